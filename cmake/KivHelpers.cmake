@@ -1,0 +1,53 @@
+# Compile options shared by every target of ours.
+add_library(kiv_options INTERFACE)
+target_compile_options(kiv_options INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+target_include_directories(kiv_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_compile_definitions(kiv_options INTERFACE $<$<CONFIG:Debug>:KIV_DEBUG=1>)
+
+if(KIV_SANITIZE)
+  target_compile_options(kiv_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                                               -fno-omit-frame-pointer)
+  target_link_options(kiv_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(KIV_TSAN)
+  target_compile_options(kiv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(kiv_options INTERFACE -fsanitize=thread)
+endif()
+
+# kiv_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+function(kiv_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC kiv_options ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# kiv_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# One GoogleTest executable; every test case becomes a CTest test carrying the labels.
+# Under ThreadSanitizer only tests labelled "threading" are built.
+function(kiv_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(KIV_TSAN AND NOT "threading" IN_LIST ARG_LABELS)
+    return()
+  endif()
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE kiv_options ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null EGL_PLATFORM=surfaceless
+          KIV_SOURCE_DIR=${CMAKE_SOURCE_DIR} KIV_BIN_DIR=${KIV_BIN_DIR} ${ARG_ENV})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY KIV_TEST_TARGETS ${name})
+endfunction()
+
+# kiv_bench(<name> SOURCES ... LIBS ...): Google Benchmark programs, built in Release, not part of CI.
+function(kiv_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE kiv_options ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/bin)
+endfunction()

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game in Release and runs it. Extra arguments go to the game
+# (for example: scripts/run-game.sh ovlevel=Levels/lv02).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target pellow
+exec build/release/bin/pellow "$@"
