@@ -1,8 +1,39 @@
 #pragma once
+#include <cstdint>
+
 // The one place where the engine core calls subsystems whose libraries are not built yet. Each entry
 // moves to its subsystem when that lands; the README's "Not yet" section lists what is still here.
 namespace Kiv::NotYetBuilt
 {
-// Model importer shut-down at quit (asset library).
+// Asset roots: "Assets" beside the executable, else "../../EngineAssets" from it (asset library).
+bool InitializeAssetRoots();
+// The level list "Configuration/Levels.json" under the asset root: present, a JSON object, a "Levels"
+// array and an unsigned 32-bit "DebugStartIndex" (level loader of the world library).
+bool LoadLevelList();
+
+// Model importer start-up and shut-down (asset library).
+void InitializeModelImporter();
 void ShutdownModelImporter();
+
+// Mesh library with its default meshes, and the empty state-machine library (asset library).
+void CreateMeshLibrary();
+void CreateStateMachineLibrary();
+
+// The interface render context: made at the client size, resized with the window, one frame begun before
+// the physics step and flushed after present (interface library).
+bool InitializeRiveContext(std::uint32_t width, std::uint32_t height);
+void ResizeRiveContext(std::int32_t width, std::int32_t height);
+void BeginRiveFrame(std::uint32_t width, std::uint32_t height);
+void FlushRiveContext();
+
+// The physics service with its "Default Physics Scene" (world library).
+void CreatePhysics();
+bool HasPhysics();
+void StepPhysics(float seconds);
+
+// The video manager (renderer).
+void CreateVideoManager();
+
+// The audio service's frame update (audio library).
+void UpdateAudio();
 }  // namespace Kiv::NotYetBuilt
