@@ -111,6 +111,9 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     {
         return false;
     }
+    // The GL driver stays loaded until the process ends: unloading Mesa's rasteriser at SDL_Quit leaves
+    // its last allocations unreachable, which the leak checker reports as ours.
+    SDL_GL_LoadLibrary(nullptr);
 
     window = std::make_unique<Internal::WM::SDLWindow>();
     if (!window->Create(WindowWidth, WindowHeight, WindowTitle, procedure))
@@ -259,6 +262,8 @@ void Engine::RunFrame()
     if (quitRequested)
     {
         isRunning = false;
+        // The GL context belongs to SDL: the renderer lets go of it before SDL shuts down.
+        GraphicsEngine::GetInstance().Shutdown();
         SDL_Quit();
         return;
     }

@@ -3,12 +3,17 @@
 #include <SDL.h>
 
 #include "engine/render/GraphicsCommandList.h"
+#include "platform/gpu/Gpu.h"
+
+using namespace Kiv::Gpu;
 
 GraphicsEngine& GraphicsEngine::GetInstance()
 {
     static GraphicsEngine instance;
     return instance;
 }
+
+GraphicsEngine::GraphicsEngine() = default;
 
 GraphicsEngine::~GraphicsEngine() = default;
 
@@ -19,27 +24,97 @@ bool GraphicsEngine::Initialize(SDL_Window* newWindow, bool tracking)
     {
         return false;
     }
+    DeviceDesc desc;
+    desc.backend = BackendKind::Gl;
+    desc.window = newWindow;
+    desc.debug = false;
+    std::unique_ptr<Device> newDevice;
+    if (Device::Create(desc, &newDevice) != Result::Ok)
+    {
+        return false;
+    }
+    std::unique_ptr<SwapChain> newSwapChain;
+    if (newDevice->CreateSwapChain(SwapChainDesc{}, &newSwapChain) != Result::Ok)
+    {
+        return false;
+    }
+    device = std::move(newDevice);
+    swapChain = std::move(newSwapChain);
     window = newWindow;
-    initialized = true;
-    return true;
+    return CreateTargets();
+}
+
+void GraphicsEngine::Shutdown()
+{
+    depthView.reset();
+    depthBuffer.reset();
+    backBufferView.reset();
+    backBuffer.reset();
+    swapChain.reset();
+    device.reset();
+    window = nullptr;
+}
+
+bool GraphicsEngine::CreateTargets()
+{
+    backBuffer = swapChain->GetBuffer();
+    backBufferView.reset();
+    depthView.reset();
+    depthBuffer.reset();
+    if (device->CreateRenderTargetView(backBuffer, nullptr, &backBufferView) != Result::Ok)
+    {
+        return false;
+    }
+    TextureDesc depthDesc;
+    depthDesc.width = swapChain->Desc().width;
+    depthDesc.height = swapChain->Desc().height;
+    depthDesc.format = Format::D24_Unorm_S8_Uint;
+    depthDesc.bindFlags = BindFlags::DepthStencil;
+    if (device->CreateTexture(depthDesc, nullptr, &depthBuffer) != Result::Ok)
+    {
+        return false;
+    }
+    return device->CreateDepthStencilView(depthBuffer, nullptr, &depthView) == Result::Ok;
 }
 
 bool GraphicsEngine::InitCommandList(std::string_view name, GraphicsCommandList& commandList)
 {
-    if (!initialized || commandList.initialized)
+    if (device == nullptr || commandList.context != nullptr)
+    {
+        return false;
+    }
+    if (device->CreateDeferredContext(&commandList.context) != Result::Ok)
     {
         return false;
     }
     commandList.name = name;
-    commandList.initialized = true;
     return true;
 }
 
-void GraphicsEngine::ExecuteCommandList(GraphicsCommandList&) {}
+void GraphicsEngine::ExecuteCommandList(GraphicsCommandList& commandList)
+{
+    if (device != nullptr && commandList.recorded != nullptr)
+    {
+        device->ImmediateContext().ExecuteCommandList(*commandList.recorded, false);
+    }
+}
 
-void GraphicsEngine::SetBackBufferRenderTarget() {}
+void GraphicsEngine::SetBackBufferRenderTarget()
+{
+    if (device != nullptr)
+    {
+        RenderTargetView* views[] = {backBufferView.get()};
+        device->ImmediateContext().SetRenderTargets(1, views, depthView.get());
+    }
+}
 
-void GraphicsEngine::Present() {}
+void GraphicsEngine::Present()
+{
+    if (swapChain != nullptr)
+    {
+        swapChain->Present();
+    }
+}
 
 GraphicsEngine::ClientSize GraphicsEngine::GetClientSize() const
 {
@@ -49,14 +124,14 @@ GraphicsEngine::ClientSize GraphicsEngine::GetClientSize() const
     }
     int width = 0;
     int height = 0;
-    SDL_GetWindowSizeInPixels(window, &width, &height);
+    SDL_GL_GetDrawableSize(window, &width, &height);
     return {static_cast<std::uint32_t>(width > 0 ? width : 0),
             static_cast<std::uint32_t>(height > 0 ? height : 0)};
 }
 
 void GraphicsEngine::Resize()
 {
-    if (!initialized)
+    if (device == nullptr)
     {
         return;
     }
@@ -64,6 +139,16 @@ void GraphicsEngine::Resize()
     if (size.width == 0 || size.height == 0)
     {
         return;  // a minimised window keeps the old buffers
+    }
+    if (size.width == swapChain->Desc().width && size.height == swapChain->Desc().height)
+    {
+        return;
+    }
+    // Unbind the old targets before they are replaced.
+    device->ImmediateContext().SetRenderTargets(0, nullptr, nullptr);
+    if (swapChain->ResizeBuffers(size.width, size.height) == Result::Ok)
+    {
+        CreateTargets();
     }
 }
 
@@ -87,13 +172,16 @@ void GraphicsEngine::ApplyWindowMode()
         return;
     }
     windowModeChangePending = false;
-    fullscreenApplied = fullscreenRequested;
-    if (window != nullptr)
+    if (swapChain == nullptr)
     {
-        // Borderless over the desktop, the way a pop-up window covers the monitor.
-        SDL_SetWindowFullscreen(window, fullscreenApplied ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        SDL_ShowWindow(window);
+        fullscreenApplied = fullscreenRequested;  // no window yet: only the flag
+        return;
     }
+    if (swapChain->SetFullscreen(fullscreenRequested) == Result::Ok)
+    {
+        fullscreenApplied = swapChain->IsFullscreen();
+    }
+    SDL_ShowWindow(window);
 }
 
 void GraphicsEngine::CycleDebugRenderMode(std::int32_t step)

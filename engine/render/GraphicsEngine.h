@@ -1,10 +1,20 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class GraphicsCommandList;
 struct SDL_Window;
+
+namespace Kiv::Gpu
+{
+class DepthStencilView;
+class Device;
+class RenderTargetView;
+class SwapChain;
+class Texture;
+}  // namespace Kiv::Gpu
 
 // The process-wide renderer. What exists so far is what the frame loop needs: the device and swap chain
 // of the window, the frame's command list, client size, resize, execution, present, the window mode and
@@ -25,7 +35,7 @@ public:
     GraphicsEngine(const GraphicsEngine&) = delete;
     GraphicsEngine& operator=(const GraphicsEngine&) = delete;
 
-    // Makes the device and the swap chain of the window. False when the device cannot be made.
+    // Makes the device, the swap chain of the window and the depth buffer. False when any cannot be made.
     bool Initialize(SDL_Window* window, bool materialTracking);
     bool InitCommandList(std::string_view name, GraphicsCommandList& commandList);
     void ExecuteCommandList(GraphicsCommandList& commandList);
@@ -43,6 +53,7 @@ public:
     bool ToggleFullscreen();
     void SetFullscreen(bool fullscreen);
     void ApplyWindowMode();
+    // True when the last mode applied is windowed.
     bool IsWindowed() const { return !fullscreenApplied; }
     bool IsWindowModeChangePending() const { return windowModeChangePending; }
 
@@ -54,14 +65,28 @@ public:
     void SetDebugText(std::string_view text) { debugText = text; }
     const std::string& GetDebugText() const { return debugText; }
 
-    bool IsInitialized() const { return initialized; }
+    // Releases the targets, the swap chain and the device while the window system that owns the GL
+    // context is still up (before SDL shuts down). Every other operation then does nothing.
+    void Shutdown();
+
+    bool IsInitialized() const { return device != nullptr; }
+    Kiv::Gpu::Device* GetDevice() const { return device.get(); }
+    const std::shared_ptr<Kiv::Gpu::Texture>& GetBackBuffer() const { return backBuffer; }
 
 private:
-    GraphicsEngine() = default;
+    GraphicsEngine();
     ~GraphicsEngine();
 
+    // The views of the swap chain's current back buffer and a depth buffer of the same size.
+    bool CreateTargets();
+
     SDL_Window* window = nullptr;
-    bool initialized = false;
+    std::unique_ptr<Kiv::Gpu::Device> device;
+    std::unique_ptr<Kiv::Gpu::SwapChain> swapChain;
+    std::shared_ptr<Kiv::Gpu::Texture> backBuffer;
+    std::shared_ptr<Kiv::Gpu::RenderTargetView> backBufferView;
+    std::shared_ptr<Kiv::Gpu::Texture> depthBuffer;
+    std::shared_ptr<Kiv::Gpu::DepthStencilView> depthView;
     bool windowModeChangePending = false;
     bool fullscreenRequested = false;
     bool fullscreenApplied = false;
