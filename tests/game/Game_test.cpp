@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -89,6 +93,62 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
         start = end == std::string::npos ? log.size() : end + 1;
     }
     EXPECT_GE(records, 4);
+}
+
+// Reads the file until it holds the text or the time is up.
+bool WaitForText(const fs::path& path, const std::string& text, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::ifstream file(path);
+        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (content.find(text) != std::string::npos)
+        {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// SDL turns a termination request into the same quit event a closed window sends: the frame ends and
+// the program returns 0 without a quit request of its own.
+TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
+{
+    bool started = false;
+    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, Headless, Scratch("quit-event"),
+                                      [&](pid_t pid, const fs::path& output)
+                                      {
+                                          started =
+                                              WaitForText(output, "Engine started", std::chrono::seconds(60));
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                          kill(pid, SIGTERM);
+                                      });
+    EXPECT_TRUE(started) << run.standardOutput;
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
+}
+
+TEST(Game, RunsInAnXServerWindow)
+{
+    if (!fs::exists("/usr/bin/xvfb-run"))
+    {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    const ProgramRun run = RunProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", (BinDir() / "pellow").string()},
+        // EGL on X as headless: GLX would unload Mesa's rasteriser at exit with allocations of its own
+        // outstanding, which the leak checker of the sanitizer build cannot tell from ours.
+        {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy",
+         "KIV_QUIT_AFTER_FRAMES=4"},
+        Scratch("xvfb"));
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Engine started: window 1600x900"), std::string::npos)
+        << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after 4 frames"), std::string::npos)
+        << run.standardOutput;
 }
 
 TEST(Game, UnusableLevelListEndsStartUpSilently)

@@ -28,7 +28,8 @@ std::string NameOf(const std::string& entry)
 }  // namespace
 
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment, const std::filesystem::path& scratch)
+                      const std::vector<std::string>& environment, const std::filesystem::path& scratch,
+                      const std::function<void(pid_t, const std::filesystem::path&)>& whileRunning)
 {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -77,8 +78,13 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
     {
-        run.standardError = "spawn of " + program.string() + " failed: " + std::string(std::strerror(spawned));
+        run.standardError =
+            "spawn of " + program.string() + " failed: " + std::string(std::strerror(spawned));
         return run;
+    }
+    if (whileRunning)
+    {
+        whileRunning(pid, outPath);
     }
     int status = 0;
     waitpid(pid, &status, 0);

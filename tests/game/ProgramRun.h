@@ -1,5 +1,8 @@
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,5 +16,8 @@ struct ProgramRun
     std::string standardError;
 };
 
+// `whileRunning`, when given, is called once the program started, with its process id and the file its
+// standard output goes to.
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment, const std::filesystem::path& scratch);
+                      const std::vector<std::string>& environment, const std::filesystem::path& scratch,
+                      const std::function<void(pid_t, const std::filesystem::path&)>& whileRunning = {});
