@@ -78,7 +78,11 @@ void CanonicalizePathInto(std::filesystem::path& destination, const std::filesys
 
 bool InitializeAssetRoots()
 {
-    const std::filesystem::path executable = Kiv::Platform::ExecutablePath();
+    return InitializeAssetRootsFor(Kiv::Platform::ExecutablePath());
+}
+
+bool InitializeAssetRootsFor(const std::filesystem::path& executable)
+{
     CanonicalizePathInto(ExecutableDirectory, LexicalParent(executable));
 
     const std::filesystem::path staged = ExecutableDirectory / "Assets";

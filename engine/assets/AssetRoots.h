@@ -16,6 +16,8 @@ extern std::filesystem::path ExecutableDirectory;
 // Finds "Assets" beside the executable, else "../../EngineAssets" from it. False when neither exists.
 // Raises std::filesystem::filesystem_error ("weakly_canonical" or "exists") on platform failures.
 bool InitializeAssetRoots();
+// The same discovery for an executable at the given path.
+bool InitializeAssetRootsFor(const std::filesystem::path& executable);
 
 // Turns an asset text into a path under the root. A text that names nothing under the root comes back
 // unchanged, so the caller's own open finds it relative to the working directory or fails there.

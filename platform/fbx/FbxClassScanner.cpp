@@ -570,6 +570,7 @@ ScanResult FbxClassScanner::Scan(std::string_view file)
     {
         parsed = AsciiParser(file).Parse(root);
     }
+    result.parsed = parsed;
     if (parsed)
     {
         Interpret(root, result);

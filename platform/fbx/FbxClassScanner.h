@@ -13,7 +13,8 @@ namespace Kiv::Fbx
 // texture channels in file order, and the animation stacks.
 struct ScanResult
 {
-    bool valid = false;                                                  // the object records were read
+    bool parsed = false;  // the record structure is whole: no truncation, balanced blocks
+    bool valid = false;   // the object records were read
     std::unordered_map<std::string, NodeType> typeByModel;               // model name; the first one wins
     std::unordered_map<std::string, std::vector<double>> lodThresholds;  // LOD-group model name
     std::unordered_map<std::string, std::vector<int>> materialsByModel;  // indices into materials
@@ -25,7 +26,7 @@ struct ScanResult
     bool firstStackHasTimes = false;
 };
 
-// Scans ASCII FBX and binary FBX 7.x. Malformed or truncated input gives a result with valid false.
+// Scans ASCII FBX and binary FBX 7.x. Malformed or truncated input gives a result with parsed false.
 class FbxClassScanner
 {
 public:

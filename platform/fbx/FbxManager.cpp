@@ -342,6 +342,14 @@ bool FbxManager::Import(Scene& scene)
         error_ = "No file is open";
         return false;
     }
+    // The scanner walks the whole record structure first, so a truncated or malformed file is refused
+    // before the reader sees it.
+    const ScanResult scan = FbxClassScanner::Scan(state_->bytes);
+    if (!scan.parsed)
+    {
+        error_ = "The file is truncated or its records are malformed";
+        return false;
+    }
     Assimp::Importer& importer = state_->importer;
     const aiScene* source = importer.ReadFileFromMemory(state_->bytes.data(), state_->bytes.size(), 0, "fbx");
     if (source == nullptr || source->mRootNode == nullptr)
@@ -354,8 +362,6 @@ bool FbxManager::Import(Scene& scene)
         importer.FreeScene();
         return false;
     }
-    const ScanResult scan = FbxClassScanner::Scan(state_->bytes);
-
     ReadGlobalSettings(source->mMetaData, scene.settings);
     std::vector<const aiNode*> nodeSources;
     AddNodes(source->mRootNode, -1, scene, scan, nodeSources, 0);
