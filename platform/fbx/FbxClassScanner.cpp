@@ -185,7 +185,9 @@ public:
         std::memcpy(&version, data_.data() + 23, 4);
         wide_ = version >= 7500;
         std::size_t pos = 27;
-        return ParseList(pos, data_.size(), root, 0);
+        // The top-level list must close with its null record: a file cut short does not.
+        bool closed = false;
+        return ParseList(pos, data_.size(), root, 0, &closed) && closed;
     }
 
 private:
@@ -212,7 +214,8 @@ private:
         return value ? std::optional<std::uint64_t>(*value) : std::nullopt;
     }
 
-    bool ParseList(std::size_t& pos, std::size_t end, std::vector<Element>& out, int depth)
+    bool ParseList(std::size_t& pos, std::size_t end, std::vector<Element>& out, int depth,
+                   bool* closed = nullptr)
     {
         if (depth > MaxDepth)
         {
@@ -230,6 +233,10 @@ private:
             }
             if (*recordEnd == 0)
             {
+                if (closed != nullptr)
+                {
+                    *closed = true;
+                }
                 return true;  // the null record that closes a list
             }
             if (*recordEnd > end || *recordEnd < pos || pos + *nameLength > *recordEnd)
