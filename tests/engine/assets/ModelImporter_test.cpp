@@ -261,6 +261,22 @@ TEST_F(ModelImporterTest, AnimationFailuresAndWarnings)
     ExpectTranslation(twins.frames[1].jointLocalTransforms.at("Arm"), 1, 1, 0, "first Arm wins");
 }
 
+TEST_F(ModelImporterTest, TakeStartingLateIsSampledFromItsFirstFrame)
+{
+    AnimationImportResult result;
+    ASSERT_EQ(ModelImporter::ImportAnimation(Fixture("late_take.fbx"), result).status,
+              ModelImportStatus::Success);
+    EXPECT_EQ(result.frameRate, 24.0f);
+    EXPECT_EQ(result.frameCount, 11u);
+    EXPECT_NEAR(result.duration, 10.0 / 24.0, 1e-9);
+    ASSERT_EQ(result.frames.size(), 11u);
+    for (std::size_t i = 0; i < result.frames.size(); ++i)
+    {
+        ExpectTranslation(result.frames[i].jointLocalTransforms.at("Late"), 10.0f + static_cast<float>(i), 0,
+                          0, "late");
+    }
+}
+
 TEST_F(ModelImporterTest, ZUpFileConvertsToEngineAxes)
 {
     ModelImportResult mesh;
