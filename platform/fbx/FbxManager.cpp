@@ -216,6 +216,15 @@ MeshSection ReadSection(const aiMesh& mesh)
     for (unsigned f = 0; f < mesh.mNumFaces; ++f)
     {
         const aiFace& face = mesh.mFaces[f];
+        bool inRange = face.mIndices != nullptr;
+        for (unsigned i = 0; i < face.mNumIndices && inRange; ++i)
+        {
+            inRange = face.mIndices[i] < count;
+        }
+        if (!inRange)
+        {
+            continue;  // a polygon naming vertices the mesh does not have is dropped
+        }
         for (unsigned i = 0; i < face.mNumIndices; ++i)
         {
             section.polygonVertices.push_back(face.mIndices[i]);
