@@ -26,7 +26,6 @@ bool IsNotFound(const std::error_code& error)
         case ENOENT:
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP:
             return true;
         default:
             return false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace
@@ -106,26 +107,29 @@ TEST_F(AssetRootsTest, FileExistsCountsEveryKindOfEntry)
     EXPECT_FALSE(FileExists(root_ / std::string(5000, 'x')));            // a name too long
 }
 
-TEST_F(AssetRootsTest, FileExistsRaisesOtherFailures)
+TEST_F(AssetRootsTest, PlatformFailuresAreRaised)
 {
-    if (::geteuid() == 0)
+    // A link that points at itself cannot be followed: that is a failure, not an absent file.
+    fs::create_symlink(base_ / "loop", base_ / "loop");
+    const fs::path looping = base_ / "loop";
+    const std::pair<std::function<void()>, const char*> calls[] = {
+        {[&] { FileExists(looping); }, "exists"},
+        {[&] { ResolveAssetPath("EngineAssets/" + looping.string()); }, "weakly_canonical"},
+        {[&] { ResolveAssetPath("../loop/inner.json"); }, "weakly_canonical"},
+    };
+    for (const auto& [call, operation] : calls)
     {
-        GTEST_SKIP() << "permissions do not bind the superuser";
+        try
+        {
+            call();
+            ADD_FAILURE() << "no error raised for " << operation;
+        }
+        catch (const fs::filesystem_error& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(operation), std::string::npos) << error.what();
+            EXPECT_EQ(error.code().value(), ELOOP) << error.what();
+        }
     }
-    const fs::path locked = base_ / "locked";
-    WriteFile(locked / "inner.txt", "x");
-    fs::permissions(locked, fs::perms::none);
-    try
-    {
-        FileExists(locked / "inner.txt");
-        ADD_FAILURE() << "no error raised";
-    }
-    catch (const fs::filesystem_error& error)
-    {
-        EXPECT_NE(std::string(error.what()).find("exists"), std::string::npos);
-        EXPECT_EQ(error.path1(), locked / "inner.txt");
-    }
-    fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST_F(AssetRootsTest, LoadsStrictJson)
