@@ -146,7 +146,7 @@ class Scene:
         # Y up, X right, -Z towards the viewer: the engine's own left-handed axes.
         return dict(UpAxis=1, UpAxisSign=1, FrontAxis=2, FrontAxisSign=-1, CoordAxis=0, CoordAxisSign=1)
 
-    def write(self, path):
+    def write(self, path, binary=False):
         out = []
         w = out.append
         w("; FBX 7.4.0 project file")
@@ -173,8 +173,15 @@ class Scene:
         w("Takes:  {")
         w('\tCurrent: ""')
         w("}")
-        with open(path, "w", encoding="utf-8", newline="\n") as f:
-            f.write("\n".join(out) + "\n")
+        text = "\n".join(out) + "\n"
+        if binary:
+            from fbxbinary import ascii_to_binary
+
+            with open(path, "wb") as f:
+                f.write(ascii_to_binary(text))
+        else:
+            with open(path, "w", encoding="utf-8", newline="\n") as f:
+                f.write(text)
 
     def _write_global_settings(self, w):
         axes = self.axis_settings()

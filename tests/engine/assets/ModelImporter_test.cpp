@@ -115,10 +115,16 @@ TEST_F(ModelImporterTest, FilesThatCannotBeReadAreErrors)
     }
 }
 
-TEST_F(ModelImporterTest, SkeletonSkinAndSocketsRoundTrip)
+// The rig scene is written both as ASCII and as binary FBX; both must read the same.
+class RigTest : public ModelImporterTest, public testing::WithParamInterface<const char*>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Encodings, RigTest, testing::Values("rig.fbx", "rig_binary.fbx"));
+
+TEST_P(RigTest, SkeletonSkinAndSocketsRoundTrip)
 {
     ModelImportResult result;
-    const ModelImportStatus status = ModelImporter::ImportMesh(Fixture("rig.fbx"), result, false, true);
+    const ModelImportStatus status = ModelImporter::ImportMesh(Fixture(GetParam()), result, false, true);
     ASSERT_EQ(status.status, ModelImportStatus::Success);
     const ImportedSkeleton& skeleton = result.skeleton;
     EXPECT_EQ(skeleton.name, "Rig");
@@ -187,15 +193,15 @@ TEST_F(ModelImporterTest, SkeletonSkinAndSocketsRoundTrip)
     EXPECT_EQ(result.indexCount, 12u);
     ASSERT_EQ(result.materials.size(), 1u);
     EXPECT_EQ(result.materials[0].name, "M_Rig");
-    EXPECT_EQ(result.sourcePath, Fixture("rig.fbx").string());
+    EXPECT_EQ(result.sourcePath, Fixture(GetParam()).string());
     // Bounds hold the origin and every vertex.
     EXPECT_EQ(result.boundsCorners, (std::array<float, 6>{0, 0, 0, 10, 150, 0}));
 }
 
-TEST_F(ModelImporterTest, AnimationKeysAndFrameEventsRoundTrip)
+TEST_P(RigTest, AnimationKeysAndFrameEventsRoundTrip)
 {
     AnimationImportResult result;
-    const ModelImportStatus status = ModelImporter::ImportAnimation(Fixture("rig.fbx"), result);
+    const ModelImportStatus status = ModelImporter::ImportAnimation(Fixture(GetParam()), result);
     ASSERT_EQ(status.status, ModelImportStatus::Success);
     EXPECT_EQ(result.name, "Wave");
     EXPECT_EQ(result.frameCount, 31u);
