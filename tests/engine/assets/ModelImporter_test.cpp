@@ -425,10 +425,13 @@ TEST_F(ModelImporterTest, MeshWarnings)
     {
         const char* file;
         ImportWarning warning;
+        std::int32_t count;
     };
     const Case cases[] = {
-        {"no_uv.fbx", ImportWarning::UVSetCreated},
-        {"no_normals.fbx", ImportWarning::TangentsNotGenerated},
+        {"no_uv.fbx", ImportWarning::UVSetCreated, 1},
+        {"no_normals.fbx", ImportWarning::TangentsNotGenerated, 1},
+        // Counted per stored vertex: the two triangles weld to four vertices.
+        {"no_influences.fbx", ImportWarning::NoInfluences, 4},
     };
     for (const Case& c : cases)
     {
@@ -436,7 +439,7 @@ TEST_F(ModelImporterTest, MeshWarnings)
         const ModelImportStatus status = ModelImporter::ImportMesh(Fixture(c.file), result, false, true);
         EXPECT_EQ(status.status, ModelImportStatus::SuccessWithWarnings) << c.file;
         EXPECT_EQ(status.warnings.size(), 1u) << c.file;
-        EXPECT_EQ(status.WarningCount(c.warning), 1) << c.file;
+        EXPECT_EQ(status.WarningCount(c.warning), c.count) << c.file;
         EXPECT_EQ(result.parts.size(), 1u) << c.file;
     }
 }
