@@ -1,0 +1,8 @@
+#pragma once
+// The one place where the engine core calls subsystems whose libraries are not built yet. Each entry
+// moves to its subsystem when that lands; the README's "Not yet" section lists what is still here.
+namespace Kiv::NotYetBuilt
+{
+// Model importer shut-down at quit (asset library).
+void ShutdownModelImporter();
+}  // namespace Kiv::NotYetBuilt

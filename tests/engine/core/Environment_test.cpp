@@ -1,0 +1,84 @@
+#include "engine/core/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "engine/core/Engine.h"
+
+namespace
+{
+class TestEnvironment final : public Kiv::Environment
+{
+public:
+    ~TestEnvironment() override
+    {
+        if (levelThread.joinable())
+        {
+            levelThread.join();
+        }
+    }
+    bool Init() override { return true; }
+    void Update(float) override {}
+    void Render(GraphicsCommandList&) override {}
+
+    template <typename F>
+    void StartLevelThread(F&& work)
+    {
+        levelThread = std::thread(std::forward<F>(work));
+    }
+    void SetRunning(bool value) { running.exchange(value); }
+};
+
+TEST(Environment, QuitWithoutLevelThreadStopsTheEngine)
+{
+    TestEnvironment environment;
+    environment.SetRunning(true);
+    EXPECT_FALSE(Kiv::Engine::GetInstance().IsQuitRequested());
+    environment.Quit();
+    EXPECT_FALSE(environment.IsRunning());
+    EXPECT_TRUE(Kiv::Engine::GetInstance().IsQuitRequested());
+}
+
+TEST(Environment, QuitJoinsTheLevelThread)
+{
+    TestEnvironment environment;
+    std::atomic<bool> finished{false};
+    environment.StartLevelThread(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            finished = true;
+        });
+    environment.Quit();
+    EXPECT_TRUE(finished.load());
+}
+
+TEST(Environment, QuitFromTheLevelThreadThrowsResourceDeadlockAndChangesNothing)
+{
+    TestEnvironment environment;
+    environment.SetRunning(true);
+    std::error_code caught;
+    std::atomic<bool> done{false};
+    environment.StartLevelThread(
+        [&]
+        {
+            try
+            {
+                environment.Quit();
+            }
+            catch (const std::system_error& error)
+            {
+                caught = error.code();
+            }
+            done = true;
+        });
+    while (!done.load())
+    {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(caught, std::errc::resource_deadlock_would_occur);
+    EXPECT_TRUE(environment.IsRunning());
+    EXPECT_FALSE(Kiv::Engine::GetInstance().IsQuitRequested());
+}
+}  // namespace
