@@ -1,6 +1,6 @@
 #include "platform/audio/OpenALBackend.h"
 
-#include <AL/Efx().h>
+#include <AL/efx.h>
 #include <AL/al.h>
 #include <AL/alc.h>
 
