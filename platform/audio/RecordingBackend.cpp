@@ -101,7 +101,8 @@ void RecordingBackend::SetVoicePlacement(std::uint32_t voice, bool positional, c
 
 void RecordingBackend::SetListener(const Attributes3D& listener)
 {
-    Add({Call::SetListener, 0, 0, 0.0f, 0.0f, false, listener.position, listener.velocity});
+    Add({Call::SetListener, 0, 0, 0.0f, 0.0f, false, listener.position, listener.velocity, listener.forward,
+         listener.up});
 }
 
 void RecordingBackend::SetDoppler(float dopplerScale, float speedOfSound)

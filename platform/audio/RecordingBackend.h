@@ -39,6 +39,8 @@ public:
         bool flag = false;   // loop or positional
         Vector position;
         Vector velocity;
+        Vector forward;  // listener only
+        Vector up;       // listener only
     };
 
     // voiceLimit: how many voices the pool holds at most, below what the system asks for.

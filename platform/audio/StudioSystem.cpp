@@ -701,6 +701,24 @@ void StudioSystem::Play(Instance& instance, double now)
     }
 }
 
+void StudioSystem::UpdateLooping(Instance& instance, double now)
+{
+    const bool looping = Sustained(events_[instance.event], instance);
+    if (looping == instance.looping)
+    {
+        return;
+    }
+    instance.looping = looping;
+    const double length = std::max(sounds_[instance.sound].seconds, 1e-6);
+    // Play out the pass that is under way.
+    instance.endTime =
+        instance.startTime + std::max(1.0, std::ceil((now - instance.startTime) / length)) * length;
+    if (instance.voice != 0)
+    {
+        output_->SetVoiceLooping(instance.voice, looping);
+    }
+}
+
 void StudioSystem::StopNow(Instance& instance)
 {
     if (instance.voice != 0)
@@ -870,8 +888,12 @@ Result StudioSystem::SetInstanceParameter(EventInstanceHandle handle, std::strin
             if (ignoreSeekSpeed || definition.seekSpeed <= 0.0f)
             {
                 instance->current[p] = instance->target[p];
+                if (instance->state != PlaybackState::Stopped)
+                {
+                    UpdateLooping(*instance, Now());  // a loop let go ends with the pass under way
+                }
             }
-            return Result::Ok;  // applied by the next update
+            return Result::Ok;  // gains follow at the next update
         }
     }
     return Result::ParameterNotFound;
@@ -1075,19 +1097,7 @@ Result StudioSystem::Update()
                 Play(instance, now);
                 instance.state = state;
             }
-            const bool looping = Sustained(event, instance);
-            if (looping != instance.looping)
-            {
-                instance.looping = looping;
-                const double length = std::max(sounds_[instance.sound].seconds, 1e-6);
-                // Play out the pass that is under way.
-                instance.endTime =
-                    instance.startTime + std::ceil((now - instance.startTime) / length) * length;
-                if (instance.voice != 0)
-                {
-                    output_->SetVoiceLooping(instance.voice, looping);
-                }
-            }
+            UpdateLooping(instance, now);
             if (!instance.looping && now >= instance.endTime)
             {
                 StopNow(instance);

@@ -192,6 +192,7 @@ private:
     int SelectedSound(const Event& event, const Instance& instance) const;
     bool Sustained(const Event& event, const Instance& instance) const;
     void Play(Instance& instance, double now);
+    void UpdateLooping(Instance& instance, double now);
     void StopNow(Instance& instance);
     void Refresh(Instance& instance, double now, bool force);
     void PushPlacement(const Instance& instance);
