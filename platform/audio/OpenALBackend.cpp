@@ -1,8 +1,8 @@
 #include "platform/audio/OpenALBackend.h"
 
-#include <AL/efx.h>
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include "platform/audio/SampleData.h"
 
