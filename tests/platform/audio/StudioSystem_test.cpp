@@ -4,7 +4,9 @@
 #include <AL/efx.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "AudioTestFiles.h"
 #include "platform/audio/OpenALBackend.h"
@@ -225,6 +227,9 @@ TEST_F(StudioSystemTest, PositionalSoundAtTheListenerIsLouderThanFarAway)
     alGetSourcef(openal_->SourceOf(2), AL_GAIN, &farGain);
     EXPECT_GT(nearGain, farGain);
 
+    // Doppler works in world units: 343.3 m/s at 100 units a metre.
+    EXPECT_NEAR(alGetFloat(AL_SPEED_OF_SOUND), 34330.0f, 0.5f);
+    EXPECT_FLOAT_EQ(alGetFloat(AL_DOPPLER_FACTOR), 1.0f);
     // OpenAL's world is right-handed: forward (+z) is stored as -z.
     ALfloat position[3] = {};
     alGetSourcefv(openal_->SourceOf(2), AL_POSITION, position);
@@ -525,5 +530,37 @@ TEST(StudioSystemUninitialisedTest, EveryCallFailsQuietly)
     EXPECT_EQ(system->Initialize(0), Result::InvalidParameter);
     EXPECT_EQ(system->Initialize(4), Result::Ok);
     EXPECT_EQ(system->Initialize(4), Result::AlreadyInitialized);
+}
+}  // namespace
+
+namespace
+{
+// On the steady clock, as the game runs it: a 50 ms one-shot is gone a little after 50 ms, not before.
+TEST(StudioSystemRealClockTest, OneShotFreesItselfAfterItsLength)
+{
+    TempFolder folder;
+    Kiv::Tests::WriteStandardSounds(folder.Path());
+    Kiv::Tests::WriteText(folder / "Master.bank", Kiv::Tests::StandardBankText());
+    std::unique_ptr<StudioSystem> system;
+    ASSERT_EQ(StudioSystem::Create(kLayerVersion, system), Result::Ok);
+    ASSERT_EQ(system->Initialize(8), Result::Ok);
+    BankHandle bank;
+    ASSERT_EQ(system->LoadBankFile((folder / "Master.bank").string(), bank), Result::Ok);
+    EventDescriptionHandle event;
+    ASSERT_EQ(system->GetEvent("event:/Short", event), Result::Ok);
+    EventInstanceHandle instance;
+    ASSERT_EQ(system->CreateInstance(event, instance), Result::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(system->StartInstance(instance), Result::Ok);
+    ASSERT_EQ(system->ReleaseInstance(instance), Result::Ok);
+    while (system->InstanceCount() > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(system->Update(), Result::Ok);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(system->InstanceCount(), 0);
+    EXPECT_GE(seconds, 0.05);
+    EXPECT_LT(seconds, 1.0);
 }
 }  // namespace
