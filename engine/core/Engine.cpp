@@ -8,9 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/ModelImporter.h"
 #include "engine/core/Logging.h"
 #include "engine/core/NotYetBuilt.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/core/audio/Audio.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineEvents.h"
 #include "engine/core/events/EngineInputEvents.h"
@@ -95,7 +98,7 @@ std::string_view Engine::DebugRenderModeCaption(std::int32_t mode)
 
 bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTracking)
 {
-    if (!NotYetBuilt::InitializeAssetRoots())
+    if (!InitializeAssetRoots())
     {
         return false;
     }
@@ -136,7 +139,7 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
 
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    NotYetBuilt::InitializeModelImporter();
+    ModelImporter::Initialize();
 
     if (!graphics.Initialize(nativeWindow, materialTracking))
     {
@@ -305,7 +308,10 @@ void Engine::RunFrame()
         input->Update();
     }
     environment->Update(deltaSeconds);
-    NotYetBuilt::UpdateAudio();
+    if (Audio* audio = ServiceRegistry::Get<Audio>())
+    {
+        audio->Update();
+    }
     environment->Render(*commandList);
 
     commandList->Finish();

@@ -5,10 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/Environment.h"
-#include "platform/os/ExecutablePath.h"
 
 namespace Kiv
 {
@@ -17,40 +16,10 @@ void SceneDeleter::operator()(Scene*) const noexcept {}
 
 namespace NotYetBuilt
 {
-namespace
-{
-std::filesystem::path assetRoot;
-
-bool Exists(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const bool exists = std::filesystem::exists(path, error);
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
-    {
-        throw std::filesystem::filesystem_error("exists", path, error);
-    }
-    return exists;
-}
-}  // namespace
-
-bool InitializeAssetRoots()
-{
-    const std::filesystem::path folder = Platform::ExecutablePath().parent_path();
-    for (const std::filesystem::path& candidate : {folder / "Assets", folder / "../../EngineAssets"})
-    {
-        if (Exists(candidate))
-        {
-            assetRoot = std::filesystem::weakly_canonical(candidate);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool LoadLevelList()
 {
-    const std::filesystem::path path = assetRoot / "Configuration/Levels.json";
-    if (!Exists(path))
+    const std::filesystem::path path = ResolveAssetPath("Configuration/Levels.json");
+    if (!FileExists(path))
     {
         return false;
     }
@@ -72,8 +41,6 @@ bool LoadLevelList()
            startIndex->value.IsUint();
 }
 
-void InitializeModelImporter() {}
-void ShutdownModelImporter() {}
 void CreateMeshLibrary() {}
 void CreateStateMachineLibrary() {}
 bool InitializeRiveContext(std::uint32_t, std::uint32_t)
@@ -90,6 +57,5 @@ bool HasPhysics()
 }
 void StepPhysics(float) {}
 void CreateVideoManager() {}
-void UpdateAudio() {}
 }  // namespace NotYetBuilt
 }  // namespace Kiv

@@ -5,15 +5,9 @@
 // moves to its subsystem when that lands; the README's "Not yet" section lists what is still here.
 namespace Kiv::NotYetBuilt
 {
-// Asset roots: "Assets" beside the executable, else "../../EngineAssets" from it (asset library).
-bool InitializeAssetRoots();
 // The level list "Configuration/Levels.json" under the asset root: present, a JSON object, a "Levels"
 // array and an unsigned 32-bit "DebugStartIndex" (level loader of the world library).
 bool LoadLevelList();
-
-// Model importer start-up and shut-down (asset library).
-void InitializeModelImporter();
-void ShutdownModelImporter();
 
 // Mesh library with its default meshes, and the empty state-machine library (asset library).
 void CreateMeshLibrary();
@@ -33,7 +27,4 @@ void StepPhysics(float seconds);
 
 // The video manager (renderer).
 void CreateVideoManager();
-
-// The audio service's frame update (audio library).
-void UpdateAudio();
 }  // namespace Kiv::NotYetBuilt

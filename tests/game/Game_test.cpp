@@ -17,14 +17,11 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The build's executables: KIV_BIN_DIR, else <build>/bin from this test's own place (<build>/tests/bin).
 fs::path BinDir()
 {
     const char* dir = std::getenv("KIV_BIN_DIR");
-    if (dir != nullptr && *dir != '\0')
-    {
-        return fs::path(dir);
-    }
+    return dir != nullptr ? fs::path(dir) : fs::path();
+}
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "bin";
 }
 
