@@ -22,8 +22,6 @@ fs::path BinDir()
     const char* dir = std::getenv("KIV_BIN_DIR");
     return dir != nullptr ? fs::path(dir) : fs::path();
 }
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "bin";
-}
 
 // A fresh folder beside the build's executables for one test's files.
 fs::path Scratch(const std::string& name)
