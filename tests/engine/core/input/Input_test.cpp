@@ -316,6 +316,41 @@ TEST_F(InputTest, StickReturningInsideTheDeadZoneZeroesBothAxesOnce)
     EXPECT_EQ(input.GetPendingCount(), 0u);
 }
 
+// A stick held mostly along one axis: the other axis, deflected less than the dead zone, is still outside
+// the radial dead zone and stores a small value of the opposite sign.
+TEST_F(InputTest, RadialDeadZoneReadsThePartnerAxisOfARealController)
+{
+    // No window has focus in the test: let SDL take the controller's state anyway.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_GameController* controller = SDL_GameControllerOpen(device);
+    ASSERT_NE(controller, nullptr) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_GameControllerGetJoystick(controller);
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 20000);
+    SDL_GameControllerUpdate();
+    ASSERT_EQ(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY), 20000);
+
+    Send(Axis(SDL_CONTROLLER_AXIS_LEFTX, 2000, id));
+    const float n = 2000.0f / 32767.0f;
+    EXPECT_NEAR(input.GetGamepadValue(Input::GamepadAxisPositiveBase + 0), (n - 0.15f) / 0.85f, 1e-6f);
+    EXPECT_LT(input.GetGamepadValue(Input::GamepadAxisPositiveBase + 0), 0.0f);
+    EXPECT_EQ(input.GetPendingCount(), 1u);
+
+    // The same deflection without the partner's is inside the dead zone; the code was active, so both
+    // axes are released.
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    SDL_GameControllerUpdate();
+    Send(Axis(SDL_CONTROLLER_AXIS_LEFTX, 2000, id));
+    EXPECT_EQ(input.GetGamepadValue(Input::GamepadAxisPositiveBase + 0), 0.0f);
+    EXPECT_EQ(input.GetPendingCount(), 5u);
+
+    SDL_GameControllerClose(controller);
+    SDL_JoystickDetachVirtual(device);
+}
+
 TEST_F(InputTest, GamepadValuesAreClampedInTheCallback)
 {
     ASSERT_TRUE(input.BindAction(Kind::OneAxis, {0, 0, 0, 0}, {27, 27, -1, -1}, &Record<1>));
