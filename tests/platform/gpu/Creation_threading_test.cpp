@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,9 @@ Rgba ColourOf(uint32_t i)
 
 TEST(GpuThreading, ObjectsCreatedOnALoadingThreadWhileTheOwnerRenders)
 {
+    // llvmpipe's rasterizer threads are not instrumented and show up as races inside Mesa under
+    // ThreadSanitizer; with no worker threads Mesa works on the calling thread and only ours are checked.
+    setenv("LP_NUM_THREADS", "0", 1);
     auto device = MakeDevice();
     ASSERT_NE(device, nullptr);
     DeviceContext& ctx = device->ImmediateContext();
