@@ -82,7 +82,8 @@ struct Fixture
         {
             MappedSubresource mapped;
             ctx.Map(cb.get(), 0, MapType::WriteDiscard, &mapped);
-            const float data[8] = {float(i % 7) / 7.0f, 0.5f, 0.25f, 1.0f, float(i % 16) / 16.0f, 0.0f, 0.0f, 0.0f};
+            const float data[8] = {float(i % 7) / 7.0f,   0.5f, 0.25f, 1.0f,
+                                   float(i % 16) / 16.0f, 0.0f, 0.0f,  0.0f};
             std::memcpy(mapped.data, data, sizeof(data));
             ctx.Unmap(cb.get(), 0);
             ctx.Draw(3, 0);
@@ -172,7 +173,8 @@ void BM_RawGl(benchmark::State& state)
 
         for (int i = 0; i < DrawCount; ++i)
         {
-            const float data[8] = {float(i % 7) / 7.0f, 0.5f, 0.25f, 1.0f, float(i % 16) / 16.0f, 0.0f, 0.0f, 0.0f};
+            const float data[8] = {float(i % 7) / 7.0f,   0.5f, 0.25f, 1.0f,
+                                   float(i % 16) / 16.0f, 0.0f, 0.0f,  0.0f};
             glNamedBufferData(ubo, sizeof(data), data, GL_STREAM_DRAW);
             glDrawArrays(GL_TRIANGLES, 0, 3);
         }

@@ -157,7 +157,8 @@ Result DeviceContext::SetVertexBuffers(uint32_t startSlot, uint32_t count, Buffe
         Buffer* buffer = buffers != nullptr ? buffers[i] : nullptr;
         if (buffer != nullptr && (buffer->Desc().bindFlags & BindFlags::VertexBuffer) == 0)
         {
-            return Fail(Result::InvalidArgument, "buffer bound as vertex buffer without the vertex-buffer flag");
+            return Fail(Result::InvalidArgument,
+                        "buffer bound as vertex buffer without the vertex-buffer flag");
         }
         local[i] = {buffer, strides != nullptr ? strides[i] : 0, offsets != nullptr ? offsets[i] : 0};
     }
@@ -188,7 +189,8 @@ Result DeviceContext::SetIndexBuffer(Buffer* buffer, Format format, uint32_t off
         }
         if ((buffer->Desc().bindFlags & BindFlags::IndexBuffer) == 0)
         {
-            return Fail(Result::InvalidArgument, "buffer bound as index buffer without the index-buffer flag");
+            return Fail(Result::InvalidArgument,
+                        "buffer bound as index buffer without the index-buffer flag");
         }
     }
     Retain(buffer);
@@ -243,7 +245,8 @@ Result DeviceContext::SetConstantBuffers(ShaderStage stage, uint32_t startSlot, 
             return Fail(Result::InvalidArgument, "buffer bound as constant buffer without the constant flag");
         }
     }
-    const size_t base = RefConstantBuffers + static_cast<uint32_t>(stage) * ConstantBufferSlotCount + startSlot;
+    const size_t base =
+        RefConstantBuffers + static_cast<uint32_t>(stage) * ConstantBufferSlotCount + startSlot;
     for (uint32_t i = 0; i < count; ++i)
     {
         Buffer* buffer = buffers != nullptr ? buffers[i] : nullptr;
@@ -270,7 +273,8 @@ Result DeviceContext::SetShaderResources(ShaderStage stage, uint32_t startSlot, 
     {
         return Fail(Result::InvalidArgument, "shader resource slots out of range (t0-t127)");
     }
-    const size_t base = RefShaderResources + static_cast<uint32_t>(stage) * ShaderResourceSlotCount + startSlot;
+    const size_t base =
+        RefShaderResources + static_cast<uint32_t>(stage) * ShaderResourceSlotCount + startSlot;
     for (uint32_t i = 0; i < count; ++i)
     {
         ShaderResourceView* view = views != nullptr ? views[i] : nullptr;
@@ -290,7 +294,8 @@ Result DeviceContext::SetShaderResources(ShaderStage stage, uint32_t startSlot, 
     return Result::Ok;
 }
 
-Result DeviceContext::SetSamplers(ShaderStage stage, uint32_t startSlot, uint32_t count, Sampler* const* samplers)
+Result DeviceContext::SetSamplers(ShaderStage stage, uint32_t startSlot, uint32_t count,
+                                  Sampler* const* samplers)
 {
     if (!ValidStage(stage) || !InRange(startSlot, count, SamplerSlotCount))
     {
@@ -417,7 +422,8 @@ Result DeviceContext::SetDepthStencilState(DepthStencilState* state, uint32_t st
     return Result::Ok;
 }
 
-Result DeviceContext::SetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth)
+Result DeviceContext::SetRenderTargets(uint32_t count, RenderTargetView* const* views,
+                                       DepthStencilView* depth)
 {
     if (count > RenderTargetSlotCount)
     {
@@ -502,8 +508,8 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
     Emit(c);
 }
 
-void DeviceContext::DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
-                                  uint32_t startInstance)
+void DeviceContext::DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount,
+                                  uint32_t startVertex, uint32_t startInstance)
 {
     Command c;
     c.type = CommandType::DrawInstanced;
@@ -587,7 +593,8 @@ Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapType type
 
     const bool wantsRead = type == MapType::Read || type == MapType::ReadWrite;
     const bool wantsWrite = type != MapType::Read;
-    if ((wantsRead && (cpuAccess & CpuAccess::Read) == 0) || (wantsWrite && (cpuAccess & CpuAccess::Write) == 0))
+    if ((wantsRead && (cpuAccess & CpuAccess::Read) == 0) ||
+        (wantsWrite && (cpuAccess & CpuAccess::Write) == 0))
     {
         return Fail(Result::InvalidArgument, "map type needs CPU access the resource was not created with");
     }
@@ -665,7 +672,8 @@ Result DeviceContext::Unmap(Resource* resource, uint32_t subresource)
         {
             Retain(resource);
             Command c;
-            c.type = resource->Kind() == ObjectKind::Buffer ? CommandType::UpdateBuffer : CommandType::UpdateTexture;
+            c.type = resource->Kind() == ObjectKind::Buffer ? CommandType::UpdateBuffer
+                                                            : CommandType::UpdateTexture;
             c.object = resource;
             c.a = resource->Kind() == ObjectKind::Buffer ? 0 : subresource;
             c.b = resource->Kind() == ObjectKind::Buffer ? m.size : m.rowPitch;
@@ -735,7 +743,8 @@ Result DeviceContext::CopyResource(Resource* destination, Resource* source)
     }
     if (destination->Kind() == ObjectKind::Buffer)
     {
-        if (static_cast<Buffer*>(destination)->Desc().byteWidth != static_cast<Buffer*>(source)->Desc().byteWidth)
+        if (static_cast<Buffer*>(destination)->Desc().byteWidth !=
+            static_cast<Buffer*>(source)->Desc().byteWidth)
         {
             return Fail(Result::InvalidArgument, "copy between buffers of different sizes");
         }

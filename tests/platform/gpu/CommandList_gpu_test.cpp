@@ -61,7 +61,8 @@ TEST_F(GpuCommandList, MapDiscardWrittenThreeTimesInOneList)
     for (int i = 0; i < 3; ++i)
     {
         MappedSubresource mapped;
-        ASSERT_EQ(deferred->Map(cb.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok) << LastErrorMessage();
+        ASSERT_EQ(deferred->Map(cb.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok)
+            << LastErrorMessage();
         std::memcpy(mapped.data, colors[i], 16);
         ASSERT_EQ(deferred->Unmap(cb.get(), 0), Result::Ok);
         Viewport vp;
@@ -75,9 +76,11 @@ TEST_F(GpuCommandList, MapDiscardWrittenThreeTimesInOneList)
     ASSERT_EQ(deferred->FinishCommandList(&list), Result::Ok);
     ASSERT_EQ(Ctx().ExecuteCommandList(*list, false), Result::Ok);
     EXPECT_TRUE(MatchesImage(ReadPixels(*device, *target.texture), width, height,
-                             [&](uint32_t x, uint32_t) -> std::optional<Rgba> {
+                             [&](uint32_t x, uint32_t) -> std::optional<Rgba>
+                             {
                                  const float* c = colors[x / 4];
-                                 return Rgba{static_cast<uint8_t>(c[0] * 255), static_cast<uint8_t>(c[1] * 255),
+                                 return Rgba{static_cast<uint8_t>(c[0] * 255),
+                                             static_cast<uint8_t>(c[1] * 255),
                                              static_cast<uint8_t>(c[2] * 255), 255};
                              }));
 }
@@ -171,7 +174,9 @@ void main() { color = vec4(texture(image, vec2(0.5)).rgb + extra.rgb + texture(c
     Ctx().SetConstantBuffers(ShaderStage::Pixel, 7, 1, cbs);
     Ctx().Draw(3, 0);
     EXPECT_TRUE(MatchesImage(ReadPixels(*device, *target.texture), size, size,
-                             [](uint32_t, uint32_t) -> std::optional<Rgba> { return Rgba{255, 255, 255, 255}; }));
+                             [](uint32_t, uint32_t) -> std::optional<Rgba> {
+                                 return Rgba{255, 255, 255, 255};
+                             }));
 
     ShaderResourceView* none[] = {nullptr};
     Buffer* noBuffer[] = {nullptr};
@@ -179,13 +184,17 @@ void main() { color = vec4(texture(image, vec2(0.5)).rgb + extra.rgb + texture(c
     Ctx().SetConstantBuffers(ShaderStage::Pixel, 7, 1, noBuffer);
     Ctx().Draw(3, 0);
     EXPECT_TRUE(MatchesImage(ReadPixels(*device, *target.texture), size, size,
-                             [](uint32_t, uint32_t) -> std::optional<Rgba> { return Rgba{0, 0, 0, 255}; }));
+                             [](uint32_t, uint32_t) -> std::optional<Rgba> {
+                                 return Rgba{0, 0, 0, 255};
+                             }));
     // A 2D view in a slot the shader reads as a cube also reads zero instead of undefined texels.
     ShaderResourceView* wrongKind[] = {source.srv.get()};
     Ctx().SetShaderResources(ShaderStage::Pixel, 6, 1, wrongKind);
     Ctx().Draw(3, 0);
     EXPECT_TRUE(MatchesImage(ReadPixels(*device, *target.texture), size, size,
-                             [](uint32_t, uint32_t) -> std::optional<Rgba> { return Rgba{0, 0, 0, 255}; }));
+                             [](uint32_t, uint32_t) -> std::optional<Rgba> {
+                                 return Rgba{0, 0, 0, 255};
+                             }));
 }
 
 TEST_F(GpuCommandList, DynamicTextureUpdatedByMapDiscard)
@@ -217,7 +226,8 @@ void main() { color = texelFetch(frame, ivec2(gl_FragCoord.xy), 0); }
     {
         SCOPED_TRACE(frame);
         MappedSubresource mapped;
-        ASSERT_EQ(Ctx().Map(texture.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok) << LastErrorMessage();
+        ASSERT_EQ(Ctx().Map(texture.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok)
+            << LastErrorMessage();
         ASSERT_EQ(mapped.rowPitch, size * 4);
         auto* bytes = static_cast<uint8_t*>(mapped.data);
         for (uint32_t y = 0; y < size; ++y)
@@ -225,8 +235,8 @@ void main() { color = texelFetch(frame, ivec2(gl_FragCoord.xy), 0); }
             for (uint32_t x = 0; x < size; ++x)
             {
                 uint8_t* p = bytes + y * mapped.rowPitch + x * 4;
-                p[0] = static_cast<uint8_t>(x * 60 + frame);  // blue
-                p[1] = static_cast<uint8_t>(y * 60);          // green
+                p[0] = static_cast<uint8_t>(x * 60 + frame);     // blue
+                p[1] = static_cast<uint8_t>(y * 60);             // green
                 p[2] = static_cast<uint8_t>(200 - frame * 100);  // red
                 p[3] = 255;
             }
@@ -234,8 +244,10 @@ void main() { color = texelFetch(frame, ivec2(gl_FragCoord.xy), 0); }
         ASSERT_EQ(Ctx().Unmap(texture.get(), 0), Result::Ok);
         Ctx().Draw(3, 0);
         EXPECT_TRUE(MatchesImage(ReadPixels(*device, *target.texture), size, size,
-                                 [&](uint32_t x, uint32_t y) -> std::optional<Rgba> {
-                                     return Rgba{static_cast<uint8_t>(200 - frame * 100), static_cast<uint8_t>(y * 60),
+                                 [&](uint32_t x, uint32_t y) -> std::optional<Rgba>
+                                 {
+                                     return Rgba{static_cast<uint8_t>(200 - frame * 100),
+                                                 static_cast<uint8_t>(y * 60),
                                                  static_cast<uint8_t>(x * 60 + frame), 255};
                                  }));
     }
@@ -255,7 +267,8 @@ TEST_F(GpuCommandList, BlockCompressedTextureSamples)
         uint32_t pitch;
         Rgba expected;
     };
-    const Case cases[] = {{Format::BC1_Unorm, bc1, 8, {255, 0, 0, 255}}, {Format::BC3_Unorm, bc3, 16, {0, 255, 0, 255}}};
+    const Case cases[] = {{Format::BC1_Unorm, bc1, 8, {255, 0, 0, 255}},
+                          {Format::BC3_Unorm, bc3, 16, {0, 255, 0, 255}}};
     Target target = MakeTarget(*device, 4, 4);
     auto ps = MakeShader(*device, ShaderStage::Pixel, R"(#version 450 core
 layout(location = 0) out vec4 color;
@@ -286,7 +299,8 @@ void main() { color = texelFetch(image, ivec2(gl_FragCoord.xy), 0); }
                                  [&](uint32_t, uint32_t) -> std::optional<Rgba> { return c.expected; }));
         // Read back gives the blocks unchanged.
         const auto bytes = ReadPixels(*device, *texture);
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), std::vector<uint8_t>(c.data, c.data + c.pitch));
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                  std::vector<uint8_t>(c.data, c.data + c.pitch));
     }
 }
 

@@ -25,7 +25,8 @@ struct Loaded
 
 Rgba ColourOf(uint32_t i)
 {
-    return {static_cast<uint8_t>(20 + i * 10), static_cast<uint8_t>(250 - i * 10), static_cast<uint8_t>(i * 7), 255};
+    return {static_cast<uint8_t>(20 + i * 10), static_cast<uint8_t>(250 - i * 10),
+            static_cast<uint8_t>(i * 7), 255};
 }
 
 TEST(GpuThreading, ObjectsCreatedOnALoadingThreadWhileTheOwnerRenders)
@@ -46,64 +47,67 @@ TEST(GpuThreading, ObjectsCreatedOnALoadingThreadWhileTheOwnerRenders)
     std::atomic<bool> loaderDone{false};
     std::atomic<int> loaderFailures{0};
 
-    std::thread loader([&] {
-        for (uint32_t i = 0; i < count; ++i)
+    std::thread loader(
+        [&]
         {
-            const Rgba c = ColourOf(i);
-            std::vector<uint8_t> texels(size * size * 4);
-            for (size_t p = 0; p < texels.size(); p += 4)
+            for (uint32_t i = 0; i < count; ++i)
             {
-                std::copy(c.begin(), c.end(), texels.begin() + static_cast<long>(p));
-            }
-            TextureDesc td;
-            td.width = td.height = size;
-            td.format = Format::R8G8B8A8_Unorm;
-            td.usage = Usage::Immutable;
-            td.bindFlags = BindFlags::ShaderResource;
-            SubresourceData init{texels.data(), size * 4, 0};
-            Loaded item;
-            item.colour = c;
-            if (device->CreateTexture(td, &init, &item.texture) != Result::Ok ||
-                device->CreateShaderResourceView(item.texture, nullptr, &item.view) != Result::Ok)
-            {
-                ++loaderFailures;
-                continue;
-            }
-            texels.assign(texels.size(), 0);  // initial data was copied at creation
-            item.texture->SetDebugName("Loaded_" + std::to_string(i) + "_T2D");
-            ShaderSource ps;
-            ps.glsl = R"(#version 450 core
+                const Rgba c = ColourOf(i);
+                std::vector<uint8_t> texels(size * size * 4);
+                for (size_t p = 0; p < texels.size(); p += 4)
+                {
+                    std::copy(c.begin(), c.end(), texels.begin() + static_cast<long>(p));
+                }
+                TextureDesc td;
+                td.width = td.height = size;
+                td.format = Format::R8G8B8A8_Unorm;
+                td.usage = Usage::Immutable;
+                td.bindFlags = BindFlags::ShaderResource;
+                SubresourceData init{texels.data(), size * 4, 0};
+                Loaded item;
+                item.colour = c;
+                if (device->CreateTexture(td, &init, &item.texture) != Result::Ok ||
+                    device->CreateShaderResourceView(item.texture, nullptr, &item.view) != Result::Ok)
+                {
+                    ++loaderFailures;
+                    continue;
+                }
+                texels.assign(texels.size(), 0);  // initial data was copied at creation
+                item.texture->SetDebugName("Loaded_" + std::to_string(i) + "_T2D");
+                ShaderSource ps;
+                ps.glsl = R"(#version 450 core
 layout(location = 0) out vec4 color;
 layout(binding = 3) uniform sampler2D loaded;
 void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
 )";
-            if (device->CreateShader(ShaderStage::Pixel, ps, &item.shader) != Result::Ok)
-            {
-                ++loaderFailures;
+                if (device->CreateShader(ShaderStage::Pixel, ps, &item.shader) != Result::Ok)
+                {
+                    ++loaderFailures;
+                }
+                // Answers that need no GL arrive at once on this thread.
+                td.format = Format::YUY2;
+                std::shared_ptr<Texture> refused;
+                if (device->CreateTexture(td, &init, &refused) != Result::UnsupportedFormat ||
+                    refused != nullptr)
+                {
+                    ++loaderFailures;
+                }
+                // Objects made and dropped here are released on the owning thread.
+                std::shared_ptr<Buffer> temporary;
+                BufferDesc bd;
+                bd.byteWidth = 256;
+                bd.usage = Usage::Dynamic;
+                bd.bindFlags = BindFlags::ConstantBuffer;
+                bd.cpuAccessFlags = CpuAccess::Write;
+                if (device->CreateBuffer(bd, nullptr, &temporary) != Result::Ok)
+                {
+                    ++loaderFailures;
+                }
+                std::lock_guard lock(mutex);
+                ready.push_back(std::move(item));
             }
-            // Answers that need no GL arrive at once on this thread.
-            td.format = Format::YUY2;
-            std::shared_ptr<Texture> refused;
-            if (device->CreateTexture(td, &init, &refused) != Result::UnsupportedFormat || refused != nullptr)
-            {
-                ++loaderFailures;
-            }
-            // Objects made and dropped here are released on the owning thread.
-            std::shared_ptr<Buffer> temporary;
-            BufferDesc bd;
-            bd.byteWidth = 256;
-            bd.usage = Usage::Dynamic;
-            bd.bindFlags = BindFlags::ConstantBuffer;
-            bd.cpuAccessFlags = CpuAccess::Write;
-            if (device->CreateBuffer(bd, nullptr, &temporary) != Result::Ok)
-            {
-                ++loaderFailures;
-            }
-            std::lock_guard lock(mutex);
-            ready.push_back(std::move(item));
-        }
-        loaderDone = true;
-    });
+            loaderDone = true;
+        });
 
     uint32_t checked = 0;
     uint32_t frames = 0;

@@ -102,9 +102,9 @@ TEST(GpuNullBackend, FormatTableSizes)
         uint32_t rows;
     };
     const Case cases[] = {
-        {Format::R8G8B8A8_Unorm, 5, 3, 20, 3},  {Format::BC1_Unorm, 5, 5, 16, 2},
-        {Format::BC3_Unorm, 1, 1, 16, 1},       {Format::BC7_Unorm, 8, 4, 32, 1},
-        {Format::R32G32B32_Float, 2, 2, 24, 2}, {Format::B5G6R5_Unorm, 3, 1, 6, 1},
+        {Format::R8G8B8A8_Unorm, 5, 3, 20, 3},     {Format::BC1_Unorm, 5, 5, 16, 2},
+        {Format::BC3_Unorm, 1, 1, 16, 1},          {Format::BC7_Unorm, 8, 4, 32, 1},
+        {Format::R32G32B32_Float, 2, 2, 24, 2},    {Format::B5G6R5_Unorm, 3, 1, 6, 1},
         {Format::R16G16B16A16_Float, 2, 1, 16, 1},
     };
     for (const Case& c : cases)

@@ -37,7 +37,8 @@ TEST(GpuValidation, GlslTheDriverRefusesGivesCompileFailed)
     std::shared_ptr<Shader> shader;
     EXPECT_EQ(device->CreateShader(ShaderStage::Pixel, source, &shader), Result::CompileFailed);
     EXPECT_EQ(shader, nullptr);
-    EXPECT_NE(std::string(LastErrorMessage()).find("undefined_call"), std::string::npos) << LastErrorMessage();
+    EXPECT_NE(std::string(LastErrorMessage()).find("undefined_call"), std::string::npos)
+        << LastErrorMessage();
 }
 
 }  // namespace
