@@ -40,6 +40,9 @@ constexpr uint32_t StageBit(uint32_t stage)
 }
 
 const RasterizerDesc defaultRasterizer{};
+// Annotation texts longer than this are cut for GL (which refuses messages beyond its own limit); the
+// in-memory trace keeps them whole.
+constexpr uint32_t MaxAnnotationLength = 255;
 const BlendDesc defaultBlend{};
 const DepthStencilDesc defaultDepthStencil{};
 
@@ -1159,7 +1162,8 @@ void GlBackend::ExecuteOne(const Command& c)
         case CommandType::BeginEvent:
             if (annotationDepth_ < 64)
             {
-                glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, static_cast<GLsizei>(c.a),
+                glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0,
+                                 static_cast<GLsizei>(std::min(c.a, MaxAnnotationLength)),
                                  static_cast<const char*>(c.data));
             }
             ++annotationDepth_;
@@ -1181,9 +1185,9 @@ void GlBackend::ExecuteOne(const Command& c)
             core_->Note("end");
             break;
         case CommandType::SetMarker:
-            glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0,
-                                 GL_DEBUG_SEVERITY_NOTIFICATION, static_cast<GLsizei>(c.a),
-                                 static_cast<const char*>(c.data));
+            glDebugMessageInsert(
+                GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
+                static_cast<GLsizei>(std::min(c.a, MaxAnnotationLength)), static_cast<const char*>(c.data));
             if (core_->traceEnabled)
             {
                 core_->Note("marker " + std::string(static_cast<const char*>(c.data), c.a));

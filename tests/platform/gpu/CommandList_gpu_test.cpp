@@ -148,6 +148,20 @@ TEST_F(GpuCommandList, ListReplayedTwiceGivesSameResultFromDefaultState)
     EXPECT_EQ(device->Stats().skippedDraws, skipped + 1);
 }
 
+// Annotation texts longer than GL takes are cut for GL only; groups stay balanced and GL reports nothing.
+TEST_F(GpuCommandList, LongAnnotationsAndUnbalancedEnds)
+{
+    device->SetTraceEnabled(true);
+    const std::string longName(5000, 'x');
+    Ctx().BeginEvent(longName);
+    Ctx().SetMarker(longName);
+    Ctx().EndEvent();
+    Ctx().EndEvent();  // nothing open: ignored
+    ASSERT_EQ(device->Trace().size(), 3u);
+    EXPECT_EQ(device->Trace()[0], "begin " + longName);
+    EXPECT_EQ(device->Trace()[2], "end");
+}
+
 // An empty slot reads zero even right after something else was bound there.
 TEST_F(GpuCommandList, EmptySlotsReadZero)
 {
