@@ -64,19 +64,24 @@ Result DeviceContext::Fail(Result result, const char* message)
     return SetError(result, message);
 }
 
-void DeviceContext::Emit(const Command& command)
+Result DeviceContext::Emit(const Command& command)
 {
     if (deferred_)
     {
         list_->commands_.push_back(command);
-        return;
+        return Result::Ok;
     }
-    if (!core_->IsOwnerThread() || core_->backend == nullptr)
+    if (!core_->IsOwnerThread())
     {
-        return;
+        return SetError(Result::WrongThread, "the immediate context belongs to the device's thread");
+    }
+    if (core_->backend == nullptr)
+    {
+        return SetError(Result::DeviceLost, "device is shut down");
     }
     core_->DrainPending();
     core_->backend->Execute(&command, 1);
+    return Result::Ok;
 }
 
 void* DeviceContext::CopyArray(const void* data, size_t bytes)
@@ -115,8 +120,7 @@ Result DeviceContext::SetInputLayout(InputLayout* layout)
     {
         boundRefs_[RefInputLayout] = RefOf(layout);
     }
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetPrimitiveTopology(PrimitiveTopology topology)
@@ -140,8 +144,7 @@ Result DeviceContext::SetPrimitiveTopology(PrimitiveTopology topology)
     Command c;
     c.type = CommandType::SetTopology;
     c.a = static_cast<uint32_t>(topology);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
@@ -175,8 +178,7 @@ Result DeviceContext::SetVertexBuffers(uint32_t startSlot, uint32_t count, Buffe
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(local, sizeof(VertexBufferBinding) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetIndexBuffer(Buffer* buffer, Format format, uint32_t offset)
@@ -203,8 +205,7 @@ Result DeviceContext::SetIndexBuffer(Buffer* buffer, Format format, uint32_t off
     c.object = buffer;
     c.a = static_cast<uint32_t>(format);
     c.b = offset;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetShader(ShaderStage stage, Shader* shader)
@@ -226,8 +227,7 @@ Result DeviceContext::SetShader(ShaderStage stage, Shader* shader)
     c.type = CommandType::SetShader;
     c.stage = static_cast<uint8_t>(stage);
     c.object = shader;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetConstantBuffers(ShaderStage stage, uint32_t startSlot, uint32_t count,
@@ -262,8 +262,7 @@ Result DeviceContext::SetConstantBuffers(ShaderStage stage, uint32_t startSlot, 
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(buffers, sizeof(Buffer*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetShaderResources(ShaderStage stage, uint32_t startSlot, uint32_t count,
@@ -290,8 +289,7 @@ Result DeviceContext::SetShaderResources(ShaderStage stage, uint32_t startSlot, 
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(views, sizeof(ShaderResourceView*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetSamplers(ShaderStage stage, uint32_t startSlot, uint32_t count,
@@ -317,8 +315,7 @@ Result DeviceContext::SetSamplers(ShaderStage stage, uint32_t startSlot, uint32_
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(samplers, sizeof(Sampler*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetUnorderedAccessViews(uint32_t startSlot, uint32_t count,
@@ -342,8 +339,7 @@ Result DeviceContext::SetUnorderedAccessViews(uint32_t startSlot, uint32_t count
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(views, sizeof(UnorderedAccessView*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetRasterizerState(RasterizerState* state)
@@ -356,8 +352,7 @@ Result DeviceContext::SetRasterizerState(RasterizerState* state)
     Command c;
     c.type = CommandType::SetRasterizerState;
     c.object = state;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetViewports(uint32_t count, const Viewport* viewports)
@@ -370,8 +365,7 @@ Result DeviceContext::SetViewports(uint32_t count, const Viewport* viewports)
     c.type = CommandType::SetViewports;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(viewports, sizeof(Viewport) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetScissorRects(uint32_t count, const Rect* rects)
@@ -384,8 +378,7 @@ Result DeviceContext::SetScissorRects(uint32_t count, const Rect* rects)
     c.type = CommandType::SetScissorRects;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(rects, sizeof(Rect) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetBlendState(BlendState* state, const float blendFactor[4], uint32_t sampleMask)
@@ -403,8 +396,7 @@ Result DeviceContext::SetBlendState(BlendState* state, const float blendFactor[4
     {
         c.f[i] = blendFactor != nullptr ? blendFactor[i] : 1.0f;
     }
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetDepthStencilState(DepthStencilState* state, uint32_t stencilRef)
@@ -418,8 +410,7 @@ Result DeviceContext::SetDepthStencilState(DepthStencilState* state, uint32_t st
     c.type = CommandType::SetDepthStencilState;
     c.object = state;
     c.a = stencilRef;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetRenderTargets(uint32_t count, RenderTargetView* const* views,
@@ -452,8 +443,7 @@ Result DeviceContext::SetRenderTargets(uint32_t count, RenderTargetView* const* 
     c.count = static_cast<uint16_t>(count);
     c.object = depth;
     c.data = CopyArray(views, sizeof(RenderTargetView*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4])
@@ -467,8 +457,7 @@ Result DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float 
     c.type = CommandType::ClearRenderTargetView;
     c.object = view;
     std::memcpy(c.f, color, sizeof(c.f));
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
@@ -485,8 +474,7 @@ Result DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t cle
     c.a = clearFlags;
     c.b = stencil;
     c.f[0] = depth;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)
@@ -680,7 +668,7 @@ Result DeviceContext::Unmap(Resource* resource, uint32_t subresource)
             c.c = m.depthPitch;
             c.d = 1;  // discard: the whole previous contents go
             c.data = m.bytes;
-            Emit(c);
+            return Emit(c);
         }
         return Result::Ok;
     }
@@ -730,8 +718,7 @@ Result DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource
         c.data = CopyArray(data, static_cast<size_t>(c.c) * depth);
     }
     Retain(resource);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::CopyResource(Resource* destination, Resource* source)
@@ -773,8 +760,7 @@ Result DeviceContext::CopyResource(Resource* destination, Resource* source)
     c.type = CommandType::CopyResource;
     c.object = destination;
     c.data = source;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::GenerateMips(ShaderResourceView* view)
@@ -787,8 +773,7 @@ Result DeviceContext::GenerateMips(ShaderResourceView* view)
     Command c;
     c.type = CommandType::GenerateMips;
     c.object = view;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 void DeviceContext::BeginEvent(std::string_view name)

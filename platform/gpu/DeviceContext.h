@@ -91,7 +91,7 @@ public:
     Result ExecuteCommandList(const CommandList& list, bool restoreState);
 
 private:
-    void Emit(const Command& command);
+    Result Emit(const Command& command);
     void* CopyArray(const void* data, size_t bytes);
     void Retain(Object* object);
     Result Fail(Result result, const char* message);

@@ -156,5 +156,32 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
     EXPECT_EQ(device->GlErrorCount(), 0u) << device->LastGlError();
 }
 
+// The immediate context, present and read-back belong to the owning thread; another thread is told so.
+TEST(GpuThreading, OwnerOnlyCallsAnswerWrongThreadElsewhere)
+{
+    auto device = MakeDevice(BackendKind::Null);
+    ASSERT_NE(device, nullptr);
+    TextureDesc td;
+    td.format = Format::R8G8B8A8_Unorm;
+    td.bindFlags = BindFlags::ShaderResource;
+    std::shared_ptr<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(td, nullptr, &texture), Result::Ok);
+    std::unique_ptr<DeviceContext> deferred;
+    ASSERT_EQ(device->CreateDeferredContext(&deferred), Result::Ok);
+    std::vector<Result> answers;
+    std::thread other(
+        [&]
+        {
+            std::vector<uint8_t> bytes;
+            answers.push_back(device->ImmediateContext().SetShader(ShaderStage::Pixel, nullptr));
+            answers.push_back(device->ReadBack(*texture, 0, &bytes));
+            // Recording on a deferred context is fine on any thread.
+            answers.push_back(deferred->SetShader(ShaderStage::Pixel, nullptr));
+        });
+    other.join();
+    const std::vector<Result> expected = {Result::WrongThread, Result::WrongThread, Result::Ok};
+    EXPECT_EQ(answers, expected);
+}
+
 }  // namespace
 }  // namespace Kiv::Gpu::Test
