@@ -23,6 +23,7 @@ void RegisterTypes()
                        registry.RegisterNodeType<WildcardNode>("Test_Wildcard");
                        registry.RegisterNodeType<DynamicNode>("Test_Dynamic");
                        registry.RegisterNodeType<LatentNode>("Test_Latent");
+                       registry.RegisterNodeType<TickLikeEvent>("Test_Ticks");
                    });
 }
 
@@ -149,6 +150,11 @@ DynamicNode::DynamicNode()
              NodeFlags::DynamicExecOutputs);
     AddExecPin("Input", PinDirection::Input);
     AddDataPin<float>("Static", PinDirection::Input);
+}
+
+TickLikeEvent::TickLikeEvent() : ScriptGraphEventNode(true)
+{
+    AddDataPin<float>("Delta Time", PinDirection::Output);
 }
 
 LatentNode::LatentNode()

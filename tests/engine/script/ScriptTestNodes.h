@@ -7,6 +7,7 @@
 
 #include "engine/script/ScriptGraph.h"
 #include "engine/script/ScriptGraphEditor.h"
+#include "engine/script/ScriptGraphEventNode.h"
 #include "engine/script/ScriptGraphNode.h"
 #include "engine/script/ScriptValueTypes.h"
 
@@ -123,6 +124,15 @@ public:
     Log* log = nullptr;
     bool releaseOnResume = true;
     std::atomic<std::uint32_t> handle{0};
+};
+
+// Event node entered through "TickEvent", named "Ticks", with the data output "Delta Time" (Float).
+class TickLikeEvent : public ScriptGraphEventNode
+{
+public:
+    TickLikeEvent();
+    std::string_view GetName() const override { return "Ticks"; }
+    std::string_view GetEventName() const override { return "TickEvent"; }
 };
 
 // Everything a test graph needs: the graph, its editor and helpers to add and link nodes.
