@@ -93,8 +93,9 @@ void BM_GraphChainOfAdds(benchmark::State& state)
     {
         state.SkipWithError("the chain computed a wrong sum");
     }
-    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * kChainLength,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_node"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kChainLength,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GraphChainOfAdds)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
@@ -110,8 +111,9 @@ void BM_PlainLoopOfAdds(benchmark::State& state)
         }
         benchmark::DoNotOptimize(value);
     }
-    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations()) * kChainLength,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_node"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kChainLength,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainLoopOfAdds)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -24,6 +24,18 @@ ScriptGraph::~ScriptGraph()
     nodes.clear();
 }
 
+void ScriptGraph::ForgetPin(const ScriptGraphPin& pin)
+{
+    pinIndex.erase(pin.GetId());
+    for (std::int32_t edgeId : pin.GetEdges())
+    {
+        if (const auto it = edges.find(edgeId); it != edges.end())
+        {
+            it->second.DetachPin(pin);
+        }
+    }
+}
+
 ScriptGraphNode* ScriptGraph::FindNode(std::int32_t nodeId) const
 {
     const auto it = nodes.find(nodeId);
@@ -214,7 +226,7 @@ ScriptGraphPin* ScriptGraph::GetPinValue(const ScriptGraphPin& pin)
         return const_cast<ScriptGraphPin*>(&pin);
     }
     const ScriptGraphEdge* edge = FindEdge(pin.GetEdges().front());
-    ScriptGraphPin* source = edge == nullptr ? nullptr : FindPin(edge->GetOutputPinId());
+    ScriptGraphPin* source = edge == nullptr ? nullptr : edge->GetOutputPin();
     if (source == nullptr)
     {
         return nullptr;
@@ -260,7 +272,7 @@ bool ScriptGraph::FollowExit(ExecFrame& frame, std::int32_t pinId)
         return true;  // the branch ends here
     }
     const ScriptGraphEdge* edge = FindEdge(pin->GetEdges().front());
-    ScriptGraphPin* input = edge == nullptr ? nullptr : FindPin(edge->GetInputPinId());
+    ScriptGraphPin* input = edge == nullptr ? nullptr : edge->GetInputPin();
     if (input != nullptr)
     {
         activeFrames.push_back(ExecFrame{input->GetOwner(), ExecFrameState::New, input->GetId(), -1});

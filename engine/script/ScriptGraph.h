@@ -58,8 +58,9 @@ public:
     void SetOwner(Actor* actor) { owner = actor; }
     Actor* GetOwner() const { return owner; }
 
-    // Called by a node that drops one of its pins, so the pin index never holds a destroyed pin.
-    void ForgetPin(std::int32_t pinId) { pinIndex.erase(pinId); }
+    // Called by a node that drops one of its pins, so neither the pin index nor an edge keeps a pointer
+    // to a destroyed pin.
+    void ForgetPin(const ScriptGraphPin& pin);
 
     // Model access.
     ScriptGraphNode* FindNode(std::int32_t nodeId) const;

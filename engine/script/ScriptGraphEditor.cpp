@@ -180,7 +180,7 @@ bool ScriptGraphEditor::LinkPins(std::int32_t firstPinId, std::int32_t secondPin
     {
         UnlinkPin(input.GetId());
     }
-    ScriptGraphEdge edge(output.GetId(), input.GetId(), output.GetKind());
+    ScriptGraphEdge edge(output, input, output.GetKind());
     const std::int32_t edgeId = edge.GetId();
     output.AddEdge(edgeId);
     input.AddEdge(edgeId);

@@ -47,12 +47,12 @@ void ScriptGraphNode::RemovePin(std::int32_t pinId)
     {
         return;
     }
-    ScriptGraphPin removed = std::move(it->second);
-    pins.erase(it);
     if (graph != nullptr)
     {
-        graph->ForgetPin(pinId);
+        graph->ForgetPin(it->second);
     }
+    ScriptGraphPin removed = std::move(it->second);
+    pins.erase(it);
     const auto named = nameIndex.find(removed.GetName());
     if (named != nameIndex.end() && named->second == pinId)
     {

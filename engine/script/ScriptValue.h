@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 
@@ -35,7 +36,14 @@ public:
     template <typename T>
     bool Is() const
     {
-        return type != nullptr && type->IsConcrete() && type->type == std::type_index(typeid(T));
+        if constexpr (std::is_same_v<T, std::nullptr_t>)
+        {
+            return false;  // a value of the null type never matches a wanted type
+        }
+        else
+        {
+            return type != nullptr && type->type == std::type_index(typeid(T));
+        }
     }
     // The instance as a T, or null when the value is not of type T.
     template <typename T>

@@ -120,14 +120,19 @@ TEST_F(ExecutorTest, InvalidResultsEndTheRun)
         std::string output;
     };
     const Case cases[] = {
-        {StepNode::Mode::FinishOnId, 1, "ERROR: Node did not return a valid Exec pin when signalling Finished!\n"},
+        {StepNode::Mode::FinishOnId, 1,
+         "ERROR: Node did not return a valid Exec pin when signalling Finished!\n"},
         {StepNode::Mode::FinishOnId, 0, ""},
         {StepNode::Mode::ProgressOnId, 2,
-         "ERROR: Node did not return an Exec pin when signalling In Progress or did so on a non-existent pin!\n"},
+         "ERROR: Node did not return an Exec pin when signalling In Progress or did so on a non-existent "
+         "pin!\n"},
         {StepNode::Mode::ProgressOnId, 1,
-         "ERROR: Node did not return an Exec pin when signalling In Progress or did so on a non-existent pin!\n"},
-        {StepNode::Mode::Call, 3, "ERROR: Could not find the node you wish to Call or the node is not an Event!\n"},
-        {StepNode::Mode::Call, 2, "ERROR: Could not find the node you wish to Call or the node is not an Event!\n"},
+         "ERROR: Node did not return an Exec pin when signalling In Progress or did so on a non-existent "
+         "pin!\n"},
+        {StepNode::Mode::Call, 3,
+         "ERROR: Could not find the node you wish to Call or the node is not an Event!\n"},
+        {StepNode::Mode::Call, 2,
+         "ERROR: Could not find the node you wish to Call or the node is not an Event!\n"},
         {StepNode::Mode::Call, 4, ""},
     };
     for (const Case& c : cases)
@@ -166,7 +171,8 @@ TEST_F(ExecutorTest, ArgumentsAreMergedAndCopiedToSameNamedOutputs)
     ScriptArgs args;
     SetScriptArg<std::int32_t>(args, "Delta Time", 3);
     EXPECT_EQ(Fire("TickEvent", &args),
-              "Pin Delta Time was found on the event Ticks but the pin types do not match! Argument type is Integer "
+              "Pin Delta Time was found on the event Ticks but the pin types do not match! Argument type is "
+              "Integer "
               "while Pin type is Float.\n");
     EXPECT_EQ(*tick.GetPinByName("Delta Time").GetValue().As<float>(), 0.0f);
     EXPECT_EQ(*tick.GetArgs().at("Delta Time").As<std::int32_t>(), 3);
@@ -316,5 +322,26 @@ TEST_F(ExecutorTest, GraphWithoutOwner)
     Actor* someone = reinterpret_cast<Actor*>(&log);  // only stored, never used
     graph.SetOwner(someone);
     EXPECT_EQ(graph.GetOwner(), someone);
+}
+}  // namespace
+
+namespace
+{
+// A pin dropped from its node while linked: the edge stays but no longer reaches it, so a read through it
+// fails instead of touching the destroyed pin.
+TEST_F(ExecutorTest, ReadingThroughAnEdgeToADroppedPinFails)
+{
+    auto& event = Event();
+    auto& dynamic = Add<ScriptTest::DynamicNode>();
+    auto& sink = Add<ScriptTest::FloatSinkNode>();
+    std::int32_t pinId = -1;
+    ASSERT_TRUE(editor.AddDynamicDataPin(dynamic.GetId(), "Out", PinDirection::Output, typeid(float), pinId));
+    ASSERT_TRUE(Link(event, "Output", sink, "Input"));
+    ASSERT_TRUE(editor.LinkPins(pinId, Pin(sink, "Value")));
+    EXPECT_EQ(Fire("TestEvent"), "");
+    dynamic.RemoveAllDynamicPins();
+    EXPECT_EQ(Fire("TestEvent"), "ERROR: sink could not read\n");
+    EXPECT_TRUE(editor.UnlinkPin(Pin(sink, "Value")));
+    EXPECT_EQ(Fire("TestEvent"), "");
 }
 }  // namespace

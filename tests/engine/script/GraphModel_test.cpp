@@ -124,7 +124,7 @@ TEST_F(GraphModelTest, WildcardTyping)
     ScriptTest::PureAddNode& add = Add<ScriptTest::PureAddNode>();
     ScriptTest::IntSourceNode& ints = Add<ScriptTest::IntSourceNode>();
 
-    EXPECT_FALSE(editor.SetPinType(Pin(add, "A"), typeid(float)));  // not a wildcard
+    EXPECT_FALSE(editor.SetPinType(Pin(add, "A"), typeid(float)));         // not a wildcard
     EXPECT_FALSE(editor.SetPinType(Pin(wild, "A"), typeid(std::string)));  // outside the allowed set
     EXPECT_EQ(wild.GetPinByName("A").GetValueType()->name, "Null");
 
@@ -149,7 +149,7 @@ TEST_F(GraphModelTest, CreateNodeChecksSchemaAndRegisteredEvents)
     struct Unregistered : StepNode
     {
     };
-    EXPECT_EQ(editor.CreateNode(typeid(float)), nullptr);  // a value type is not in the schema
+    EXPECT_EQ(editor.CreateNode(typeid(float)), nullptr);         // a value type is not in the schema
     EXPECT_EQ(editor.CreateNode(typeid(Unregistered)), nullptr);  // not in the schema either
 
     auto* first = editor.CreateNode<TestEventNode>();
@@ -179,7 +179,7 @@ TEST_F(GraphModelTest, CustomEventsTakeTheGivenName)
     EXPECT_EQ(custom->GetName(), "Jump");
     ASSERT_TRUE(editor.RegisterEntryPoint(*test, ""));
     EXPECT_FALSE(editor.RegisterEntryPoint(*other, "TestEvent"));  // taken by the test event
-    EXPECT_EQ(other->GetEventName(), "TestEvent");  // the name was stored before the refusal
+    EXPECT_EQ(other->GetEventName(), "TestEvent");                 // the name was stored before the refusal
     EXPECT_FALSE(editor.RegisterEntryPoint(step, "Step"));
     // A custom event is refused only while one is registered under the empty name.
     EXPECT_NE(editor.CreateNode<ScriptGraphCustomEvent>(), nullptr);

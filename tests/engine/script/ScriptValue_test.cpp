@@ -27,8 +27,8 @@ protected:
     }
     static Bytes Serialize(const ScriptValue& value)
     {
-        Bytes bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-                    0xEE, 0xEE, 0xEE, 0xEE};  // stale contents must not survive
+        Bytes bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                    0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};  // stale contents must not survive
         value.GetType()->Serialize(value.GetStorage(), bytes);
         return bytes;
     }
@@ -70,7 +70,7 @@ TEST_F(ScriptValueTest, RegistrationOrderColoursAndFlagsOfTheValueTypes)
         bool hasInspector;
     };
     const Expected table[] = {
-        {"Any", {32, 32, 32, 255}, true, false},          {"Latent Handle", {0, 64, 245, 255}, false, false},
+        {"Any", {32, 32, 32, 255}, true, false},           {"Latent Handle", {0, 64, 245, 255}, false, false},
         {"CustomEventPtr", {255, 0, 0, 255}, true, false}, {"Float", {156, 246, 60, 255}, false, true},
         {"Void", {50, 50, 255, 255}, true, false},         {"Integer", {0, 246, 140, 255}, false, true},
         {"Float List", {0, 246, 140, 255}, false, false},  {"Boolean", {255, 48, 0, 255}, false, true},
@@ -103,7 +103,7 @@ TEST_F(ScriptValueTest, FirstRegistrationKeepsTypeAndName)
     registry.RegisterType<Twice>("Twice First", {1, 2, 3, 4}, false);
     registry.RegisterType<Twice>("Twice Second", {1, 2, 3, 4}, false);
     registry.RegisterType<int>("Twice First", {1, 2, 3, 4}, false);  // name taken: kept by the first
-    EXPECT_EQ(registry.GetTypeCount(), before + 3);                   // records are appended all the same
+    EXPECT_EQ(registry.GetTypeCount(), before + 3);                  // records are appended all the same
     EXPECT_EQ(registry.FindType(typeid(Twice)).name, "Twice First");
     EXPECT_EQ(registry.FindTypeByName("Twice Second")->type, std::type_index(typeid(Twice)));
     EXPECT_EQ(registry.FindTypeByName("Twice First")->type, std::type_index(typeid(Twice)));
@@ -214,8 +214,8 @@ TEST_F(ScriptValueTest, EveryTypeRoundTripsThroughItsByteForm)
         ScriptValue* value;
         std::size_t size;
     };
-    const Case cases[] = {{&f, 4},  {&i, 4},  {&b, 1},  {&h, 4},  {&v2, 8},          {&v3, 12},
-                          {&v4, 16}, {&s, 3}, {&list, 16}, {&curve, 12 + 2 * 8}};
+    const Case cases[] = {{&f, 4},   {&i, 4},   {&b, 1}, {&h, 4},     {&v2, 8},
+                          {&v3, 12}, {&v4, 16}, {&s, 3}, {&list, 16}, {&curve, 12 + 2 * 8}};
     for (const Case& c : cases)
     {
         const Bytes bytes = Serialize(*c.value);
@@ -281,8 +281,8 @@ TEST_F(ScriptValueTest, BooleanFormsNeverMakeAnInvalidBool)
         bool start;
         bool expected;
     };
-    const Case cases[] = {{{1}, false, true}, {{0}, true, false}, {{5}, false, true},
-                          {{1, 0}, true, false}, {{}, true, true}};
+    const Case cases[] = {
+        {{1}, false, true}, {{0}, true, false}, {{5}, false, true}, {{1, 0}, true, false}, {{}, true, true}};
     for (const Case& c : cases)
     {
         ScriptValue b = Make("Boolean");
@@ -334,7 +334,8 @@ TEST_F(ScriptValueTest, FloatListFormIsCheckedAgainstItsCount)
     list.LoadBytes(bytes);
     EXPECT_EQ(*list.As<ScriptTypes::FloatList>(), (ScriptTypes::FloatList{4.0f, 5.0f, 6.0f}));
 
-    const Bytes bad[] = {Bytes(24, 0xFF), Bytes{3, 0, 0, 0, 1, 2}, BytesOf(std::uint32_t{0xFFFFFFFF}), Bytes{1}};
+    const Bytes bad[] = {Bytes(24, 0xFF), Bytes{3, 0, 0, 0, 1, 2}, BytesOf(std::uint32_t{0xFFFFFFFF}),
+                         Bytes{1}};
     for (const Bytes& form : bad)
     {
         *list.As<ScriptTypes::FloatList>() = {1.0f};
