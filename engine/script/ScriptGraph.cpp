@@ -103,6 +103,10 @@ void ScriptGraph::MergeArguments(ScriptGraphEventNode& event, const ScriptArgs& 
     ScriptArgs& kept = event.GetArgs();
     for (const auto& [name, value] : args)
     {
+        if (value.GetType() == nullptr)
+        {
+            continue;  // a moved-from argument carries nothing
+        }
         auto it = kept.find(name);
         if (it == kept.end())
         {
@@ -149,7 +153,7 @@ bool ScriptGraph::CallEntryPoint(std::string_view name, const ScriptArgs* args)
             {
                 continue;
             }
-            if (!argument->second.CopyTo(pin.GetValue()))
+            if (argument->second.GetType() != nullptr && !argument->second.CopyTo(pin.GetValue()))
             {
                 WriteLine(
                     fmt::format("Pin {} was found on the event {} but the pin types do not match! Argument "

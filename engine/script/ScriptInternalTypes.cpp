@@ -1,3 +1,5 @@
+#include "engine/script/SGNode_GetVariable.h"
+#include "engine/script/SGNode_SetVariable.h"
 #include "engine/script/ScriptGraphCustomEvent.h"
 #include "engine/script/ScriptTypeRegistry.h"
 #include "engine/script/ScriptValueTypes.h"
@@ -13,5 +15,6 @@ void ScriptTypeRegistry::RegisterInternalTypes()
                                               &Kiv::Script::SerializeFixedSize<8>,
                                               &Kiv::Script::DeserializeReference, true, nullptr);
     RegisterNodeType<ScriptGraphCustomEvent>("INTERNAL_CustomEvent");
-    // "INTERNAL_GenericGetVariable" and "INTERNAL_GenericSetVariable" join here with the variable nodes.
+    RegisterNodeType<SGNode_GetVariable>("INTERNAL_GenericGetVariable");
+    RegisterNodeType<SGNode_SetVariable>("INTERNAL_GenericSetVariable");
 }

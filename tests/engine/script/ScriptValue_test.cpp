@@ -92,6 +92,34 @@ TEST_F(ScriptValueTest, RegistrationOrderColoursAndFlagsOfTheValueTypes)
     EXPECT_EQ(registry.FindType(typeid(ScriptTypes::Integer)).alignment, 4);
 }
 
+TEST_F(ScriptValueTest, RecordsInRegistrationOrder)
+{
+    const char* const expected[] = {"Null",
+                                    "Any",
+                                    "Latent Handle",
+                                    "CustomEventPtr",
+                                    "INTERNAL_CustomEvent",
+                                    "INTERNAL_GenericGetVariable",
+                                    "INTERNAL_GenericSetVariable",
+                                    "Float",
+                                    "Void",
+                                    "Integer",
+                                    "Float List",
+                                    "Boolean",
+                                    "Vector2",
+                                    "Vector3",
+                                    "Vector4",
+                                    "Curve float",
+                                    "Actor",
+                                    "String"};
+    ScriptTypeRegistry& registry = ScriptTypeRegistry::Get();
+    ASSERT_GE(registry.GetTypeCount(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+    {
+        EXPECT_EQ(registry.GetTypeAt(i).name, expected[i]) << i;
+    }
+}
+
 TEST_F(ScriptValueTest, FirstRegistrationKeepsTypeAndName)
 {
     ScriptTypeRegistry& registry = ScriptTypeRegistry::Get();
