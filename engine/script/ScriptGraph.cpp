@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <exception>
 
 #include "engine/script/ScriptGraphEventNode.h"
 
@@ -327,7 +328,16 @@ void ScriptGraph::RunGraph()
                 IssueLatentHandle(node);
             }
             NodeResult result;
-            node.Enter(result, frame.entryPinId, resumed);
+            try
+            {
+                node.Enter(result, frame.entryPinId, resumed);
+            }
+            catch (const std::exception& e)
+            {
+                // A node that throws (a look-up of a pin it does not have, say) fails like any other, so
+                // the run ends cleanly and no exception leaves a latent worker's thread.
+                node.Fail(result, e.what());
+            }
 
             // Nested fires only queue, but index again: the stack may have been reallocated meanwhile.
             ExecFrame& current = activeFrames[top];

@@ -156,6 +156,19 @@ TEST_F(ExecutorTest, InvalidResultsEndTheRun)
     }
 }
 
+TEST_F(ExecutorTest, ANodeThatThrowsFailsAndTheGraphStaysUsable)
+{
+    auto& event = Event();
+    StepNode& node = Step("N");
+    node.exitPin = "No Such Pin";
+    ASSERT_TRUE(Link(event, "Output", node, "Input"));
+    EXPECT_EQ(Fire("TestEvent"), "ERROR: invalid unordered_map<K, T> key\n");
+    EXPECT_FALSE(graph.IsRunning());
+    node.exitPin = "Output";
+    EXPECT_EQ(Fire("TestEvent"), "");
+    EXPECT_EQ(log.entries, (Entries{"N", "N"}));
+}
+
 TEST_F(ExecutorTest, UnknownEntryPoint)
 {
     Event();
