@@ -19,8 +19,17 @@ void WriteLine(const std::string& text)
 
 ScriptGraph::~ScriptGraph()
 {
+    {
+        // Owners stop the graph and clear its handles before destroying it; doing it here as well means
+        // a worker that still resumes meanwhile finds no handle and never reaches the nodes below.
+        std::lock_guard guard(lock);
+        stopped = true;
+        abort = true;
+        handleToNode.clear();
+        nodeToHandle.clear();
+    }
     // Nodes go first, while the lock and the handle maps still exist: a latent node may release its
-    // handle while it is destroyed.
+    // handle, or detach its workers, while it is destroyed.
     pinIndex.clear();
     nodes.clear();
 }

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ScriptTestNodes.h"
+#include "engine/script/LatentResumeLink.h"
+#include "engine/script/ScriptTypeRegistry.h"
 #include "engine/script/TestEventNode.h"
 
 namespace
@@ -186,5 +191,141 @@ TEST_F(ExecutorThreadingTest, StopRacingAResumingWorker)
     graph.ClearLatentHandles();
     EXPECT_EQ(log.entries.size(), atStop);
     EXPECT_GT(atStop, 1u);
+}
+}  // namespace
+
+namespace
+{
+// A latent node whose worker waits and then resumes through a LatentResumeLink; the node detaches the
+// link when it is destroyed.
+class LinkedLatentNode : public ScriptGraphNode
+{
+public:
+    LinkedLatentNode()
+    {
+        AddFlags(NodeFlags::Latent);
+        AddExecPin("Input", PinDirection::Input);
+        AddExecPin("On Finished", PinDirection::Output);
+    }
+    ~LinkedLatentNode() override
+    {
+        if (link)
+        {
+            link->Detach();
+        }
+    }
+    std::string_view GetName() const override { return "Linked Latent"; }
+    std::string_view GetCategory() const override { return "Test"; }
+    void Execute(NodeResult& result, std::int32_t, bool resumed) override
+    {
+        if (resumed)
+        {
+            ++resumptions;
+            ExitOnPin(result, "On Finished", NodeResultKind::Finished);
+            return;
+        }
+        if (!link)
+        {
+            link = LatentResumeLink::Create(*GetGraph());
+        }
+        result = NodeResult{NodeResultKind::Finished, 0};
+    }
+
+    std::shared_ptr<LatentResumeLink> link;
+    int resumptions = 0;  // written under the graph's lock
+};
+
+struct LinkedGraph
+{
+    LinkedGraph()
+    {
+        ScriptTest::RegisterTypes();
+        static const bool registered = []
+        {
+            ScriptTypeRegistry::Get().RegisterNodeType<LinkedLatentNode>("Test_LinkedLatent");
+            return true;
+        }();
+        (void)registered;
+        ScriptGraphEditor editor(*graph);
+        auto* event = editor.CreateNode<TestEventNode>();
+        editor.RegisterEntryPoint(*event, "");
+        node = editor.CreateNode<LinkedLatentNode>();
+        editor.LinkPins(event->GetPinByName("Output").GetId(), node->GetPinByName("Input").GetId());
+        graph->CallEntryPoint("TestEvent", nullptr);
+        link = node->link;
+        handle = node->GetLatentHandle();
+    }
+
+    std::unique_ptr<ScriptGraph> graph = std::make_unique<ScriptGraph>();
+    LinkedLatentNode* node = nullptr;
+    std::shared_ptr<LatentResumeLink> link;
+    std::uint32_t handle = 0;
+};
+
+TEST(LatentResumeLinkThreading, AWorkerResumesThroughTheLink)
+{
+    LinkedGraph fixture;
+    ASSERT_NE(fixture.link, nullptr);
+    std::thread worker(
+        [link = fixture.link, handle = fixture.handle]
+        {
+            if (link->WaitFor(std::chrono::milliseconds(5)))
+            {
+                link->Resume(handle);
+            }
+        });
+    worker.join();
+    EXPECT_EQ(fixture.node->resumptions, 1);
+}
+
+// The graph goes away while the worker sleeps: the wait ends at once and nothing is resumed.
+TEST(LatentResumeLinkThreading, DestroyingTheGraphEndsTheWorkersWait)
+{
+    LinkedGraph fixture;
+    std::atomic<bool> resumed{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread worker(
+        [link = fixture.link, handle = fixture.handle, &resumed]
+        {
+            if (link->WaitFor(std::chrono::seconds(30)))
+            {
+                resumed = link->Resume(handle);
+            }
+        });
+    fixture.graph->StopGraph();
+    fixture.graph->ClearLatentHandles();
+    fixture.graph.reset();
+    worker.join();
+    EXPECT_FALSE(resumed.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(fixture.link->IsAttached());
+    EXPECT_FALSE(fixture.link->Resume(fixture.handle));
+}
+
+// A worker that keeps resuming while the graph is destroyed, without stopping it first: no access to the
+// freed graph (AddressSanitizer and ThreadSanitizer watch this).
+TEST(LatentResumeLinkThreading, DestroyingTheGraphWhileAWorkerResumes)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        LinkedGraph fixture;
+        std::atomic<int> attempts{0};
+        std::thread worker(
+            [link = fixture.link, handle = fixture.handle, &attempts]
+            {
+                while (link->IsAttached())
+                {
+                    link->Resume(handle);
+                    attempts.fetch_add(1);
+                }
+            });
+        while (attempts.load() < round)
+        {
+            std::this_thread::yield();
+        }
+        fixture.graph.reset();
+        worker.join();
+        EXPECT_FALSE(fixture.link->Resume(fixture.handle));
+    }
 }
 }  // namespace
