@@ -101,9 +101,11 @@ Format DefaultViewFormat(ObjectKind kind, const Texture& texture)
         case Format::R32_Typeless:
             return kind == ObjectKind::DepthStencilView ? Format::D32_Float : Format::R32_Float;
         case Format::R24G8_Typeless:
-            return kind == ObjectKind::DepthStencilView ? Format::D24_Unorm_S8_Uint : Format::R24_Unorm_X8_Typeless;
+            return kind == ObjectKind::DepthStencilView ? Format::D24_Unorm_S8_Uint
+                                                        : Format::R24_Unorm_X8_Typeless;
         case Format::R32G8X24_Typeless:
-            return kind == ObjectKind::DepthStencilView ? Format::D32_Float_S8X24_Uint : Format::R32_Float_X8X24_Typeless;
+            return kind == ObjectKind::DepthStencilView ? Format::D32_Float_S8X24_Uint
+                                                        : Format::R32_Float_X8X24_Typeless;
         case Format::R16_Typeless:
             return kind == ObjectKind::DepthStencilView ? Format::D16_Unorm : Format::R16_Unorm;
         default:
@@ -145,7 +147,8 @@ bool ViewFormatFits(ObjectKind kind, Format view, const Texture& texture)
         {
             case Format::D32_Float:
             case Format::R32_Typeless:
-                return kind == ObjectKind::DepthStencilView ? view == Format::D32_Float : view == Format::R32_Float;
+                return kind == ObjectKind::DepthStencilView ? view == Format::D32_Float
+                                                            : view == Format::R32_Float;
             case Format::D24_Unorm_S8_Uint:
             case Format::R24G8_Typeless:
                 return kind == ObjectKind::DepthStencilView ? view == Format::D24_Unorm_S8_Uint
@@ -155,7 +158,8 @@ bool ViewFormatFits(ObjectKind kind, Format view, const Texture& texture)
                 return kind == ObjectKind::DepthStencilView ? view == Format::D32_Float_S8X24_Uint
                                                             : view == Format::R32_Float_X8X24_Typeless;
             case Format::D16_Unorm:
-                return kind == ObjectKind::DepthStencilView ? view == Format::D16_Unorm : view == Format::R16_Unorm;
+                return kind == ObjectKind::DepthStencilView ? view == Format::D16_Unorm
+                                                            : view == Format::R16_Unorm;
             default:
                 return false;
         }
@@ -239,7 +243,8 @@ Device::~Device()
     glContext_.reset();
 }
 
-Result Device::CreateBuffer(const BufferDesc& desc, const SubresourceData* initialData, std::shared_ptr<Buffer>* out)
+Result Device::CreateBuffer(const BufferDesc& desc, const SubresourceData* initialData,
+                            std::shared_ptr<Buffer>* out)
 {
     if (desc.byteWidth == 0)
     {
@@ -253,12 +258,13 @@ Result Device::CreateBuffer(const BufferDesc& desc, const SubresourceData* initi
         }
         if (desc.byteWidth % 16 != 0 || desc.byteWidth > MaxConstantBufferBytes)
         {
-            return SetError(Result::InvalidArgument, "constant buffer size must be a multiple of 16, at most 65536");
+            return SetError(Result::InvalidArgument,
+                            "constant buffer size must be a multiple of 16, at most 65536");
         }
     }
-    const uint32_t allowedBind =
-        BindFlags::VertexBuffer | BindFlags::IndexBuffer | BindFlags::ConstantBuffer | BindFlags::ShaderResource |
-        BindFlags::UnorderedAccess;
+    const uint32_t allowedBind = BindFlags::VertexBuffer | BindFlags::IndexBuffer |
+                                 BindFlags::ConstantBuffer | BindFlags::ShaderResource |
+                                 BindFlags::UnorderedAccess;
     if ((desc.bindFlags & ~allowedBind) != 0)
     {
         return SetError(Result::InvalidArgument, "bind flags a buffer cannot take");
@@ -285,7 +291,8 @@ Result Device::CreateBuffer(const BufferDesc& desc, const SubresourceData* initi
         case Usage::Staging:
             if (desc.bindFlags != 0 || desc.cpuAccessFlags == 0)
             {
-                return SetError(Result::InvalidArgument, "a staging buffer takes CPU access and no bind flags");
+                return SetError(Result::InvalidArgument,
+                                "a staging buffer takes CPU access and no bind flags");
             }
             break;
         default:
@@ -314,18 +321,21 @@ Result Device::CreateBuffer(const BufferDesc& desc, const SubresourceData* initi
     return Result::Ok;
 }
 
-Result Device::CreateTexture(const TextureDesc& in, const SubresourceData* initialData, std::shared_ptr<Texture>* out)
+Result Device::CreateTexture(const TextureDesc& in, const SubresourceData* initialData,
+                             std::shared_ptr<Texture>* out)
 {
     TextureDesc desc = in;
     if (!KnownFormat(desc.format))
     {
-        return SetError(Result::InvalidArgument, "unknown format " + std::to_string(static_cast<uint32_t>(desc.format)));
+        return SetError(Result::InvalidArgument,
+                        "unknown format " + std::to_string(static_cast<uint32_t>(desc.format)));
     }
     const FormatInfo& info = GetFormatInfo(desc.format);
     if ((info.caps & FormatCaps::Texture) == 0)
     {
-        return SetError(Result::UnsupportedFormat,
-                        "format " + std::to_string(static_cast<uint32_t>(desc.format)) + " has no texture support");
+        return SetError(
+            Result::UnsupportedFormat,
+            "format " + std::to_string(static_cast<uint32_t>(desc.format)) + " has no texture support");
     }
     if (desc.dimension != TextureDimension::Texture1D && desc.dimension != TextureDimension::Texture2D &&
         desc.dimension != TextureDimension::Texture3D)
@@ -344,9 +354,10 @@ Result Device::CreateTexture(const TextureDesc& in, const SubresourceData* initi
     {
         desc.arraySize = 1;
     }
-    const uint32_t maxSize = desc.dimension == TextureDimension::Texture3D ? MaxTexture3DSize : MaxTextureSize;
-    if (desc.width == 0 || desc.height == 0 || desc.depth == 0 || desc.width > maxSize || desc.height > maxSize ||
-        desc.depth > maxSize)
+    const uint32_t maxSize =
+        desc.dimension == TextureDimension::Texture3D ? MaxTexture3DSize : MaxTextureSize;
+    if (desc.width == 0 || desc.height == 0 || desc.depth == 0 || desc.width > maxSize ||
+        desc.height > maxSize || desc.depth > maxSize)
     {
         return SetError(Result::InvalidArgument, "texture size out of range");
     }
@@ -368,13 +379,15 @@ Result Device::CreateTexture(const TextureDesc& in, const SubresourceData* initi
         return SetError(Result::InvalidArgument, "more mip levels than the size allows");
     }
     if ((desc.miscFlags & MiscFlags::TextureCube) != 0 &&
-        (desc.dimension != TextureDimension::Texture2D || desc.arraySize % 6 != 0 || desc.width != desc.height))
+        (desc.dimension != TextureDimension::Texture2D || desc.arraySize % 6 != 0 ||
+         desc.width != desc.height))
     {
         return SetError(Result::InvalidArgument, "a cube texture is square, 2D, with a multiple of 6 slices");
     }
     if (info.IsCompressed() && desc.dimension != TextureDimension::Texture2D)
     {
-        return SetError(Result::UnsupportedFormat, "block-compressed formats are offered for 2D textures only");
+        return SetError(Result::UnsupportedFormat,
+                        "block-compressed formats are offered for 2D textures only");
     }
     const uint32_t bind = desc.bindFlags;
     if ((bind & ~(BindFlags::ShaderResource | BindFlags::RenderTarget | BindFlags::DepthStencil |
@@ -411,21 +424,24 @@ Result Device::CreateTexture(const TextureDesc& in, const SubresourceData* initi
         case Usage::Immutable:
             if (desc.cpuAccessFlags != 0 || initialData == nullptr)
             {
-                return SetError(Result::InvalidArgument, "an immutable texture needs initial data, no CPU access");
+                return SetError(Result::InvalidArgument,
+                                "an immutable texture needs initial data, no CPU access");
             }
             break;
         case Usage::Dynamic:
             if (desc.cpuAccessFlags != CpuAccess::Write || desc.mipLevels != 1 || desc.arraySize != 1 ||
                 (bind & ~BindFlags::ShaderResource) != 0)
             {
-                return SetError(Result::InvalidArgument,
-                                "a dynamic texture has one mip and one slice, CPU write access, shader binding only");
+                return SetError(
+                    Result::InvalidArgument,
+                    "a dynamic texture has one mip and one slice, CPU write access, shader binding only");
             }
             break;
         case Usage::Staging:
             if (bind != 0 || desc.cpuAccessFlags == 0)
             {
-                return SetError(Result::InvalidArgument, "a staging texture takes CPU access and no bind flags");
+                return SetError(Result::InvalidArgument,
+                                "a staging texture takes CPU access and no bind flags");
             }
             break;
         default:
@@ -444,10 +460,12 @@ Result Device::CreateTexture(const TextureDesc& in, const SubresourceData* initi
             const uint32_t tight = RowPitchOf(desc.format, texture->MipWidth(mip));
             const uint32_t rows = RowCountOf(desc.format, texture->MipHeight(mip));
             const uint32_t depth = texture->MipDepth(mip);
-            if (data.data == nullptr || data.rowPitch < tight || (depth > 1 && data.slicePitch < tight * rows))
+            if (data.data == nullptr || data.rowPitch < tight ||
+                (depth > 1 && data.slicePitch < tight * rows))
             {
-                return SetError(Result::InvalidArgument,
-                                "initial data of subresource " + std::to_string(sub) + " is missing or too short");
+                return SetError(
+                    Result::InvalidArgument,
+                    "initial data of subresource " + std::to_string(sub) + " is missing or too short");
             }
             uint8_t* dst = texture->cpuData.data() + texture->SubresourceOffset(sub);
             const auto* src = static_cast<const uint8_t*>(data.data);
@@ -456,7 +474,8 @@ Result Device::CreateTexture(const TextureDesc& in, const SubresourceData* initi
                 for (uint32_t y = 0; y < rows; ++y)
                 {
                     std::memcpy(dst + (static_cast<size_t>(z) * rows + y) * tight,
-                                src + static_cast<size_t>(z) * data.slicePitch + static_cast<size_t>(y) * data.rowPitch,
+                                src + static_cast<size_t>(z) * data.slicePitch +
+                                    static_cast<size_t>(y) * data.rowPitch,
                                 tight);
                 }
             }
@@ -492,13 +511,14 @@ Result Device::CreateView(ObjectKind kind, const std::shared_ptr<Resource>& reso
     }
     const auto& texture = static_cast<const Texture&>(*resource);
     const TextureDesc& t = texture.Desc();
-    const uint32_t needed = kind == ObjectKind::ShaderResourceView  ? BindFlags::ShaderResource
-                            : kind == ObjectKind::RenderTargetView  ? BindFlags::RenderTarget
+    const uint32_t needed = kind == ObjectKind::ShaderResourceView ? BindFlags::ShaderResource
+                            : kind == ObjectKind::RenderTargetView ? BindFlags::RenderTarget
                             : kind == ObjectKind::DepthStencilView ? BindFlags::DepthStencil
-                                                                    : BindFlags::UnorderedAccess;
+                                                                   : BindFlags::UnorderedAccess;
     if ((t.bindFlags & needed) == 0)
     {
-        return SetError(Result::InvalidArgument, "the resource was not created with the bind flag for this view");
+        return SetError(Result::InvalidArgument,
+                        "the resource was not created with the bind flag for this view");
     }
     ViewDesc d = in != nullptr ? *in : ViewDesc{};
     if (d.format == Format::Unknown)
@@ -553,7 +573,8 @@ Result Device::CreateView(ObjectKind kind, const std::shared_ptr<Resource>& reso
             dimensionFits = cube && kind == ObjectKind::ShaderResourceView;
             break;
         case ViewDimension::Texture3D:
-            dimensionFits = t.dimension == TextureDimension::Texture3D && kind != ObjectKind::DepthStencilView;
+            dimensionFits =
+                t.dimension == TextureDimension::Texture3D && kind != ObjectKind::DepthStencilView;
             break;
         default:
             dimensionFits = false;
@@ -733,7 +754,8 @@ Result Device::CreateBlendState(const BlendDesc& desc, std::shared_ptr<BlendStat
 
 Result Device::CreateDepthStencilState(const DepthStencilDesc& desc, std::shared_ptr<DepthStencilState>* out)
 {
-    if (!ValidComparison(desc.depthFunc) || !ValidStencilFace(desc.frontFace) || !ValidStencilFace(desc.backFace))
+    if (!ValidComparison(desc.depthFunc) || !ValidStencilFace(desc.frontFace) ||
+        !ValidStencilFace(desc.backFace))
     {
         return SetError(Result::InvalidArgument, "depth or stencil function out of range");
     }
@@ -783,7 +805,8 @@ Result Device::CreateInputLayout(const InputElementDesc* elements, uint32_t coun
         const InputElementDesc& e = elements[i];
         if (e.semanticName == nullptr || e.semanticName[0] == '\0')
         {
-            return SetError(Result::InvalidArgument, "input element " + std::to_string(i) + " has no semantic");
+            return SetError(Result::InvalidArgument,
+                            "input element " + std::to_string(i) + " has no semantic");
         }
         if (!KnownFormat(e.format) || (GetFormatInfo(e.format).caps & FormatCaps::VertexAttribute) == 0)
         {
@@ -794,13 +817,15 @@ Result Device::CreateInputLayout(const InputElementDesc* elements, uint32_t coun
         {
             return SetError(Result::InvalidArgument, "input slot out of range (0-15)");
         }
-        if (e.inputSlotClass == InputClassification::PerVertex ? e.instanceDataStepRate != 0
-                                                               : e.inputSlotClass != InputClassification::PerInstance)
+        if (e.inputSlotClass == InputClassification::PerVertex
+                ? e.instanceDataStepRate != 0
+                : e.inputSlotClass != InputClassification::PerInstance)
         {
             return SetError(Result::InvalidArgument, "per-vertex elements take step rate 0");
         }
         const uint32_t size = GetFormatInfo(e.format).bitsPerPixel / 8;
-        const uint32_t offset = e.alignedByteOffset == AppendAligned ? nextOffset[e.inputSlot] : e.alignedByteOffset;
+        const uint32_t offset =
+            e.alignedByteOffset == AppendAligned ? nextOffset[e.inputSlot] : e.alignedByteOffset;
         if (offset % 4 != 0 || offset + size > 2048)
         {
             return SetError(Result::InvalidArgument, "input element offset misaligned or beyond 2048 bytes");
@@ -812,7 +837,8 @@ Result Device::CreateInputLayout(const InputElementDesc* elements, uint32_t coun
             if (elements[j].semanticIndex == e.semanticIndex &&
                 EqualsIgnoreCase(std::string(elements[j].semanticName), e.semanticName))
             {
-                return SetError(Result::InvalidArgument, std::string("semantic ") + e.semanticName + " given twice");
+                return SetError(Result::InvalidArgument,
+                                std::string("semantic ") + e.semanticName + " given twice");
             }
         }
     }
@@ -823,7 +849,8 @@ Result Device::CreateInputLayout(const InputElementDesc* elements, uint32_t coun
         for (uint32_t i = 0; i < count; ++i)
         {
             const InputElementDesc& e = elements[i];
-            if (e.semanticIndex != input.semanticIndex || !EqualsIgnoreCase(input.semanticName, e.semanticName))
+            if (e.semanticIndex != input.semanticIndex ||
+                !EqualsIgnoreCase(input.semanticName, e.semanticName))
             {
                 continue;
             }

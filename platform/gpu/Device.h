@@ -51,7 +51,7 @@ void SetAdapterCountForTests(int count);
 
 struct SwapChainDesc
 {
-    uint32_t width = 0;   // 0: the window's drawable size
+    uint32_t width = 0;  // 0: the window's drawable size
     uint32_t height = 0;
     Format format = Format::R8G8B8A8_Unorm;
     uint32_t bufferCount = 2;
@@ -72,7 +72,8 @@ public:
     SDL_Window* Window() const { return window_; }
 
     // Any thread. Answers at once; the GL object is made on the owning thread before first use.
-    Result CreateBuffer(const BufferDesc& desc, const SubresourceData* initialData, std::shared_ptr<Buffer>* out);
+    Result CreateBuffer(const BufferDesc& desc, const SubresourceData* initialData,
+                        std::shared_ptr<Buffer>* out);
     Result CreateTexture(const TextureDesc& desc, const SubresourceData* initialData,
                          std::shared_ptr<Texture>* out);
     Result CreateShaderResourceView(const std::shared_ptr<Resource>& resource, const ViewDesc* desc,

@@ -64,19 +64,24 @@ Result DeviceContext::Fail(Result result, const char* message)
     return SetError(result, message);
 }
 
-void DeviceContext::Emit(const Command& command)
+Result DeviceContext::Emit(const Command& command)
 {
     if (deferred_)
     {
         list_->commands_.push_back(command);
-        return;
+        return Result::Ok;
     }
-    if (!core_->IsOwnerThread() || core_->backend == nullptr)
+    if (!core_->IsOwnerThread())
     {
-        return;
+        return SetError(Result::WrongThread, "the immediate context belongs to the device's thread");
+    }
+    if (core_->backend == nullptr)
+    {
+        return SetError(Result::DeviceLost, "device is shut down");
     }
     core_->DrainPending();
     core_->backend->Execute(&command, 1);
+    return Result::Ok;
 }
 
 void* DeviceContext::CopyArray(const void* data, size_t bytes)
@@ -115,8 +120,7 @@ Result DeviceContext::SetInputLayout(InputLayout* layout)
     {
         boundRefs_[RefInputLayout] = RefOf(layout);
     }
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetPrimitiveTopology(PrimitiveTopology topology)
@@ -140,8 +144,7 @@ Result DeviceContext::SetPrimitiveTopology(PrimitiveTopology topology)
     Command c;
     c.type = CommandType::SetTopology;
     c.a = static_cast<uint32_t>(topology);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
@@ -157,7 +160,8 @@ Result DeviceContext::SetVertexBuffers(uint32_t startSlot, uint32_t count, Buffe
         Buffer* buffer = buffers != nullptr ? buffers[i] : nullptr;
         if (buffer != nullptr && (buffer->Desc().bindFlags & BindFlags::VertexBuffer) == 0)
         {
-            return Fail(Result::InvalidArgument, "buffer bound as vertex buffer without the vertex-buffer flag");
+            return Fail(Result::InvalidArgument,
+                        "buffer bound as vertex buffer without the vertex-buffer flag");
         }
         local[i] = {buffer, strides != nullptr ? strides[i] : 0, offsets != nullptr ? offsets[i] : 0};
     }
@@ -174,8 +178,7 @@ Result DeviceContext::SetVertexBuffers(uint32_t startSlot, uint32_t count, Buffe
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(local, sizeof(VertexBufferBinding) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetIndexBuffer(Buffer* buffer, Format format, uint32_t offset)
@@ -188,7 +191,8 @@ Result DeviceContext::SetIndexBuffer(Buffer* buffer, Format format, uint32_t off
         }
         if ((buffer->Desc().bindFlags & BindFlags::IndexBuffer) == 0)
         {
-            return Fail(Result::InvalidArgument, "buffer bound as index buffer without the index-buffer flag");
+            return Fail(Result::InvalidArgument,
+                        "buffer bound as index buffer without the index-buffer flag");
         }
     }
     Retain(buffer);
@@ -201,8 +205,7 @@ Result DeviceContext::SetIndexBuffer(Buffer* buffer, Format format, uint32_t off
     c.object = buffer;
     c.a = static_cast<uint32_t>(format);
     c.b = offset;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetShader(ShaderStage stage, Shader* shader)
@@ -224,8 +227,7 @@ Result DeviceContext::SetShader(ShaderStage stage, Shader* shader)
     c.type = CommandType::SetShader;
     c.stage = static_cast<uint8_t>(stage);
     c.object = shader;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetConstantBuffers(ShaderStage stage, uint32_t startSlot, uint32_t count,
@@ -243,7 +245,8 @@ Result DeviceContext::SetConstantBuffers(ShaderStage stage, uint32_t startSlot, 
             return Fail(Result::InvalidArgument, "buffer bound as constant buffer without the constant flag");
         }
     }
-    const size_t base = RefConstantBuffers + static_cast<uint32_t>(stage) * ConstantBufferSlotCount + startSlot;
+    const size_t base =
+        RefConstantBuffers + static_cast<uint32_t>(stage) * ConstantBufferSlotCount + startSlot;
     for (uint32_t i = 0; i < count; ++i)
     {
         Buffer* buffer = buffers != nullptr ? buffers[i] : nullptr;
@@ -259,8 +262,7 @@ Result DeviceContext::SetConstantBuffers(ShaderStage stage, uint32_t startSlot, 
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(buffers, sizeof(Buffer*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetShaderResources(ShaderStage stage, uint32_t startSlot, uint32_t count,
@@ -270,7 +272,8 @@ Result DeviceContext::SetShaderResources(ShaderStage stage, uint32_t startSlot, 
     {
         return Fail(Result::InvalidArgument, "shader resource slots out of range (t0-t127)");
     }
-    const size_t base = RefShaderResources + static_cast<uint32_t>(stage) * ShaderResourceSlotCount + startSlot;
+    const size_t base =
+        RefShaderResources + static_cast<uint32_t>(stage) * ShaderResourceSlotCount + startSlot;
     for (uint32_t i = 0; i < count; ++i)
     {
         ShaderResourceView* view = views != nullptr ? views[i] : nullptr;
@@ -286,11 +289,11 @@ Result DeviceContext::SetShaderResources(ShaderStage stage, uint32_t startSlot, 
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(views, sizeof(ShaderResourceView*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
-Result DeviceContext::SetSamplers(ShaderStage stage, uint32_t startSlot, uint32_t count, Sampler* const* samplers)
+Result DeviceContext::SetSamplers(ShaderStage stage, uint32_t startSlot, uint32_t count,
+                                  Sampler* const* samplers)
 {
     if (!ValidStage(stage) || !InRange(startSlot, count, SamplerSlotCount))
     {
@@ -312,8 +315,7 @@ Result DeviceContext::SetSamplers(ShaderStage stage, uint32_t startSlot, uint32_
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(samplers, sizeof(Sampler*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetUnorderedAccessViews(uint32_t startSlot, uint32_t count,
@@ -337,8 +339,7 @@ Result DeviceContext::SetUnorderedAccessViews(uint32_t startSlot, uint32_t count
     c.start = startSlot;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(views, sizeof(UnorderedAccessView*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetRasterizerState(RasterizerState* state)
@@ -351,8 +352,7 @@ Result DeviceContext::SetRasterizerState(RasterizerState* state)
     Command c;
     c.type = CommandType::SetRasterizerState;
     c.object = state;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetViewports(uint32_t count, const Viewport* viewports)
@@ -365,8 +365,7 @@ Result DeviceContext::SetViewports(uint32_t count, const Viewport* viewports)
     c.type = CommandType::SetViewports;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(viewports, sizeof(Viewport) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetScissorRects(uint32_t count, const Rect* rects)
@@ -379,8 +378,7 @@ Result DeviceContext::SetScissorRects(uint32_t count, const Rect* rects)
     c.type = CommandType::SetScissorRects;
     c.count = static_cast<uint16_t>(count);
     c.data = CopyArray(rects, sizeof(Rect) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetBlendState(BlendState* state, const float blendFactor[4], uint32_t sampleMask)
@@ -398,8 +396,7 @@ Result DeviceContext::SetBlendState(BlendState* state, const float blendFactor[4
     {
         c.f[i] = blendFactor != nullptr ? blendFactor[i] : 1.0f;
     }
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::SetDepthStencilState(DepthStencilState* state, uint32_t stencilRef)
@@ -413,11 +410,11 @@ Result DeviceContext::SetDepthStencilState(DepthStencilState* state, uint32_t st
     c.type = CommandType::SetDepthStencilState;
     c.object = state;
     c.a = stencilRef;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
-Result DeviceContext::SetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth)
+Result DeviceContext::SetRenderTargets(uint32_t count, RenderTargetView* const* views,
+                                       DepthStencilView* depth)
 {
     if (count > RenderTargetSlotCount)
     {
@@ -446,8 +443,7 @@ Result DeviceContext::SetRenderTargets(uint32_t count, RenderTargetView* const* 
     c.count = static_cast<uint16_t>(count);
     c.object = depth;
     c.data = CopyArray(views, sizeof(RenderTargetView*) * count);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4])
@@ -461,8 +457,7 @@ Result DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float 
     c.type = CommandType::ClearRenderTargetView;
     c.object = view;
     std::memcpy(c.f, color, sizeof(c.f));
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
@@ -479,8 +474,7 @@ Result DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t cle
     c.a = clearFlags;
     c.b = stencil;
     c.f[0] = depth;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)
@@ -502,8 +496,8 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
     Emit(c);
 }
 
-void DeviceContext::DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
-                                  uint32_t startInstance)
+void DeviceContext::DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount,
+                                  uint32_t startVertex, uint32_t startInstance)
 {
     Command c;
     c.type = CommandType::DrawInstanced;
@@ -587,7 +581,8 @@ Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapType type
 
     const bool wantsRead = type == MapType::Read || type == MapType::ReadWrite;
     const bool wantsWrite = type != MapType::Read;
-    if ((wantsRead && (cpuAccess & CpuAccess::Read) == 0) || (wantsWrite && (cpuAccess & CpuAccess::Write) == 0))
+    if ((wantsRead && (cpuAccess & CpuAccess::Read) == 0) ||
+        (wantsWrite && (cpuAccess & CpuAccess::Write) == 0))
     {
         return Fail(Result::InvalidArgument, "map type needs CPU access the resource was not created with");
     }
@@ -665,14 +660,15 @@ Result DeviceContext::Unmap(Resource* resource, uint32_t subresource)
         {
             Retain(resource);
             Command c;
-            c.type = resource->Kind() == ObjectKind::Buffer ? CommandType::UpdateBuffer : CommandType::UpdateTexture;
+            c.type = resource->Kind() == ObjectKind::Buffer ? CommandType::UpdateBuffer
+                                                            : CommandType::UpdateTexture;
             c.object = resource;
             c.a = resource->Kind() == ObjectKind::Buffer ? 0 : subresource;
             c.b = resource->Kind() == ObjectKind::Buffer ? m.size : m.rowPitch;
             c.c = m.depthPitch;
             c.d = 1;  // discard: the whole previous contents go
             c.data = m.bytes;
-            Emit(c);
+            return Emit(c);
         }
         return Result::Ok;
     }
@@ -722,8 +718,7 @@ Result DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource
         c.data = CopyArray(data, static_cast<size_t>(c.c) * depth);
     }
     Retain(resource);
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::CopyResource(Resource* destination, Resource* source)
@@ -735,7 +730,8 @@ Result DeviceContext::CopyResource(Resource* destination, Resource* source)
     }
     if (destination->Kind() == ObjectKind::Buffer)
     {
-        if (static_cast<Buffer*>(destination)->Desc().byteWidth != static_cast<Buffer*>(source)->Desc().byteWidth)
+        if (static_cast<Buffer*>(destination)->Desc().byteWidth !=
+            static_cast<Buffer*>(source)->Desc().byteWidth)
         {
             return Fail(Result::InvalidArgument, "copy between buffers of different sizes");
         }
@@ -764,8 +760,7 @@ Result DeviceContext::CopyResource(Resource* destination, Resource* source)
     c.type = CommandType::CopyResource;
     c.object = destination;
     c.data = source;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 Result DeviceContext::GenerateMips(ShaderResourceView* view)
@@ -778,8 +773,7 @@ Result DeviceContext::GenerateMips(ShaderResourceView* view)
     Command c;
     c.type = CommandType::GenerateMips;
     c.object = view;
-    Emit(c);
-    return Result::Ok;
+    return Emit(c);
 }
 
 void DeviceContext::BeginEvent(std::string_view name)

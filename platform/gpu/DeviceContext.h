@@ -34,8 +34,8 @@ public:
     // Input assembler
     Result SetInputLayout(InputLayout* layout);
     Result SetPrimitiveTopology(PrimitiveTopology topology);
-    Result SetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers, const uint32_t* strides,
-                            const uint32_t* offsets);
+    Result SetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
+                            const uint32_t* strides, const uint32_t* offsets);
     Result SetIndexBuffer(Buffer* buffer, Format format, uint32_t offset);
 
     // Shader stages (one slot table per stage)
@@ -91,7 +91,7 @@ public:
     Result ExecuteCommandList(const CommandList& list, bool restoreState);
 
 private:
-    void Emit(const Command& command);
+    Result Emit(const Command& command);
     void* CopyArray(const void* data, size_t bytes);
     void Retain(Object* object);
     Result Fail(Result result, const char* message);

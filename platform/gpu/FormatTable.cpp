@@ -27,8 +27,8 @@ struct Builder
 {
     std::array<FormatInfo, 128> table{};
 
-    FormatInfo& Add(Format f, uint32_t bits, uint32_t caps, uint32_t internal, uint32_t glFormat, uint32_t type,
-                    FormatKind kind = FormatKind::Float)
+    FormatInfo& Add(Format f, uint32_t bits, uint32_t caps, uint32_t internal, uint32_t glFormat,
+                    uint32_t type, FormatKind kind = FormatKind::Float)
     {
         FormatInfo& info = table[static_cast<uint32_t>(f)];
         info.format = f;
@@ -119,7 +119,8 @@ std::array<FormatInfo, 128> BuildTable()
     b.Add(Format::R16G16_Sint, 32, TexRtUav, GL_RG16I, GL_RG_INTEGER, GL_SHORT, S);
     // R32_TYPELESS is a colour format unless the resource is bound as depth (see DepthStorageFormat).
     b.Typeless(Format::R32_Typeless, 32, GL_R32F, GL_RED, GL_FLOAT).caps = TexRt | DepthStencil;
-    b.Add(Format::D32_Float, 32, TexDs, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, FormatKind::Depth);
+    b.Add(Format::D32_Float, 32, TexDs, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT,
+          FormatKind::Depth);
     b.Add(Format::R32_Float, 32, TexRtUav, GL_R32F, GL_RED, GL_FLOAT);
     b.Add(Format::R32_Uint, 32, TexRtUav | IndexBuffer, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, U);
     b.Add(Format::R32_Sint, 32, TexRtUav, GL_R32I, GL_RED_INTEGER, GL_INT, S);
@@ -188,8 +189,8 @@ std::array<FormatInfo, 128> BuildTable()
     b.Add(Format::B8G8R8A8_Unorm_Srgb, 32, TexRt, GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE).srgb = true;
     b.Typeless(Format::B8G8R8X8_Typeless, 32, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE).swizzle =
         FormatSwizzle::OpaqueBgrx;
-    FormatInfo& bgrxSrgb = b.Add(Format::B8G8R8X8_Unorm_Srgb, 32, TexRt, GL_SRGB8_ALPHA8, GL_BGRA,
-                                 GL_UNSIGNED_BYTE);
+    FormatInfo& bgrxSrgb =
+        b.Add(Format::B8G8R8X8_Unorm_Srgb, 32, TexRt, GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE);
     bgrxSrgb.srgb = true;
     bgrxSrgb.swizzle = FormatSwizzle::OpaqueBgrx;
     b.Add(Format::B4G4R4A4_Unorm, 16, Tex, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV);

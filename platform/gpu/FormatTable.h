@@ -10,7 +10,7 @@ namespace Kiv::Gpu
 
 enum class FormatKind : uint8_t
 {
-    Float,    // float, unorm, snorm: sampled as float
+    Float,  // float, unorm, snorm: sampled as float
     Uint,
     Sint,
     Depth,
@@ -37,15 +37,15 @@ constexpr uint32_t UnorderedAccess = 0x20;
 struct FormatInfo
 {
     Format format = Format::Unknown;
-    uint32_t bitsPerPixel = 0;     // average bits per pixel (4 or 8 for block-compressed formats)
-    uint32_t blockBytes = 0;       // bytes per 4x4 block for block-compressed formats, 0 otherwise
-    uint32_t caps = 0;             // FormatCaps bits; 0 means the layer cannot provide the format
+    uint32_t bitsPerPixel = 0;  // average bits per pixel (4 or 8 for block-compressed formats)
+    uint32_t blockBytes = 0;    // bytes per 4x4 block for block-compressed formats, 0 otherwise
+    uint32_t caps = 0;          // FormatCaps bits; 0 means the layer cannot provide the format
     FormatKind kind = FormatKind::Float;
     FormatSwizzle swizzle = FormatSwizzle::None;
     bool typeless = false;
     bool srgb = false;
     uint32_t glInternalFormat = 0;
-    uint32_t glFormat = 0;         // upload and read-back layout
+    uint32_t glFormat = 0;  // upload and read-back layout
     uint32_t glType = 0;
     // Vertex attribute shape (formats with FormatCaps::VertexAttribute).
     uint32_t components = 0;

@@ -34,13 +34,20 @@ enum DirtyBits : uint32_t
     DirtyUavs = 1u << 12,
 };
 
-constexpr uint32_t StageBit(uint32_t stage) { return DirtyStage0 << stage; }
+constexpr uint32_t StageBit(uint32_t stage)
+{
+    return DirtyStage0 << stage;
+}
 
 const RasterizerDesc defaultRasterizer{};
+// Annotation texts longer than this are cut for GL (which refuses messages beyond its own limit); the
+// in-memory trace keeps them whole.
+constexpr uint32_t MaxAnnotationLength = 255;
 const BlendDesc defaultBlend{};
 const DepthStencilDesc defaultDepthStencil{};
 
-void GLAD_API_PTR DebugCallback(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void* user)
+void GLAD_API_PTR DebugCallback(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message,
+                                const void* user)
 {
     static_cast<GlBackend*>(const_cast<void*>(user))->OnDebugMessage(type, message);
 }
@@ -233,8 +240,8 @@ ViewDimension NaturalDimension(const Texture& texture)
 
 bool IsLayeredTarget(GLenum target)
 {
-    return target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_CUBE_MAP_ARRAY ||
-           target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
+    return target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP ||
+           target == GL_TEXTURE_CUBE_MAP_ARRAY || target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
 }
 
 void SetSwizzle(GLuint texture, FormatSwizzle swizzle)
@@ -289,7 +296,8 @@ GlBackend::~GlBackend()
     glDeleteProgramPipelines(1, &computePipeline_);
     glDeleteBuffers(1, &zeroUniformBuffer_);
     glDeleteTextures(static_cast<GLsizei>(zeroTextures_.size()), zeroTextures_.data());
-    const GLuint textures[] = {zeroDepth2D_, zeroDepth2DArray_, zeroDepthCube_, zeroIntTexture_, zeroUintTexture_};
+    const GLuint textures[] = {zeroDepth2D_, zeroDepth2DArray_, zeroDepthCube_, zeroIntTexture_,
+                               zeroUintTexture_};
     glDeleteTextures(5, textures);
     glDeleteSamplers(1, &defaultSampler_);
     glDeleteSamplers(1, &defaultShadowSampler_);
@@ -375,17 +383,20 @@ Result GlBackend::Initialise()
     std::vector<uint8_t> zeros(MaxConstantBufferBytes, 0);
     glNamedBufferStorage(zeroUniformBuffer_, MaxConstantBufferBytes, zeros.data(), 0);
 
-    const ViewDimension dims[] = {ViewDimension::Texture1D,      ViewDimension::Texture1DArray,
-                                  ViewDimension::Texture2D,      ViewDimension::Texture2DArray,
-                                  ViewDimension::Texture3D,      ViewDimension::TextureCube,
+    const ViewDimension dims[] = {ViewDimension::Texture1D,       ViewDimension::Texture1DArray,
+                                  ViewDimension::Texture2D,       ViewDimension::Texture2DArray,
+                                  ViewDimension::Texture3D,       ViewDimension::TextureCube,
                                   ViewDimension::TextureCubeArray};
     for (ViewDimension d : dims)
     {
-        zeroTextures_[static_cast<uint32_t>(d)] = MakeZeroTexture(TargetOf(d), GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+        zeroTextures_[static_cast<uint32_t>(d)] =
+            MakeZeroTexture(TargetOf(d), GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     }
     zeroDepth2D_ = MakeZeroTexture(GL_TEXTURE_2D, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT);
-    zeroDepth2DArray_ = MakeZeroTexture(GL_TEXTURE_2D_ARRAY, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT);
-    zeroDepthCube_ = MakeZeroTexture(GL_TEXTURE_CUBE_MAP, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT);
+    zeroDepth2DArray_ =
+        MakeZeroTexture(GL_TEXTURE_2D_ARRAY, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT);
+    zeroDepthCube_ =
+        MakeZeroTexture(GL_TEXTURE_CUBE_MAP, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT);
     zeroIntTexture_ = MakeZeroTexture(GL_TEXTURE_2D, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT);
     zeroUintTexture_ = MakeZeroTexture(GL_TEXTURE_2D, GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT);
 
@@ -467,7 +478,8 @@ Result GlBackend::MaterialiseBuffer(Buffer& buffer)
     }
     else
     {
-        glNamedBufferData(name, desc.byteWidth, data, desc.usage == Usage::Dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        glNamedBufferData(name, desc.byteWidth, data,
+                          desc.usage == Usage::Dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     }
     buffer.cpuData.clear();
     buffer.cpuData.shrink_to_fit();
@@ -524,8 +536,8 @@ Result GlBackend::MaterialiseTexture(Texture& texture)
     return Result::Ok;
 }
 
-void GlBackend::UploadSubresource(Texture& texture, uint32_t subresource, const uint8_t* data, uint32_t rowPitch,
-                                  uint32_t depthPitch)
+void GlBackend::UploadSubresource(Texture& texture, uint32_t subresource, const uint8_t* data,
+                                  uint32_t rowPitch, uint32_t depthPitch)
 {
     const TextureDesc& desc = texture.Desc();
     const FormatInfo& info = GetFormatInfo(texture.StorageFormat());
@@ -547,7 +559,8 @@ void GlBackend::UploadSubresource(Texture& texture, uint32_t subresource, const 
             for (uint32_t y = 0; y < rows; ++y)
             {
                 std::memcpy(&packed[(static_cast<size_t>(z) * rows + y) * tight],
-                            data + static_cast<size_t>(z) * depthPitch + static_cast<size_t>(y) * rowPitch, tight);
+                            data + static_cast<size_t>(z) * depthPitch + static_cast<size_t>(y) * rowPitch,
+                            tight);
             }
         }
         data = packed.data();
@@ -559,12 +572,13 @@ void GlBackend::UploadSubresource(Texture& texture, uint32_t subresource, const 
     {
         if (target == GL_TEXTURE_2D)
         {
-            glCompressedTextureSubImage2D(texture.backendName, level, 0, 0, w, h, info.glInternalFormat, bytes, data);
+            glCompressedTextureSubImage2D(texture.backendName, level, 0, 0, w, h, info.glInternalFormat,
+                                          bytes, data);
         }
         else
         {
-            glCompressedTextureSubImage3D(texture.backendName, level, 0, 0, slice, w, h, 1, info.glInternalFormat,
-                                          bytes, data);
+            glCompressedTextureSubImage3D(texture.backendName, level, 0, 0, slice, w, h, 1,
+                                          info.glInternalFormat, bytes, data);
         }
         return;
     }
@@ -580,10 +594,12 @@ void GlBackend::UploadSubresource(Texture& texture, uint32_t subresource, const 
             glTextureSubImage2D(texture.backendName, level, 0, 0, w, h, info.glFormat, info.glType, data);
             break;
         case GL_TEXTURE_3D:
-            glTextureSubImage3D(texture.backendName, level, 0, 0, 0, w, h, d, info.glFormat, info.glType, data);
+            glTextureSubImage3D(texture.backendName, level, 0, 0, 0, w, h, d, info.glFormat, info.glType,
+                                data);
             break;
         default:
-            glTextureSubImage3D(texture.backendName, level, 0, 0, slice, w, h, 1, info.glFormat, info.glType, data);
+            glTextureSubImage3D(texture.backendName, level, 0, 0, slice, w, h, 1, info.glFormat, info.glType,
+                                data);
             break;
     }
 }
@@ -632,8 +648,8 @@ Result GlBackend::MaterialiseView(ResourceView& view)
     {
         GLuint name = 0;
         glGenTextures(1, &name);
-        glTextureView(name, GL_TEXTURE_2D_ARRAY, texture->backendName, storage.glInternalFormat, desc.mostDetailedMip,
-                      1, desc.firstArraySlice, desc.arraySize);
+        glTextureView(name, GL_TEXTURE_2D_ARRAY, texture->backendName, storage.glInternalFormat,
+                      desc.mostDetailedMip, 1, desc.firstArraySlice, desc.arraySize);
         view.backendName2 = name;
     }
     GLuint fbo = 0;
@@ -645,7 +661,9 @@ Result GlBackend::MaterialiseView(ResourceView& view)
     }
     else
     {
-        Attach(fbo, storage.kind == FormatKind::DepthStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, view);
+        Attach(fbo,
+               storage.kind == FormatKind::DepthStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+               view);
         glNamedFramebufferDrawBuffer(fbo, GL_NONE);
     }
     return Result::Ok;
@@ -708,7 +726,8 @@ Result GlBackend::MaterialiseSampler(Sampler& sampler)
 
 Result GlBackend::MaterialiseShader(Shader& shader)
 {
-    static const GLenum types[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_COMPUTE_SHADER};
+    static const GLenum types[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER,
+                                   GL_COMPUTE_SHADER};
     const char* source = shader.Glsl().c_str();
     const GLuint program = glCreateShaderProgramv(types[static_cast<uint32_t>(shader.Stage())], 1, &source);
     GLint linked = GL_FALSE;
@@ -779,7 +798,8 @@ Result GlBackend::MaterialiseInputLayout(InputLayout& layout)
         else
         {
             glVertexArrayAttribFormat(vao, a.location, static_cast<GLint>(a.format->components),
-                                      a.format->glAttribType, a.format->normalized ? GL_TRUE : GL_FALSE, a.offset);
+                                      a.format->glAttribType, a.format->normalized ? GL_TRUE : GL_FALSE,
+                                      a.offset);
         }
         glVertexArrayAttribBinding(vao, a.location, a.slot);
         glVertexArrayBindingDivisor(vao, a.slot, a.divisor);
@@ -984,7 +1004,8 @@ void GlBackend::ExecuteOne(const Command& c)
             auto* const* buffers = static_cast<Buffer* const*>(c.data);
             for (uint32_t i = 0; i < c.count; ++i)
             {
-                state_.stages[c.stage].constantBuffers[c.start + i] = buffers != nullptr ? buffers[i] : nullptr;
+                state_.stages[c.stage].constantBuffers[c.start + i] =
+                    buffers != nullptr ? buffers[i] : nullptr;
             }
             dirty_ |= StageBit(c.stage);
             break;
@@ -1098,8 +1119,8 @@ void GlBackend::ExecuteOne(const Command& c)
                 }
                 else
                 {
-                    glDrawElementsInstancedBaseVertexBaseInstance(mode, static_cast<GLsizei>(c.a), type, offset,
-                                                                  static_cast<GLsizei>(c.b),
+                    glDrawElementsInstancedBaseVertexBaseInstance(mode, static_cast<GLsizei>(c.a), type,
+                                                                  offset, static_cast<GLsizei>(c.b),
                                                                   static_cast<GLint>(c.d), c.start);
                 }
             }
@@ -1115,7 +1136,8 @@ void GlBackend::ExecuteOne(const Command& c)
             glDispatchCompute(c.a, c.b, c.c);
             // What a compute shader wrote is read next by draws, samples, copies or clears.
             glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT |
-                            GL_FRAMEBUFFER_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT);
+                            GL_FRAMEBUFFER_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT |
+                            GL_UNIFORM_BARRIER_BIT);
             break;
         case CommandType::UpdateBuffer:
             UpdateBuffer(*static_cast<Buffer*>(c.object), c.a, c.b, c.data, c.d != 0);
@@ -1133,13 +1155,15 @@ void GlBackend::ExecuteOne(const Command& c)
         case CommandType::GenerateMips:
         {
             auto* view = static_cast<ShaderResourceView*>(c.object);
-            glGenerateTextureMipmap(view->backendName != 0 ? view->backendName : view->GetTexture()->backendName);
+            glGenerateTextureMipmap(view->backendName != 0 ? view->backendName
+                                                           : view->GetTexture()->backendName);
             break;
         }
         case CommandType::BeginEvent:
             if (annotationDepth_ < 64)
             {
-                glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, static_cast<GLsizei>(c.a),
+                glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0,
+                                 static_cast<GLsizei>(std::min(c.a, MaxAnnotationLength)),
                                  static_cast<const char*>(c.data));
             }
             ++annotationDepth_;
@@ -1161,8 +1185,9 @@ void GlBackend::ExecuteOne(const Command& c)
             core_->Note("end");
             break;
         case CommandType::SetMarker:
-            glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
-                                 static_cast<GLsizei>(c.a), static_cast<const char*>(c.data));
+            glDebugMessageInsert(
+                GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
+                static_cast<GLsizei>(std::min(c.a, MaxAnnotationLength)), static_cast<const char*>(c.data));
             if (core_->traceEnabled)
             {
                 core_->Note("marker " + std::string(static_cast<const char*>(c.data), c.a));
@@ -1237,7 +1262,8 @@ void GlBackend::CopyResource(Resource& destination, Resource& source)
         {
             std::vector<uint8_t> bytes;
             ReadTexture(src, sub, &bytes);
-            std::memcpy(dst.cpuData.data() + offset, bytes.data(), std::min<size_t>(bytes.size(), dst.SubresourceBytes(sub)));
+            std::memcpy(dst.cpuData.data() + offset, bytes.data(),
+                        std::min<size_t>(bytes.size(), dst.SubresourceBytes(sub)));
         }
         else if (srcCpu)
         {
@@ -1249,9 +1275,10 @@ void GlBackend::CopyResource(Resource& destination, Resource& source)
             const GLenum srcTarget = TargetOf(NaturalDimension(src));
             const GLenum dstTarget = TargetOf(NaturalDimension(dst));
             const uint32_t slice = sub / dst.Desc().mipLevels;
-            glCopyImageSubData(src.backendName, srcTarget, static_cast<GLint>(mip), 0, 0, static_cast<GLint>(slice),
-                               dst.backendName, dstTarget, static_cast<GLint>(mip), 0, 0, static_cast<GLint>(slice),
-                               dst.MipWidth(mip), dst.MipHeight(mip), dst.MipDepth(mip));
+            glCopyImageSubData(src.backendName, srcTarget, static_cast<GLint>(mip), 0, 0,
+                               static_cast<GLint>(slice), dst.backendName, dstTarget, static_cast<GLint>(mip),
+                               0, 0, static_cast<GLint>(slice), dst.MipWidth(mip), dst.MipHeight(mip),
+                               dst.MipDepth(mip));
         }
     }
 }
@@ -1271,8 +1298,8 @@ void GlBackend::ClearRenderTarget(RenderTargetView& view, const float color[4])
     }
     else if (info.kind == FormatKind::Sint)
     {
-        const GLint v[4] = {static_cast<GLint>(color[0]), static_cast<GLint>(color[1]), static_cast<GLint>(color[2]),
-                            static_cast<GLint>(color[3])};
+        const GLint v[4] = {static_cast<GLint>(color[0]), static_cast<GLint>(color[1]),
+                            static_cast<GLint>(color[2]), static_cast<GLint>(color[3])};
         glClearNamedFramebufferiv(view.backendName, GL_COLOR, 0, v);
     }
     else
@@ -1287,7 +1314,8 @@ void GlBackend::ClearDepthStencil(DepthStencilView& view, uint32_t flags, float 
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     dirty_ |= DirtyRasterizer | DirtyDepth;
-    const bool hasStencil = GetFormatInfo(view.GetTexture()->StorageFormat()).kind == FormatKind::DepthStencil;
+    const bool hasStencil =
+        GetFormatInfo(view.GetTexture()->StorageFormat()).kind == FormatKind::DepthStencil;
     const bool clearDepth = (flags & ClearFlags::Depth) != 0;
     const bool clearStencil = (flags & ClearFlags::Stencil) != 0 && hasStencil;
     const auto s = static_cast<GLint>(stencil);
@@ -1492,9 +1520,11 @@ void GlBackend::ApplyDepthStencil()
         const GLint ref = static_cast<GLint>(state_.stencilRef & 0xFF);
         glStencilFuncSeparate(GL_FRONT, CompareFunc(d.frontFace.stencilFunc), ref, d.stencilReadMask);
         glStencilFuncSeparate(GL_BACK, CompareFunc(d.backFace.stencilFunc), ref, d.stencilReadMask);
-        glStencilOpSeparate(GL_FRONT, StencilOpOf(d.frontFace.stencilFailOp), StencilOpOf(d.frontFace.stencilDepthFailOp),
+        glStencilOpSeparate(GL_FRONT, StencilOpOf(d.frontFace.stencilFailOp),
+                            StencilOpOf(d.frontFace.stencilDepthFailOp),
                             StencilOpOf(d.frontFace.stencilPassOp));
-        glStencilOpSeparate(GL_BACK, StencilOpOf(d.backFace.stencilFailOp), StencilOpOf(d.backFace.stencilDepthFailOp),
+        glStencilOpSeparate(GL_BACK, StencilOpOf(d.backFace.stencilFailOp),
+                            StencilOpOf(d.backFace.stencilDepthFailOp),
                             StencilOpOf(d.backFace.stencilPassOp));
         glStencilMask(d.stencilWriteMask);
     }
@@ -1544,7 +1574,8 @@ uint32_t GlBackend::FramebufferFor(const State& s)
     glNamedFramebufferDrawBuffers(fbo, static_cast<GLsizei>(s.renderTargetCount), drawBuffers);
     if (s.depthView != nullptr)
     {
-        const bool stencil = GetFormatInfo(s.depthView->GetTexture()->StorageFormat()).kind == FormatKind::DepthStencil;
+        const bool stencil =
+            GetFormatInfo(s.depthView->GetTexture()->StorageFormat()).kind == FormatKind::DepthStencil;
         Attach(fbo, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, *s.depthView);
     }
     key.fbo = fbo;
@@ -1731,7 +1762,8 @@ Result GlBackend::ReadTexture(Texture& texture, uint32_t subresource, std::vecto
     out->assign(texture.SubresourceBytes(subresource), 0);
     if (desc.usage == Usage::Staging)
     {
-        std::memcpy(out->data(), texture.cpuData.data() + texture.SubresourceOffset(subresource), out->size());
+        std::memcpy(out->data(), texture.cpuData.data() + texture.SubresourceOffset(subresource),
+                    out->size());
         return Result::Ok;
     }
     const FormatInfo& info = GetFormatInfo(texture.StorageFormat());
@@ -1746,13 +1778,15 @@ Result GlBackend::ReadTexture(Texture& texture, uint32_t subresource, std::vecto
     if (info.IsCompressed())
     {
         glGetCompressedTextureSubImage(texture.backendName, static_cast<GLint>(mip), 0, yoffset, zoffset,
-                                       texture.MipWidth(mip), texture.MipHeight(mip), texture.MipDepth(mip), size,
-                                       out->data());
+                                       texture.MipWidth(mip), texture.MipHeight(mip), texture.MipDepth(mip),
+                                       size, out->data());
         return Result::Ok;
     }
-    glGetTextureSubImage(texture.backendName, static_cast<GLint>(mip), 0, yoffset, zoffset, texture.MipWidth(mip),
-                         texture.MipHeight(mip), texture.MipDepth(mip), info.glFormat, info.glType, size, out->data());
-    if (texture.StorageFormat() == Format::D24_Unorm_S8_Uint || texture.StorageFormat() == Format::R24G8_Typeless)
+    glGetTextureSubImage(texture.backendName, static_cast<GLint>(mip), 0, yoffset, zoffset,
+                         texture.MipWidth(mip), texture.MipHeight(mip), texture.MipDepth(mip), info.glFormat,
+                         info.glType, size, out->data());
+    if (texture.StorageFormat() == Format::D24_Unorm_S8_Uint ||
+        texture.StorageFormat() == Format::R24G8_Typeless)
     {
         // GL packs depth in the high 24 bits; Direct3D keeps depth low and stencil in the top byte.
         for (size_t i = 0; i + 4 <= out->size(); i += 4)
@@ -1791,7 +1825,8 @@ void GlBackend::Present(Texture* backBuffer, int windowWidth, int windowHeight)
     // Row 0 of the back buffer is the top of the image; the window's row 0 is its bottom.
     const auto w = static_cast<GLint>(d.width);
     const auto h = static_cast<GLint>(d.height);
-    glBlitNamedFramebuffer(presentFramebuffer_, 0, 0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+    glBlitNamedFramebuffer(presentFramebuffer_, 0, 0, 0, w, h, 0, windowHeight, windowWidth, 0,
+                           GL_COLOR_BUFFER_BIT,
                            (w == windowWidth && h == windowHeight) ? GL_NEAREST : GL_LINEAR);
     glEnable(GL_FRAMEBUFFER_SRGB);
     glNamedFramebufferTexture(presentFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);

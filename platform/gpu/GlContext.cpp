@@ -110,12 +110,14 @@ Result GlContext::CreateForWindow(SDL_Window* window, bool debug, std::unique_pt
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr)
     {
-        return SetError(Result::DeviceLost, std::string("SDL: no OpenGL 4.5 core context: ") + SDL_GetError());
+        return SetError(Result::DeviceLost,
+                        std::string("SDL: no OpenGL 4.5 core context: ") + SDL_GetError());
     }
     if (SDL_GL_MakeCurrent(window, context) != 0)
     {
         SDL_GL_DeleteContext(context);
-        return SetError(Result::DeviceLost, std::string("SDL: context cannot be made current: ") + SDL_GetError());
+        return SetError(Result::DeviceLost,
+                        std::string("SDL: context cannot be made current: ") + SDL_GetError());
     }
     SDL_GL_SetSwapInterval(0);  // fails under some X servers; presenting works either way
     *out = std::make_unique<SdlContext>(window, context);

@@ -108,7 +108,8 @@ bool ScanGlsl(ShaderStage stage, std::string_view source, ShaderReflection* out,
 
     // Uniform blocks: layout(...) uniform Name {
     static const std::regex blockRe(R"(layout\s*\(([^)]*)\)\s*uniform\s+(\w+)\s*\{)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), blockRe); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), blockRe); it != std::sregex_iterator();
+         ++it)
     {
         const long binding = LayoutValue((*it)[1].str(), "binding");
         if (binding < 0 || binding >= static_cast<long>(ConstantBufferSlotCount))
@@ -191,7 +192,8 @@ bool ScanGlsl(ShaderStage stage, std::string_view source, ShaderReflection* out,
             {
                 --digits;
             }
-            input.semanticIndex = digits < name.size() ? static_cast<uint32_t>(std::stoul(name.substr(digits))) : 0;
+            input.semanticIndex =
+                digits < name.size() ? static_cast<uint32_t>(std::stoul(name.substr(digits))) : 0;
             input.semanticName = name.substr(0, digits);
             std::transform(input.semanticName.begin(), input.semanticName.end(), input.semanticName.begin(),
                            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

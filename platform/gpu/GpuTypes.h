@@ -12,9 +12,9 @@ enum class Result : int32_t
     InvalidArgument,    // a description or an argument makes no sense (bad size, bad slot, bad layout)
     UnsupportedFormat,  // the format is known but this layer cannot provide it for that use
     OutOfMemory,
-    WrongThread,        // an operation that only the owning thread may run
-    InvalidCall,        // a call that is not allowed in the current state (closed list, not mapped, ...)
-    CompileFailed,      // shader source that the driver refused
+    WrongThread,    // an operation that only the owning thread may run
+    InvalidCall,    // a call that is not allowed in the current state (closed list, not mapped, ...)
+    CompileFailed,  // shader source that the driver refused
     DeviceLost,
     NotFound,
 };
@@ -180,9 +180,9 @@ struct TextureDesc
     TextureDimension dimension = TextureDimension::Texture2D;
     uint32_t width = 1;
     uint32_t height = 1;
-    uint32_t depth = 1;       // 3D textures only
-    uint32_t mipLevels = 1;   // 0 means the full chain
-    uint32_t arraySize = 1;   // 1D and 2D textures; a multiple of 6 for cubes
+    uint32_t depth = 1;      // 3D textures only
+    uint32_t mipLevels = 1;  // 0 means the full chain
+    uint32_t arraySize = 1;  // 1D and 2D textures; a multiple of 6 for cubes
     Format format = Format::Unknown;
     uint32_t sampleCount = 1;
     Usage usage = Usage::Default;
@@ -465,10 +465,10 @@ struct MappedSubresource
 };
 
 // Slot limits per stage, as in Direct3D 11.
-constexpr uint32_t ConstantBufferSlotCount = 15;  // b0-b14
-constexpr uint32_t ShaderResourceSlotCount = 128; // t0-t127
-constexpr uint32_t SamplerSlotCount = 16;         // s0-s15
-constexpr uint32_t UnorderedAccessSlotCount = 8;  // u0-u7 (compute)
+constexpr uint32_t ConstantBufferSlotCount = 15;   // b0-b14
+constexpr uint32_t ShaderResourceSlotCount = 128;  // t0-t127
+constexpr uint32_t SamplerSlotCount = 16;          // s0-s15
+constexpr uint32_t UnorderedAccessSlotCount = 8;   // u0-u7 (compute)
 constexpr uint32_t VertexBufferSlotCount = 16;
 constexpr uint32_t RenderTargetSlotCount = 8;
 constexpr uint32_t ViewportSlotCount = 16;

@@ -68,7 +68,8 @@ void NullBackend::Execute(const Command* commands, size_t count)
                 auto& texture = *static_cast<Texture*>(c.object);
                 const uint32_t mip = c.a % texture.Desc().mipLevels;
                 const uint32_t tight = RowPitchOf(texture.Desc().format, texture.MipWidth(mip));
-                const uint32_t rows = RowCountOf(texture.Desc().format, texture.MipHeight(mip)) * texture.MipDepth(mip);
+                const uint32_t rows =
+                    RowCountOf(texture.Desc().format, texture.MipHeight(mip)) * texture.MipDepth(mip);
                 uint8_t* dst = texture.cpuData.data() + texture.SubresourceOffset(c.a);
                 for (uint32_t y = 0; y < rows; ++y)
                 {

@@ -17,7 +17,11 @@ public:
     void Release(ObjectKind, uint32_t, uint32_t, uint64_t) override {}
     void ApplyDebugName(Object&, const std::string&) override {}
     void Execute(const Command* commands, size_t count) override;
-    void ResetState() override { vertexShaderBound_ = false; computeShaderBound_ = false; }
+    void ResetState() override
+    {
+        vertexShaderBound_ = false;
+        computeShaderBound_ = false;
+    }
     void SaveState() override { saved_ = {vertexShaderBound_, computeShaderBound_}; }
     void RestoreState() override
     {

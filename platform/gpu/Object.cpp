@@ -46,12 +46,14 @@ void Object::SetDebugName(std::string_view name)
     // The label is applied on the owning thread, after the object itself has been made there.
     std::weak_ptr<Object> weak = weak_from_this();
     DeviceCore* core = core_.get();
-    core_->QueueOnOwner([weak, core]() {
-        if (auto self = weak.lock(); self && core->backend != nullptr && self->materialised)
+    core_->QueueOnOwner(
+        [weak, core]()
         {
-            core->backend->ApplyDebugName(*self, self->DebugName());
-        }
-    });
+            if (auto self = weak.lock(); self && core->backend != nullptr && self->materialised)
+            {
+                core->backend->ApplyDebugName(*self, self->DebugName());
+            }
+        });
 }
 
 std::string Object::DebugName() const

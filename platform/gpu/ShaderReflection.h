@@ -25,10 +25,10 @@ struct ShaderTextureUse
     uint32_t textureReg = 0;  // t#
     uint32_t samplerReg = NoSamplerRegister;  // s#; none reads with the default sampler state
     ViewDimension dimension = ViewDimension::Texture2D;
-    bool shadow = false;      // comparison sampling
-    bool integer = false;     // isampler / usampler
+    bool shadow = false;   // comparison sampling
+    bool integer = false;  // isampler / usampler
     bool unsignedInteger = false;
-    uint32_t unit = 0;        // GL texture unit, assigned by the layer per stage
+    uint32_t unit = 0;  // GL texture unit, assigned by the layer per stage
 };
 
 struct ShaderImageUse
@@ -56,8 +56,14 @@ struct ShaderReflection
 
 // GL binding points used for a stage's registers. Each stage gets its own range so that the same
 // register in two stages can hold two different resources, as in Direct3D.
-constexpr uint32_t UniformBlockBase(ShaderStage stage) { return static_cast<uint32_t>(stage) * 16; }
-constexpr uint32_t TextureUnitBase(ShaderStage stage) { return static_cast<uint32_t>(stage) * 32; }
+constexpr uint32_t UniformBlockBase(ShaderStage stage)
+{
+    return static_cast<uint32_t>(stage) * 16;
+}
+constexpr uint32_t TextureUnitBase(ShaderStage stage)
+{
+    return static_cast<uint32_t>(stage) * 32;
+}
 constexpr uint32_t TextureUnitsPerStage = 32;
 
 }  // namespace Kiv::Gpu

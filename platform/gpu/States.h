@@ -15,7 +15,9 @@ template <ObjectKind K, typename Desc>
 class StateObject final : public Object
 {
 public:
-    StateObject(std::shared_ptr<DeviceCore> core, const Desc& desc) : Object(K, std::move(core)), desc_(desc) {}
+    StateObject(std::shared_ptr<DeviceCore> core, const Desc& desc) : Object(K, std::move(core)), desc_(desc)
+    {
+    }
     const Desc& GetDesc() const { return desc_; }
 
 private:

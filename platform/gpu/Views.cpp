@@ -3,8 +3,8 @@
 namespace Kiv::Gpu
 {
 
-ResourceView::ResourceView(ObjectKind kind, std::shared_ptr<DeviceCore> core, std::shared_ptr<Resource> resource,
-                           const ViewDesc& desc)
+ResourceView::ResourceView(ObjectKind kind, std::shared_ptr<DeviceCore> core,
+                           std::shared_ptr<Resource> resource, const ViewDesc& desc)
     : Object(kind, std::move(core)), resource_(std::move(resource)), desc_(desc)
 {
 }

@@ -28,7 +28,8 @@ private:
 class ShaderResourceView final : public ResourceView
 {
 public:
-    ShaderResourceView(std::shared_ptr<DeviceCore> core, std::shared_ptr<Resource> resource, const ViewDesc& d)
+    ShaderResourceView(std::shared_ptr<DeviceCore> core, std::shared_ptr<Resource> resource,
+                       const ViewDesc& d)
         : ResourceView(ObjectKind::ShaderResourceView, std::move(core), std::move(resource), d)
     {
     }
@@ -55,7 +56,8 @@ public:
 class UnorderedAccessView final : public ResourceView
 {
 public:
-    UnorderedAccessView(std::shared_ptr<DeviceCore> core, std::shared_ptr<Resource> resource, const ViewDesc& d)
+    UnorderedAccessView(std::shared_ptr<DeviceCore> core, std::shared_ptr<Resource> resource,
+                        const ViewDesc& d)
         : ResourceView(ObjectKind::UnorderedAccessView, std::move(core), std::move(resource), d)
     {
     }

@@ -110,13 +110,15 @@ TEST_F(GpuConformance, TriangleWindingAndCullingFollowDirect3D)
         Ctx().Draw(3, 0);
         const auto pixels = ReadPixels(*device, *target.texture);
         // The triangle covers the upper-left half: row 0 is the top of the image.
-        EXPECT_TRUE(MatchesImage(pixels, size, size, [&](uint32_t x, uint32_t y) -> std::optional<Rgba> {
-            if (x + y == size - 1)
-            {
-                return std::nullopt;  // on the diagonal edge
-            }
-            return (x + y < size - 1 && c.drawn) ? Red : Black;
-        }));
+        EXPECT_TRUE(MatchesImage(pixels, size, size,
+                                 [&](uint32_t x, uint32_t y) -> std::optional<Rgba>
+                                 {
+                                     if (x + y == size - 1)
+                                     {
+                                         return std::nullopt;  // on the diagonal edge
+                                     }
+                                     return (x + y < size - 1 && c.drawn) ? Red : Black;
+                                 }));
     }
 }
 
@@ -170,10 +172,15 @@ void main() { color = texture(image_s3, uv) * tint; }
     Ctx().SetPrimitiveTopology(PrimitiveTopology::TriangleList);
     Ctx().Draw(3, 0);
     const auto pixels = ReadPixels(*device, *target.texture);
-    EXPECT_TRUE(MatchesImage(pixels, size, size, [&](uint32_t x, uint32_t y) -> std::optional<Rgba> {
-        const uint32_t i = (y / 2) * texSize + x / 2;
-        return Rgba{texels[i * 4], static_cast<uint8_t>((texels[i * 4 + 1] + 1) / 2), texels[i * 4 + 2], 255};
-    }, 1));
+    EXPECT_TRUE(MatchesImage(
+        pixels, size, size,
+        [&](uint32_t x, uint32_t y) -> std::optional<Rgba>
+        {
+            const uint32_t i = (y / 2) * texSize + x / 2;
+            return Rgba{texels[i * 4], static_cast<uint8_t>((texels[i * 4 + 1] + 1) / 2), texels[i * 4 + 2],
+                        255};
+        },
+        1));
 }
 
 TEST_F(GpuConformance, SevenRenderTargetsAtOnce)
@@ -258,7 +265,8 @@ void main() { outColor = color; }
     Ctx().SetDepthStencilState(less.get(), 0);
     Ctx().SetPrimitiveTopology(PrimitiveTopology::TriangleList);
 
-    auto drawAt = [&](float r, float g, float b, float z) {
+    auto drawAt = [&](float r, float g, float b, float z)
+    {
         MappedSubresource mapped;
         ASSERT_EQ(Ctx().Map(cb.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok);
         const float data[8] = {r, g, b, 1.0f, z, 0, 0, 0};
@@ -382,9 +390,12 @@ void main() { color = vec4(texture(depthCube, dirs[int(gl_FragCoord.x)]).r, 0.0,
     ShaderResourceView* views[] = {srv.get()};
     Ctx().SetShaderResources(ShaderStage::Pixel, 4, 1, views);
     Ctx().Draw(3, 0);
-    EXPECT_TRUE(MatchesImage(ReadPixels(*device, *target.texture), 6, 1, [](uint32_t x, uint32_t) -> std::optional<Rgba> {
-        return Rgba{static_cast<uint8_t>(0.1f * static_cast<float>(x + 1) * 255.0f + 0.5f), 0, 0, 255};
-    }, 1));
+    EXPECT_TRUE(MatchesImage(
+        ReadPixels(*device, *target.texture), 6, 1,
+        [](uint32_t x, uint32_t) -> std::optional<Rgba> {
+            return Rgba{static_cast<uint8_t>(0.1f * static_cast<float>(x + 1) * 255.0f + 0.5f), 0, 0, 255};
+        },
+        1));
 }
 
 TEST_F(GpuConformance, ComputeWritesUnorderedAccessViewReadByLaterDraw)
@@ -429,11 +440,12 @@ void main() { color = texelFetch(written, ivec2(gl_FragCoord.xy), 0); }
     ShaderResourceView* views[] = {srv.get()};
     Ctx().SetShaderResources(ShaderStage::Pixel, 0, 1, views);
     Ctx().Draw(3, 0);
-    EXPECT_TRUE(MatchesImage(ReadPixels(*device, *target.texture), size, size,
-                             [](uint32_t x, uint32_t y) -> std::optional<Rgba> {
-                                 return Rgba{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 128, 255};
-                             },
-                             1));
+    EXPECT_TRUE(MatchesImage(
+        ReadPixels(*device, *target.texture), size, size,
+        [](uint32_t x, uint32_t y) -> std::optional<Rgba> {
+            return Rgba{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 128, 255};
+        },
+        1));
     EXPECT_EQ(device->Stats().dispatches, 1u);
 }
 

@@ -96,9 +96,9 @@ std::vector<uint8_t> ReadPixels(Device& device, Texture& texture, uint32_t subre
     return bytes;
 }
 
-::testing::AssertionResult MatchesImage(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
-                                        const std::function<std::optional<Rgba>(uint32_t, uint32_t)>& expected,
-                                        int tolerance, double maxBadShare)
+::testing::AssertionResult MatchesImage(
+    const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
+    const std::function<std::optional<Rgba>(uint32_t, uint32_t)>& expected, int tolerance, double maxBadShare)
 {
     if (pixels.size() < static_cast<size_t>(width) * height * 4)
     {

@@ -53,9 +53,10 @@ inline Rgba PixelAt(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t
 
 // Compares every pixel with the expected colour (nullopt: not checked, e.g. on an edge). Passes when no
 // channel differs by more than `tolerance` except on at most `maxBadShare` of the checked pixels.
-::testing::AssertionResult MatchesImage(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
-                                        const std::function<std::optional<Rgba>(uint32_t, uint32_t)>& expected,
-                                        int tolerance = 3, double maxBadShare = 0.0);
+::testing::AssertionResult MatchesImage(
+    const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
+    const std::function<std::optional<Rgba>(uint32_t, uint32_t)>& expected, int tolerance = 3,
+    double maxBadShare = 0.0);
 
 // The full-screen triangle vertex shader used by several tests (no vertex buffers: gl_VertexIndex).
 extern const char* const FullScreenVs;
