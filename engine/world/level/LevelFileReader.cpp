@@ -1,12 +1,11 @@
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include <rapidjson/filereadstream.h>
 
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/ReadWholeFile.h"
 
 // Every member is type-checked: a member of another type than the format gives counts as absent, so the
 // actor or component is dropped where the member is required and the default stays where it is not.
@@ -137,12 +136,11 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
     {
         return {};
     }
-    std::ifstream stream(resolved, std::ios::binary);
-    if (!stream)
+    std::string text;
+    if (!ReadWholeFile(resolved, text))
     {
         return {};
     }
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
     if (document.HasParseError())
@@ -378,6 +376,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadVFXRecord(const Value& value, 
         return nullptr;
     }
     auto record = MakeRecord<VFXComponentRecord>(base, true);
+    record->kind = VisualEffectKind;  // the base carries 0 for custom kinds
     const Value* groups = FindArray(document, "Groups");
     if (groups == nullptr)
     {

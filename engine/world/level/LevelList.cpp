@@ -1,8 +1,6 @@
-#include <fstream>
-#include <iterator>
-
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/ReadWholeFile.h"
 
 LevelLoader& LevelLoader::Get()
 {
@@ -17,12 +15,11 @@ bool LevelLoader::LoadLevelList()
     {
         return false;
     }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
+    std::string text;
+    if (!ReadWholeFile(path, text))
     {
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
     if (document.HasParseError() || !document.IsObject())
