@@ -23,6 +23,45 @@ const Value* FindMember(const Value& object, std::string_view key)
     return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
+// Several members in one pass over the object, each the first member of that name (null when absent).
+template <std::size_t N>
+std::array<const Value*, N> FindMembers(const Value& object, const std::array<std::string_view, N>& keys)
+{
+    std::array<const Value*, N> found{};
+    if (!object.IsObject())
+    {
+        return found;
+    }
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it)
+    {
+        const std::string_view name(it->name.GetString(), it->name.GetStringLength());
+        for (std::size_t i = 0; i < N; ++i)
+        {
+            if (found[i] == nullptr && name == keys[i])
+            {
+                found[i] = &it->value;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+const Value* AsArray(const Value* member)
+{
+    return member != nullptr && member->IsArray() ? member : nullptr;
+}
+
+bool AsString(const Value* member, std::string& out)
+{
+    if (member == nullptr || !member->IsString())
+    {
+        return false;
+    }
+    out = member->GetString();
+    return true;
+}
+
 const Value* FindArray(const Value& object, std::string_view key)
 {
     const Value* member = FindMember(object, key);
@@ -66,20 +105,6 @@ bool ReadMatrixValues(const Value& value, std::array<float, 16>& out)
     return true;
 }
 
-void ReadStringEntries(const Value& object, std::string_view key, std::vector<std::string>& out)
-{
-    if (const Value* entries = FindArray(object, key))
-    {
-        for (const Value& entry : entries->GetArray())
-        {
-            if (entry.IsString())
-            {
-                out.emplace_back(entry.GetString());
-            }
-        }
-    }
-}
-
 // The component's converted "Transform", or identity when it has none (a short one was refused earlier).
 CommonUtilities::Matrix4x4<float> ComponentTransform(const Value& value, bool withRotation)
 {
@@ -113,13 +138,12 @@ void ForEachProperty(const Value& properties, Visit&& visit)
 {
     for (const Value& property : properties.GetArray())
     {
-        std::string name;
-        if (!ReadString(property, "Name", name))
+        const auto [name, propertyValue] = FindMembers<2>(property, {"Name", "Value"});
+        if (name == nullptr || !name->IsString())
         {
             continue;
         }
-        const Value* propertyValue = FindMember(property, "Value");
-        visit(name, propertyValue);
+        visit(std::string_view(name->GetString()), propertyValue);
     }
 }
 
@@ -141,8 +165,9 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
     {
         return {};
     }
+    // Parsed in place: the file's bytes are ours, and strings then need no second copy.
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
+    document.ParseInsitu(text.data());
     if (document.HasParseError())
     {
         return {};
@@ -189,11 +214,13 @@ bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out)
     {
         return false;
     }
-    std::string archetypeName;
-    if (!ReadString(value, "Archetype", archetypeName))
+    const auto [archetypeMember, transform, nameMember, tags] =
+        FindMembers<4>(value, {"Archetype", "Transform", "Name", "Tags"});
+    if (archetypeMember == nullptr || !archetypeMember->IsString())
     {
         return false;
     }
+    const std::string_view archetypeName(archetypeMember->GetString());
     std::size_t archetype = 0;
     while (archetype < ActorArchetypeNames.size() && ActorArchetypeNames[archetype] != archetypeName)
     {
@@ -204,13 +231,12 @@ bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out)
         return false;
     }
     std::array<float, 16> values{};
-    const Value* transform = FindMember(value, "Transform");
     if (transform == nullptr || !ReadMatrixValues(*transform, values))
     {
         return false;
     }
     std::string name;
-    if (!ReadString(value, "Name", name))
+    if (!AsString(nameMember, name))
     {
         return false;
     }
@@ -224,7 +250,17 @@ bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out)
     out.archetype = kind;
     out.transform = ConvertEditorTransform(values, withRotation);
     out.tags.clear();
-    ReadStringEntries(value, "Tags", out.tags);
+    if (const Value* entries = AsArray(tags))
+    {
+        out.tags.reserve(entries->Size());
+        for (const Value& entry : entries->GetArray())
+        {
+            if (entry.IsString())
+            {
+                out.tags.emplace_back(entry.GetString());
+            }
+        }
+    }
     out.components.clear();
     return true;
 }
@@ -235,7 +271,9 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadComponentRecord(const Value& v
     {
         return nullptr;
     }
-    if (const Value* transform = FindMember(value, "Transform"); transform != nullptr && transform->IsArray())
+    const auto [transform, tags, nameMember, typeId, customTypeMember] =
+        FindMembers<5>(value, {"Transform", "Tags", "Name", "TypeID", "CustomType"});
+    if (transform != nullptr && transform->IsArray())
     {
         std::array<float, 16> values{};
         if (!ReadMatrixValues(*transform, values))
@@ -246,9 +284,9 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadComponentRecord(const Value& v
     ComponentRecord base;
     bool particleSystem = false;
     bool visualEffect = false;
-    if (const Value* tags = FindArray(value, "Tags"))
+    if (const Value* tagArray = AsArray(tags))
     {
-        for (const Value& tag : tags->GetArray())
+        for (const Value& tag : tagArray->GetArray())
         {
             if (!tag.IsString())
             {
@@ -260,8 +298,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadComponentRecord(const Value& v
             visualEffect = base.tags.back() == "VFX";
         }
     }
-    const Value* typeId = FindMember(value, "TypeID");
-    if (!ReadString(value, "Name", base.name) || typeId == nullptr || !typeId->IsInt())
+    if (!AsString(nameMember, base.name) || typeId == nullptr || !typeId->IsInt())
     {
         return nullptr;
     }
@@ -284,7 +321,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadComponentRecord(const Value& v
         }
     }
     std::string customType;
-    if (!ReadString(value, "CustomType", customType))
+    if (!AsString(customTypeMember, customType))
     {
         return nullptr;
     }
@@ -340,10 +377,12 @@ std::shared_ptr<MeshComponentRecord> LevelLoader::ReadMeshRecord(const Value& va
                                                                  const ComponentRecord& base)
 {
     auto record = MakeRecord<MeshComponentRecord>(base, true);
-    ReadString(value, "Mesh", record->mesh);
-    ReadString(value, "ContentPath", record->contentPath);
+    const auto [mesh, contentPath, materialsMember] =
+        FindMembers<3>(value, {"Mesh", "ContentPath", "Materials"});
+    AsString(mesh, record->mesh);
+    AsString(contentPath, record->contentPath);
     std::vector<std::string> materials;
-    if (const Value* entries = FindArray(value, "Materials"))
+    if (const Value* entries = AsArray(materialsMember))
     {
         for (const Value& entry : entries->GetArray())
         {
@@ -435,7 +474,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadNodeScriptRecord(const Value& 
     auto record = MakeRecord<NodeScriptComponentRecord>(base, false);
     record->kind = NodeScriptKind;
     ForEachProperty(*properties,
-                    [&](const std::string& name, const Value* propertyValue)
+                    [&](std::string_view name, const Value* propertyValue)
                     {
                         if (name != "ScriptName" || propertyValue == nullptr || !propertyValue->IsString())
                         {
@@ -462,7 +501,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadParticleSystemRecord(const Val
     auto record = MakeRecord<ParticleSystemComponentRecord>(base, false);
     record->kind = ParticleSystemKind;
     ForEachProperty(*properties,
-                    [&](const std::string& name, const Value* propertyValue)
+                    [&](std::string_view name, const Value* propertyValue)
                     {
                         if (propertyValue == nullptr || !propertyValue->IsString())
                         {
@@ -522,7 +561,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadPhysXRecord(const Value& value
         return nullptr;
     }
     ForEachProperty(*properties,
-                    [&](const std::string& name, const Value* v)
+                    [&](std::string_view name, const Value* v)
                     {
                         if (v == nullptr)
                         {
