@@ -4,7 +4,7 @@
 
 #include <rapidjson/filereadstream.h>
 
-#include "engine/world/NotYetBuilt.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/ReadWholeFile.h"
 
@@ -156,7 +156,7 @@ bool IsSet(const bool* cancel)
 
 std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, const bool* cancel) const
 {
-    const std::filesystem::path resolved = Kiv::NotYetBuilt::ResolveAssetPath(path);
+    const std::filesystem::path resolved = ResolveAssetPath(path);
     if (resolved.empty())
     {
         return {};
@@ -651,7 +651,7 @@ bool LevelLoader::FindStringProperty(const std::string& key, const Value& proper
 
 bool LevelLoader::LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document)
 {
-    const std::filesystem::path resolved = Kiv::NotYetBuilt::ResolveAssetPath(path.string());
+    const std::filesystem::path resolved = ResolveAssetPath(path.string());
     std::FILE* file = std::fopen(resolved.string().c_str(), "r");
     if (file == nullptr)
     {
