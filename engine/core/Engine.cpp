@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "engine/core/window/SDLWindow.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/world/NotYetBuilt.h"
+#include "engine/world/level/LevelLoader.h"
 
 namespace Kiv
 {
@@ -102,7 +105,7 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     {
         return false;
     }
-    if (!NotYetBuilt::LoadLevelList())
+    if (!LevelLoader::Get().LoadLevelList())
     {
         return false;
     }
@@ -155,6 +158,7 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     NotYetBuilt::CreateStateMachineLibrary();
 
     const GraphicsEngine::ClientSize clientSize = graphics.GetClientSize();
+    NotYetBuilt::SetClientSize(clientSize.width, clientSize.height);  // the world library's copy
     if (!NotYetBuilt::InitializeRiveContext(clientSize.width, clientSize.height))
     {
         return false;
@@ -184,6 +188,8 @@ void Engine::SubscribeResizeListener()
         {
             resizePending = true;
             NotYetBuilt::ResizeRiveContext(event.width, event.height);
+            NotYetBuilt::SetClientSize(static_cast<std::uint32_t>(std::max(event.width, 0)),
+                                       static_cast<std::uint32_t>(std::max(event.height, 0)));
         });
 }
 

@@ -5,10 +5,6 @@
 // moves to its subsystem when that lands; the README's "Not yet" section lists what is still here.
 namespace Kiv::NotYetBuilt
 {
-// The level list "Configuration/Levels.json" under the asset root: present, a JSON object, a "Levels"
-// array and an unsigned 32-bit "DebugStartIndex" (level loader of the world library).
-bool LoadLevelList();
-
 // Mesh library with its default meshes, and the empty state-machine library (asset library).
 void CreateMeshLibrary();
 void CreateStateMachineLibrary();
