@@ -109,6 +109,7 @@ void BM_LayerRecordAndReplay(benchmark::State& state)
         deferred->FinishCommandList(&list);
         f.device->ImmediateContext().ExecuteCommandList(*list, false);
         glFinish();
+        deferred->RecycleCommandList(std::move(list));  // one list per frame, as a renderer records
     }
     state.SetItemsProcessed(state.iterations() * DrawCount);
 }
