@@ -18,6 +18,7 @@
 
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/world/NotYetBuilt.h"
 #include "engine/world/physics/BulletConversions.h"
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/ControllerManager.h"
@@ -25,7 +26,6 @@
 #include "engine/world/physics/GeometryLibrary.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsMaterial.h"
-#include "engine/world/physics/PhysicsNotYetBuilt.h"
 #include "engine/world/physics/PhysicsScene.h"
 #include "engine/world/physics/RigidActor.h"
 #include "engine/world/physics/SimulationEventCallback.h"
@@ -119,7 +119,7 @@ void PhysicsInterface::Initialize()
     }
     impl = std::make_unique<Impl>(toleranceLength, toleranceSpeed);
     ServiceRegistry::Register(std::make_unique<GeometryLibrary>());
-    materialsPath = PhysicsNotYetBuilt::ResolveAssetPath("Configuration/PhysicsMaterials.json");
+    materialsPath = NotYetBuilt::ResolveAssetPath("Configuration/PhysicsMaterials.json");
     // A failure to determine the status (other than "not found") propagates as the filesystem error.
     if (std::filesystem::exists(materialsPath))
     {

@@ -5,6 +5,7 @@
 
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3.h"
+#include "engine/world/level/ComponentRecords.h"
 
 class Actor;
 
@@ -13,25 +14,6 @@ namespace Kiv
 class ConvexMesh;
 class TriangleMesh;
 struct PhysicsMaterial;
-
-enum class PhysXActorType : std::uint8_t
-{
-    Static = 0,
-    Dynamic = 1,
-    Kinematic = 2,
-    Trigger = 3,
-    Invalid = 4,
-};
-
-enum class PhysXGeometryType : std::uint8_t
-{
-    Sphere = 0,
-    Capsule = 1,
-    Box = 2,
-    ConvexMesh = 3,
-    TriangleMesh = 4,
-    Invalid = 6,
-};
 
 // The request of Kiv::PhysicsInterface::CreateRigidActor.
 struct RigidActorDesc

@@ -10,7 +10,6 @@
 #include "engine/world/physics/RigidActor.h"
 
 using namespace PhysicsTest;
-using Kiv::PhysXActorType;
 using Kiv::ControllerCollisionFlag::Down;
 using Kiv::ControllerCollisionFlag::Sides;
 using Kiv::ControllerCollisionFlag::Up;

@@ -102,15 +102,9 @@ TEST(JumpTuning, SaveRewritesOnlyPresentMembersPrettyPrinted)
 
 TEST(JumpTuning, SampleFileParses)
 {
-    // The repository root: from the environment, else four folders above this source file.
     const char* env = std::getenv("KIV_SOURCE_DIR");
-    const std::filesystem::path source = env != nullptr ? std::filesystem::path(env)
-                                                        : std::filesystem::path(__FILE__)
-                                                              .parent_path()
-                                                              .parent_path()
-                                                              .parent_path()
-                                                              .parent_path()
-                                                              .parent_path();
+    ASSERT_NE(env, nullptr);
+    const std::filesystem::path source(env);
     Kiv::JumpTuning t;
     t.jumpHeight = 0.0f;
     ASSERT_TRUE(t.Load(source / "EngineAssets/Configuration/P_JumpVariables.json"));

@@ -18,7 +18,6 @@
 #include "engine/world/physics/TriangleMesh.h"
 
 using namespace PhysicsTest;
-using Kiv::PhysXActorType;
 
 namespace
 {
@@ -78,16 +77,16 @@ TEST_F(PhysicsScenes, NamedScenesAreCreatedOnceActivatedAndDestroyed)
 TEST_F(PhysicsScenes, ActorTypeOutOfRangeAndEmptyGeometryCreateNoBody)
 {
     Kiv::RigidActorDesc desc;
-    desc.actorType = PhysXActorType::Invalid;
-    desc.geometryType = Kiv::PhysXGeometryType::Box;
+    desc.actorType = PhysXActorType::Unknown;
+    desc.geometryType = PhysXGeometryType::Box;
     desc.boxHalfExtents = {1, 1, 1};
     EXPECT_EQ(Physics().CreateRigidActor(desc), nullptr);
     desc.actorType = PhysXActorType::Static;
     desc.boxHalfExtents = {0, 1, 1};
     EXPECT_EQ(Physics().CreateRigidActor(desc), nullptr);
-    desc.geometryType = Kiv::PhysXGeometryType::ConvexMesh;
+    desc.geometryType = PhysXGeometryType::ConvexMesh;
     EXPECT_EQ(Physics().CreateRigidActor(desc), nullptr) << "no cooked hull";
-    desc.geometryType = Kiv::PhysXGeometryType::Invalid;
+    desc.geometryType = PhysXGeometryType::Unknown;
     EXPECT_NE(Physics().CreateRigidActor(desc), nullptr) << "unknown geometry falls back to a small box";
 }
 
@@ -199,7 +198,7 @@ TEST_F(PhysicsScenes, GeometryCacheKeepsKindsApartAndClearingKeepsMeshesInUse)
     EXPECT_EQ(cache->Size(), 2u) << "a failed cook is not cached";
 
     Kiv::RigidActorDesc desc;
-    desc.geometryType = Kiv::PhysXGeometryType::ConvexMesh;
+    desc.geometryType = PhysXGeometryType::ConvexMesh;
     desc.convexMesh = hull;
     desc.pose = Mat::CreateScale({2.0f, 1.0f, 1.0f});
     Actor* rock = MakeActor();
@@ -223,7 +222,7 @@ TEST_F(PhysicsScenes, GeometryCacheKeepsKindsApartAndClearingKeepsMeshesInUse)
 TEST_F(PhysicsScenes, CapsuleBodyStandsAlongY)
 {
     Kiv::RigidActorDesc desc;
-    desc.geometryType = Kiv::PhysXGeometryType::Capsule;
+    desc.geometryType = PhysXGeometryType::Capsule;
     desc.radius = 10.0f;
     desc.halfHeight = 50.0f;
     ASSERT_NE(Physics().CreateRigidActor(desc), nullptr);
@@ -254,7 +253,7 @@ TEST_F(PhysicsScenes, GravityOffKeepsBodyInPlaceAndKinematicStays)
 {
     Kiv::RigidActorDesc desc;
     desc.actorType = PhysXActorType::Dynamic;
-    desc.geometryType = Kiv::PhysXGeometryType::Sphere;
+    desc.geometryType = PhysXGeometryType::Sphere;
     desc.radius = 5.0f;
     desc.useGravity = false;
     desc.pose = Mat::CreateTranslation({0, 100, 0});
@@ -273,7 +272,7 @@ TEST_F(PhysicsScenes, RotatingBodyWritesItsPoseWithTheRightRotationSense)
     SetScale(wheel, {2.0f, 1.0f, 3.0f});
     Kiv::RigidActorDesc desc;
     desc.actorType = PhysXActorType::Dynamic;
-    desc.geometryType = Kiv::PhysXGeometryType::Box;
+    desc.geometryType = PhysXGeometryType::Box;
     desc.boxHalfExtents = {10, 10, 10};
     desc.useGravity = false;
     desc.owner = wheel;
@@ -412,7 +411,7 @@ std::vector<float> RunScenario()
     std::vector<Vec3> floor = {{-500, 0, -500}, {500, 0, -500}, {-500, 0, 500}, {500, 0, 500}};
     std::vector<std::uint32_t> indices = {0, 2, 1, 1, 2, 3};
     Kiv::RigidActorDesc ground;
-    ground.geometryType = Kiv::PhysXGeometryType::TriangleMesh;
+    ground.geometryType = PhysXGeometryType::TriangleMesh;
     ground.triangleMesh = physics->CookTriangleMesh(floor, indices);
     physics->CreateRigidActor(ground);
     std::vector<Kiv::RigidActor*> boxes;
@@ -420,7 +419,7 @@ std::vector<float> RunScenario()
     {
         Kiv::RigidActorDesc desc;
         desc.actorType = PhysXActorType::Dynamic;
-        desc.geometryType = i % 2 ? Kiv::PhysXGeometryType::Box : Kiv::PhysXGeometryType::Sphere;
+        desc.geometryType = i % 2 ? PhysXGeometryType::Box : PhysXGeometryType::Sphere;
         desc.boxHalfExtents = {10, 10, 10};
         desc.radius = 10.0f;
         desc.pose =

@@ -11,7 +11,6 @@
 #include "engine/world/physics/SweepQuery.h"
 
 using namespace PhysicsTest;
-using Kiv::PhysXActorType;
 
 namespace
 {
@@ -28,7 +27,7 @@ protected:
         AddSphere(PhysXActorType::Trigger, {50, 0, 0}, 20.0f, trigger);
         Kiv::RigidActorDesc desc;
         desc.actorType = PhysXActorType::Dynamic;
-        desc.geometryType = Kiv::PhysXGeometryType::Box;
+        desc.geometryType = PhysXGeometryType::Box;
         desc.boxHalfExtents = {10, 10, 10};
         desc.useGravity = false;
         desc.pose = Mat::CreateTranslation({100, 0, 0});

@@ -4,7 +4,9 @@
 #include <map>
 
 #include "engine/core/ServiceRegistry.h"
-#include "engine/world/physics/ActorLink.h"
+#include "engine/world/Actor.h"
+#include "engine/world/CollisionInfo.h"
+#include "engine/world/Component.h"
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/RigidActor.h"
@@ -12,34 +14,42 @@
 
 namespace PhysicsTest
 {
-struct TestActor
+// Records the collision calls its actor receives.
+class CollisionRecorder : public Component
 {
-    std::uint16_t archetype = 0;
-    Mat transform;
-    Vec3 scale{1.0f, 1.0f, 1.0f};
+public:
+    explicit CollisionRecorder(Actor* owner) : Component(owner) {}
+    void OnCollisionEnter(const CollisionInfo& info) override { Note(Received::Enter, info); }
+    void OnCollisionExit(const CollisionInfo& info) override { Note(Received::Exit, info); }
+    void OnCollisionStay(const CollisionInfo& info) override { Note(Received::Stay, info); }
+
     std::vector<Received> events;
+
+private:
+    void Note(Received::Kind kind, const CollisionInfo& info)
+    {
+        events.push_back({kind, info.other, info.trigger != 0, info});
+        Log().push_back({owner, events.back()});
+    }
 };
 
 namespace
 {
-
-std::vector<std::unique_ptr<TestActor>>& Actors()
+std::vector<std::unique_ptr<Actor>>& Actors()
 {
-    static std::vector<std::unique_ptr<TestActor>> actors;
+    static std::vector<std::unique_ptr<Actor>> actors;
     return actors;
-}
-
-TestActor* From(const Actor* actor)
-{
-    return reinterpret_cast<TestActor*>(const_cast<Actor*>(actor));
 }
 }  // namespace
 
 Actor* MakeActor(std::uint16_t archetype)
 {
-    Actors().push_back(std::make_unique<TestActor>());
-    Actors().back()->archetype = archetype;
-    return reinterpret_cast<Actor*>(Actors().back().get());
+    Actors().push_back(std::make_unique<Actor>());
+    Actor* actor = Actors().back().get();
+    actor->archetype = static_cast<ActorArchetype>(archetype);
+    actor->scale = {1.0f, 1.0f, 1.0f};
+    actor->AddComponent<CollisionRecorder>();
+    return actor;
 }
 
 void ClearActors()
@@ -47,22 +57,25 @@ void ClearActors()
     Actors().clear();
     Log().clear();
 }
+
 std::vector<Received>& Events(Actor* actor)
 {
-    return From(actor)->events;
+    return actor->GetComponent<CollisionRecorder>()->events;
 }
+
 std::vector<std::pair<Actor*, Received>>& Log()
 {
     static std::vector<std::pair<Actor*, Received>> log;
     return log;
 }
+
 Mat& Transform(Actor* actor)
 {
-    return From(actor)->transform;
+    return actor->transform;
 }
 void SetScale(Actor* actor, const Vec3& scale)
 {
-    From(actor)->scale = scale;
+    actor->scale = scale;
 }
 
 void PhysicsWorld::SetUp()
@@ -90,24 +103,24 @@ void PhysicsWorld::Step(int count)
     }
 }
 
-Kiv::RigidActor* PhysicsWorld::AddBox(Kiv::PhysXActorType type, const Vec3& position, const Vec3& halfExtents,
+Kiv::RigidActor* PhysicsWorld::AddBox(PhysXActorType type, const Vec3& position, const Vec3& halfExtents,
                                       Actor* owner)
 {
     Kiv::RigidActorDesc desc;
     desc.actorType = type;
-    desc.geometryType = Kiv::PhysXGeometryType::Box;
+    desc.geometryType = PhysXGeometryType::Box;
     desc.pose = Mat::CreateTranslation(position);
     desc.boxHalfExtents = halfExtents;
     desc.owner = owner;
     return physics->CreateRigidActor(desc);
 }
 
-Kiv::RigidActor* PhysicsWorld::AddSphere(Kiv::PhysXActorType type, const Vec3& position, float radius,
+Kiv::RigidActor* PhysicsWorld::AddSphere(PhysXActorType type, const Vec3& position, float radius,
                                          Actor* owner)
 {
     Kiv::RigidActorDesc desc;
     desc.actorType = type;
-    desc.geometryType = Kiv::PhysXGeometryType::Sphere;
+    desc.geometryType = PhysXGeometryType::Sphere;
     desc.pose = Mat::CreateTranslation(position);
     desc.radius = radius;
     desc.owner = owner;
@@ -136,8 +149,8 @@ Kiv::RigidActor* PhysicsWorld::AddMeshFloor(float y, float halfSize, Actor* owne
         }
     }
     Kiv::RigidActorDesc desc;
-    desc.actorType = Kiv::PhysXActorType::Static;
-    desc.geometryType = Kiv::PhysXGeometryType::TriangleMesh;
+    desc.actorType = PhysXActorType::Static;
+    desc.geometryType = PhysXGeometryType::TriangleMesh;
     desc.pose = Mat::CreateTranslation({0.0f, y, 0.0f});
     desc.triangleMesh = physics->CookTriangleMesh(vertices, indices);
     desc.owner = owner;
@@ -147,8 +160,8 @@ Kiv::RigidActor* PhysicsWorld::AddMeshFloor(float y, float halfSize, Actor* owne
 Kiv::RigidActor* PhysicsWorld::AddStaticBox(const Mat& pose, const Vec3& halfExtents, Actor* owner)
 {
     Kiv::RigidActorDesc desc;
-    desc.actorType = Kiv::PhysXActorType::Static;
-    desc.geometryType = Kiv::PhysXGeometryType::Box;
+    desc.actorType = PhysXActorType::Static;
+    desc.geometryType = PhysXGeometryType::Box;
     desc.pose = pose;
     desc.boxHalfExtents = halfExtents;
     desc.owner = owner;
@@ -172,35 +185,3 @@ Kiv::CapsuleController* PhysicsWorld::AddCapsule(const Vec3& foot, Actor* owner,
     return controller;
 }
 }  // namespace PhysicsTest
-
-// Until the world library's actors link in, the physics service reaches these test actors.
-namespace Kiv::ActorLink
-{
-void TriggerEnter(Actor* actor, Actor* other)
-{
-    PhysicsTest::Events(actor).push_back({PhysicsTest::Received::Enter, other, true});
-    PhysicsTest::Log().push_back({actor, PhysicsTest::Events(actor).back()});
-}
-void TriggerExit(Actor* actor, Actor* other)
-{
-    PhysicsTest::Events(actor).push_back({PhysicsTest::Received::Exit, other, true});
-    PhysicsTest::Log().push_back({actor, PhysicsTest::Events(actor).back()});
-}
-void WritePose(Actor* actor, const PhysicsPose& pose)
-{
-    auto* test = reinterpret_cast<PhysicsTest::TestActor*>(actor);
-    PhysicsTest::Mat m = PoseToMatrix(pose);
-    for (int c = 0; c < 3; ++c)
-    {
-        m(0, c) *= test->scale.x;
-        m(1, c) *= test->scale.y;
-        m(2, c) *= test->scale.z;
-    }
-    test->transform = m;
-}
-bool ArchetypeInMask(const Actor* actor, std::uint16_t mask)
-{
-    const auto* test = reinterpret_cast<const PhysicsTest::TestActor*>(actor);
-    return test->archetype < 16 && (mask & (1u << test->archetype)) != 0;
-}
-}  // namespace Kiv::ActorLink

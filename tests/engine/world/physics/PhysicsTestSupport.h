@@ -7,6 +7,7 @@
 
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3.h"
+#include "engine/world/CollisionInfo.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActorDesc.h"
 
@@ -20,7 +21,6 @@ class CapsuleController;
 
 namespace PhysicsTest
 {
-struct TestActor;
 using Vec3 = CommonUtilities::Vector3<float>;
 using Mat = CommonUtilities::Matrix4x4<float>;
 
@@ -35,6 +35,7 @@ struct Received
     } kind;
     Actor* other;
     bool trigger;
+    CollisionInfo info;
 };
 
 // Test actors: a transform, a scale, an archetype, and the collision calls they received.
@@ -56,9 +57,9 @@ protected:
     Kiv::PhysicsInterface& Physics() { return *physics; }
     void Step(int count = 1);
 
-    Kiv::RigidActor* AddBox(Kiv::PhysXActorType type, const Vec3& position, const Vec3& halfExtents,
+    Kiv::RigidActor* AddBox(PhysXActorType type, const Vec3& position, const Vec3& halfExtents,
                             Actor* owner = nullptr);
-    Kiv::RigidActor* AddSphere(Kiv::PhysXActorType type, const Vec3& position, float radius,
+    Kiv::RigidActor* AddSphere(PhysXActorType type, const Vec3& position, float radius,
                                Actor* owner = nullptr);
     // A flat triangle-mesh floor at height y spanning +-halfSize, 8 x 8 quads.
     Kiv::RigidActor* AddMeshFloor(float y, float halfSize, Actor* owner = nullptr);

@@ -1,0 +1,46 @@
+#include "engine/world/NotYetBuilt.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/ReadWholeFile.h"
+
+LevelLoader& LevelLoader::Get()
+{
+    static LevelLoader loader;  // thread-safe first use, destroyed at exit
+    return loader;
+}
+
+bool LevelLoader::LoadLevelList()
+{
+    const std::filesystem::path path = Kiv::NotYetBuilt::ResolveAssetPath("Configuration/Levels.json");
+    if (!std::filesystem::exists(path))  // other failures than "not found" throw the filesystem error
+    {
+        return false;
+    }
+    std::string text;
+    if (!ReadWholeFile(path, text))
+    {
+        return false;
+    }
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+    {
+        return false;
+    }
+    const auto levels = document.FindMember("Levels");
+    const auto start = document.FindMember("DebugStartIndex");
+    if (levels == document.MemberEnd() || !levels->value.IsArray() || start == document.MemberEnd() ||
+        !start->value.IsUint())
+    {
+        return false;
+    }
+    levelNames.clear();
+    for (const rapidjson::Value& entry : levels->value.GetArray())
+    {
+        if (entry.IsString())
+        {
+            levelNames.emplace_back(entry.GetString());
+        }
+    }
+    debugStartIndex = start->value.GetUint();
+    return true;
+}
