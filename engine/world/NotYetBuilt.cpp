@@ -15,6 +15,7 @@ std::atomic<std::uint32_t> clientHeight{0};
 std::mutex assetRootMutex;
 std::filesystem::path assetRoot;
 std::atomic<LevelVisualsHandler> levelVisualsHandler{nullptr};
+std::atomic<PhysicsMeshProvider> physicsMeshProvider{nullptr};
 }  // namespace
 
 void SetClientSize(std::uint32_t width, std::uint32_t height)
@@ -82,5 +83,16 @@ bool SpawnLevelActors(const std::vector<ActorRecord>&, Scene*, const bool*)
 std::uint8_t ImportNavigationMesh(const std::filesystem::path&)
 {
     return 3;
+}
+
+void SetPhysicsMeshProvider(PhysicsMeshProvider provider)
+{
+    physicsMeshProvider.store(provider);
+}
+
+const PhysicsMesh* GetPhysicsMesh(const std::string& meshPath)
+{
+    const PhysicsMeshProvider provider = physicsMeshProvider.load();
+    return provider != nullptr ? provider(meshPath) : nullptr;
 }
 }  // namespace Kiv::NotYetBuilt

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/math/Vector3.h"
+
 class Scene;
 struct ActorRecord;
 
@@ -41,4 +43,18 @@ bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, con
 // Import of a level's navigation mesh; until the model importer lands every import reports status 3
 // ("not started"), which skips the navigation graph and its actor.
 std::uint8_t ImportNavigationMesh(const std::filesystem::path& path);
+
+// The mesh library's answer for a rigid body's mesh: the mesh's name (its path) and its CPU-side positions
+// and 32-bit indices. Until the mesh library lands there is none (convex and triangle-mesh bodies are then
+// not created); the provider, when set, stands in for it.
+struct PhysicsMesh
+{
+    std::string name;
+    std::vector<CommonUtilities::Vector3<float>> positions;
+    std::vector<std::uint32_t> indices;
+};
+using PhysicsMeshProvider = const PhysicsMesh* (*)(const std::string& meshPath);
+void SetPhysicsMeshProvider(PhysicsMeshProvider provider);
+// Null without a mesh library or when the mesh is not found.
+const PhysicsMesh* GetPhysicsMesh(const std::string& meshPath);
 }  // namespace Kiv::NotYetBuilt
