@@ -23,8 +23,16 @@ protected:
     {
         PhysicsWorld::SetUp();
         // The sample jump file: every tuning value at its default.
+        previousRoot = Kiv::NotYetBuilt::GetAssetRoot();
         Kiv::NotYetBuilt::SetAssetRoot(std::filesystem::path(std::getenv("KIV_SOURCE_DIR")) / "EngineAssets");
     }
+    void TearDown() override
+    {
+        Kiv::NotYetBuilt::SetAssetRoot(previousRoot);
+        PhysicsWorld::TearDown();
+    }
+
+    std::filesystem::path previousRoot;
 
     PhysXCharacterControllerComponent* Character(Actor* actor, float radius = 20.0f)
     {

@@ -7,6 +7,7 @@
 
 #include "PhysicsTestSupport.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/world/NotYetBuilt.h"
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/ConvexMesh.h"
 #include "engine/world/physics/GeometryLibrary.h"
@@ -141,6 +142,27 @@ TEST_F(PhysicsScenes, MaterialsFileRulesAndFallbacks)
     EXPECT_FALSE(alone.LoadMaterials(path)) << "no material library";
     EXPECT_EQ(alone.GetMaterial("PM_Ice"), alone.GetDefaultMaterial());
     physics = nullptr;
+}
+
+TEST(PhysicsInterfaceStartUp, InitializeReadsTheSampleMaterialsOnce)
+{
+    Kiv::ServiceRegistry::Clear();
+    const std::filesystem::path previousRoot = Kiv::NotYetBuilt::GetAssetRoot();
+    Kiv::NotYetBuilt::SetAssetRoot(std::filesystem::path(std::getenv("KIV_SOURCE_DIR")) / "EngineAssets");
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
+    Kiv::PhysicsInterface physics(100.0f, 981.0f);
+    physics.Initialize();
+    auto* cache = Kiv::ServiceRegistry::Get<Kiv::GeometryLibrary>();
+    physics.Initialize();
+    EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::GeometryLibrary>(), cache) << "runs once";
+    EXPECT_EQ(physics.GetMaterialsPath().filename(), "PhysicsMaterials.json");
+    EXPECT_TRUE(physics.GetMaterialsPath().is_absolute());
+    const Kiv::PhysicsMaterial* ice = physics.GetMaterial("PM_Ice");
+    ASSERT_NE(ice, nullptr);
+    EXPECT_NE(ice, physics.GetDefaultMaterial());
+    EXPECT_FLOAT_EQ(ice->dynamicFriction, 0.02f);
+    Kiv::NotYetBuilt::SetAssetRoot(previousRoot);
+    Kiv::ServiceRegistry::Clear();
 }
 
 TEST_F(PhysicsScenes, CookingRefusesDegenerateInput)
