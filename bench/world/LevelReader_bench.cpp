@@ -9,7 +9,6 @@
 
 #include <rapidjson/document.h>
 
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/ReadWholeFile.h"
 

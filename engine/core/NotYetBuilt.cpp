@@ -1,9 +1,3 @@
 #include "engine/core/NotYetBuilt.h"
 
-namespace Kiv
-{
-namespace NotYetBuilt
-{
-void ShutdownModelImporter() {}
-}  // namespace NotYetBuilt
-}  // namespace Kiv
+// Nothing stands in here at the moment: the scene's deleter lives in the world library.

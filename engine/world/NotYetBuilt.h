@@ -1,14 +1,13 @@
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/math/Vector3.h"
 
 class Scene;
 struct ActorRecord;
+struct PositionsImportResult;
 
 // The one place where the world library stands in for subsystems that are not built yet. Each entry moves
 // to its subsystem when that lands; the README's "Not yet" section lists what is still here.
@@ -24,13 +23,6 @@ struct ClientSize
 void SetClientSize(std::uint32_t width, std::uint32_t height);
 ClientSize GetClientSize();
 
-// The asset root and the asset-path resolver, until the asset library provides them: a leading
-// "EngineAssets/" or one leading "/" is dropped, the rest is joined to the root; when that file does not
-// exist the text comes back unchanged.
-void SetAssetRoot(const std::filesystem::path& root);
-std::filesystem::path GetAssetRoot();
-std::filesystem::path ResolveAssetPath(std::string_view path);
-
 // Level visual settings (skybox, fog, clouds) for a selected level; the handler, when set, stands in for
 // the level-visuals reader.
 using LevelVisualsHandler = void (*)(const std::string& levelName);
@@ -40,9 +32,9 @@ void ApplyLevelVisuals(const std::string& levelName);
 // The level spawner; until it lands no actor is spawned.
 bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel);
 
-// Import of a level's navigation mesh; until the model importer lands every import reports status 3
-// ("not started"), which skips the navigation graph and its actor.
-std::uint8_t ImportNavigationMesh(const std::filesystem::path& path);
+// Builds the scene's navigation graph from an imported navigation mesh and adds its hidden actor; until the
+// navigation graph and the navigation-mesh actor exist, the imported mesh is not used.
+void BuildNavigation(Scene* scene, const PositionsImportResult& navigationMesh, const bool* cancel);
 
 // The mesh library's answer for a rigid body's mesh: the mesh's name (its path) and its CPU-side positions
 // and 32-bit indices. Until the mesh library lands there is none (convex and triangle-mesh bodies are then

@@ -1,40 +1,14 @@
 #include "engine/core/audio/AudioHooks.h"
 
-#include <system_error>
-
-#include "platform/os/ExecutablePath.h"
+#include "engine/assets/AssetRoots.h"
 
 namespace Kiv
 {
 namespace
 {
-// Stand-in for the asset library: "Assets" beside the executable, else "../../EngineAssets" from its
-// folder; a leading "EngineAssets/" or "/" is dropped from the path; an existing file comes back
-// canonical, anything else unchanged.
-std::filesystem::path ResolveBesideExecutable(const std::string& path)
+std::filesystem::path ResolveThroughAssetRoot(const std::string& path)
 {
-    std::error_code ec;
-    const std::filesystem::path folder = Platform::ExecutablePath().parent_path();
-    std::filesystem::path root = folder / "Assets";
-    if (!std::filesystem::is_directory(root, ec))
-    {
-        root = folder / ".." / ".." / "EngineAssets";
-    }
-    std::string relative = path;
-    if (relative.rfind("EngineAssets/", 0) == 0)
-    {
-        relative.erase(0, 13);
-    }
-    else if (!relative.empty() && relative.front() == '/')
-    {
-        relative.erase(0, 1);
-    }
-    const std::filesystem::path joined = std::filesystem::weakly_canonical(root / relative, ec);
-    if (!ec && std::filesystem::exists(joined, ec))
-    {
-        return joined;
-    }
-    return std::filesystem::path(path);
+    return ResolveAssetPath(path);
 }
 
 // Without the world library no actor can be read.
@@ -50,7 +24,7 @@ bool NoControllerVelocity(Actor&, CommonUtilities::Vector3<float>&)
 
 AudioHooks& Installed()
 {
-    static AudioHooks hooks{&ResolveBesideExecutable, &NoActorTransform, &NoControllerVelocity};
+    static AudioHooks hooks{&ResolveThroughAssetRoot, &NoActorTransform, &NoControllerVelocity};
     return hooks;
 }
 }  // namespace
@@ -79,6 +53,6 @@ void AudioHooks::Install(const AudioHooks& hooks)
 
 void AudioHooks::Reset()
 {
-    Installed() = AudioHooks{&ResolveBesideExecutable, &NoActorTransform, &NoControllerVelocity};
+    Installed() = AudioHooks{&ResolveThroughAssetRoot, &NoActorTransform, &NoControllerVelocity};
 }
 }  // namespace Kiv

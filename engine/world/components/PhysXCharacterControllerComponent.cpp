@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/components/ControllerFilterCallback.h"
 #include "engine/world/components/ControllerHitReport.h"
 #include "engine/world/physics/CapsuleController.h"
@@ -74,7 +74,7 @@ void PhysXCharacterControllerComponent::CreateController(float radius, float hei
     {
         controller->SetNonWalkableMode(Kiv::NonWalkableMode::PreventClimbingAndForceSliding);
     }
-    LoadJumpVariables(Kiv::NotYetBuilt::ResolveAssetPath("Configuration/P_JumpVariables.json"));
+    LoadJumpVariables(ResolveAssetPath("Configuration/P_JumpVariables.json"));
     jump.Derive();
     controllerCreated = 1;
 }

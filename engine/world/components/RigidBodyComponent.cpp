@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/NotYetBuilt.h"
@@ -25,8 +26,7 @@ std::string RelativeToAssetRoot(const std::string& meshName)
 {
     std::error_code error;
     const std::filesystem::path mesh = std::filesystem::weakly_canonical(meshName, error);
-    const std::filesystem::path root =
-        std::filesystem::weakly_canonical(Kiv::NotYetBuilt::GetAssetRoot(), error);
+    const std::filesystem::path root = std::filesystem::weakly_canonical(EngineAssetRoot, error);
     return mesh.lexically_relative(root).string();
 }
 }  // namespace
@@ -66,7 +66,7 @@ void RigidBodyComponent::Init(const PhysXComponentRecord* record)
     }
     else
     {
-        const std::string path = Kiv::NotYetBuilt::ResolveAssetPath(record->mesh).string();
+        const std::string path = ResolveAssetPath(record->mesh).string();
         const Kiv::NotYetBuilt::PhysicsMesh* source = Kiv::NotYetBuilt::GetPhysicsMesh(path);
         if (source == nullptr)
         {

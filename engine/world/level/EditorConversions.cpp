@@ -39,7 +39,9 @@ std::string LevelLoader::MapEditorContentPath(const std::string& reference)
     {
         return {};
     }
-    std::string path = reference.substr(start);
+    std::string path;
+    path.reserve(reference.size() - start + 4);
+    path.assign(reference, start);
     if (!path.empty() && path.back() == '\'')
     {
         path.pop_back();

@@ -1,9 +1,10 @@
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include <rapidjson/filereadstream.h>
 
-#include "engine/world/NotYetBuilt.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/ReadWholeFile.h"
 
@@ -155,7 +156,7 @@ bool IsSet(const bool* cancel)
 
 std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, const bool* cancel) const
 {
-    const std::filesystem::path resolved = Kiv::NotYetBuilt::ResolveAssetPath(path);
+    const std::filesystem::path resolved = ResolveAssetPath(path);
     if (resolved.empty())
     {
         return {};
@@ -381,20 +382,27 @@ std::shared_ptr<MeshComponentRecord> LevelLoader::ReadMeshRecord(const Value& va
         FindMembers<3>(value, {"Mesh", "ContentPath", "Materials"});
     AsString(mesh, record->mesh);
     AsString(contentPath, record->contentPath);
-    std::vector<std::string> materials;
+    // Without a string entry the record keeps its one default material.
     if (const Value* entries = AsArray(materialsMember))
     {
-        for (const Value& entry : entries->GetArray())
+        const auto strings = std::count_if(entries->Begin(), entries->End(),
+                                           [](const Value& entry) { return entry.IsString(); });
+        if (strings > 0)
         {
-            if (entry.IsString())
+            constexpr std::string_view folder = "Materials/";
+            record->materials.clear();
+            record->materials.reserve(static_cast<std::size_t>(strings));
+            for (const Value& entry : entries->GetArray())
             {
-                materials.push_back(std::string("Materials/") + entry.GetString());
+                if (entry.IsString())
+                {
+                    const std::string_view name(entry.GetString());
+                    std::string& material = record->materials.emplace_back();
+                    material.reserve(folder.size() + name.size());
+                    material.append(folder).append(name);
+                }
             }
         }
-    }
-    if (!materials.empty())
-    {
-        record->materials = std::move(materials);
     }
     return record;
 }
@@ -643,7 +651,7 @@ bool LevelLoader::FindStringProperty(const std::string& key, const Value& proper
 
 bool LevelLoader::LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document)
 {
-    const std::filesystem::path resolved = Kiv::NotYetBuilt::ResolveAssetPath(path.string());
+    const std::filesystem::path resolved = ResolveAssetPath(path.string());
     std::FILE* file = std::fopen(resolved.string().c_str(), "r");
     if (file == nullptr)
     {

@@ -1,4 +1,4 @@
-#include "engine/world/NotYetBuilt.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/ReadWholeFile.h"
 
@@ -10,8 +10,8 @@ LevelLoader& LevelLoader::Get()
 
 bool LevelLoader::LoadLevelList()
 {
-    const std::filesystem::path path = Kiv::NotYetBuilt::ResolveAssetPath("Configuration/Levels.json");
-    if (!std::filesystem::exists(path))  // other failures than "not found" throw the filesystem error
+    const std::filesystem::path path = ResolveAssetPath("Configuration/Levels.json");
+    if (!FileExists(path))  // other failures than "not found" raise the filesystem error "exists"
     {
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/ModelImporter.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/NotYetBuilt.h"
@@ -36,7 +38,7 @@ void LevelManager::Init()
         }
         return;
     }
-    levelsFolder = NotYetBuilt::ResolveAssetPath("Levels/").string();
+    levelsFolder = ::ResolveAssetPath("Levels/").string();
     if (SelectLevel(static_cast<std::uint32_t>(currentLevelIndex)))
     {
         ApplyLevelVisuals();
@@ -104,8 +106,11 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
         {
             provider->scene = scene;
         }
-        // The navigation graph and its hidden actor are made when the import succeeds (status 0 or 1).
-        NotYetBuilt::ImportNavigationMesh(navigationMesh);
+        PositionsImportResult navigation;
+        if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded())
+        {
+            NotYetBuilt::BuildNavigation(scene, navigation, cancel);
+        }
     }
     // The records go here; a component that kept its record keeps it alive.
     records.clear();

@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/physics/BulletConversions.h"
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/ControllerManager.h"
@@ -119,7 +119,7 @@ void PhysicsInterface::Initialize()
     }
     impl = std::make_unique<Impl>(toleranceLength, toleranceSpeed);
     ServiceRegistry::Register(std::make_unique<GeometryLibrary>());
-    materialsPath = NotYetBuilt::ResolveAssetPath("Configuration/PhysicsMaterials.json");
+    materialsPath = ResolveAssetPath("Configuration/PhysicsMaterials.json");
     // A failure to determine the status (other than "not found") propagates as the filesystem error.
     if (std::filesystem::exists(materialsPath))
     {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "WorldFixtures.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/LevelLoader.h"
 
@@ -17,7 +18,7 @@ class LevelFileTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        Kiv::NotYetBuilt::SetAssetRoot(WorldFixtures() / "reader");
+        EngineAssetRoot = WorldFixtures() / "reader";
         records = new std::vector<ActorRecord>(
             LevelLoader::Get().LoadLevelFile("Levels/cases/cases_Level.json", nullptr));
     }
@@ -26,7 +27,7 @@ protected:
         delete records;
         records = nullptr;
     }
-    void SetUp() override { Kiv::NotYetBuilt::SetAssetRoot(WorldFixtures() / "reader"); }
+    void SetUp() override { EngineAssetRoot = WorldFixtures() / "reader"; }
 
     static const ActorRecord& Actor(const std::string& name)
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/NotYetBuilt.h"
@@ -13,7 +14,7 @@ namespace
 {
 bool LoadListFrom(const std::string& folder)
 {
-    Kiv::NotYetBuilt::SetAssetRoot(WorldFixtures() / "levellist" / folder);
+    EngineAssetRoot = WorldFixtures() / "levellist" / folder;
     return LevelLoader::Get().LoadLevelList();
 }
 
@@ -95,8 +96,7 @@ TEST_F(LevelManagerTest, WithoutOvlevelTheFirstLevelOfTheAssetFolderIsSelected)
     Kiv::LevelManager manager;
     manager.Init();
     EXPECT_EQ(manager.GetCurrentLevelName(), "lvmenu");
-    EXPECT_EQ(std::filesystem::path(manager.GetLevelsFolder()),
-              Kiv::NotYetBuilt::ResolveAssetPath("Levels/"));
+    EXPECT_EQ(std::filesystem::path(manager.GetLevelsFolder()), ResolveAssetPath("Levels/"));
     EXPECT_EQ(manager.GetNavigationMeshPath(), manager.GetLevelsFolder() + "/lvmenu/lvmenu_NavMesh.fbx");
     EXPECT_EQ(appliedVisuals, std::vector<std::string>{"lvmenu"});
 }

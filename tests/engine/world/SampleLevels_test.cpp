@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
@@ -9,7 +10,7 @@
 // The game's own level list and level files read without losing anything.
 TEST(SampleLevels, EveryListedLevelReadsCompletely)
 {
-    Kiv::NotYetBuilt::SetAssetRoot(KIV_ENGINE_ASSETS);
+    EngineAssetRoot = KIV_ENGINE_ASSETS;
     ASSERT_TRUE(LevelLoader::Get().LoadLevelList());
     EXPECT_EQ(LevelLoader::Get().GetLevelNames(), (std::vector<std::string>{"lvmenu", "lvhub", "lv02"}));
     EXPECT_EQ(Kiv::LevelManager::FindLevelIndex("lvhub"), 1);
@@ -48,7 +49,7 @@ TEST(SampleLevels, EveryListedLevelReadsCompletely)
 
 TEST(SampleLevels, LevelExitsNameListedLevels)
 {
-    Kiv::NotYetBuilt::SetAssetRoot(KIV_ENGINE_ASSETS);
+    EngineAssetRoot = KIV_ENGINE_ASSETS;
     ASSERT_TRUE(LevelLoader::Get().LoadLevelList());
     const auto& names = LevelLoader::Get().GetLevelNames();
     for (const std::string& level : names)

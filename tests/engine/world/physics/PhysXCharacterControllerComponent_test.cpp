@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "PhysicsTestSupport.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/NotYetBuilt.h"
@@ -23,12 +24,12 @@ protected:
     {
         PhysicsWorld::SetUp();
         // The sample jump file: every tuning value at its default.
-        previousRoot = Kiv::NotYetBuilt::GetAssetRoot();
-        Kiv::NotYetBuilt::SetAssetRoot(std::filesystem::path(std::getenv("KIV_SOURCE_DIR")) / "EngineAssets");
+        previousRoot = EngineAssetRoot;
+        EngineAssetRoot = std::filesystem::path(std::getenv("KIV_SOURCE_DIR")) / "EngineAssets";
     }
     void TearDown() override
     {
-        Kiv::NotYetBuilt::SetAssetRoot(previousRoot);
+        EngineAssetRoot = previousRoot;
         PhysicsWorld::TearDown();
     }
 

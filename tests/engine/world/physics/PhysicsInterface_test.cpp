@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "PhysicsTestSupport.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/physics/CapsuleController.h"
@@ -147,8 +148,8 @@ TEST_F(PhysicsScenes, MaterialsFileRulesAndFallbacks)
 TEST(PhysicsInterfaceStartUp, InitializeReadsTheSampleMaterialsOnce)
 {
     Kiv::ServiceRegistry::Clear();
-    const std::filesystem::path previousRoot = Kiv::NotYetBuilt::GetAssetRoot();
-    Kiv::NotYetBuilt::SetAssetRoot(std::filesystem::path(std::getenv("KIV_SOURCE_DIR")) / "EngineAssets");
+    const std::filesystem::path previousRoot = EngineAssetRoot;
+    EngineAssetRoot = std::filesystem::path(std::getenv("KIV_SOURCE_DIR")) / "EngineAssets";
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
     Kiv::PhysicsInterface physics(100.0f, 981.0f);
     physics.Initialize();
@@ -161,7 +162,7 @@ TEST(PhysicsInterfaceStartUp, InitializeReadsTheSampleMaterialsOnce)
     ASSERT_NE(ice, nullptr);
     EXPECT_NE(ice, physics.GetDefaultMaterial());
     EXPECT_FLOAT_EQ(ice->dynamicFriction, 0.02f);
-    Kiv::NotYetBuilt::SetAssetRoot(previousRoot);
+    EngineAssetRoot = previousRoot;
     Kiv::ServiceRegistry::Clear();
 }
 
