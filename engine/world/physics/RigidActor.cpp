@@ -14,10 +14,10 @@ RigidActor::RigidActor(PhysicsScene& scene, PhysicsObjectKind kind, Actor* owner
                        std::shared_ptr<const TriangleMesh> triangleMesh)
     : PhysicsObject(scene, kind, owner, id),
       name(std::move(name)),
-      shape(std::move(shape)),
-      body(std::move(body)),
       convexMesh(std::move(convexMesh)),
-      triangleMesh(std::move(triangleMesh))
+      triangleMesh(std::move(triangleMesh)),
+      shape(std::move(shape)),
+      body(std::move(body))
 {
     this->body->setUserPointer(static_cast<PhysicsObject*>(this));
 }

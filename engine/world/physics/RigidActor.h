@@ -42,10 +42,10 @@ public:
 
 private:
     std::string name;
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btRigidBody> body;
-    // Keep the cooked data alive as long as the body uses it.
+    // The cooked data outlives the shape and the body that use it (members are destroyed last to first).
     std::shared_ptr<const ConvexMesh> convexMesh;
     std::shared_ptr<const TriangleMesh> triangleMesh;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btRigidBody> body;
 };
 }  // namespace Kiv

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/CollisionInfo.h"
@@ -80,6 +81,9 @@ void SetScale(Actor* actor, const Vec3& scale)
 
 void PhysicsWorld::SetUp()
 {
+    // No materials file unless a test asks for one.
+    previousAssetRoot = EngineAssetRoot;
+    EngineAssetRoot = std::filesystem::temp_directory_path() / "kiv_physics_without_assets";
     Kiv::ServiceRegistry::Clear();
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
@@ -93,6 +97,7 @@ void PhysicsWorld::TearDown()
 {
     Kiv::ServiceRegistry::Clear();
     ClearActors();
+    EngineAssetRoot = previousAssetRoot;
 }
 
 void PhysicsWorld::Step(int count)

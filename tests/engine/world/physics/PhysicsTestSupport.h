@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -69,5 +70,6 @@ protected:
     Kiv::CapsuleController* AddCapsule(const Vec3& foot, Actor* owner = nullptr, float radius = 20.0f);
 
     Kiv::PhysicsInterface* physics = nullptr;
+    std::filesystem::path previousAssetRoot;
 };
 }  // namespace PhysicsTest
