@@ -1,0 +1,220 @@
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/core/ServiceRegistry.h"
+#include "engine/world/Actor.h"
+#include "engine/world/physics/CapsuleController.h"
+#include "engine/world/physics/PhysXMaterialLibrary.h"
+#include "engine/world/physics/PhysicsInterface.h"
+#include "engine/world/physics/RigidActor.h"
+
+namespace
+{
+using Vec3 = CommonUtilities::Vector3<float>;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kSteps = 600;
+constexpr int kGrid = 10;  // 10 x 10 x 10 boxes
+constexpr float kHalf = 25.0f;
+
+// A 4000 x 4000 floor of 40 x 40 quads.
+void FloorMesh(std::vector<Vec3>& vertices, std::vector<std::uint32_t>& indices)
+{
+    constexpr int n = 40;
+    for (int i = 0; i <= n; ++i)
+    {
+        for (int j = 0; j <= n; ++j)
+        {
+            vertices.push_back(
+                {-2000.0f + 100.0f * static_cast<float>(i), 0.0f, -2000.0f + 100.0f * static_cast<float>(j)});
+        }
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        for (std::uint32_t j = 0; j < n; ++j)
+        {
+            const std::uint32_t a = i * (n + 1) + j, b = a + 1, c = a + (n + 1), d = c + 1;
+            indices.insert(indices.end(), {a, b, c, b, d, c});
+        }
+    }
+}
+
+Vec3 BoxPosition(int i)
+{
+    const int x = i % kGrid, y = (i / kGrid) % kGrid, z = i / (kGrid * kGrid);
+    return {static_cast<float>(x - kGrid / 2) * 60.0f, 100.0f + static_cast<float>(y) * 60.0f,
+            static_cast<float>(z - kGrid / 2) * 60.0f};
+}
+
+struct Service
+{
+    Service()
+    {
+        Kiv::ServiceRegistry::Clear();
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
+        physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+        physics->Initialize();
+        physics->CreateScene("Bench");
+        physics->SetActiveScene("Bench");
+        std::vector<Vec3> vertices;
+        std::vector<std::uint32_t> indices;
+        FloorMesh(vertices, indices);
+        Kiv::RigidActorDesc floor;
+        floor.geometryType = PhysXGeometryType::TriangleMesh;
+        floor.triangleMesh = physics->CookTriangleMesh(vertices, indices);
+        physics->CreateRigidActor(floor);
+    }
+    ~Service() { Kiv::ServiceRegistry::Clear(); }
+    Kiv::PhysicsInterface* physics = nullptr;
+};
+
+// 1,000 boxes with their actors, stepped through the service (pose write-back included).
+void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto service = std::make_unique<Service>();
+        std::vector<std::unique_ptr<Actor>> actors;
+        for (int i = 0; i < kGrid * kGrid * kGrid; ++i)
+        {
+            actors.push_back(std::make_unique<Actor>());
+            actors.back()->scale = {1.0f, 1.0f, 1.0f};
+            Kiv::RigidActorDesc desc;
+            desc.actorType = PhysXActorType::Dynamic;
+            desc.geometryType = PhysXGeometryType::Box;
+            desc.boxHalfExtents = {kHalf, kHalf, kHalf};
+            desc.pose = CommonUtilities::Matrix4x4<float>::CreateTranslation(BoxPosition(i));
+            desc.owner = actors.back().get();
+            service->physics->CreateRigidActor(desc);
+        }
+        state.ResumeTiming();
+        for (int s = 0; s < kSteps; ++s)
+        {
+            service->physics->Step(kDt);
+        }
+        benchmark::DoNotOptimize(actors.back()->transform);
+        state.PauseTiming();
+        service.reset();
+        actors.clear();
+        state.ResumeTiming();
+    }
+    state.counters["per_step"] =
+        benchmark::Counter(static_cast<double>(kSteps),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BoxesThroughPhysicsInterface)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same world in plain Bullet, set up as the service sets it up.
+void BM_BoxesPlainBullet(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        btDefaultCollisionConfiguration configuration;
+        btCollisionDispatcher dispatcher(&configuration);
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+        world.setGravity(btVector3(0.0f, -981.0f, 0.0f));
+        world.getSolverInfo().m_restitutionVelocityThreshold = 0.2f * 981.0f;
+        world.getSolverInfo().m_splitImpulsePenetrationThreshold *= 100.0f;
+        std::vector<Vec3> vertices;
+        std::vector<std::uint32_t> indices;
+        FloorMesh(vertices, indices);
+        btTriangleIndexVertexArray arrays(static_cast<int>(indices.size() / 3),
+                                          reinterpret_cast<int*>(indices.data()), 3 * sizeof(std::uint32_t),
+                                          static_cast<int>(vertices.size()), &vertices[0].x, sizeof(Vec3));
+        btBvhTriangleMeshShape floorShape(&arrays, true);
+        btRigidBody floor(0.0f, nullptr, &floorShape);
+        world.addRigidBody(&floor);
+        btBoxShape box(btVector3(kHalf, kHalf, kHalf));
+        box.setMargin(0.5f);
+        btVector3 inertia;
+        box.calculateLocalInertia(1.0f, inertia);
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+        for (int i = 0; i < kGrid * kGrid * kGrid; ++i)
+        {
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &box, inertia);
+            const Vec3 p = BoxPosition(i);
+            info.m_startWorldTransform.setIdentity();
+            info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+            info.m_friction = 0.8f;
+            info.m_restitution = 0.1f;
+            info.m_linearDamping = 0.1f;
+            info.m_angularDamping = 0.1f;
+            info.m_linearSleepingThreshold = 5.0f;
+            info.m_angularSleepingThreshold = 0.1f;
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            world.addRigidBody(bodies.back().get());
+        }
+        state.ResumeTiming();
+        for (int s = 0; s < kSteps; ++s)
+        {
+            world.stepSimulation(kDt, 0, kDt);
+        }
+        benchmark::DoNotOptimize(bodies.back()->getWorldTransform());
+        state.PauseTiming();
+        for (auto& body : bodies)
+        {
+            world.removeRigidBody(body.get());
+        }
+        world.removeRigidBody(&floor);
+        state.ResumeTiming();
+    }
+    state.counters["per_step"] =
+        benchmark::Counter(static_cast<double>(kSteps),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BoxesPlainBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 50 characters walking in circles on a level with walls and steps; reported per move.
+void BM_CharacterMoves(benchmark::State& state)
+{
+    Service service;
+    for (int i = 0; i < 20; ++i)
+    {
+        Kiv::RigidActorDesc wall;
+        wall.geometryType = PhysXGeometryType::Box;
+        wall.boxHalfExtents = {100.0f, 10.0f + 5.0f * static_cast<float>(i % 4), 100.0f};
+        wall.pose = CommonUtilities::Matrix4x4<float>::CreateTranslation(
+            {std::cos(static_cast<float>(i)) * 800.0f, 0.0f, std::sin(static_cast<float>(i)) * 800.0f});
+        service.physics->CreateRigidActor(wall);
+    }
+    std::vector<Kiv::CapsuleController*> controllers;
+    for (int i = 0; i < 50; ++i)
+    {
+        Kiv::ControllerDesc desc;
+        desc.radius = 40.0f;
+        desc.height = 140.0f;
+        desc.stepOffset = 20.0f;
+        desc.slopeLimit = std::cos(65.0f * 0.017453292f);
+        desc.position = {static_cast<float>(i % 10) * 150.0f - 700.0f, 111.0f,
+                         static_cast<float>(i / 10) * 150.0f - 350.0f};
+        controllers.push_back(service.physics->CreateController(desc));
+    }
+    std::int64_t frame = 0;
+    for (auto _ : state)
+    {
+        const float angle = static_cast<float>(frame) * 0.02f;
+        for (std::size_t i = 0; i < controllers.size(); ++i)
+        {
+            const float a = angle + static_cast<float>(i);
+            const Vec3 move{std::cos(a) * 400.0f * kDt, -10.0f * kDt, std::sin(a) * 400.0f * kDt};
+            benchmark::DoNotOptimize(controllers[i]->Move(move, 0.001f, kDt, 7, nullptr));
+        }
+        service.physics->Step(kDt);
+        ++frame;
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(controllers.size()));
+    state.counters["per_move"] =
+        benchmark::Counter(static_cast<double>(controllers.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CharacterMoves)->Unit(benchmark::kMicrosecond);
+}  // namespace

@@ -1,0 +1,234 @@
+#include "engine/world/physics/PhysicsScene.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+#include "engine/world/physics/BulletConversions.h"
+#include "engine/world/physics/CapsuleController.h"
+#include "engine/world/physics/ControllerManager.h"
+#include "engine/world/physics/RigidActor.h"
+
+namespace Kiv
+{
+namespace
+{
+// Broadphase group and mask of an object kind. Triggers pair with nothing in the broadphase; their
+// overlaps are tested after the step.
+void GroupOf(PhysicsObjectKind kind, int& group, int& mask)
+{
+    switch (kind)
+    {
+        case PhysicsObjectKind::Dynamic:
+            group = PhysicsGroup::Dynamic;
+            mask = PhysicsGroup::Dynamic | PhysicsGroup::Static | PhysicsGroup::Kinematic |
+                   PhysicsGroup::Controller;
+            return;
+        case PhysicsObjectKind::Static:
+            group = PhysicsGroup::Static;
+            mask = PhysicsGroup::Dynamic;
+            return;
+        case PhysicsObjectKind::Kinematic:
+            group = PhysicsGroup::Kinematic;
+            mask = PhysicsGroup::Dynamic;
+            return;
+        case PhysicsObjectKind::Controller:
+            group = PhysicsGroup::Controller;
+            mask = PhysicsGroup::Dynamic;
+            return;
+        case PhysicsObjectKind::Trigger:
+            group = PhysicsGroup::Trigger;
+            mask = 0;
+            return;
+    }
+}
+
+// Objects a trigger reports: moving bodies, kinematic bodies and character capsules; never another
+// trigger and never a static body.
+class TriggerOverlapCallback final : public btCollisionWorld::ContactResultCallback
+{
+public:
+    TriggerOverlapCallback(const btCollisionObject* trigger, std::vector<PhysicsObject*>& found)
+        : trigger(trigger), found(found)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const PhysicsObject* other = PhysicsObject::FromCollisionObject(object);
+        return other != nullptr && object != trigger && other->IsCollisionEnabled() && !other->IsStaticKind();
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override
+    {
+        if (point.getDistance() >= 0.0f)
+        {
+            return 0.0f;
+        }
+        const btCollisionObject* object =
+            a->getCollisionObject() == trigger ? b->getCollisionObject() : a->getCollisionObject();
+        PhysicsObject* other = PhysicsObject::FromCollisionObject(object);
+        if (other != nullptr && (found.empty() || found.back() != other))
+        {
+            found.push_back(other);
+        }
+        return 0.0f;
+    }
+
+private:
+    const btCollisionObject* trigger;
+    std::vector<PhysicsObject*>& found;
+};
+}  // namespace
+
+PhysicsScene::PhysicsScene(float toleranceLength, float toleranceSpeed)
+    : toleranceLength(toleranceLength),
+      configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher(std::make_unique<btCollisionDispatcher>(configuration.get())),
+      broadphase(std::make_unique<btDbvtBroadphase>()),
+      solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      configuration.get())),
+      controllers(std::make_unique<ControllerManager>(*this))
+{
+    world->setGravity(btVector3(0.0f, -981.0f, 0.0f));
+    // Bullet's thresholds assume metres; ours are centimetres.
+    btContactSolverInfo& info = world->getSolverInfo();
+    info.m_restitutionVelocityThreshold = 0.2f * toleranceSpeed;
+    info.m_splitImpulsePenetrationThreshold *= toleranceLength;
+    info.m_linearSlop *= toleranceLength;
+    world->getDispatchInfo().m_allowedCcdPenetration *= toleranceLength;
+}
+
+PhysicsScene::~PhysicsScene()
+{
+    controllers.reset();
+    for (const auto& body : bodies)
+    {
+        if (body->IsCollisionEnabled())
+        {
+            world->removeRigidBody(&body->GetBody());
+        }
+    }
+    dynamicBodies.clear();
+    triggers.clear();
+    bodies.clear();
+    world.reset();
+}
+
+RigidActor* PhysicsScene::AddRigidActor(std::unique_ptr<RigidActor> actor)
+{
+    RigidActor* raw = actor.get();
+    bodies.push_back(std::move(actor));
+    if (raw->GetKind() == PhysicsObjectKind::Dynamic)
+    {
+        dynamicBodies.push_back(raw);
+    }
+    if (raw->IsTrigger())
+    {
+        triggers.push_back(raw);
+    }
+    AddToWorld(*raw);
+    return raw;
+}
+
+void PhysicsScene::AddToWorld(PhysicsObject& object)
+{
+    int group = 0;
+    int mask = 0;
+    GroupOf(object.GetKind(), group, mask);
+    if (object.GetKind() == PhysicsObjectKind::Controller)
+    {
+        world->addCollisionObject(object.GetCollisionObject(), group, mask);
+        return;
+    }
+    auto* body = static_cast<btRigidBody*>(object.GetCollisionObject());
+    const bool keepGravity = !(body->getFlags() & BT_DISABLE_WORLD_GRAVITY);
+    world->addRigidBody(body, group, mask);
+    if (!keepGravity)
+    {
+        body->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+}
+
+void PhysicsScene::RemoveFromWorld(PhysicsObject& object)
+{
+    if (object.GetKind() == PhysicsObjectKind::Controller)
+    {
+        world->removeCollisionObject(object.GetCollisionObject());
+        return;
+    }
+    world->removeRigidBody(static_cast<btRigidBody*>(object.GetCollisionObject()));
+}
+
+void PhysicsScene::UpdateBounds(PhysicsObject& object)
+{
+    world->updateSingleAabb(object.GetCollisionObject());
+}
+
+void PhysicsScene::Step(float dt, std::vector<PoseUpdate>& poses, std::vector<TriggerEvent>& triggerEvents)
+{
+    // No sub-steps and no interpolation: exactly one step of dt.
+    world->stepSimulation(dt, 0, dt);
+
+    for (RigidActor* body : dynamicBodies)
+    {
+        if (body->GetOwner() != nullptr && body->IsCollisionEnabled() && body->GetBody().isActive())
+        {
+            poses.push_back({body->GetOwner(), body->GetGlobalPose()});
+        }
+    }
+
+    if (triggers.empty() && previousPairs.empty())
+    {
+        return;
+    }
+    CollectTriggerPairs();
+    // Both lists are sorted: one merge walk finds the pairs that began and those that ended.
+    std::size_t p = 0;
+    std::size_t c = 0;
+    while (p < previousPairs.size() || c < currentPairs.size())
+    {
+        if (c == currentPairs.size() || (p < previousPairs.size() && previousPairs[p] < currentPairs[c]))
+        {
+            triggerEvents.push_back({previousPairs[p].trigger, previousPairs[p].other, false});
+            ++p;
+        }
+        else if (p == previousPairs.size() || currentPairs[c] < previousPairs[p])
+        {
+            triggerEvents.push_back({currentPairs[c].trigger, currentPairs[c].other, true});
+            ++c;
+        }
+        else
+        {
+            ++p;
+            ++c;
+        }
+    }
+    previousPairs.swap(currentPairs);
+}
+
+void PhysicsScene::CollectTriggerPairs()
+{
+    currentPairs.clear();
+    static thread_local std::vector<PhysicsObject*> found;
+    for (RigidActor* trigger : triggers)
+    {
+        if (!trigger->IsCollisionEnabled())
+        {
+            continue;
+        }
+        found.clear();
+        TriggerOverlapCallback callback(trigger->GetCollisionObject(), found);
+        world->contactTest(trigger->GetCollisionObject(), callback);
+        for (PhysicsObject* other : found)
+        {
+            currentPairs.push_back({trigger->GetId(), other->GetId(), trigger, other});
+        }
+    }
+    std::sort(currentPairs.begin(), currentPairs.end());
+    currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
+}
+}  // namespace Kiv
