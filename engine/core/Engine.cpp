@@ -23,7 +23,10 @@
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/world/NotYetBuilt.h"
+#include "engine/world/WorldAudioHooks.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/physics/PhysXMaterialLibrary.h"
+#include "engine/world/physics/PhysicsInterface.h"
 
 namespace Kiv
 {
@@ -99,6 +102,22 @@ std::string_view Engine::DebugRenderModeCaption(std::int32_t mode)
     return DebugRenderModeCaptions[static_cast<std::size_t>(mode)];
 }
 
+void Engine::CreatePhysics()
+{
+    // An already registered physics service (a test's, or the game's) is kept as it is.
+    if (ServiceRegistry::Has<PhysicsInterface>())
+    {
+        return;
+    }
+    ServiceRegistry::Register(
+        std::make_unique<PhysicsInterface>(PhysicsToleranceLength, PhysicsToleranceSpeed));
+    ServiceRegistry::Register(std::make_unique<PhysXMaterialLibrary>());
+    PhysicsInterface* physics = ServiceRegistry::Get<PhysicsInterface>();
+    physics->Initialize();
+    physics->CreateScene(DefaultPhysicsSceneName);
+    physics->SetActiveScene(DefaultPhysicsSceneName);
+}
+
 bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTracking)
 {
     if (!InitializeAssetRoots())
@@ -113,6 +132,7 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     {
         return false;
     }
+    InstallWorldAudioHooks();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
     {
         return false;
@@ -165,7 +185,7 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     }
     SubscribeResizeListener();
 
-    NotYetBuilt::CreatePhysics();
+    CreatePhysics();
     NotYetBuilt::CreateVideoManager();
 
     if (!environment->Init())
@@ -303,9 +323,10 @@ void Engine::RunFrame()
 
     if (physicsClock.Advance(deltaSeconds))
     {
-        if (NotYetBuilt::HasPhysics() && environment->IsRunning())
+        PhysicsInterface* physics = ServiceRegistry::Get<PhysicsInterface>();
+        if (physics != nullptr && environment->IsRunning())
         {
-            NotYetBuilt::StepPhysics(PhysicsStepClock::StepSeconds);
+            physics->Step(PhysicsStepClock::StepSeconds);
         }
     }
 

@@ -21,6 +21,10 @@ public:
     static constexpr int WindowHeight = 900;
     static constexpr const char* WindowTitle = "Pellow Game!";
     static constexpr const char* CommandListName = "MyCommandList";
+    static constexpr const char* DefaultPhysicsSceneName = "Default Physics Scene";
+    // Physics tolerances in centimetres: typical length and typical speed (one second of gravity).
+    static constexpr float PhysicsToleranceLength = 100.0f;
+    static constexpr float PhysicsToleranceSpeed = 981.0f;
 
     static Engine& GetInstance();
     // The engine's timer, or null when no engine exists; never creates the engine.
@@ -58,6 +62,7 @@ public:
 
 private:
     Engine();
+    void CreatePhysics();
 
     std::unique_ptr<Internal::WM::Window> window;
     std::unique_ptr<GraphicsCommandList> commandList;

@@ -11,11 +11,5 @@ bool InitializeRiveContext(std::uint32_t, std::uint32_t)
 void ResizeRiveContext(std::int32_t, std::int32_t) {}
 void BeginRiveFrame(std::uint32_t, std::uint32_t) {}
 void FlushRiveContext() {}
-void CreatePhysics() {}
-bool HasPhysics()
-{
-    return false;
-}
-void StepPhysics(float) {}
 void CreateVideoManager() {}
 }  // namespace Kiv::NotYetBuilt

@@ -16,11 +16,6 @@ void ResizeRiveContext(std::int32_t width, std::int32_t height);
 void BeginRiveFrame(std::uint32_t width, std::uint32_t height);
 void FlushRiveContext();
 
-// The physics service with its "Default Physics Scene" (world library).
-void CreatePhysics();
-bool HasPhysics();
-void StepPhysics(float seconds);
-
 // The video manager (renderer).
 void CreateVideoManager();
 }  // namespace Kiv::NotYetBuilt
