@@ -18,6 +18,7 @@
 #include "engine/script/SGNode_TickEvent.h"
 #include "engine/world/Actor.h"
 #include "engine/world/level/ComponentRecords.h"
+#include "engine/world/level/LevelLoader.h"
 
 namespace
 {
@@ -138,14 +139,21 @@ protected:
     std::vector<std::unique_ptr<Actor>> actors;
 };
 
-// What a level's "NodeScript_C" record does once spawned: the component loads the compiled sample script,
-// registers with the manager, and the manager's ticks run it.
+// What a level's "NodeScript_C" component does once spawned: the level reader makes its record, the
+// component loads the compiled sample script and registers with the manager, and the manager's ticks run
+// it: "BeginPlay" once, then "TickEvent" every frame.
 TEST_F(ScriptFromRecord, TheRotatingPlatformCirclesItsStart)
 {
     ASSERT_TRUE(std::filesystem::exists(StagedAssets() / "Scripts" / "RotatingPlatform.data"));
+    rapidjson::Document level;
+    level.Parse(R"({"Name": "Platform", "TypeID": -1, "CustomType": "NodeScript_C",
+                    "Properties": [{"Name": "ScriptName", "Value": "RotatingPlatform"}]})");
+    ASSERT_FALSE(level.HasParseError());
+    const std::shared_ptr<ComponentRecord> record = LevelLoader::ReadComponentRecord(level);
+    ASSERT_NE(record, nullptr);
     Actor& actor = NewActor();
     actor.transform.SetPosition({100, 20, 0});
-    auto* component = actor.AddComponent<NodeScriptComponent>(Record("RotatingPlatform.data"));
+    auto* component = actor.AddComponent<NodeScriptComponent>(*record);
     ASSERT_EQ(manager->GetComponentCount(), 1u);
     EXPECT_EQ(component->GetGraph()->GetNodes().size(), 16u);
 
