@@ -67,34 +67,40 @@ std::vector<Actor*> Scene::GetActorsWithTag(const std::string& tag) const
 std::vector<Actor*> Scene::GetNearestActors(const Actor* actor, const std::vector<Actor*>& candidates,
                                             std::size_t count) const
 {
+    std::vector<std::pair<float, Actor*>> scratch;
+    std::vector<Actor*> result;
+    SelectNearest(actor, candidates, count, scratch, result);
+    return result;
+}
+
+void Scene::SelectNearest(const Actor* actor, const std::vector<Actor*>& candidates, std::size_t count,
+                          std::vector<std::pair<float, Actor*>>& scratch, std::vector<Actor*>& out)
+{
+    out.clear();
+    scratch.clear();
     if (actor == nullptr || count == 0 || candidates.empty())
     {
-        return {};
+        return;
     }
     const CommonUtilities::Vector3<float> origin = actor->transform.GetPosition();
-    std::vector<std::pair<float, Actor*>> qualified;
-    qualified.reserve(candidates.size());
     for (Actor* candidate : candidates)
     {
         if (candidate == nullptr || candidate == actor || !candidate->IsActive())
         {
             continue;
         }
-        qualified.emplace_back((candidate->transform.GetPosition() - origin).LengthSqr(), candidate);
+        scratch.emplace_back((candidate->transform.GetPosition() - origin).LengthSqr(), candidate);
     }
-    if (qualified.size() > count)
+    if (scratch.size() > count)
     {
-        std::nth_element(qualified.begin(), qualified.begin() + static_cast<std::ptrdiff_t>(count - 1),
-                         qualified.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        qualified.resize(count);
+        std::nth_element(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(count - 1),
+                         scratch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        scratch.resize(count);
     }
-    std::vector<Actor*> result;
-    result.reserve(qualified.size());
-    for (const auto& entry : qualified)
+    for (const auto& entry : scratch)
     {
-        result.push_back(entry.second);
+        out.push_back(entry.second);
     }
-    return result;
 }
 
 std::vector<CommonUtilities::Vector3<float>> Scene::GetActorPositions(const std::vector<Actor*>& list) const
@@ -197,7 +203,15 @@ void Scene::Update(float deltaSeconds)
     const std::vector<Actor*>* players = FindTagList(PlayerTag);
     const Actor* player = players && !players->empty() ? players->front() : nullptr;
     const std::vector<Actor*>* enemies = FindTagList(EnemyTag);
-    nearestEnemies = enemies ? GetNearestActors(player, *enemies, IndicatorCount) : std::vector<Actor*>{};
+    // Buffers kept between frames: the update allocates nothing once they have grown.
+    if (enemies != nullptr)
+    {
+        SelectNearest(player, *enemies, IndicatorCount, nearestScratch, nearestEnemies);
+    }
+    else
+    {
+        nearestEnemies.clear();
+    }
 
     for (const Actor* enemy : nearestEnemies)
     {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math/Vector2.h"
@@ -64,6 +65,8 @@ public:
 
 private:
     void DeleteActors();
+    static void SelectNearest(const Actor* actor, const std::vector<Actor*>& candidates, std::size_t count,
+                              std::vector<std::pair<float, Actor*>>& scratch, std::vector<Actor*>& out);
 
     std::vector<Actor*> actors;
     std::unordered_map<std::string, std::vector<Actor*>> tagLists;
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<NavigationGraph> navigationGraph;
     std::shared_ptr<Octree> octree;
     std::vector<Actor*> frameEnemies;  // reused every frame
+    std::vector<std::pair<float, Actor*>> nearestScratch;
 };
 
 // The first actor of the tag's list in the current scene, or null.
