@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "BenchScriptTypes.h"
 #include "engine/script/ScriptGraph.h"
 #include "engine/script/ScriptGraphEditor.h"
 #include "engine/script/ScriptTypeRegistry.h"
@@ -52,10 +53,8 @@ void RegisterTypes()
 {
     static const bool once = []
     {
-        ScriptTypeRegistry& registry = ScriptTypeRegistry::Get();
-        RegisterScriptValueTypes(registry);
-        registry.RegisterNodeType<TestEventNode>("TestEventNode");
-        registry.RegisterNodeType<BenchAddNode>("BenchAdd");
+        RegisterBenchScriptTypes();
+        ScriptTypeRegistry::Get().RegisterNodeType<BenchAddNode>("BenchAdd");
         return true;
     }();
     (void)once;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -22,6 +23,11 @@ public:
     // Empties the graph: releases the latent handles and resets the variables (under the graph's lock),
     // then drops edges, pin index, variables, entry points and nodes.
     void ClearGraph();
+    // Empties the graph and rebuilds it from a BSON graph document. False when the reading stopped early
+    // (an unregistered type, a node the graph refuses, a taken entry-point name: what was built so far
+    // stays) or when the bytes are no valid graph file (malformed or truncated BSON, a missing key, a
+    // value of the wrong kind: the graph is left empty and an error is logged).
+    bool LoadGraph(std::span<const std::uint8_t> bytes);
 
     bool CanAddNode(std::type_index nodeType) const;
     // A new node of a registered node type, or null (type outside the schema, second node of a

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/script/NodeScriptManager.h"
 #include "engine/script/ScriptTypeRegistry.h"
 #include "engine/script/TestEventNode.h"
 
@@ -13,9 +14,10 @@ void RegisterTypes()
     std::call_once(once,
                    []
                    {
+                       // The game's own registration first, so the registry's first records are the
+                       // ones start-up makes.
+                       Kiv::NodeScriptManager().RegisterScriptTypes();
                        ScriptTypeRegistry& registry = ScriptTypeRegistry::Get();
-                       RegisterScriptValueTypes(registry);
-                       registry.RegisterNodeType<TestEventNode>("TestEventNode");
                        registry.RegisterNodeType<StepNode>("Test_Step");
                        registry.RegisterNodeType<PureAddNode>("Test_PureAdd");
                        registry.RegisterNodeType<IntSourceNode>("Test_IntSource");

@@ -1,0 +1,69 @@
+#include "engine/script/NodeScriptComponent.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/script/NodeScriptManager.h"
+#include "engine/script/ScriptGraph.h"
+#include "engine/script/ScriptGraphEditor.h"
+#include "engine/world/level/ComponentRecords.h"
+
+NodeScriptComponent::NodeScriptComponent(Actor* owner)
+    : Component(owner),
+      graph(std::make_unique<ScriptGraph>()),
+      editor(std::make_unique<ScriptGraphEditor>(*graph))
+{
+    graph->SetOwner(owner);
+    arguments.max_load_factor(1.0f);
+    arguments.rehash(8);
+}
+
+NodeScriptComponent::~NodeScriptComponent()
+{
+    if (graph != nullptr)
+    {
+        graph->StopGraph();
+        graph->ClearLatentHandles();
+    }
+    editor.reset();
+    graph.reset();
+}
+
+void NodeScriptComponent::Init(const ComponentRecord& record)
+{
+    const auto* script = dynamic_cast<const NodeScriptComponentRecord*>(&record);
+    if (graph == nullptr || editor == nullptr || record.kind != NodeScriptKind || script == nullptr ||
+        script->scriptName.empty())
+    {
+        return;
+    }
+    const std::filesystem::path path = ResolveAssetPath("Scripts/" + script->scriptName);
+    std::ifstream file(path, std::ios::binary);
+    if (file)
+    {
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                              std::istreambuf_iterator<char>());
+        if (!bytes.empty())
+        {
+            editor->LoadGraph(bytes);
+        }
+    }
+    if (auto* manager = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>())
+    {
+        manager->Register(this);
+    }
+}
+
+void NodeScriptComponent::Update(float deltaSeconds)
+{
+    SetScriptArg<float>(arguments, "Delta Time", deltaSeconds);
+    if (graph->HasEntryPoint("TickEvent"))
+    {
+        graph->CallEntryPoint("TickEvent", &arguments);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <deque>
+#include <vector>
+
+#include "engine/script/ScriptArgs.h"
+
+class NodeScriptComponent;
+class ScriptGraph;
+
+namespace Kiv
+{
+// Drives the script graphs of the loaded level: "BeginPlay" once on each registered graph at the next
+// tick, "TickEvent" with "Delta Time" at every tick on each graph that had a "TickEvent" entry point when
+// it registered; a level reset stops and forgets them. The graphs belong to their components.
+class NodeScriptManager
+{
+public:
+    NodeScriptManager() = default;
+    ~NodeScriptManager() = default;
+    NodeScriptManager(const NodeScriptManager&) = delete;
+    NodeScriptManager& operator=(const NodeScriptManager&) = delete;
+
+    // Called by a component once its graph is loaded (on the thread that spawns the level, while the
+    // main thread does not tick).
+    void Register(NodeScriptComponent* component);
+    // Main thread, once a frame.
+    void Tick(float deltaSeconds);
+    // Main thread, at a level reset: stops every registered graph, clears its latent handles (which also
+    // resets its variables) and forgets it.
+    void Clear();
+    // Registers every script value and node type; called once at start-up.
+    void RegisterScriptTypes();
+
+    std::size_t GetComponentCount() const { return components.size(); }
+    std::size_t GetTickGraphCount() const { return tickGraphs.size(); }
+
+private:
+    ScriptArgs arguments;
+    std::vector<NodeScriptComponent*> components;
+    std::vector<ScriptGraph*> tickGraphs;
+    std::deque<ScriptGraph*> beginPlayQueue;
+};
+}  // namespace Kiv

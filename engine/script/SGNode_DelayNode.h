@@ -1,0 +1,41 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "engine/script/ScriptGraphNode.h"
+
+class LatentResumeLink;
+
+// Leaves through "Output" at once and, "Delay" whole seconds later, resumes the graph at the node from a
+// worker thread to leave through "On Finished"; with "Repeat" it keeps doing so every "Delay" seconds
+// while "Repeat" reads true. One worker per node at a time.
+class SGNode_DelayNode : public ScriptGraphNode
+{
+public:
+    SGNode_DelayNode();
+    // Detaches the worker's link: a sleeping worker wakes and ends without touching the node again.
+    ~SGNode_DelayNode() override;
+
+    std::string_view GetName() const override { return "Delay"; }
+    std::string_view GetCategory() const override { return "Latent Nodes"; }
+    void Enter(NodeResult& result, std::int32_t entryPinId, bool resumed) override;
+
+    bool IsWorkerRunning() const;
+
+private:
+    // What the node and its worker share; the worker holds it, never the node.
+    struct WorkerState
+    {
+        std::atomic<bool> repeat{false};
+        std::atomic<std::uint32_t> handle{0};
+        std::atomic<bool> workerRunning{false};
+    };
+
+    static void RunWorker(std::shared_ptr<LatentResumeLink> link, std::shared_ptr<WorkerState> state,
+                          std::int32_t delaySeconds);
+
+    std::shared_ptr<WorkerState> state = std::make_shared<WorkerState>();
+    std::shared_ptr<LatentResumeLink> link;
+    std::int32_t delay = 0;
+};

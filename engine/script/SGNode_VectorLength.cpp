@@ -1,0 +1,18 @@
+#include "engine/script/SGNode_VectorLength.h"
+
+SGNode_VectorLength::SGNode_VectorLength()
+{
+    AllowedTypes = {std::type_index(typeid(ScriptTypes::Vector2)),
+                    std::type_index(typeid(ScriptTypes::Vector3)),
+                    std::type_index(typeid(ScriptTypes::Vector4))};
+    TypeHandlers = {{std::type_index(typeid(ScriptTypes::Vector2)), &Apply<ScriptTypes::Vector2>},
+                    {std::type_index(typeid(ScriptTypes::Vector3)), &Apply<ScriptTypes::Vector3>},
+                    {std::type_index(typeid(ScriptTypes::Vector4)), &Apply<ScriptTypes::Vector4>}};
+    AddWildcard("A", PinDirection::Input);
+    AddDataPin<float>("Result", PinDirection::Output);
+}
+
+void SGNode_VectorLength::Execute(NodeResult& result, std::int32_t /*entryPinId*/, bool /*resumed*/)
+{
+    RunVectorOperation(result, {"A"}, 1);
+}
