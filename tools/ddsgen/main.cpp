@@ -1,0 +1,83 @@
+// Writes the engine's default sample textures (small uncompressed RGBA8 images and cube maps) under the
+// asset root given as the only argument.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DdsWriter.h"
+
+namespace
+{
+
+struct Sample
+{
+    const char* path;
+    std::uint8_t rgba[4];
+    bool cube;
+    bool noise;
+};
+
+std::vector<std::uint8_t> Pixels(const Sample& sample, std::uint32_t width, std::uint32_t height,
+                                 std::uint32_t faces)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<size_t>(width) * height * faces * 4);
+    std::uint32_t state = 0x12345678u;
+    for (std::uint32_t i = 0; i < width * height * faces; ++i)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            std::uint8_t v = sample.rgba[c];
+            if (sample.noise && c < 3)
+            {
+                state = state * 1664525u + 1013904223u;  // fixed seed: the file is the same every build
+                v = static_cast<std::uint8_t>(state >> 24);
+            }
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: ddsgen <asset root>\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    const Sample samples[] = {
+        {"Textures/T_Default_C.dds", {255, 255, 255, 255}, false, false},
+        {"Textures/T_Default_N.dds", {128, 128, 255, 255}, false, false},
+        {"Textures/T_Default_M.dds", {255, 255, 0, 255}, false, false},
+        {"Textures/T_Default_FX.dds", {0, 0, 0, 0}, false, false},
+        {"Textures/T_EN_Cubemap_01.dds", {120, 150, 200, 255}, true, false},
+        {"Textures/T_EN_Cubemap_03.dds", {60, 70, 90, 255}, true, false},
+        {"Environmental/T_BlueNoise128.dds", {0, 0, 0, 255}, false, true},
+        {"VFX/Textures/T_Fog_FX.dds", {200, 200, 200, 128}, false, false},
+        {"Textures/VFX/T_VFX_SpeedLines_Packed.dds", {255, 255, 255, 255}, false, false},
+        {"VFX/Textures/T_VFX_Erosion.dds", {128, 128, 128, 255}, false, true},
+    };
+    for (const Sample& sample : samples)
+    {
+        const std::uint32_t size = sample.noise ? 128 : (sample.cube ? 8 : 4);
+        DdsWriter::Description d = DdsWriter::Rgba8(size, size);
+        std::uint32_t faces = 1;
+        if (sample.cube)
+        {
+            d.caps |= 0x8;  // complex
+            d.caps2 = DdsWriter::Caps2Cubemap | DdsWriter::Caps2AllFaces;
+            faces = 6;
+        }
+        const std::string path = root + "/" + sample.path;
+        if (!DdsWriter::WriteFile(path, DdsWriter::Build(d, Pixels(sample, size, size, faces))))
+        {
+            std::fprintf(stderr, "ddsgen: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
