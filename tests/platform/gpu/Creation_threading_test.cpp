@@ -2,6 +2,8 @@
 // creating thread, GL objects are made on the owning thread before first use.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -110,10 +112,10 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
         });
 
     uint32_t checked = 0;
-    uint32_t frames = 0;
-    while (checked < count && frames < 10000)
+    // Bounded by time, not by a count of frames: a loaded machine may starve the loader for a while.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (checked < count && std::chrono::steady_clock::now() < giveUp)
     {
-        ++frames;
         std::optional<Loaded> item;
         {
             std::lock_guard lock(mutex);
