@@ -31,8 +31,9 @@ public:
     // The flattened variable list reflection reports for a buffer.
     static std::vector<TightVariable> FlattenTight(const ReflectedConstantBuffer& buffer);
 
-    // Null when the buffer's layout is std140; else "cbuffer X member Y: ..." naming the first member
-    // that breaks it.
+    // Null when the buffer's layout is std140 and Direct3D's packing would place every member at the same
+    // offset (so the engine's byte layouts and the GPU agree); else "cbuffer X member Y: ..." naming the
+    // first member that breaks it.
     static std::optional<std::string> CheckStd140(const ReflectedConstantBuffer& buffer);
 
     // Null when every tight offset equals the compiler's. Buffers with arrays are filled from the engine's

@@ -23,6 +23,7 @@ struct ReflectedVariable
     uint32_t size = 0;          // compiler's byte size (whole array)
     uint32_t arrayStride = 0;   // bytes between array elements
     uint32_t matrixStride = 0;  // bytes between matrix rows (row_major) or columns
+    bool rowMajor = false;      // HLSL row_major (matrices only)
     bool isStruct = false;
     std::vector<ReflectedVariable> members;
     std::vector<uint8_t> defaultValue;  // from the source's initialiser, empty when none

@@ -69,6 +69,9 @@ void ReflectMembers(spvc_compiler compiler, spvc_type_id structId, std::vector<R
                 unsigned stride = 0;
                 spvc_compiler_type_struct_member_matrix_stride(compiler, structType, i, &stride);
                 variable.matrixStride = stride;
+                // The front end swaps the sense of the layout along with rows and columns.
+                variable.rowMajor =
+                    !spvc_compiler_has_member_decoration(compiler, structId, i, SpvDecorationRowMajor);
             }
             variable.typeName = D3DTypeName(base, variable.rows, variable.columns);
         }
