@@ -146,11 +146,14 @@ int ShaderCompilerTool::Run(const std::vector<std::string>& args, std::ostream& 
     }
     if (!depfile.empty())
     {
-        std::string deps = EscapeDepPath(output) + ":";
-        deps += " " + EscapeDepPath(sourcePath);
+        std::string deps = EscapeDepPath(output);
+        deps += ':';
+        deps += ' ';
+        deps += EscapeDepPath(sourcePath);
         for (const std::string& include : compiled.includedFiles)
         {
-            deps += " " + EscapeDepPath(include);
+            deps += ' ';
+            deps += EscapeDepPath(include);
         }
         deps += '\n';
         if (!WriteFile(depfile, deps.data(), deps.size()))

@@ -19,7 +19,10 @@ void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size)
 {
     PutU32(out, static_cast<uint32_t>(size));
     const auto* bytes = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), bytes, bytes + size);
+    for (size_t i = 0; i < size; ++i)
+    {
+        out.push_back(bytes[i]);
+    }
 }
 
 class Reader
@@ -88,7 +91,10 @@ std::vector<uint8_t> CompiledShader::Serialize() const
 {
     std::vector<uint8_t> out;
     out.reserve(20 + spirv.size() * 4);
-    out.insert(out.end(), Tag, Tag + 4);
+    for (char c : Tag)
+    {
+        out.push_back(static_cast<uint8_t>(c));
+    }
     PutU32(out, Version);
     PutU32(out, static_cast<uint32_t>(stage));
     PutU32(out, static_cast<uint32_t>(spirv.size()));
