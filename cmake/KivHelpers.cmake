@@ -21,26 +21,40 @@ function(kiv_library name)
   target_link_libraries(${name} PUBLIC kiv_options ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# kiv_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...])
-# One GoogleTest executable; every test case becomes a CTest test carrying the labels.
+# The shared main of the test executables (headless drivers, source and build folders).
+if(KIV_BUILD_TESTS)
+  add_library(kiv_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(kiv_test_main PUBLIC GTest::gtest GTest::gmock)
+  target_compile_definitions(kiv_test_main PRIVATE KIV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                   KIV_TEST_BIN_DIR="${KIV_BIN_DIR}")
+  target_link_libraries(kiv_test_main PRIVATE kiv_options)
+endif()
+
+# kiv_test(<name> SOURCES ... LIBS ... LABELS <label>)
+# One GoogleTest executable; every test case becomes a CTest test carrying the labels. The executable
+# gets SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null, EGL_PLATFORM=surfaceless,
+# KIV_SOURCE_DIR (the repository) and KIV_BIN_DIR (<build>/bin) unless the environment sets them.
 # Under ThreadSanitizer only tests labelled "threading" are built.
 function(kiv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(KIV_TSAN AND NOT "threading" IN_LIST ARG_LABELS)
     return()
   endif()
   if(NOT ARG_SOURCES)
     return()
   endif()
+  # Discovered tests take their properties through a script that flattens lists: one label each.
+  list(LENGTH ARG_LABELS label_count)
+  if(NOT label_count EQUAL 1)
+    message(FATAL_ERROR "kiv_test(${name}): give exactly one label")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE kiv_options ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE kiv_options ${ARG_LIBS} kiv_test_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null EGL_PLATFORM=surfaceless
-          KIV_SOURCE_DIR=${CMAKE_SOURCE_DIR} KIV_BIN_DIR=${KIV_BIN_DIR} ${ARG_ENV})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
   set_property(GLOBAL APPEND PROPERTY KIV_TEST_TARGETS ${name})
 endfunction()
 

@@ -1,7 +1,7 @@
 #include "engine/core/Environment.h"
 
+#include "engine/assets/ModelImporter.h"
 #include "engine/core/Engine.h"
-#include "engine/core/NotYetBuilt.h"
 
 namespace Kiv
 {
@@ -18,6 +18,6 @@ void Environment::Quit()
     running.exchange(false);
     scene.reset();
     Engine::GetInstance().RequestQuit();
-    NotYetBuilt::ShutdownModelImporter();
+    ModelImporter::Shutdown();
 }
 }  // namespace Kiv

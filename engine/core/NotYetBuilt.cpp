@@ -6,9 +6,4 @@ namespace Kiv
 {
 // No Scene can exist before the world library is built, so there is nothing to delete.
 void SceneDeleter::operator()(Scene*) const noexcept {}
-
-namespace NotYetBuilt
-{
-void ShutdownModelImporter() {}
-}  // namespace NotYetBuilt
 }  // namespace Kiv

@@ -3,6 +3,4 @@
 // moves to its subsystem when that lands; the README's "Not yet" section lists what is still here.
 namespace Kiv::NotYetBuilt
 {
-// Model importer shut-down at quit (asset library).
-void ShutdownModelImporter();
 }  // namespace Kiv::NotYetBuilt

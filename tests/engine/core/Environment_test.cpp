@@ -32,12 +32,19 @@ public:
 
 TEST(Environment, QuitWithoutLevelThreadStopsTheEngine)
 {
-    TestEnvironment environment;
-    environment.SetRunning(true);
-    EXPECT_FALSE(Kiv::Engine::GetInstance().IsQuitRequested());
-    environment.Quit();
-    EXPECT_FALSE(environment.IsRunning());
-    EXPECT_TRUE(Kiv::Engine::GetInstance().IsQuitRequested());
+    // In a fresh process, so the engine's quit flag starts cleared whatever ran before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: no inherited state
+    EXPECT_EXIT(
+        {
+            TestEnvironment environment;
+            environment.SetRunning(true);
+            const bool before = Kiv::Engine::GetInstance().IsQuitRequested();
+            environment.Quit();
+            const bool ok =
+                !before && !environment.IsRunning() && Kiv::Engine::GetInstance().IsQuitRequested();
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Environment, QuitJoinsTheLevelThread)
@@ -58,6 +65,7 @@ TEST(Environment, QuitFromTheLevelThreadThrowsResourceDeadlockAndChangesNothing)
 {
     TestEnvironment environment;
     environment.SetRunning(true);
+    const bool quitBefore = Kiv::Engine::GetInstance().IsQuitRequested();
     std::error_code caught;
     std::atomic<bool> done{false};
     environment.StartLevelThread(
@@ -79,6 +87,6 @@ TEST(Environment, QuitFromTheLevelThreadThrowsResourceDeadlockAndChangesNothing)
     }
     EXPECT_EQ(caught, std::errc::resource_deadlock_would_occur);
     EXPECT_TRUE(environment.IsRunning());
-    EXPECT_FALSE(Kiv::Engine::GetInstance().IsQuitRequested());
+    EXPECT_EQ(Kiv::Engine::GetInstance().IsQuitRequested(), quitBefore);
 }
 }  // namespace

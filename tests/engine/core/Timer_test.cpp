@@ -28,8 +28,14 @@ TEST(Timer, DeltaTotalAndFrameCountFollowTheClock)
 
 TEST(Timer, EngineTimerIsNullBeforeTheEngineExists)
 {
-    EXPECT_EQ(Kiv::Engine::GetTimer(), nullptr);
-    Kiv::Engine::GetInstance();
-    EXPECT_NE(Kiv::Engine::GetTimer(), nullptr);
+    // In a fresh process: the engine is a process-wide object that other tests create.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: no inherited state
+    EXPECT_EXIT(
+        {
+            const bool nullBefore = Kiv::Engine::GetTimer() == nullptr;
+            Kiv::Engine::GetInstance();
+            std::exit(nullBefore && Kiv::Engine::GetTimer() != nullptr ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 }  // namespace

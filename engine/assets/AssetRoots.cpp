@@ -1,0 +1,146 @@
+#include "engine/assets/AssetRoots.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include <rapidjson/istreamwrapper.h>
+
+#include "platform/os/ExecutablePath.h"
+
+std::filesystem::path EngineAssetRoot = "../../EngineAssets/";
+std::filesystem::path ExecutableDirectory;
+
+namespace
+{
+constexpr std::string_view EngineAssetsPrefix = "EngineAssets/";
+
+bool IsNotFound(const std::error_code& error)
+{
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+    {
+        return false;
+    }
+    switch (error.value())
+    {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Drops the last element and the separators that then end the text, keeping the root.
+std::filesystem::path LexicalParent(const std::filesystem::path& path)
+{
+    std::string text = path.string();
+    const std::string rootPart = path.root_path().string();
+    while (text.size() > rootPart.size() && text.back() != '/')
+    {
+        text.pop_back();
+    }
+    while (text.size() > rootPart.size() && text.back() == '/')
+    {
+        text.pop_back();
+    }
+    return text;
+}
+}  // namespace
+
+bool FileExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error)
+    {
+        if (IsNotFound(error))
+        {
+            return false;
+        }
+        throw std::filesystem::filesystem_error("exists", path, error);
+    }
+    return status.type() != std::filesystem::file_type::not_found;
+}
+
+void CanonicalizePathInto(std::filesystem::path& destination, const std::filesystem::path& source)
+{
+    std::error_code error;
+    std::filesystem::path result = std::filesystem::weakly_canonical(source, error);
+    if (error)
+    {
+        throw std::filesystem::filesystem_error("weakly_canonical", source, error);
+    }
+    destination = std::move(result);
+}
+
+bool InitializeAssetRoots()
+{
+    return InitializeAssetRootsFor(Kiv::Platform::ExecutablePath());
+}
+
+bool InitializeAssetRootsFor(const std::filesystem::path& executable)
+{
+    CanonicalizePathInto(ExecutableDirectory, LexicalParent(executable));
+
+    const std::filesystem::path staged = ExecutableDirectory / "Assets";
+    if (FileExists(staged))
+    {
+        CanonicalizePathInto(EngineAssetRoot, staged);
+        return true;
+    }
+    const std::filesystem::path sources = ExecutableDirectory / "../../EngineAssets";
+    if (FileExists(sources))
+    {
+        CanonicalizePathInto(EngineAssetRoot, sources);
+        return true;
+    }
+    return false;
+}
+
+std::filesystem::path ResolveAssetPath(std::string_view assetText)
+{
+    std::string_view rest = assetText;
+    if (rest.size() >= EngineAssetsPrefix.size() &&
+        rest.substr(0, EngineAssetsPrefix.size()) == EngineAssetsPrefix)
+    {
+        rest.remove_prefix(EngineAssetsPrefix.size());
+    }
+    else if (!rest.empty() && rest.front() == '/')
+    {
+        rest.remove_prefix(1);
+    }
+
+    std::filesystem::path resolved;
+    CanonicalizePathInto(resolved, EngineAssetRoot / std::filesystem::path(rest));
+    if (FileExists(resolved))
+    {
+        return resolved;
+    }
+    return std::filesystem::path(assetText);
+}
+
+bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document)
+{
+    const std::filesystem::path path = ResolveAssetPath(assetText);
+    if (path.empty())
+    {
+        return false;
+    }
+    std::ifstream file(path);
+    if (!file.is_open())
+    {
+        return false;
+    }
+    rapidjson::IStreamWrapper stream(file);
+    document.ParseStream(stream);
+    file.close();
+    return !document.HasParseError();
+}
+
+std::string PathToUtf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <rapidjson/document.h>
+
+// The asset root: the one folder every asset text ("Materials/M_Default.json") is resolved against.
+// Paths are byte strings on this platform, so asset texts map onto paths without conversion.
+
+// The folder asset texts resolve against. Relative until InitializeAssetRoots replaces it.
+extern std::filesystem::path EngineAssetRoot;
+// The canonical folder holding the running executable; empty until InitializeAssetRoots.
+extern std::filesystem::path ExecutableDirectory;
+
+// Finds "Assets" beside the executable, else "../../EngineAssets" from it. False when neither exists.
+// Raises std::filesystem::filesystem_error ("weakly_canonical" or "exists") on platform failures.
+bool InitializeAssetRoots();
+// The same discovery for an executable at the given path.
+bool InitializeAssetRootsFor(const std::filesystem::path& executable);
+
+// Turns an asset text into a path under the root. A text that names nothing under the root comes back
+// unchanged, so the caller's own open finds it relative to the working directory or fails there.
+std::filesystem::path ResolveAssetPath(std::string_view assetText);
+
+// Reads and parses a JSON asset with RapidJSON's default (strict) flags. False on any failure; after a
+// parse error the document keeps its previous value and holds the error code and offset.
+bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document);
+
+// True when anything exists at the path (links followed). Missing entries and path elements that are not
+// folders count as absent; other failures (permission denied, ...) raise the filesystem error "exists".
+bool FileExists(const std::filesystem::path& path);
+
+// Writes the weakly canonical form of the source into the destination.
+void CanonicalizePathInto(std::filesystem::path& destination, const std::filesystem::path& source);
+
+// The path as UTF-8 text, for libraries that take UTF-8 file names.
+std::string PathToUtf8(const std::filesystem::path& path);

@@ -1,0 +1,76 @@
+#include "engine/assets/ModelImporterSession.h"
+
+#include <cmath>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/ModelImporterContext.h"
+
+namespace ModelImporter
+{
+bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportStatus& status)
+{
+    status = ModelImportStatus{};
+    ImporterContext* context = CurrentContext();
+    if (context == nullptr)
+    {
+        status.status = ModelImportStatus::NotInitialized;
+        return false;
+    }
+    if (!FileExists(path))
+    {
+        status.status = ModelImportStatus::FileNotFound;
+        return false;
+    }
+    Kiv::Fbx::FbxManager& manager = context->manager;
+    if (!manager.Open(PathToUtf8(path)))
+    {
+        context->lastError = manager.ErrorText();
+        status.status = ModelImportStatus::SdkError;
+        return false;
+    }
+    imported_ = manager.Import(scene_);
+    readError_ = !imported_;
+    if (readError_)
+    {
+        context->lastError = manager.ErrorText();
+    }
+    manager.Close();
+    return true;
+}
+
+void ModelImporterSession::Close(ModelImportStatus& status)
+{
+    status.status =
+        status.warnings.empty() ? ModelImportStatus::Success : ModelImportStatus::SuccessWithWarnings;
+    if (readError_)
+    {
+        status.status = ModelImportStatus::SdkError;
+    }
+    scene_.Clear();
+}
+
+std::uint8_t ModelImporterSession::SourceUpAxis() const
+{
+    int axis = scene_.settings.originalUpAxis;
+    if (axis < 0)
+    {
+        axis = scene_.settings.upAxis;
+    }
+    return axis == 0 ? 0 : axis == 1 ? 1 : 2;
+}
+
+std::uint8_t ModelImporterSession::SourceUnit() const
+{
+    // Centimetres per unit of the predefined units, in the order their codes follow.
+    static constexpr double Units[] = {0.1, 1.0, 10.0, 100.0, 2.54, 30.48, 160934.4, 91.44};
+    const double factor = scene_.settings.originalUnitScaleFactor;
+    for (std::uint8_t i = 0; i < 8; ++i)
+    {
+        if (std::fabs(factor - Units[i]) <= Units[i] * 1e-6)
+        {
+            return static_cast<std::uint8_t>(i + 1);
+        }
+    }
+    return 0;
+}
+}  // namespace ModelImporter

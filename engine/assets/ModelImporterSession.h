@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+
+#include "engine/assets/ModelImportStatus.h"
+#include "platform/fbx/FbxScene.h"
+
+namespace ModelImporter
+{
+// The opening and closing steps every import shares: one file read into one scene.
+class ModelImporterSession
+{
+public:
+    // Opens and imports the file. False when the import must stop at once (status NotInitialized,
+    // FileNotFound or SdkError already set). True otherwise; Imported() tells whether the scene was read.
+    bool Open(const std::filesystem::path& path, ModelImportStatus& status);
+    bool Imported() const { return imported_; }
+    Kiv::Fbx::Scene& Scene() { return scene_; }
+
+    // Status 1 when any warning was raised, else 0; SdkError when the file could not be read.
+    void Close(ModelImportStatus& status);
+
+    // Source up axis and unit codes of the file.
+    std::uint8_t SourceUpAxis() const;
+    std::uint8_t SourceUnit() const;
+
+private:
+    Kiv::Fbx::Scene scene_;
+    bool imported_ = false;
+    bool readError_ = false;
+};
+}  // namespace ModelImporter

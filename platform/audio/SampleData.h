@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/audio/AudioResult.h"
+
+namespace Kiv::Platform::Audio
+{
+// A decoded sound: interleaved signed 16-bit frames.
+struct SampleData
+{
+    int channels = 0;
+    int sampleRate = 0;
+    std::vector<std::int16_t> samples;
+
+    std::size_t FrameCount() const { return channels > 0 ? samples.size() / channels : 0; }
+    double Seconds() const { return sampleRate > 0 ? double(FrameCount()) / sampleRate : 0.0; }
+
+    // Decodes a sound file (any format libsndfile reads; one or two channels).
+    static Result Decode(const std::filesystem::path& file, SampleData& out);
+};
+}  // namespace Kiv::Platform::Audio

@@ -1,0 +1,464 @@
+#include "platform/fbx/FbxManager.h"
+
+#include <assimp/config.h>
+#include <assimp/scene.h>
+#include <assimp/Importer.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/fbx/FbxClassScanner.h"
+
+namespace Kiv::Fbx
+{
+namespace
+{
+constexpr std::string_view BinaryMagic{"Kaydara FBX Binary  \0", 21};
+
+bool LooksLikeFbx(const std::string& bytes)
+{
+    if (bytes.compare(0, BinaryMagic.size(), BinaryMagic) == 0)
+    {
+        return true;
+    }
+    // ASCII FBX: the header record appears near the top, after the comment lines.
+    return std::string_view(bytes).substr(0, 4096).find("FBXHeaderExtension") != std::string_view::npos;
+}
+
+Matrix FromAssimp(const aiMatrix4x4& a)
+{
+    // assimp multiplies column vectors; ours multiply row vectors.
+    Matrix m;
+    m.m = {{{a.a1, a.b1, a.c1, a.d1},
+            {a.a2, a.b2, a.c2, a.d2},
+            {a.a3, a.b3, a.c3, a.d3},
+            {a.a4, a.b4, a.c4, a.d4}}};
+    return m;
+}
+
+double MetaNumber(const aiMetadata* meta, const char* key, double fallback)
+{
+    if (meta == nullptr)
+    {
+        return fallback;
+    }
+    for (unsigned i = 0; i < meta->mNumProperties; ++i)
+    {
+        if (std::strcmp(meta->mKeys[i].C_Str(), key) != 0)
+        {
+            continue;
+        }
+        const aiMetadataEntry& e = meta->mValues[i];
+        switch (e.mType)
+        {
+            case AI_BOOL:
+                return *static_cast<const bool*>(e.mData) ? 1.0 : 0.0;
+            case AI_INT32:
+                return *static_cast<const std::int32_t*>(e.mData);
+            case AI_UINT64:
+                return static_cast<double>(*static_cast<const std::uint64_t*>(e.mData));
+            case AI_FLOAT:
+                return *static_cast<const float*>(e.mData);
+            case AI_DOUBLE:
+                return *static_cast<const double*>(e.mData);
+            default:
+                return fallback;
+        }
+    }
+    return fallback;
+}
+
+double FrameRateOfTimeMode(int mode, double custom)
+{
+    switch (mode)
+    {
+        case 1:
+            return 120.0;
+        case 2:
+            return 100.0;
+        case 3:
+            return 60.0;
+        case 4:
+            return 50.0;
+        case 5:
+            return 48.0;
+        case 6:
+        case 7:
+            return 30.0;
+        case 8:
+        case 9:
+            return 29.97;
+        case 10:
+            return 25.0;
+        case 11:
+            return 24.0;
+        case 12:
+            return 1000.0;
+        case 13:
+            return 23.976;
+        case 14:
+            return custom > 0.0 ? custom : 30.0;
+        case 15:
+            return 96.0;
+        case 16:
+            return 72.0;
+        case 17:
+            return 59.94;
+        default:
+            return 30.0;
+    }
+}
+
+void ReadGlobalSettings(const aiMetadata* meta, GlobalSettings& s)
+{
+    s.upAxis = static_cast<int>(MetaNumber(meta, "UpAxis", 1));
+    s.upAxisSign = static_cast<int>(MetaNumber(meta, "UpAxisSign", 1));
+    s.frontAxis = static_cast<int>(MetaNumber(meta, "FrontAxis", 2));
+    s.frontAxisSign = static_cast<int>(MetaNumber(meta, "FrontAxisSign", 1));
+    s.coordAxis = static_cast<int>(MetaNumber(meta, "CoordAxis", 0));
+    s.coordAxisSign = static_cast<int>(MetaNumber(meta, "CoordAxisSign", 1));
+    s.originalUpAxis = static_cast<int>(MetaNumber(meta, "OriginalUpAxis", -1));
+    s.unitScaleFactor = MetaNumber(meta, "UnitScaleFactor", 1.0);
+    s.originalUnitScaleFactor = MetaNumber(meta, "OriginalUnitScaleFactor", s.unitScaleFactor);
+    s.timeMode = static_cast<int>(MetaNumber(meta, "FrameRate", 0));
+    s.customFrameRate = MetaNumber(meta, "CustomFrameRate", -1.0);
+}
+
+void AddNodes(const aiNode* source, int parent, Scene& scene, const ScanResult& scan,
+              std::vector<const aiNode*>& sources, int depth)
+{
+    if (depth > 1024)
+    {
+        return;
+    }
+    const int index = static_cast<int>(scene.nodes.size());
+    sources.push_back(source);
+    scene.nodes.emplace_back();
+    Node& node = scene.nodes.back();
+    node.name = source->mName.C_Str();
+    node.parent = parent;
+    node.local = FromAssimp(source->mTransformation);
+    if (parent >= 0)
+    {
+        if (const auto type = scan.typeByModel.find(node.name); type != scan.typeByModel.end())
+        {
+            node.type = type->second;
+        }
+        else if (source->mNumMeshes > 0)
+        {
+            node.type = NodeType::Mesh;
+        }
+        if (const auto lod = scan.lodThresholds.find(node.name); lod != scan.lodThresholds.end())
+        {
+            node.lodThresholds = lod->second;
+        }
+        scene.nodes[static_cast<std::size_t>(parent)].children.push_back(index);
+    }
+    for (unsigned i = 0; i < source->mNumChildren; ++i)
+    {
+        AddNodes(source->mChildren[i], index, scene, scan, sources, depth + 1);
+    }
+}
+
+Vector4 ToVector(const aiVector3D& v, double w)
+{
+    return {v.x, v.y, v.z, w};
+}
+
+MeshSection ReadSection(const aiMesh& mesh)
+{
+    MeshSection section;
+    const unsigned count = mesh.mNumVertices;
+    section.positions.reserve(count);
+    for (unsigned v = 0; v < count; ++v)
+    {
+        section.positions.push_back(ToVector(mesh.mVertices[v], 1.0));
+    }
+    const auto copy = [count](const aiVector3D* source, std::vector<Vector4>& target)
+    {
+        if (source == nullptr)
+        {
+            return;
+        }
+        target.reserve(count);
+        for (unsigned v = 0; v < count; ++v)
+        {
+            target.push_back(ToVector(source[v], 0.0));
+        }
+    };
+    copy(mesh.mNormals, section.normals);
+    copy(mesh.mTangents, section.tangents);
+    copy(mesh.mBitangents, section.binormals);
+    for (unsigned s = 0; s < section.uvSets.size() && mesh.mTextureCoords[s] != nullptr; ++s)
+    {
+        auto& uvs = section.uvSets[s];
+        uvs.reserve(count);
+        for (unsigned v = 0; v < count; ++v)
+        {
+            uvs.push_back({mesh.mTextureCoords[s][v].x, mesh.mTextureCoords[s][v].y});
+        }
+    }
+    for (unsigned s = 0; s < section.colourSets.size() && mesh.mColors[s] != nullptr; ++s)
+    {
+        auto& colours = section.colourSets[s];
+        colours.reserve(count);
+        for (unsigned v = 0; v < count; ++v)
+        {
+            const aiColor4D& c = mesh.mColors[s][v];
+            colours.push_back({c.r, c.g, c.b, c.a});
+        }
+    }
+    section.polygonOffsets.reserve(mesh.mNumFaces + 1);
+    section.polygonOffsets.push_back(0);
+    section.polygonVertices.reserve(static_cast<std::size_t>(mesh.mNumFaces) * 3);
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+    {
+        const aiFace& face = mesh.mFaces[f];
+        bool inRange = face.mIndices != nullptr;
+        for (unsigned i = 0; i < face.mNumIndices && inRange; ++i)
+        {
+            inRange = face.mIndices[i] < count;
+        }
+        if (!inRange)
+        {
+            continue;  // a polygon naming vertices the mesh does not have is dropped
+        }
+        for (unsigned i = 0; i < face.mNumIndices; ++i)
+        {
+            section.polygonVertices.push_back(face.mIndices[i]);
+        }
+        section.polygonOffsets.push_back(static_cast<std::uint32_t>(section.polygonVertices.size()));
+    }
+    for (unsigned b = 0; b < mesh.mNumBones; ++b)
+    {
+        const aiBone& bone = *mesh.mBones[b];
+        SkinCluster cluster;
+        cluster.linkName = bone.mName.C_Str();
+        cluster.meshRelativeToLink = FromAssimp(bone.mOffsetMatrix);
+        cluster.weights.reserve(bone.mNumWeights);
+        for (unsigned w = 0; w < bone.mNumWeights; ++w)
+        {
+            cluster.weights.emplace_back(bone.mWeights[w].mVertexId, bone.mWeights[w].mWeight);
+        }
+        section.clusters.push_back(std::move(cluster));
+    }
+    return section;
+}
+
+void ReadTake(const aiScene& source, const ScanResult& scan, Scene& scene)
+{
+    const aiAnimation& animation = *source.mAnimations[0];
+    Take take;
+    take.name = scan.valid && !scan.firstStackName.empty() ? scan.firstStackName : animation.mName.C_Str();
+    take.framesPerSecond = FrameRateOfTimeMode(scene.settings.timeMode, scene.settings.customFrameRate);
+    take.ticksPerSecond = animation.mTicksPerSecond > 0.0 ? animation.mTicksPerSecond : take.framesPerSecond;
+    if (scan.firstStackHasTimes)
+    {
+        take.startSeconds = scan.firstStackStart;
+        take.stopSeconds = scan.firstStackStop;
+    }
+    else
+    {
+        take.stopSeconds = animation.mDuration / take.ticksPerSecond;
+    }
+    for (unsigned c = 0; c < animation.mNumChannels; ++c)
+    {
+        const aiNodeAnim& source = *animation.mChannels[c];
+        const int node = scene.FindNodeByName(source.mNodeName.C_Str());
+        if (node < 0 || scene.nodes[static_cast<std::size_t>(node)].channel >= 0)
+        {
+            continue;
+        }
+        Channel channel;
+        for (unsigned k = 0; k < source.mNumPositionKeys; ++k)
+        {
+            const aiVectorKey& key = source.mPositionKeys[k];
+            channel.positions.push_back({key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z}});
+        }
+        for (unsigned k = 0; k < source.mNumRotationKeys; ++k)
+        {
+            const aiQuatKey& key = source.mRotationKeys[k];
+            channel.rotations.push_back(
+                {key.mTime, {key.mValue.w, key.mValue.x, key.mValue.y, key.mValue.z}});
+        }
+        for (unsigned k = 0; k < source.mNumScalingKeys; ++k)
+        {
+            const aiVectorKey& key = source.mScalingKeys[k];
+            channel.scalings.push_back({key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z}});
+        }
+        scene.nodes[static_cast<std::size_t>(node)].channel = static_cast<int>(take.channels.size());
+        take.channels.push_back(std::move(channel));
+    }
+    scene.takes.push_back(std::move(take));
+}
+}  // namespace
+
+struct FbxManager::State
+{
+    Assimp::Importer importer;
+    std::string bytes;
+    bool open = false;
+};
+
+FbxManager::FbxManager() : state_(std::make_unique<State>())
+{
+    Assimp::Importer& importer = state_->importer;
+    // Only what the file holds: no embedded textures, no pivot helper nodes, every curve and bone kept.
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_TEXTURES, false);
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_WEIGHTS, true);
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, true);
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_OPTIMIZE_EMPTY_ANIMATION_CURVES, false);
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_REMOVE_EMPTY_BONES, false);
+}
+
+FbxManager::~FbxManager() = default;
+
+bool FbxManager::Open(const std::string& utf8Path)
+{
+    Close();
+    std::ifstream file(utf8Path, std::ios::binary);
+    if (!file.is_open())
+    {
+        error_ = "Unable to open file " + utf8Path;
+        return false;
+    }
+    state_->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad())
+    {
+        error_ = "Unable to read file " + utf8Path;
+        state_->bytes.clear();
+        return false;
+    }
+    if (!LooksLikeFbx(state_->bytes))
+    {
+        error_ = "File is not an FBX file: " + utf8Path;
+        state_->bytes.clear();
+        return false;
+    }
+    state_->open = true;
+    return true;
+}
+
+bool FbxManager::Import(Scene& scene)
+{
+    scene.Clear();
+    stackCount_ = 0;
+    if (!state_->open)
+    {
+        error_ = "No file is open";
+        return false;
+    }
+    // The scanner walks the whole record structure first, so a truncated or malformed file is refused
+    // before the reader sees it.
+    const ScanResult scan = FbxClassScanner::Scan(state_->bytes);
+    if (!scan.parsed)
+    {
+        error_ = "The file is truncated or its records are malformed";
+        return false;
+    }
+    Assimp::Importer& importer = state_->importer;
+    const aiScene* source = importer.ReadFileFromMemory(state_->bytes.data(), state_->bytes.size(), 0, "fbx");
+    if (source == nullptr || source->mRootNode == nullptr)
+    {
+        error_ = importer.GetErrorString();
+        if (error_.empty())
+        {
+            error_ = "The file could not be read";
+        }
+        importer.FreeScene();
+        return false;
+    }
+    ReadGlobalSettings(source->mMetaData, scene.settings);
+    std::vector<const aiNode*> nodeSources;
+    AddNodes(source->mRootNode, -1, scene, scan, nodeSources, 0);
+
+    // Materials: in file order from the scanner when it could read the file, else in assimp's order.
+    std::vector<int> materialOf(source->mNumMaterials, -1);
+    if (scan.valid)
+    {
+        scene.materials = scan.materials;
+        for (unsigned m = 0; m < source->mNumMaterials; ++m)
+        {
+            const std::string name = source->mMaterials[m]->GetName().C_Str();
+            for (std::size_t i = 0; i < scene.materials.size(); ++i)
+            {
+                if (scene.materials[i].name == name)
+                {
+                    materialOf[m] = static_cast<int>(i);
+                    break;
+                }
+            }
+        }
+        for (Node& node : scene.nodes)
+        {
+            if (const auto slots = scan.materialsByModel.find(node.name);
+                slots != scan.materialsByModel.end())
+            {
+                node.materials = slots->second;
+            }
+        }
+    }
+    else
+    {
+        for (unsigned m = 0; m < source->mNumMaterials; ++m)
+        {
+            const std::string name = source->mMaterials[m]->GetName().C_Str();
+            if (name != AI_DEFAULT_MATERIAL_NAME)
+            {
+                materialOf[m] = static_cast<int>(scene.materials.size());
+                scene.materials.push_back(Material{name, {}});
+            }
+        }
+    }
+
+    for (std::size_t index = 0; index < nodeSources.size(); ++index)
+    {
+        const aiNode* aiNodePointer = nodeSources[index];
+        for (unsigned i = 0; i < aiNodePointer->mNumMeshes; ++i)
+        {
+            const unsigned meshIndex = aiNodePointer->mMeshes[i];
+            if (meshIndex >= source->mNumMeshes)
+            {
+                continue;
+            }
+            const aiMesh& mesh = *source->mMeshes[meshIndex];
+            MeshSection section = ReadSection(mesh);
+            section.node = static_cast<int>(index);
+            section.material = mesh.mMaterialIndex < materialOf.size() ? materialOf[mesh.mMaterialIndex] : -1;
+            scene.nodes[index].sections.push_back(static_cast<int>(scene.sections.size()));
+            scene.sections.push_back(std::move(section));
+        }
+    }
+    if (!scan.valid)
+    {
+        for (Node& node : scene.nodes)
+        {
+            for (int s : node.sections)
+            {
+                const int material = scene.sections[static_cast<std::size_t>(s)].material;
+                if (material >= 0)
+                {
+                    node.materials.push_back(material);
+                }
+            }
+        }
+    }
+
+    stackCount_ = static_cast<int>(source->mNumAnimations);
+    if (source->mNumAnimations > 0)
+    {
+        ReadTake(*source, scan, scene);
+    }
+    importer.FreeScene();
+    return true;
+}
+
+void FbxManager::Close()
+{
+    state_->bytes.clear();
+    state_->open = false;
+}
+}  // namespace Kiv::Fbx

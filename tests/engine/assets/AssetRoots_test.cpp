@@ -1,0 +1,222 @@
+#include "engine/assets/AssetRoots.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/error/error.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A scratch tree: <tmp>/outside.txt beside <tmp>/root (the asset root) with a few files under it.
+class AssetRootsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedRoot_ = EngineAssetRoot;
+        savedExecutableDirectory_ = ExecutableDirectory;
+        base_ = fs::temp_directory_path() / ("kiv_asset_roots_" + std::to_string(::getpid()));
+        fs::remove_all(base_);
+        base_ = fs::weakly_canonical(base_);
+        root_ = base_ / "root";
+        WriteFile(root_ / "Textures/T_Default_C.dds", "dds");
+        WriteFile(root_ / "engineassets/Textures/T_Default_C.dds", "lower");
+        WriteFile(root_ / "Config/good.json", "{\"Name\": \"M_Default\", \"Value\": 3}");
+        WriteFile(root_ / "Config/two.json", "{} {}");
+        WriteFile(root_ / "Config/blank.json", " \n\t\r\n");
+        WriteFile(root_ / "Config/comment.json", "{\"a\": 1 // note\n}");
+        WriteFile(base_ / "outside.txt", "outside");
+        EngineAssetRoot = root_;
+    }
+
+    void TearDown() override
+    {
+        EngineAssetRoot = savedRoot_;
+        ExecutableDirectory = savedExecutableDirectory_;
+        fs::remove_all(base_);
+    }
+
+    fs::path base_;
+    fs::path root_;
+    fs::path savedRoot_;
+    fs::path savedExecutableDirectory_;
+};
+
+TEST_F(AssetRootsTest, ResolvesTextsAgainstTheRoot)
+{
+    const fs::path texture = root_ / "Textures/T_Default_C.dds";
+    const fs::path outside = base_ / "outside.txt";
+    struct Case
+    {
+        std::string text;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"Textures/T_Default_C.dds", texture},
+        {"EngineAssets/Textures/T_Default_C.dds", texture},
+        {"/Textures/T_Default_C.dds", texture},
+        // The prefix test is case-sensitive: this is a folder below the root.
+        {"engineassets/Textures/T_Default_C.dds", root_ / "engineassets/Textures/T_Default_C.dds"},
+        // A second slash after the prefix stays, so the rest is an absolute path, not one below the root.
+        {"EngineAssets/" + outside.string(), outside},
+        // Of two leading slashes only the first goes.
+        {"/" + outside.string(), outside},
+        {"../outside.txt", outside},
+        {"Textures/../../outside.txt", outside},
+        {outside.string(), outside},
+        {"Textures/./T_Default_C.dds", texture},
+        {"", root_},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ResolveAssetPath(c.text), c.expected) << c.text;
+    }
+}
+
+TEST_F(AssetRootsTest, MissingAssetsComeBackUnchanged)
+{
+    const std::string texts[] = {"Textures/Missing.dds", "EngineAssets/Textures/Missing.dds", "/Missing.dds",
+                                 "Textures/T_Default_C.dds/inside"};
+    for (const std::string& text : texts)
+    {
+        EXPECT_EQ(ResolveAssetPath(text), fs::path(text)) << text;
+    }
+}
+
+TEST_F(AssetRootsTest, FileExistsCountsEveryKindOfEntry)
+{
+    fs::create_symlink(root_ / "Textures/T_Default_C.dds", base_ / "link");
+    fs::create_symlink(base_ / "nowhere", base_ / "dangling");
+    EXPECT_TRUE(FileExists(root_ / "Textures/T_Default_C.dds"));
+    EXPECT_TRUE(FileExists(root_ / "Textures"));
+    EXPECT_TRUE(FileExists(base_ / "link"));
+    EXPECT_FALSE(FileExists(base_ / "dangling"));
+    EXPECT_FALSE(FileExists(root_ / "Missing"));
+    EXPECT_FALSE(FileExists(root_ / "Textures/T_Default_C.dds/child"));  // a file used as a folder
+    EXPECT_FALSE(FileExists(root_ / std::string(5000, 'x')));            // a name too long
+}
+
+TEST_F(AssetRootsTest, PlatformFailuresAreRaised)
+{
+    // A link that points at itself cannot be followed: that is a failure, not an absent file.
+    fs::create_symlink(base_ / "loop", base_ / "loop");
+    const fs::path looping = base_ / "loop";
+    const std::pair<std::function<void()>, const char*> calls[] = {
+        {[&] { FileExists(looping); }, "exists"},
+        {[&] { ResolveAssetPath("EngineAssets/" + looping.string()); }, "weakly_canonical"},
+        {[&] { ResolveAssetPath("../loop/inner.json"); }, "weakly_canonical"},
+    };
+    for (const auto& [call, operation] : calls)
+    {
+        try
+        {
+            call();
+            ADD_FAILURE() << "no error raised for " << operation;
+        }
+        catch (const fs::filesystem_error& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(operation), std::string::npos) << error.what();
+            EXPECT_EQ(error.code().value(), ELOOP) << error.what();
+        }
+    }
+}
+
+TEST_F(AssetRootsTest, LoadsStrictJson)
+{
+    rapidjson::Document document;
+    ASSERT_TRUE(LoadJsonDocument("Config/good.json", document));
+    EXPECT_STREQ(document["Name"].GetString(), "M_Default");
+    EXPECT_TRUE(LoadJsonDocument("EngineAssets/Config/good.json", document));
+
+    struct Case
+    {
+        const char* text;
+        rapidjson::ParseErrorCode error;
+    };
+    const Case failures[] = {
+        {"Config/two.json", rapidjson::kParseErrorDocumentRootNotSingular},
+        {"Config/blank.json", rapidjson::kParseErrorDocumentEmpty},
+        {"Config/comment.json", rapidjson::kParseErrorObjectMissCommaOrCurlyBracket},
+    };
+    for (const Case& c : failures)
+    {
+        rapidjson::Document kept;
+        kept.SetObject();
+        kept.AddMember("kept", 1, kept.GetAllocator());
+        EXPECT_FALSE(LoadJsonDocument(c.text, kept)) << c.text;
+        EXPECT_EQ(kept.GetParseError(), c.error) << c.text;
+        ASSERT_TRUE(kept.IsObject()) << c.text;
+        EXPECT_TRUE(kept.HasMember("kept")) << c.text;
+    }
+    EXPECT_FALSE(LoadJsonDocument("Config/missing.json", document));
+    EXPECT_FALSE(LoadJsonDocument("", document));  // the root is a folder
+}
+
+TEST_F(AssetRootsTest, PathToUtf8KeepsTheWholePath)
+{
+    EXPECT_EQ(PathToUtf8(fs::path("Levels/lv02/\xC3\xA9t\xC3\xA9.json")),
+              "Levels/lv02/\xC3\xA9t\xC3\xA9.json");
+    EXPECT_EQ(PathToUtf8(fs::path()), "");
+}
+
+TEST_F(AssetRootsTest, DiscoversTheRootBesideTheExecutable)
+{
+    struct Case
+    {
+        bool assets;
+        bool engineAssets;
+        const char* expected;  // relative to the layout's base, empty when discovery fails
+    };
+    const Case cases[] = {
+        {true, false, "game/build/bin/Assets"},
+        {false, true, "game/EngineAssets"},
+        {true, true, "game/build/bin/Assets"},
+        {false, false, ""},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const fs::path layout = base_ / ("layout" + std::to_string(index++));
+        const fs::path bin = layout / "game/build/bin";
+        WriteFile(bin / "pellow", "");
+        if (c.assets)
+        {
+            fs::create_directories(bin / "Assets");
+        }
+        if (c.engineAssets)
+        {
+            fs::create_directories(layout / "game/EngineAssets");
+        }
+        EngineAssetRoot = "../../EngineAssets/";
+        const bool found = InitializeAssetRootsFor(bin / "pellow");
+        EXPECT_EQ(ExecutableDirectory, bin);
+        if (c.expected[0] == '\0')
+        {
+            EXPECT_FALSE(found);
+            EXPECT_EQ(EngineAssetRoot, fs::path("../../EngineAssets/"));
+        }
+        else
+        {
+            EXPECT_TRUE(found);
+            EXPECT_EQ(EngineAssetRoot, layout / c.expected);
+        }
+    }
+}
+
+TEST_F(AssetRootsTest, InitializeUsesTheRunningExecutable)
+{
+    InitializeAssetRoots();
+    EXPECT_EQ(ExecutableDirectory, fs::canonical("/proc/self/exe").parent_path());
+}
+}  // namespace

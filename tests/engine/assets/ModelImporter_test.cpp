@@ -1,0 +1,684 @@
+#include "engine/assets/ModelImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <set>
+#include <tuple>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path Fixture(const char* name)
+{
+    return fs::path(KIV_FBX_FIXTURE_DIR) / name;
+}
+
+class ModelImporterTest : public testing::Test
+{
+protected:
+    void SetUp() override { ModelImporter::Initialize(); }
+    void TearDown() override { ModelImporter::Shutdown(); }
+};
+
+// Index of the first vertex at the position, -1 when none.
+int FindVertex(const std::vector<ImportedVertex>& vertices, float x, float y, float z)
+{
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+    {
+        const float* p = vertices[i].position;
+        if (std::fabs(p[0] - x) < 1e-4f && std::fabs(p[1] - y) < 1e-4f && std::fabs(p[2] - z) < 1e-4f)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void ExpectTranslation(const CommonUtilities::Matrix4x4<float>& m, float x, float y, float z,
+                       const char* what)
+{
+    EXPECT_NEAR(m(3, 0), x, 1e-3f) << what;
+    EXPECT_NEAR(m(3, 1), y, 1e-3f) << what;
+    EXPECT_NEAR(m(3, 2), z, 1e-3f) << what;
+}
+
+TEST(ModelImporterContext, ImportsOutsideTheContextAnswerNotInitialized)
+{
+    const auto check = []
+    {
+        ModelImportResult mesh;
+        mesh.sourcePath = "untouched";
+        AnimationImportResult animation;
+        animation.name = "untouched";
+        PositionsImportResult positions;
+        EXPECT_EQ(ModelImporter::ImportMesh(Fixture("rig.fbx"), mesh, false, true).status,
+                  ModelImportStatus::NotInitialized);
+        EXPECT_EQ(ModelImporter::ImportAnimation(Fixture("rig.fbx"), animation).status,
+                  ModelImportStatus::NotInitialized);
+        EXPECT_EQ(ModelImporter::ImportPositions(Fixture("nav_quad.fbx"), positions, true).status,
+                  ModelImportStatus::NotInitialized);
+        EXPECT_EQ(mesh.sourcePath, "untouched");
+        EXPECT_TRUE(mesh.parts.empty());
+        EXPECT_EQ(animation.name, "untouched");
+        EXPECT_TRUE(positions.parts.empty());
+    };
+    check();  // before Initialize
+    ModelImporter::Initialize();
+    ModelImporter::Initialize();  // a second call changes nothing
+    ModelImportResult first;
+    EXPECT_EQ(ModelImporter::ImportMesh(Fixture("weld.fbx"), first, false, true).status,
+              ModelImportStatus::Success);
+    ModelImporter::Shutdown();
+    check();                      // after Shutdown
+    ModelImporter::Initialize();  // a fresh context works
+    ModelImportResult again;
+    EXPECT_EQ(ModelImporter::ImportMesh(Fixture("weld.fbx"), again, false, true).status,
+              ModelImportStatus::Success);
+    ModelImporter::Shutdown();
+}
+
+TEST_F(ModelImporterTest, FilesThatCannotBeReadAreErrors)
+{
+    struct Case
+    {
+        const char* file;
+        std::uint8_t mesh, animation, positions;
+        bool lastError;
+    };
+    const Case cases[] = {
+        {"missing.fbx", ModelImportStatus::FileNotFound, ModelImportStatus::FileNotFound,
+         ModelImportStatus::FileNotFound, false},
+        {"not_fbx.fbx", ModelImportStatus::SdkError, ModelImportStatus::SdkError, ModelImportStatus::SdkError,
+         true},
+        // A truncated file opens as FBX but cannot be read: the mesh import then finds nothing.
+        {"truncated.fbx", ModelImportStatus::NothingImported, ModelImportStatus::SdkError,
+         ModelImportStatus::SdkError, true},
+    };
+    for (const Case& c : cases)
+    {
+        ModelImporter::Shutdown();
+        ModelImporter::Initialize();
+        ModelImportResult mesh;
+        AnimationImportResult animation;
+        PositionsImportResult positions;
+        EXPECT_EQ(ModelImporter::ImportMesh(Fixture(c.file), mesh, false, true).status, c.mesh) << c.file;
+        EXPECT_EQ(ModelImporter::ImportAnimation(Fixture(c.file), animation).status, c.animation) << c.file;
+        EXPECT_EQ(ModelImporter::ImportPositions(Fixture(c.file), positions, true).status, c.positions)
+            << c.file;
+        EXPECT_EQ(!ModelImporter::LastError().empty(), c.lastError)
+            << c.file << ": " << ModelImporter::LastError();
+        EXPECT_TRUE(mesh.parts.empty() && animation.frames.empty() && positions.parts.empty()) << c.file;
+    }
+}
+
+// The rig scene is written both as ASCII and as binary FBX; both must read the same.
+class RigTest : public ModelImporterTest, public testing::WithParamInterface<const char*>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Encodings, RigTest, testing::Values("rig.fbx", "rig_binary.fbx"));
+
+TEST_P(RigTest, SkeletonSkinAndSocketsRoundTrip)
+{
+    ModelImportResult result;
+    const ModelImportStatus status = ModelImporter::ImportMesh(Fixture(GetParam()), result, false, true);
+    ASSERT_EQ(status.status, ModelImportStatus::Success);
+    const ImportedSkeleton& skeleton = result.skeleton;
+    EXPECT_EQ(skeleton.name, "Rig");
+    ASSERT_EQ(skeleton.joints.size(), 3u);
+    const std::tuple<const char*, const char*, int, std::vector<std::int32_t>, float> joints[] = {
+        {"Rig:Hips", "Hips", -1, {1}, -100.0f},
+        {"Rig:Spine", "Spine", 0, {2}, -120.0f},  // the null node between them is transparent
+        {"Rig:Head", "Head", 1, {}, -150.0f},
+    };
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const auto& [name, shortName, parent, children, bindY] = joints[i];
+        const ImportedJoint& joint = skeleton.joints[i];
+        EXPECT_EQ(joint.name, name);
+        EXPECT_EQ(joint.shortName, shortName);
+        EXPECT_EQ(joint.parent, parent) << name;
+        EXPECT_EQ(joint.children, children) << name;
+        EXPECT_EQ(skeleton.jointIndexByName.at(shortName), static_cast<std::int32_t>(i));
+        // The transposed inverse bind matrix: the translation sits in column 3.
+        EXPECT_NEAR(joint.matrix(1, 3), bindY, 1e-4f) << name;
+        EXPECT_NEAR(joint.matrix(0, 3), 0.0f, 1e-4f) << name;
+        EXPECT_NEAR(joint.matrix(3, 1), 0.0f, 1e-4f) << name;
+        EXPECT_NEAR(joint.matrix(0, 0), 1.0f, 1e-5f) << name;
+    }
+
+    ASSERT_EQ(skeleton.sockets.size(), 1u);
+    const ImportedSocket& socket = skeleton.sockets.at("Rig:Hand_R_socket");
+    EXPECT_EQ(socket.parent, 2);
+    EXPECT_EQ(socket.shortName, "Rig:Hand_R_socket");
+    ExpectTranslation(socket.transform, 5, 6, 7, "socket");
+    EXPECT_NEAR(socket.transform(0, 1), 1.0f, 1e-5f);  // 90 degrees about Z
+    EXPECT_NEAR(socket.transform(1, 0), -1.0f, 1e-5f);
+
+    ASSERT_EQ(result.parts.size(), 1u);
+    const ImportedMeshPart& part = result.parts[0];
+    EXPECT_EQ(part.name, "Body");
+    EXPECT_EQ(part.indices.size(), 12u);
+    struct Weights
+    {
+        float x, y;
+        std::uint32_t ids[2];
+        float weights[2];
+    };
+    const Weights expected[] = {
+        {0, 100, {0, 0}, {1.0f, 0.0f}},
+        {10, 120, {1, 0}, {0.75f, 0.25f}},
+        {0, 150, {2, 1}, {0.6f, 0.4f}},
+    };
+    for (const Weights& w : expected)
+    {
+        const int v = FindVertex(part.vertices, w.x, w.y, 0);
+        ASSERT_GE(v, 0) << w.y;
+        const ImportedVertex& vertex = part.vertices[static_cast<std::size_t>(v)];
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(vertex.boneIds[i], w.ids[i]) << w.y;
+            EXPECT_NEAR(vertex.boneWeights[i], w.weights[i], 1e-6f) << w.y;
+        }
+        EXPECT_EQ(vertex.boneWeights[2], 0.0f);
+        EXPECT_NEAR(vertex.normal[2], -1.0f, 1e-6f);
+        EXPECT_NEAR(vertex.uvs[0][0], w.x * 0.01f, 1e-6f);  // planar UVs, v flipped
+        EXPECT_NEAR(vertex.uvs[0][1], 1.0f, 1e-6f);
+        EXPECT_GT(std::fabs(vertex.tangent[0]) + std::fabs(vertex.tangent[1]), 0.5f);  // generated
+    }
+    EXPECT_EQ(result.vertexCount, part.vertices.size());
+    EXPECT_EQ(result.indexCount, 12u);
+    ASSERT_EQ(result.materials.size(), 1u);
+    EXPECT_EQ(result.materials[0].name, "M_Rig");
+    EXPECT_EQ(result.sourcePath, Fixture(GetParam()).string());
+    // Bounds hold the origin and every vertex.
+    EXPECT_EQ(result.boundsCorners, (std::array<float, 6>{0, 0, 0, 10, 150, 0}));
+}
+
+TEST_P(RigTest, AnimationKeysAndFrameEventsRoundTrip)
+{
+    AnimationImportResult result;
+    const ModelImportStatus status = ModelImporter::ImportAnimation(Fixture(GetParam()), result);
+    ASSERT_EQ(status.status, ModelImportStatus::Success);
+    EXPECT_EQ(result.name, "Wave");
+    EXPECT_EQ(result.frameCount, 31u);
+    ASSERT_EQ(result.frames.size(), 31u);
+    EXPECT_NEAR(result.duration, 1.0, 1e-9);
+    EXPECT_EQ(result.frameRate, 30.0f);
+    EXPECT_EQ(result.eventNames, std::vector<std::string>{"Rig:Step_evt"});
+    EXPECT_EQ(result.sourceUpAxis, 1);
+    EXPECT_EQ(result.sourceUnit, 2);
+
+    for (int f : {0, 7, 12, 30})
+    {
+        const AnimationImportFrame& frame = result.frames[static_cast<std::size_t>(f)];
+        ExpectTranslation(frame.jointLocalTransforms.at("Spine"), 0, 20, static_cast<float>(f),
+                          "spine local");
+        const auto& head = frame.jointLocalTransforms.at("Head");
+        const double angle = 3.0 * f * std::numbers::pi / 180.0;
+        EXPECT_NEAR(head(0, 0), std::cos(angle), 1e-4) << f;
+        EXPECT_NEAR(head(0, 1), std::sin(angle), 1e-4) << f;
+        ExpectTranslation(head, 0, 30, 0, "head local");
+        ExpectTranslation(frame.jointGlobalTransforms.at("Head"), 0, 150, static_cast<float>(f),
+                          "head global");
+        ExpectTranslation(frame.jointGlobalTransforms.at("Hips"), 0, 100, 0, "hips global");
+
+        // The socket rides on the head: its offset turns with the head's rotation.
+        const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+        ExpectTranslation(frame.socketLocalTransforms.at("Rig:Hand_R_socket"), 5, 6, 7, "socket local");
+        ExpectTranslation(frame.socketGlobalTransforms.at("Rig:Hand_R_socket"), 5 * c - 6 * s,
+                          150 + 5 * s + 6 * c, 7 + static_cast<float>(f), "socket global");
+    }
+    // The event is keyed (0, 5, 0) on frame 10 only, and (5, -5, 0), whose components sum to 0, on frame 11.
+    for (std::size_t f = 0; f < result.frames.size(); ++f)
+    {
+        EXPECT_EQ(result.frames[f].activeEvents.contains("Step_evt"), f == 10) << f;
+        EXPECT_EQ(result.frames[f].activeEvents.size(), f == 10 ? 1u : 0u) << f;
+    }
+}
+
+TEST_F(ModelImporterTest, AnimationFailuresAndWarnings)
+{
+    AnimationImportResult noJoints;
+    EXPECT_EQ(ModelImporter::ImportAnimation(Fixture("no_joints.fbx"), noJoints).status,
+              ModelImportStatus::NoJoints);
+    EXPECT_TRUE(noJoints.frames.empty());
+
+    AnimationImportResult noStack;
+    EXPECT_EQ(ModelImporter::ImportAnimation(Fixture("skeleton_only.fbx"), noStack).status,
+              ModelImportStatus::NoAnimationStack);
+    EXPECT_TRUE(noStack.frames.empty());
+    EXPECT_EQ(noStack.frameCount, 0u);
+
+    ModelImportResult skeletonOnly;
+    EXPECT_EQ(ModelImporter::ImportMesh(Fixture("skeleton_only.fbx"), skeletonOnly, false, true).status,
+              ModelImportStatus::NothingImported);
+    EXPECT_TRUE(skeletonOnly.skeleton.joints.empty());  // not written when nothing came out
+
+    AnimationImportResult twins;
+    const ModelImportStatus status = ModelImporter::ImportAnimation(Fixture("duplicate_joints.fbx"), twins);
+    EXPECT_EQ(status.status, ModelImportStatus::SuccessWithWarnings);
+    EXPECT_EQ(status.WarningCount(ImportWarning::DuplicateJointName), 1);
+    ASSERT_EQ(twins.frames.size(), 2u);
+    EXPECT_EQ(twins.frames[1].jointLocalTransforms.size(), 1u);
+    ExpectTranslation(twins.frames[1].jointLocalTransforms.at("Arm"), 1, 1, 0, "first Arm wins");
+}
+
+TEST_F(ModelImporterTest, TakeStartingLateIsSampledFromItsFirstFrame)
+{
+    AnimationImportResult result;
+    ASSERT_EQ(ModelImporter::ImportAnimation(Fixture("late_take.fbx"), result).status,
+              ModelImportStatus::Success);
+    EXPECT_EQ(result.frameRate, 24.0f);
+    EXPECT_EQ(result.frameCount, 11u);
+    EXPECT_NEAR(result.duration, 10.0 / 24.0, 1e-9);
+    ASSERT_EQ(result.frames.size(), 11u);
+    for (std::size_t i = 0; i < result.frames.size(); ++i)
+    {
+        ExpectTranslation(result.frames[i].jointLocalTransforms.at("Late"), 10.0f + static_cast<float>(i), 0,
+                          0, "late");
+    }
+}
+
+TEST_F(ModelImporterTest, ZUpFileConvertsToEngineAxes)
+{
+    ModelImportResult mesh;
+    ASSERT_TRUE(ModelImporter::ImportMesh(Fixture("zup.fbx"), mesh, false, true).Succeeded());
+    EXPECT_EQ(mesh.sourceUpAxis, 2);
+    ASSERT_EQ(mesh.parts.size(), 1u);
+    // Z up becomes Y up: (x, y, z) -> (x, z, y).
+    EXPECT_GE(FindVertex(mesh.parts[0].vertices, 10, 0, 0), 0);
+    EXPECT_GE(FindVertex(mesh.parts[0].vertices, 0, 10, 0), 0);
+    EXPECT_EQ(FindVertex(mesh.parts[0].vertices, 0, 0, 10), -1);
+    const auto& bind = mesh.skeleton.joints.at(0).matrix;
+    EXPECT_NEAR(bind(0, 3), -1.0f, 1e-5f);
+    EXPECT_NEAR(bind(1, 3), -3.0f, 1e-5f);
+    EXPECT_NEAR(bind(2, 3), -2.0f, 1e-5f);
+
+    AnimationImportResult animation;
+    ASSERT_TRUE(ModelImporter::ImportAnimation(Fixture("zup.fbx"), animation).Succeeded());
+    ExpectTranslation(animation.frames.at(1).jointLocalTransforms.at("Bone"), 1, 3, 2, "z-up bone");
+}
+
+TEST_F(ModelImporterTest, MetreFileScalesMeshesButNotAnimations)
+{
+    ModelImportResult mesh;
+    ASSERT_TRUE(ModelImporter::ImportMesh(Fixture("metres.fbx"), mesh, false, true).Succeeded());
+    EXPECT_EQ(mesh.sourceUnit, 4);
+    ASSERT_EQ(mesh.parts.size(), 1u);
+    EXPECT_GE(FindVertex(mesh.parts[0].vertices, 100, 200, 300), 0);
+    EXPECT_GE(FindVertex(mesh.parts[0].vertices, 200, 200, 300), 0);
+    EXPECT_NEAR(mesh.skeleton.joints.at(0).matrix(1, 3), -100.0f, 1e-4f);
+    EXPECT_NEAR(mesh.boundsCorners[5], 300.0f, 1e-4f);
+
+    AnimationImportResult animation;
+    ASSERT_TRUE(ModelImporter::ImportAnimation(Fixture("metres.fbx"), animation).Succeeded());
+    EXPECT_EQ(animation.sourceUnit, 4);
+    ExpectTranslation(animation.frames.at(2).jointLocalTransforms.at("Bone"), 0, 1, 2, "metres kept");
+}
+
+TEST_F(ModelImporterTest, NavigationPositionsShareTheirEdges)
+{
+    PositionsImportResult triangles;
+    ASSERT_EQ(ModelImporter::ImportPositions(Fixture("nav_quad.fbx"), triangles, true).status,
+              ModelImportStatus::Success);
+    ASSERT_EQ(triangles.parts.size(), 1u);
+    EXPECT_EQ(triangles.parts[0].name, "Quad");
+    EXPECT_EQ(triangles.parts[0].vertices.size(), 4u);
+    ASSERT_EQ(triangles.parts[0].polygons.size(), 2u);
+    EXPECT_EQ(triangles.parts[0].polygons[0].size(), 3u);
+
+    PositionsImportResult quads;
+    ASSERT_TRUE(ModelImporter::ImportPositions(Fixture("nav_quad.fbx"), quads, false).Succeeded());
+    ASSERT_EQ(quads.parts.at(0).polygons.size(), 1u);
+    EXPECT_EQ(quads.parts[0].polygons[0], (std::vector<std::uint32_t>{0, 1, 2, 3}));
+
+    // Four cells written with their own corners each: welding by position leaves the 9 grid points, and
+    // the edge two neighbouring cells share uses the same two indices in both.
+    PositionsImportResult grid;
+    ASSERT_TRUE(ModelImporter::ImportPositions(Fixture("nav_grid.fbx"), grid, true).Succeeded());
+    const PositionsMeshPart& part = grid.parts.at(0);
+    EXPECT_EQ(part.vertices.size(), 9u);
+    EXPECT_EQ(part.polygons.size(), 8u);
+    const int a = FindVertex(part.vertices, 100, 0, 0);
+    const int b = FindVertex(part.vertices, 100, 0, 100);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    int polygonsOnEdge = 0;
+    for (const auto& polygon : part.polygons)
+    {
+        const bool hasA =
+            std::find(polygon.begin(), polygon.end(), static_cast<std::uint32_t>(a)) != polygon.end();
+        const bool hasB =
+            std::find(polygon.begin(), polygon.end(), static_cast<std::uint32_t>(b)) != polygon.end();
+        polygonsOnEdge += hasA && hasB;
+        for (std::uint32_t index : polygon)
+        {
+            EXPECT_LT(index, part.vertices.size());
+        }
+    }
+    EXPECT_EQ(polygonsOnEdge, 2);  // one triangle of each cell beside the edge
+    for (const ImportedVertex& v : part.vertices)
+    {
+        EXPECT_EQ(v.position[3], 1.0f);
+        EXPECT_EQ(v.normal[0], 0.0f);
+    }
+}
+
+TEST_F(ModelImporterTest, WeldingMergesEqualPolygonVertices)
+{
+    const std::tuple<bool, std::size_t, std::vector<std::uint32_t>> cases[] = {
+        {true, 4, {0, 1, 2, 2, 1, 3}},
+        {false, 6, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto& [weld, vertexCount, indices] : cases)
+    {
+        ModelImportResult result;
+        ASSERT_EQ(ModelImporter::ImportMesh(Fixture("weld.fbx"), result, false, weld).status,
+                  ModelImportStatus::Success);
+        ASSERT_EQ(result.parts.size(), 1u);
+        EXPECT_EQ(result.parts[0].vertices.size(), vertexCount) << weld;
+        EXPECT_EQ(result.parts[0].indices, indices) << weld;
+        EXPECT_EQ(result.parts[0].materialIndex, 0);
+        EXPECT_EQ(result.parts[0].vertices[0].tangent[0], 1.0f);  // the file's tangents are kept
+    }
+}
+
+TEST_F(ModelImporterTest, MaterialsSplitPartsAndNameTextures)
+{
+    ModelImportResult result;
+    ASSERT_EQ(ModelImporter::ImportMesh(Fixture("materials.fbx"), result, false, true).status,
+              ModelImportStatus::Success);
+    ASSERT_EQ(result.materials.size(), 3u);
+    EXPECT_EQ(result.materials[0].name, "M_A");
+    EXPECT_EQ(result.materials[1].name, "M_B");
+    EXPECT_EQ(result.materials[2].name, "M_C");
+
+    // The node uses materials 0 and 2; material 1 has no triangle and gives no part.
+    ASSERT_EQ(result.parts.size(), 3u);
+    EXPECT_EQ(result.parts[0].name, "Multi");
+    EXPECT_EQ(result.parts[0].materialIndex, 0);
+    EXPECT_EQ(result.parts[0].indices.size(), 6u);
+    EXPECT_EQ(result.parts[1].materialIndex, 2);
+    EXPECT_EQ(result.parts[1].indices.size(), 6u);
+    EXPECT_EQ(result.parts[2].name, "Plain");
+    EXPECT_EQ(result.parts[2].materialIndex, 0);
+
+    const auto& a = result.materials[0].textures;
+    EXPECT_EQ(a[ImportedMaterial::Diffuse].textureName, "oak.tga");
+    EXPECT_EQ(a[ImportedMaterial::Diffuse].relativeFileName, "textures\\wood\\oak.tga");
+    EXPECT_EQ(a[ImportedMaterial::Diffuse].fileName, "C:/art/textures/wood/oak.tga");
+    EXPECT_EQ(a[ImportedMaterial::NormalMap].textureName, "textures/stone_n.tga");
+    EXPECT_TRUE(a[ImportedMaterial::Specular].fileName.empty());
+    EXPECT_EQ(result.materials[1].textures[ImportedMaterial::Diffuse].textureName, "b.tga");
+    // A layered texture leaves its channel empty.
+    const ImportedTextureRef& layered = result.materials[2].textures[ImportedMaterial::Specular];
+    EXPECT_TRUE(layered.fileName.empty() && layered.relativeFileName.empty() && layered.textureName.empty());
+}
+
+TEST_F(ModelImporterTest, MeshWarnings)
+{
+    struct Case
+    {
+        const char* file;
+        ImportWarning warning;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {"no_uv.fbx", ImportWarning::UVSetCreated, 1},
+        {"no_normals.fbx", ImportWarning::TangentsNotGenerated, 1},
+        // Counted per stored vertex: the two triangles weld to four vertices.
+        {"no_influences.fbx", ImportWarning::NoInfluences, 4},
+    };
+    for (const Case& c : cases)
+    {
+        ModelImportResult result;
+        const ModelImportStatus status = ModelImporter::ImportMesh(Fixture(c.file), result, false, true);
+        EXPECT_EQ(status.status, ModelImportStatus::SuccessWithWarnings) << c.file;
+        EXPECT_EQ(status.warnings.size(), 1u) << c.file;
+        EXPECT_EQ(status.WarningCount(c.warning), c.count) << c.file;
+        EXPECT_EQ(result.parts.size(), 1u) << c.file;
+    }
+}
+
+TEST_F(ModelImporterTest, LodGroupsKeepTheirMeshesOutOfThePartList)
+{
+    ModelImportResult result;
+    ASSERT_TRUE(ModelImporter::ImportMesh(Fixture("lod.fbx"), result, false, true).Succeeded());
+    ASSERT_EQ(result.lodGroups.size(), 2u);
+    const ImportedLodGroup& hull = result.lodGroups[0];
+    ASSERT_EQ(hull.levels.size(), 3u);
+    const float thresholds[] = {0.0f, 500.0f, 1500.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        const ImportedLodLevel& level = hull.levels[static_cast<std::size_t>(i)];
+        EXPECT_EQ(level.levelIndex, i);
+        EXPECT_EQ(level.threshold, thresholds[i]);
+        ASSERT_EQ(level.parts.size(), 1u);
+        EXPECT_EQ(level.parts[0].name, "Hull_" + std::to_string(i));
+    }
+    // Children that are meshes themselves give empty levels and stay plain parts.
+    ASSERT_EQ(result.lodGroups[1].levels.size(), 2u);
+    EXPECT_TRUE(result.lodGroups[1].levels[0].parts.empty());
+    EXPECT_EQ(result.lodGroups[1].levels[1].threshold, 800.0f);
+
+    ASSERT_EQ(result.parts.size(), 3u);
+    EXPECT_EQ(result.parts[0].name, "Base");
+    EXPECT_EQ(result.parts[1].name, "Direct_0");
+    EXPECT_EQ(result.parts[2].name, "Direct_1");
+    std::uint64_t vertices = 0;
+    for (const ImportedMeshPart& part : result.parts)
+    {
+        vertices += part.vertices.size();
+    }
+    EXPECT_EQ(result.vertexCount, vertices);
+    EXPECT_EQ(result.indexCount, 3u * 36u);
+    // The far LOD level still counts for the bounds.
+    EXPECT_EQ(result.boundsCorners, (std::array<float, 6>{-5, 0, -5, 1010, 10, 10}));
+}
+
+TEST_F(ModelImporterTest, InfluencesAreCappedAtFour)
+{
+    ModelImportResult result;
+    const ModelImportStatus status =
+        ModelImporter::ImportMesh(Fixture("six_influences.fbx"), result, false, true);
+    EXPECT_EQ(status.status, ModelImportStatus::SuccessWithWarnings);
+    EXPECT_EQ(status.WarningCount(ImportWarning::TooManyInfluences), 1);
+    EXPECT_EQ(status.warnings.size(), 1u);
+    const int v = FindVertex(result.parts.at(0).vertices, 0, 0, 0);
+    ASSERT_GE(v, 0);
+    const ImportedVertex& vertex = result.parts[0].vertices[static_cast<std::size_t>(v)];
+    const float weights[] = {0.525f, 0.225f, 0.125f, 0.125f};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(vertex.boneWeights[i], weights[i], 1e-6f) << i;
+    }
+    EXPECT_EQ(vertex.boneIds[0], 0u);
+    EXPECT_EQ(vertex.boneIds[1], 1u);
+    EXPECT_EQ((std::set<std::uint32_t>{vertex.boneIds[2], vertex.boneIds[3]}),
+              (std::set<std::uint32_t>{2, 3}));
+}
+
+TEST_F(ModelImporterTest, ClusterOfANodeOutsideTheSkeletonIsSkipped)
+{
+    ModelImportResult result;
+    ASSERT_TRUE(ModelImporter::ImportMesh(Fixture("stray_cluster.fbx"), result, false, true).Succeeded());
+    ASSERT_EQ(result.skeleton.joints.size(), 2u);
+    // The root's bind matrix stays identity instead of taking the stray node's bind.
+    EXPECT_EQ(result.skeleton.joints[0].matrix, CommonUtilities::Matrix4x4<float>());
+    EXPECT_NEAR(result.skeleton.joints[1].matrix(1, 3), -50.0f, 1e-4f);
+    EXPECT_FALSE(result.skeleton.jointIndexByName.contains("Prop"));
+    const int v = FindVertex(result.parts.at(0).vertices, 0, 0, 0);
+    ASSERT_GE(v, 0);
+    const ImportedVertex& vertex = result.parts[0].vertices[static_cast<std::size_t>(v)];
+    EXPECT_EQ(vertex.boneIds[0], 1u);
+    EXPECT_NEAR(vertex.boneWeights[0], 0.5f, 1e-6f);
+    EXPECT_EQ(vertex.boneWeights[1], 0.0f);
+}
+
+TEST(ModelImporterHelpers, VertexHashIgnoresTheFourthComponentAndZeroSigns)
+{
+    ImportedVertex a;
+    a.position[0] = 1.0f;
+    a.uvs[1][0] = 0.5f;
+    ImportedVertex b = a;
+    b.position[3] = 7.0f;
+    b.normal[1] = -0.0f;
+    EXPECT_EQ(ModelImporter::VertexHash(a), ModelImporter::VertexHash(b));
+    ImportedVertex c = a;
+    c.uvs[1][0] = 0.25f;
+    ImportedVertex d = a;
+    d.boneIds[3] = 1;
+    ImportedVertex e = a;
+    std::swap(e.position[0], e.position[1]);
+    for (const ImportedVertex* other : {&c, &d, &e})
+    {
+        EXPECT_NE(ModelImporter::VertexHash(a), ModelImporter::VertexHash(*other));
+    }
+}
+
+TEST(ModelImporterHelpers, Bounds)
+{
+    const ImportedBounds a{{1, 1, 1}, {0, 0, 0}};
+    const ImportedBounds b{{1, 1, 1}, {3, 0, 0}};
+    const ImportedBounds merged = ModelImporter::MergeBounds(a, b);
+    EXPECT_EQ(merged.centre[0], 1.5f);
+    EXPECT_EQ(merged.centre[1], 0.0f);
+    EXPECT_EQ(merged.halfExtents[0], 2.5f);
+    EXPECT_EQ(merged.halfExtents[2], 1.0f);
+    EXPECT_EQ(ModelImporter::MakeBounds(b.centre, b.halfExtents), (std::array<float, 6>{2, -1, -1, 4, 1, 1}));
+}
+
+TEST(ModelImporterHelpers, MatricesKeepTheirRows)
+{
+    Kiv::Fbx::Matrix m;
+    for (int r = 0; r < 4; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            m.m[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = r * 4 + c + 0.5;
+        }
+    }
+    const auto f = ModelImporter::ToMatrix(m);
+    EXPECT_EQ(ModelImporter::MatrixElement(f, 13), 13.5f);  // row 3, column 1
+    EXPECT_EQ(ModelImporter::MatrixElement(f, 4, 2), 13.5f);
+    EXPECT_EQ(ModelImporter::MatrixElement(f, 1, 4), 3.5f);
+}
+
+// A scene tree by hand: root > A(null) > [M1(mesh) > M2(mesh), L(lod) > M3(mesh)], J(skeleton) > M4 > K.
+Kiv::Fbx::Scene MakeTree()
+{
+    using Kiv::Fbx::NodeType;
+    Kiv::Fbx::Scene scene;
+    const std::pair<const char*, NodeType> nodes[] = {
+        {"root", NodeType::None},      {"A", NodeType::Null},     {"M1", NodeType::Mesh},
+        {"M2", NodeType::Mesh},        {"L", NodeType::LodGroup}, {"M3", NodeType::Mesh},
+        {"Rig:J", NodeType::Skeleton}, {"M4", NodeType::Mesh},    {"Rig:K", NodeType::Skeleton}};
+    const int parents[] = {-1, 0, 1, 2, 1, 4, 0, 6, 7};
+    for (std::size_t i = 0; i < std::size(nodes); ++i)
+    {
+        Kiv::Fbx::Node node;
+        node.name = nodes[i].first;
+        node.type = nodes[i].second;
+        node.parent = parents[i];
+        scene.nodes.push_back(node);
+        if (parents[i] >= 0)
+        {
+            scene.nodes[static_cast<std::size_t>(parents[i])].children.push_back(static_cast<int>(i));
+        }
+    }
+    return scene;
+}
+
+TEST(ModelImporterHelpers, NodeCollectionOrder)
+{
+    const Kiv::Fbx::Scene scene = MakeTree();
+    std::vector<int> meshes;
+    ModelImporter::CollectMeshNodes(scene, 0, meshes);
+    EXPECT_EQ(meshes, (std::vector<int>{2, 3, 5, 7}));
+    std::vector<int> fromMesh;
+    ModelImporter::CollectMeshNodes(scene, 2, fromMesh);  // the start node is not tested
+    EXPECT_EQ(fromMesh, std::vector<int>{3});
+    std::vector<int> lods;
+    ModelImporter::CollectLodGroupNodes(scene, 0, lods);
+    EXPECT_EQ(lods, std::vector<int>{4});
+}
+
+TEST(ModelImporterHelpers, WalkPassesParentsThroughOtherNodes)
+{
+    const Kiv::Fbx::Scene scene = MakeTree();
+    ModelImportStatus status;
+    ImportedSkeleton skeleton;
+    std::vector<ImportedEvent> events;
+    std::vector<ImportedSocket> sockets;
+    ASSERT_TRUE(ModelImporter::WalkNodes(scene, 0, status, skeleton, events, sockets, -1));
+    ASSERT_EQ(skeleton.joints.size(), 2u);
+    EXPECT_EQ(skeleton.joints[1].name, "Rig:K");
+    EXPECT_EQ(skeleton.joints[1].parent, 0);  // through the mesh node between them
+    EXPECT_EQ(skeleton.joints[0].children, std::vector<std::int32_t>{1});
+    EXPECT_TRUE(status.warnings.empty());
+}
+
+TEST_F(ModelImporterTest, SampleModelsImport)
+{
+    const fs::path assets = KIV_ASSET_DIR;
+    ModelImportResult player;
+    ASSERT_EQ(ModelImporter::ImportMesh(assets / "Meshes/SK_Player.fbx", player, false, true).status,
+              ModelImportStatus::Success);
+    EXPECT_EQ(player.skeleton.name, "SK_Player");
+    EXPECT_EQ(player.skeleton.joints.size(), 8u);
+    EXPECT_EQ(player.skeleton.joints[0].name, "Root");
+    const std::pair<const char*, const char*> sockets[] = {{"thruster_socket", "Spine"},
+                                                           {"speedline_l_socket", "Arm_L"},
+                                                           {"speedline_r_socket", "Arm_R"},
+                                                           {"fireStarter_socket", "Head"}};
+    for (const auto& [socket, joint] : sockets)
+    {
+        ASSERT_TRUE(player.skeleton.sockets.contains(socket)) << socket;
+        EXPECT_EQ(player.skeleton.sockets.at(socket).parent, player.skeleton.jointIndexByName.at(joint))
+            << socket;
+    }
+    for (const ImportedVertex& v : player.parts.at(0).vertices)
+    {
+        EXPECT_NEAR(v.boneWeights[0] + v.boneWeights[1] + v.boneWeights[2] + v.boneWeights[3], 1.0f, 1e-5f);
+    }
+
+    const std::tuple<const char*, std::uint32_t, std::vector<std::size_t>> clips[] = {
+        {"Animations/SK_Player_Idle.fbx", 31, {15}}, {"Animations/SK_Player_Run.fbx", 21, {5, 15}}};
+    for (const auto& [file, frames, steps] : clips)
+    {
+        AnimationImportResult clip;
+        ASSERT_EQ(ModelImporter::ImportAnimation(assets / file, clip).status, ModelImportStatus::Success)
+            << file;
+        EXPECT_EQ(clip.frameCount, frames) << file;
+        EXPECT_EQ(clip.eventNames, std::vector<std::string>{"Footstep_evt"}) << file;
+        EXPECT_EQ(clip.frames.at(0).jointLocalTransforms.size(), 8u) << file;
+        std::vector<std::size_t> active;
+        for (std::size_t f = 0; f < clip.frames.size(); ++f)
+        {
+            if (clip.frames[f].activeEvents.contains("Footstep_evt"))
+            {
+                active.push_back(f);
+            }
+        }
+        EXPECT_EQ(active, steps) << file;
+    }
+
+    ModelImportResult crate;
+    ASSERT_EQ(ModelImporter::ImportMesh(assets / "Meshes/SM_Crate.fbx", crate, false, true).status,
+              ModelImportStatus::Success);
+    EXPECT_EQ(crate.parts.at(0).vertices.size(), 24u);
+    EXPECT_EQ(crate.indexCount, 36u);
+    EXPECT_EQ(crate.materials.at(0).textures[ImportedMaterial::Diffuse].textureName, "T_Crate_C.dds");
+
+    PositionsImportResult nav;
+    ASSERT_EQ(ModelImporter::ImportPositions(assets / "Levels/lv02/lv02_NavMesh.fbx", nav, true).status,
+              ModelImportStatus::Success);
+    ASSERT_EQ(nav.parts.size(), 1u);
+    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 96u);
+    EXPECT_EQ(nav.parts[0].vertices.size(), 120u);  // 11 x 11 grid points but the hole's centre
+}
+}  // namespace

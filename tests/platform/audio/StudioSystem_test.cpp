@@ -1,0 +1,566 @@
+#include "platform/audio/StudioSystem.h"
+
+#include <AL/al.h>
+#include <AL/efx.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "AudioTestFiles.h"
+#include "platform/audio/OpenALBackend.h"
+#include "platform/audio/RecordingBackend.h"
+
+using namespace Kiv::Platform::Audio;
+using Kiv::Tests::TempFolder;
+
+namespace
+{
+// A system on OpenAL Soft's output (null under the tests' environment) or on the recording output, with a
+// clock the test moves by hand, and the standard bank loaded.
+class StudioSystemTest : public testing::Test
+{
+protected:
+    void Open(bool recording, int voiceLimit = 1 << 20)
+    {
+        Kiv::Tests::WriteStandardSounds(folder_.Path());
+        Kiv::Tests::WriteText(folder_ / "Master.bank", Kiv::Tests::StandardBankText());
+        SystemSettings settings;
+        settings.clock = [this] { return now_; };
+        settings.makeOutput = [this, recording, voiceLimit]() -> std::unique_ptr<OutputBackend>
+        {
+            if (recording)
+            {
+                auto output = std::make_unique<RecordingBackend>(voiceLimit);
+                recording_ = output.get();
+                return output;
+            }
+            auto output = std::make_unique<OpenALBackend>();
+            openal_ = output.get();
+            return output;
+        };
+        ASSERT_EQ(StudioSystem::Create(kLayerVersion, system_, settings), Result::Ok);
+        ASSERT_EQ(system_->Initialize(32), Result::Ok);
+        ASSERT_EQ(system_->LoadBankFile((folder_ / "Master.bank").string(), bank_), Result::Ok);
+        ASSERT_EQ(system_->Set3DSettings(1.0f, 100.0f, 1.0f), Result::Ok);
+    }
+
+    EventInstanceHandle Create(const char* path)
+    {
+        EventDescriptionHandle event;
+        EXPECT_EQ(system_->GetEvent(path, event), Result::Ok) << path;
+        EventInstanceHandle instance;
+        EXPECT_EQ(system_->CreateInstance(event, instance), Result::Ok) << path;
+        return instance;
+    }
+
+    void AdvanceTo(double seconds)
+    {
+        now_ = seconds;
+        ASSERT_EQ(system_->Update(), Result::Ok);
+    }
+
+    PlaybackState State(EventInstanceHandle instance)
+    {
+        PlaybackState state = PlaybackState::Stopped;
+        EXPECT_EQ(system_->GetPlaybackState(instance, state), Result::Ok);
+        return state;
+    }
+
+    float Gain(EventInstanceHandle instance)
+    {
+        float gain = -1.0f;
+        EXPECT_EQ(system_->GetInstanceGain(instance, gain), Result::Ok);
+        return gain;
+    }
+
+    TempFolder folder_;
+    double now_ = 0.0;
+    std::unique_ptr<StudioSystem> system_;
+    BankHandle bank_;
+    RecordingBackend* recording_ = nullptr;
+    OpenALBackend* openal_ = nullptr;
+};
+
+TEST_F(StudioSystemTest, CreateRefusesAnotherLayerVersion)
+{
+    std::unique_ptr<StudioSystem> system;
+    EXPECT_EQ(StudioSystem::Create(kLayerVersion + 1, system), Result::VersionMismatch);
+    EXPECT_EQ(system, nullptr);
+}
+
+TEST_F(StudioSystemTest, BankListsItsBusesAndEventsByPath)
+{
+    Open(true);
+    int count = 0;
+    ASSERT_EQ(system_->GetBusCount(bank_, count), Result::Ok);
+    EXPECT_EQ(count, 3);
+    BusHandle buses[2];
+    int written = 0;
+    ASSERT_EQ(system_->GetBusList(bank_, buses, 2, written), Result::Ok);
+    ASSERT_EQ(written, 2);  // capped by the capacity
+    std::string path;
+    ASSERT_EQ(system_->GetBusPath(buses[1], path), Result::Ok);
+    EXPECT_EQ(path, "bus:/Music");
+
+    ASSERT_EQ(system_->GetEventCount(bank_, count), Result::Ok);
+    EXPECT_EQ(count, 5);
+    EventDescriptionHandle events[8];
+    ASSERT_EQ(system_->GetEventList(bank_, events, 8, written), Result::Ok);
+    ASSERT_EQ(written, 5);
+    ASSERT_EQ(system_->GetEventPath(events[3], path), Result::Ok);
+    EXPECT_EQ(path, "event:/Music");
+    EXPECT_EQ(system_->LoadBankFile((folder_ / "Master.bank").string(), bank_), Result::BankAlreadyLoaded);
+}
+
+TEST_F(StudioSystemTest, OneShotFreesItselfWhenItEnds)
+{
+    Open(false);
+    const EventInstanceHandle instance = Create("event:/Short");
+    ASSERT_EQ(system_->StartInstance(instance), Result::Ok);
+    ASSERT_EQ(system_->ReleaseInstance(instance), Result::Ok);
+    EXPECT_EQ(system_->InstanceCount(), 1);
+    EXPECT_EQ(system_->AudibleInstanceCount(), 1);
+
+    // The real source plays on OpenAL's output.
+    ALint sourceState = 0;
+    alGetSourcei(openal_->SourceOf(1), AL_SOURCE_STATE, &sourceState);
+    EXPECT_EQ(sourceState, AL_PLAYING);
+
+    AdvanceTo(0.03);  // the sound lasts 50 ms
+    EXPECT_EQ(State(instance), PlaybackState::Playing);
+    AdvanceTo(0.06);
+    EXPECT_EQ(system_->InstanceCount(), 0);
+    PlaybackState state;
+    EXPECT_EQ(system_->GetPlaybackState(instance, state), Result::InvalidHandle);
+    EXPECT_EQ(system_->StartInstance(instance), Result::InvalidHandle);
+    alGetSourcei(openal_->SourceOf(1), AL_SOURCE_STATE, &sourceState);
+    EXPECT_NE(sourceState, AL_PLAYING);
+}
+
+TEST_F(StudioSystemTest, KeptInstanceStopsWithoutBeingFreed)
+{
+    Open(false);
+    const EventInstanceHandle instance = Create("event:/Short");
+    ASSERT_EQ(system_->StartInstance(instance), Result::Ok);
+    AdvanceTo(1.0);
+    EXPECT_EQ(State(instance), PlaybackState::Stopped);
+    EXPECT_EQ(system_->InstanceCount(), 1);
+    EXPECT_EQ(system_->AudibleInstanceCount(), 0);            // its voice went back to the pool
+    ASSERT_EQ(system_->StartInstance(instance), Result::Ok);  // and it plays again
+    EXPECT_EQ(State(instance), PlaybackState::Playing);
+}
+
+TEST_F(StudioSystemTest, LoopingInstanceKeepsPlayingUntilStopped)
+{
+    Open(false);
+    const EventInstanceHandle instance = Create("event:/Loop");
+    ASSERT_EQ(system_->StartInstance(instance), Result::Ok);
+    for (int frame = 1; frame <= 600; ++frame)  // ten seconds at 60 Hz, fifty passes of the sound
+    {
+        AdvanceTo(frame / 60.0);
+    }
+    EXPECT_EQ(State(instance), PlaybackState::Playing);
+    ASSERT_EQ(system_->StopInstance(instance, StopMode::Immediate), Result::Ok);
+    EXPECT_EQ(State(instance), PlaybackState::Stopped);
+    EXPECT_EQ(system_->AudibleInstanceCount(), 0);
+}
+
+TEST_F(StudioSystemTest, StopWithFadeEndsLaterThanStopAtOnce)
+{
+    Open(false);
+    const EventInstanceHandle fading = Create("event:/Loop");
+    const EventInstanceHandle cut = Create("event:/Loop");
+    ASSERT_EQ(system_->StartInstance(fading), Result::Ok);
+    ASSERT_EQ(system_->StartInstance(cut), Result::Ok);
+    AdvanceTo(1.0);
+    const float fullGain = Gain(fading);
+    ASSERT_GT(fullGain, 0.0f);
+
+    ASSERT_EQ(system_->StopInstance(fading, StopMode::AllowFadeOut), Result::Ok);
+    ASSERT_EQ(system_->StopInstance(cut, StopMode::Immediate), Result::Ok);
+    EXPECT_EQ(State(cut), PlaybackState::Stopped);
+    EXPECT_EQ(State(fading), PlaybackState::Stopping);
+
+    AdvanceTo(1.25);  // half of the 0.5 s fade
+    EXPECT_EQ(State(fading), PlaybackState::Stopping);
+    EXPECT_NEAR(Gain(fading), fullGain * 0.5f, 1e-3f);
+    ALfloat sourceGain = 0.0f;
+    alGetSourcef(openal_->SourceOf(1), AL_GAIN, &sourceGain);  // the first voice handed out
+    EXPECT_NEAR(sourceGain, fullGain * 0.5f, 1e-3f);
+
+    AdvanceTo(1.5);
+    EXPECT_EQ(State(fading), PlaybackState::Stopped);
+    EXPECT_EQ(system_->AudibleInstanceCount(), 0);
+}
+
+TEST_F(StudioSystemTest, PositionalSoundAtTheListenerIsLouderThanFarAway)
+{
+    Open(false);
+    Attributes3D listener;
+    listener.position = {100.0f, 0.0f, 0.0f};
+    ASSERT_EQ(system_->SetListenerAttributes(0, listener), Result::Ok);
+
+    const EventInstanceHandle near = Create("event:/Positional");
+    const EventInstanceHandle far = Create("event:/Positional");
+    const EventInstanceHandle flat = Create("event:/Short");  // not positional: no distance loss
+    Attributes3D at;
+    at.position = {100.0f, 0.0f, 0.0f};
+    Attributes3D away;
+    away.position = {100.0f, 0.0f, 1000.0f};  // 10 m with 100 units a metre; minimum distance 1 m
+    ASSERT_EQ(system_->SetInstance3DAttributes(near, at), Result::Ok);
+    ASSERT_EQ(system_->SetInstance3DAttributes(far, away), Result::Ok);
+    ASSERT_EQ(system_->SetInstance3DAttributes(flat, away), Result::Ok);
+    for (auto instance : {near, far, flat})
+    {
+        ASSERT_EQ(system_->StartInstance(instance), Result::Ok);
+    }
+    AdvanceTo(0.01);
+    EXPECT_FLOAT_EQ(Gain(near), 1.0f);
+    EXPECT_NEAR(Gain(far), 0.1f, 1e-5f);
+    EXPECT_FLOAT_EQ(Gain(flat), 1.0f);
+
+    ALfloat nearGain = 0.0f;
+    ALfloat farGain = 0.0f;
+    alGetSourcef(openal_->SourceOf(1), AL_GAIN, &nearGain);
+    alGetSourcef(openal_->SourceOf(2), AL_GAIN, &farGain);
+    EXPECT_GT(nearGain, farGain);
+
+    // Doppler works in world units: 343.3 m/s at 100 units a metre.
+    EXPECT_NEAR(alGetFloat(AL_SPEED_OF_SOUND), 34330.0f, 0.5f);
+    EXPECT_FLOAT_EQ(alGetFloat(AL_DOPPLER_FACTOR), 1.0f);
+    // OpenAL's world is right-handed: forward (+z) is stored as -z.
+    ALfloat position[3] = {};
+    alGetSourcefv(openal_->SourceOf(2), AL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[2], -1000.0f);
+
+    // The listener walks up to the far sound.
+    listener.position = away.position;
+    ASSERT_EQ(system_->SetListenerAttributes(0, listener), Result::Ok);
+    AdvanceTo(0.02);
+    EXPECT_FLOAT_EQ(Gain(far), 1.0f);
+    EXPECT_NEAR(Gain(near), 0.1f, 1e-5f);
+}
+
+TEST_F(StudioSystemTest, LowpassParameterEngagesTheFilter)
+{
+    Open(false);
+    const EventInstanceHandle instance = Create("event:/Short");
+    ASSERT_EQ(system_->StartInstance(instance), Result::Ok);
+    float gainHF = 0.0f;
+    ASSERT_EQ(system_->GetInstanceLowpass(instance, gainHF), Result::Ok);
+    EXPECT_FLOAT_EQ(gainHF, 1.0f);
+
+    ASSERT_EQ(system_->SetGlobalParameter("Lowpass", 1.0f, false), Result::Ok);
+    AdvanceTo(0.01);
+    ASSERT_EQ(system_->GetInstanceLowpass(instance, gainHF), Result::Ok);
+    EXPECT_FLOAT_EQ(gainHF, 0.1f);
+    ASSERT_TRUE(openal_->HasFilters());
+    auto getFilterf = reinterpret_cast<LPALGETFILTERF>(alGetProcAddress("alGetFilterf"));
+    ALfloat filterGainHF = 0.0f;
+    getFilterf(openal_->FilterOf(1), AL_LOWPASS_GAINHF, &filterGainHF);
+    EXPECT_FLOAT_EQ(filterGainHF, 0.1f);
+
+    ASSERT_EQ(system_->SetGlobalParameter("Lowpass", 0.0f, false), Result::Ok);
+    AdvanceTo(0.02);
+    ASSERT_EQ(system_->GetInstanceLowpass(instance, gainHF), Result::Ok);
+    EXPECT_FLOAT_EQ(gainHF, 1.0f);
+}
+
+TEST_F(StudioSystemTest, UnknownNamesAreRefused)
+{
+    Open(true);
+    EventDescriptionHandle event;
+    EXPECT_EQ(system_->GetEvent("event:/Nothing", event), Result::EventNotFound);
+    EXPECT_FALSE(event.IsValid());
+    BusHandle bus;
+    EXPECT_EQ(system_->GetBus("bus:/Nothing", bus), Result::BusNotFound);
+    EXPECT_EQ(system_->SetGlobalParameter("Nothing", 1.0f, false), Result::ParameterNotFound);
+    float value = 0.0f;
+    EXPECT_EQ(system_->GetGlobalParameter("Nothing", value), Result::ParameterNotFound);
+
+    const EventInstanceHandle instance = Create("event:/Glide");
+    EXPECT_EQ(system_->SetInstanceParameter(instance, "Nothing", 1.0f, false), Result::ParameterNotFound);
+    // A global parameter is not one of the instance's own.
+    EXPECT_EQ(system_->SetInstanceParameter(instance, "Lowpass", 1.0f, false), Result::ParameterNotFound);
+    EXPECT_EQ(system_->SetInstanceParameter(instance, "Loop", 0.0f, false), Result::Ok);
+
+    EXPECT_EQ(system_->StartInstance(EventInstanceHandle{}), Result::InvalidHandle);
+    EXPECT_EQ(system_->StopInstance(EventInstanceHandle{7, 1}, StopMode::Immediate), Result::InvalidHandle);
+    EXPECT_EQ(system_->SetBusVolume(BusHandle{99, 1}, 1.0f), Result::InvalidHandle);
+    EXPECT_EQ(system_->SetListenerAttributes(1, Attributes3D{}), Result::InvalidParameter);
+    EXPECT_EQ(system_->SetListenerCount(2), Result::InvalidParameter);
+    EXPECT_EQ(system_->SetListenerCount(1), Result::Ok);
+}
+
+TEST_F(StudioSystemTest, ParametersAreClampedAndSeekAtTheirSpeed)
+{
+    Open(true);
+    float value = 0.0f;
+    ASSERT_EQ(system_->SetGlobalParameter("Track", 9.0f, false), Result::Ok);
+    ASSERT_EQ(system_->GetGlobalParameter("Track", value), Result::Ok);
+    EXPECT_FLOAT_EQ(value, 5.0f);
+
+    // "VolOverride" moves at 2 units a second unless told to jump.
+    ASSERT_EQ(system_->SetGlobalParameter("VolOverride", 0.0f, false), Result::Ok);
+    AdvanceTo(0.25);
+    ASSERT_EQ(system_->GetGlobalParameter("VolOverride", value), Result::Ok);
+    EXPECT_NEAR(value, 0.5f, 1e-5f);
+    AdvanceTo(1.0);
+    ASSERT_EQ(system_->GetGlobalParameter("VolOverride", value), Result::Ok);
+    EXPECT_FLOAT_EQ(value, 0.0f);
+    ASSERT_EQ(system_->SetGlobalParameter("VolOverride", 0.8f, true), Result::Ok);
+    ASSERT_EQ(system_->GetGlobalParameter("VolOverride", value), Result::Ok);
+    EXPECT_FLOAT_EQ(value, 0.8f);
+}
+
+TEST_F(StudioSystemTest, BusAndVolumeParameterScaleTheGain)
+{
+    Open(true);
+    const EventInstanceHandle music = Create("event:/Music");
+    ASSERT_EQ(system_->StartInstance(music), Result::Ok);
+    AdvanceTo(0.01);
+    EXPECT_FLOAT_EQ(Gain(music), 0.8f);
+
+    BusHandle bus;
+    ASSERT_EQ(system_->GetBus("bus:/Music", bus), Result::Ok);
+    ASSERT_EQ(system_->SetBusVolume(bus, 0.5f), Result::Ok);
+    ASSERT_EQ(system_->SetGlobalParameter("VolOverride", 0.5f, true), Result::Ok);
+    AdvanceTo(0.02);
+    EXPECT_FLOAT_EQ(Gain(music), 0.8f * 0.5f * 0.5f);
+
+    BusHandle master;
+    ASSERT_EQ(system_->GetBus("bus:/", master), Result::Ok);
+    ASSERT_EQ(system_->SetBusVolume(master, 0.0f), Result::Ok);
+    AdvanceTo(0.03);
+    EXPECT_FLOAT_EQ(Gain(music), 0.0f);
+    EXPECT_EQ(system_->SetBusVolume(master, -1.0f), Result::InvalidParameter);
+}
+
+TEST_F(StudioSystemTest, SelectParameterSwitchesTheSound)
+{
+    Open(true);
+    const EventInstanceHandle music = Create("event:/Music");
+    ASSERT_EQ(system_->StartInstance(music), Result::Ok);
+    recording_->ClearRecords();
+    ASSERT_EQ(system_->SetGlobalParameter("Track", 2.0f, false), Result::Ok);
+    AdvanceTo(0.05);
+    std::vector<std::uint32_t> played;
+    for (const auto& record : recording_->Records())
+    {
+        if (record.call == RecordingBackend::Call::PlayVoice)
+        {
+            played.push_back(record.buffer);
+            EXPECT_TRUE(record.flag);  // still looping
+        }
+    }
+    // Buffers are made in the order the bank names the files: short, loop, track0, track1, track2.
+    EXPECT_EQ(played, std::vector<std::uint32_t>{5});
+    AdvanceTo(0.10);
+    EXPECT_EQ(State(music), PlaybackState::Playing);
+}
+
+TEST_F(StudioSystemTest, SustainParameterLetsTheLoopPlayOut)
+{
+    Open(true);
+    const EventInstanceHandle glide = Create("event:/Glide");
+    ASSERT_EQ(system_->StartInstance(glide), Result::Ok);
+    AdvanceTo(0.5);  // the third pass of the 200 ms sound is under way
+    ASSERT_EQ(system_->SetInstanceParameter(glide, "Loop", 0.0f, false), Result::Ok);
+    AdvanceTo(0.55);
+    EXPECT_EQ(State(glide), PlaybackState::Playing);
+    const auto records = recording_->Records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().call, RecordingBackend::Call::SetVoiceLooping);
+    EXPECT_FALSE(records.back().flag);
+    AdvanceTo(0.59);
+    EXPECT_EQ(State(glide), PlaybackState::Playing);
+    AdvanceTo(0.61);
+    EXPECT_EQ(State(glide), PlaybackState::Stopped);
+}
+
+TEST_F(StudioSystemTest, RecordsTheOutputCallsOfOneShotInOrder)
+{
+    Open(true);
+    recording_->ClearRecords();
+    const EventInstanceHandle instance = Create("event:/Positional");
+    ASSERT_EQ(system_->StartInstance(instance), Result::Ok);
+    ASSERT_EQ(system_->ReleaseInstance(instance), Result::Ok);
+    Attributes3D at;
+    at.position = {1.0f, 2.0f, 3.0f};
+    ASSERT_EQ(system_->SetInstance3DAttributes(instance, at), Result::Ok);  // after release, still playing
+    AdvanceTo(0.1);
+
+    using Call = RecordingBackend::Call;
+    std::vector<Call> calls;
+    for (const auto& record : recording_->Records())
+    {
+        calls.push_back(record.call);
+    }
+    const std::vector<Call> expected = {
+        Call::AcquireVoice, Call::SetVoicePlacement, Call::SetVoiceGain, Call::SetVoiceLowpass,
+        Call::PlayVoice,    Call::SetVoicePlacement, Call::ReleaseVoice};
+    EXPECT_EQ(calls, expected);
+    const auto records = recording_->Records();
+    EXPECT_TRUE(records[5].flag);  // positional
+    EXPECT_FLOAT_EQ(records[5].position.z, 3.0f);
+    EXPECT_EQ(system_->InstanceCount(), 0);
+}
+
+TEST_F(StudioSystemTest, SoundsBeyondTheVoicesPlaySilentlyAndTakeOverAFreedVoice)
+{
+    Open(true, 1);
+    const EventInstanceHandle first = Create("event:/Short");
+    const EventInstanceHandle second = Create("event:/Loop");
+    ASSERT_EQ(system_->StartInstance(first), Result::Ok);
+    ASSERT_EQ(system_->StartInstance(second), Result::Ok);
+    EXPECT_EQ(State(second), PlaybackState::Playing);
+    EXPECT_EQ(system_->AudibleInstanceCount(), 1);
+    recording_->ClearRecords();
+    AdvanceTo(0.07);  // the short sound ends; the loop gets its voice 70 ms into its sound
+    EXPECT_EQ(system_->AudibleInstanceCount(), 1);
+    bool resumed = false;
+    for (const auto& record : recording_->Records())
+    {
+        if (record.call == RecordingBackend::Call::PlayVoice)
+        {
+            resumed = true;
+            EXPECT_NEAR(record.value, 0.07f, 1e-4f);
+            EXPECT_TRUE(record.flag);
+        }
+    }
+    EXPECT_TRUE(resumed);
+}
+
+TEST_F(StudioSystemTest, UnloadingBankEndsItsInstancesAndEvents)
+{
+    Open(true);
+    const EventInstanceHandle instance = Create("event:/Loop");
+    ASSERT_EQ(system_->StartInstance(instance), Result::Ok);
+    EventDescriptionHandle event;
+    ASSERT_EQ(system_->GetEvent("event:/Loop", event), Result::Ok);
+    ASSERT_EQ(system_->UnloadBank(bank_), Result::Ok);
+    EXPECT_EQ(system_->InstanceCount(), 0);
+    EXPECT_EQ(system_->StartInstance(instance), Result::InvalidHandle);
+    EventInstanceHandle again;
+    EXPECT_EQ(system_->CreateInstance(event, again), Result::InvalidHandle);
+    EXPECT_EQ(system_->GetEvent("event:/Loop", event), Result::EventNotFound);
+    EXPECT_EQ(system_->UnloadBank(bank_), Result::InvalidHandle);
+    // Loaded again, the same paths answer once more.
+    ASSERT_EQ(system_->LoadBankFile((folder_ / "Master.bank").string(), bank_), Result::Ok);
+    EXPECT_EQ(system_->GetEvent("event:/Loop", event), Result::Ok);
+}
+
+struct BrokenBank
+{
+    const char* name;
+    const char* text;  // null: no bank file at all
+    Result expected;
+};
+
+class StudioSystemBrokenBankTest : public testing::TestWithParam<BrokenBank>
+{
+};
+
+TEST_P(StudioSystemBrokenBankTest, LoadsNothingAndStaysUsable)
+{
+    TempFolder folder;
+    Kiv::Tests::WriteStandardSounds(folder.Path());
+    Kiv::Tests::WriteTone(folder / "wide.wav", 0.05, 440.0, 2);
+    if (GetParam().text != nullptr)
+    {
+        Kiv::Tests::WriteText(folder / "Broken.bank", GetParam().text);
+    }
+    std::unique_ptr<StudioSystem> system;
+    ASSERT_EQ(StudioSystem::Create(kLayerVersion, system), Result::Ok);
+    ASSERT_EQ(system->Initialize(8), Result::Ok);
+    BankHandle bank;
+    EXPECT_EQ(system->LoadBankFile((folder / "Broken.bank").string(), bank), GetParam().expected);
+    EXPECT_FALSE(bank.IsValid());
+    EventDescriptionHandle event;
+    EXPECT_EQ(system->GetEvent("event:/A", event), Result::EventNotFound);
+    EXPECT_EQ(system->Update(), Result::Ok);
+
+    // The same system still loads a good bank afterwards.
+    Kiv::Tests::WriteText(folder / "Good.bank", Kiv::Tests::StandardBankText());
+    EXPECT_EQ(system->LoadBankFile((folder / "Good.bank").string(), bank), Result::Ok);
+}
+
+#define HEAD R"("format": "kiv-audio-bank", "version": 1)"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StudioSystemBrokenBankTest,
+    testing::Values(
+        BrokenBank{"Missing", nullptr, Result::FileNotFound},
+        BrokenBank{"Garbage", "\x01\x02 not a bank", Result::BankMalformed},
+        BrokenBank{"Truncated", "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "short.wav")",
+                   Result::BankMalformed},
+        BrokenBank{"MissingSound", "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "absent.wav"}]})",
+                   Result::FileNotFound},
+        BrokenBank{"SoundNotAudio", "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "Broken.bank"}]})",
+                   Result::SoundDecode},
+        BrokenBank{"StereoPositional",
+                   "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "wide.wav", "3d": true}]})",
+                   Result::SoundDecode},
+        BrokenBank{"UndeclaredBus",
+                   "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "short.wav", "bus": "bus:/X"}]})",
+                   Result::BankMalformed},
+        BrokenBank{
+            "UndeclaredParameter",
+            "{" HEAD
+            R"(, "events": [{"path": "event:/A", "sound": "short.wav", "effects": [{"type": "volume", "parameter": "X"}]}]})",
+            Result::BankMalformed},
+        BrokenBank{
+            "SecondEventFails",
+            "{" HEAD
+            R"(, "events": [{"path": "event:/A", "sound": "short.wav"}, {"path": "event:/B", "sound": "absent.wav"}]})",
+            Result::FileNotFound}),
+    [](const testing::TestParamInfo<BrokenBank>& info) { return std::string(info.param.name); });
+
+TEST(StudioSystemUninitialisedTest, EveryCallFailsQuietly)
+{
+    std::unique_ptr<StudioSystem> system;
+    ASSERT_EQ(StudioSystem::Create(kLayerVersion, system), Result::Ok);
+    BankHandle bank;
+    EXPECT_EQ(system->LoadBankFile("/nonexistent/Master.bank", bank), Result::NotInitialized);
+    EventDescriptionHandle event;
+    EXPECT_EQ(system->GetEvent("event:/A", event), Result::NotInitialized);
+    EXPECT_EQ(system->SetGlobalParameter("Lowpass", 1.0f, false), Result::NotInitialized);
+    EXPECT_EQ(system->Update(), Result::NotInitialized);
+    EXPECT_EQ(system->Initialize(0), Result::InvalidParameter);
+    EXPECT_EQ(system->Initialize(4), Result::Ok);
+    EXPECT_EQ(system->Initialize(4), Result::AlreadyInitialized);
+}
+}  // namespace
+
+namespace
+{
+// On the steady clock, as the game runs it: a 50 ms one-shot is gone a little after 50 ms, not before.
+TEST(StudioSystemRealClockTest, OneShotFreesItselfAfterItsLength)
+{
+    TempFolder folder;
+    Kiv::Tests::WriteStandardSounds(folder.Path());
+    Kiv::Tests::WriteText(folder / "Master.bank", Kiv::Tests::StandardBankText());
+    std::unique_ptr<StudioSystem> system;
+    ASSERT_EQ(StudioSystem::Create(kLayerVersion, system), Result::Ok);
+    ASSERT_EQ(system->Initialize(8), Result::Ok);
+    BankHandle bank;
+    ASSERT_EQ(system->LoadBankFile((folder / "Master.bank").string(), bank), Result::Ok);
+    EventDescriptionHandle event;
+    ASSERT_EQ(system->GetEvent("event:/Short", event), Result::Ok);
+    EventInstanceHandle instance;
+    ASSERT_EQ(system->CreateInstance(event, instance), Result::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(system->StartInstance(instance), Result::Ok);
+    ASSERT_EQ(system->ReleaseInstance(instance), Result::Ok);
+    while (system->InstanceCount() > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(system->Update(), Result::Ok);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(system->InstanceCount(), 0);
+    EXPECT_GE(seconds, 0.05);
+    EXPECT_LT(seconds, 1.0);
+}
+}  // namespace

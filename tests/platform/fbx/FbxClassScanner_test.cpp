@@ -1,0 +1,243 @@
+#include "platform/fbx/FbxClassScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <variant>
+
+namespace
+{
+using Kiv::Fbx::FbxClassScanner;
+using Kiv::Fbx::NodeType;
+using Kiv::Fbx::ScanResult;
+
+std::string ReadFixture(const char* name)
+{
+    std::ifstream file(std::string(KIV_FBX_FIXTURE_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
+{
+    const ScanResult rig = FbxClassScanner::Scan(ReadFixture("rig.fbx"));
+    ASSERT_TRUE(rig.parsed);
+    ASSERT_TRUE(rig.valid);
+    const std::pair<const char*, NodeType> types[] = {{"Rig:Hips", NodeType::Skeleton},
+                                                      {"Rig:Helper", NodeType::Null},
+                                                      {"Rig:Hand_R_socket", NodeType::Null},
+                                                      {"Body", NodeType::Mesh}};
+    for (const auto& [name, type] : types)
+    {
+        ASSERT_TRUE(rig.typeByModel.contains(name)) << name;
+        EXPECT_EQ(rig.typeByModel.at(name), type) << name;
+    }
+    ASSERT_EQ(rig.materials.size(), 1u);
+    EXPECT_EQ(rig.materials[0].name, "M_Rig");
+    EXPECT_EQ(rig.materialsByModel.at("Body"), std::vector<int>{0});
+    EXPECT_EQ(rig.stackCount, 1);
+    EXPECT_EQ(rig.firstStackName, "Wave");
+    EXPECT_TRUE(rig.firstStackHasTimes);
+    EXPECT_DOUBLE_EQ(rig.firstStackStart, 0.0);
+    EXPECT_DOUBLE_EQ(rig.firstStackStop, 1.0);
+
+    const ScanResult lod = FbxClassScanner::Scan(ReadFixture("lod.fbx"));
+    EXPECT_EQ(lod.typeByModel.at("Hull_LOD"), NodeType::LodGroup);
+    EXPECT_EQ(lod.lodThresholds.at("Hull_LOD"), (std::vector<double>{500.0, 1500.0}));
+
+    const ScanResult materials = FbxClassScanner::Scan(ReadFixture("materials.fbx"));
+    ASSERT_EQ(materials.materials.size(), 3u);
+    const Kiv::Fbx::TextureRef* diffuse = materials.materials[0].FindChannel("DiffuseColor");
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(diffuse->relativeFileName, "textures\\wood\\oak.tga");
+    EXPECT_EQ(diffuse->fileName, "C:/art/textures/wood/oak.tga");
+    const Kiv::Fbx::TextureRef* layered = materials.materials[2].FindChannel("SpecularColor");
+    ASSERT_NE(layered, nullptr);
+    EXPECT_TRUE(layered->layered);
+    EXPECT_EQ(materials.materialsByModel.at("Multi"), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(FbxClassScanner, RefusesBrokenText)
+{
+    const std::string whole = ReadFixture("rig.fbx");
+    const std::string inputs[] = {
+        whole.substr(0, whole.size() / 2),  // truncated inside a block
+        "Objects: {\n}\n}\n",               // a closing brace too many
+        "Objects: {\n Model: 1, \"Model::A\", \"Null\" {\n",
+        "Objects: {\n Vertices: *3 {\n a: 1,2,3\n",  // an array that never closes
+    };
+    for (const std::string& input : inputs)
+    {
+        EXPECT_FALSE(FbxClassScanner::Scan(input).parsed) << input.substr(0, 40);
+    }
+    const ScanResult empty = FbxClassScanner::Scan("; only a comment\n");
+    EXPECT_TRUE(empty.parsed);
+    EXPECT_FALSE(empty.valid);
+}
+
+// Writes binary FBX 7.4 records (32-bit offsets).
+class BinaryWriter
+{
+public:
+    using Property = std::variant<std::int64_t, double, std::string>;
+
+    BinaryWriter()
+    {
+        out_.append("Kaydara FBX Binary  \0\x1a\0", 23);
+        Put<std::uint32_t>(7400);
+    }
+
+    void Begin(const std::string& name, const std::vector<Property>& properties)
+    {
+        const std::size_t start = out_.size();
+        open_.push_back(start);
+        Put<std::uint32_t>(0);
+        Put<std::uint32_t>(static_cast<std::uint32_t>(properties.size()));
+        Put<std::uint32_t>(0);
+        out_.push_back(static_cast<char>(name.size()));
+        out_ += name;
+        const std::size_t propertiesStart = out_.size();
+        for (const Property& p : properties)
+        {
+            if (const auto* i = std::get_if<std::int64_t>(&p))
+            {
+                out_.push_back('L');
+                Put(*i);
+            }
+            else if (const auto* d = std::get_if<double>(&p))
+            {
+                out_.push_back('D');
+                Put(*d);
+            }
+            else
+            {
+                const std::string& s = std::get<std::string>(p);
+                out_.push_back('S');
+                Put<std::uint32_t>(static_cast<std::uint32_t>(s.size()));
+                out_ += s;
+            }
+        }
+        const auto length = static_cast<std::uint32_t>(out_.size() - propertiesStart);
+        std::memcpy(&out_[start + 8], &length, 4);
+        children_.push_back(false);
+    }
+
+    void DoubleArray(const std::string& name, const std::vector<double>& values)
+    {
+        Begin(name, {});
+        const std::size_t propertiesStart = out_.size();
+        out_.push_back('d');
+        Put<std::uint32_t>(static_cast<std::uint32_t>(values.size()));
+        Put<std::uint32_t>(0);
+        Put<std::uint32_t>(static_cast<std::uint32_t>(values.size() * 8));
+        for (double v : values)
+        {
+            Put(v);
+        }
+        const std::size_t start = open_.back();
+        const std::uint32_t count = 1;
+        std::memcpy(&out_[start + 4], &count, 4);
+        const auto length = static_cast<std::uint32_t>(out_.size() - propertiesStart);
+        std::memcpy(&out_[start + 8], &length, 4);
+        End();
+    }
+
+    void End()
+    {
+        const std::size_t start = open_.back();
+        open_.pop_back();
+        if (children_.back())
+        {
+            out_.append(13, '\0');
+        }
+        children_.pop_back();
+        if (!children_.empty())
+        {
+            children_.back() = true;
+        }
+        const auto end = static_cast<std::uint32_t>(out_.size());
+        std::memcpy(&out_[start], &end, 4);
+    }
+
+    void Leaf(const std::string& name, const std::vector<Property>& properties)
+    {
+        Begin(name, properties);
+        End();
+    }
+
+    std::string Finish()
+    {
+        out_.append(13, '\0');
+        return out_;
+    }
+
+private:
+    template <typename T>
+    void Put(T value)
+    {
+        char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        out_.append(bytes, sizeof(T));
+    }
+
+    std::string out_;
+    std::vector<std::size_t> open_;
+    std::vector<bool> children_;
+};
+
+std::string BinaryScene()
+{
+    using namespace std::string_literals;
+    BinaryWriter w;
+    w.Begin("Objects", {});
+    w.Leaf("Model", {std::int64_t{10}, "Rig:Hips\0\1Model"s, "LimbNode"s});
+    w.Begin("Model", {std::int64_t{11}, "Far\0\1Model"s, "LodGroup"s});
+    w.Leaf("Version", {std::int64_t{232}});
+    w.End();
+    w.Begin("NodeAttribute", {std::int64_t{12}, "\0\1NodeAttribute"s, "LodGroup"s});
+    w.Begin("Properties70", {});
+    w.Leaf("P", {"Thresholds|Level0"s, "Distance"s, ""s, ""s, 250.0});
+    w.End();
+    w.End();
+    w.Begin("Geometry", {std::int64_t{13}, "\0\1Geometry"s, "Mesh"s});
+    w.DoubleArray("Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    w.End();
+    w.Leaf("Material", {std::int64_t{14}, "M_Bin\0\1Material"s, ""s});
+    w.End();
+    w.Begin("Connections", {});
+    w.Leaf("C", {"OO"s, std::int64_t{12}, std::int64_t{11}});
+    w.Leaf("C", {"OO"s, std::int64_t{14}, std::int64_t{10}});
+    w.End();
+    return w.Finish();
+}
+
+TEST(FbxClassScanner, ReadsBinaryRecords)
+{
+    const ScanResult result = FbxClassScanner::Scan(BinaryScene());
+    ASSERT_TRUE(result.parsed);
+    ASSERT_TRUE(result.valid);
+    EXPECT_EQ(result.typeByModel.at("Rig:Hips"), NodeType::Skeleton);
+    EXPECT_EQ(result.typeByModel.at("Far"), NodeType::LodGroup);
+    EXPECT_EQ(result.lodThresholds.at("Far"), std::vector<double>{250.0});
+    ASSERT_EQ(result.materials.size(), 1u);
+    EXPECT_EQ(result.materials[0].name, "M_Bin");
+    EXPECT_EQ(result.materialsByModel.at("Rig:Hips"), std::vector<int>{0});
+}
+
+TEST(FbxClassScanner, RefusesTruncatedBinary)
+{
+    const std::string whole = BinaryScene();
+    for (std::size_t length :
+         {std::size_t{20}, std::size_t{27}, std::size_t{40}, whole.size() / 2, whole.size() - 14})
+    {
+        EXPECT_FALSE(FbxClassScanner::Scan(std::string_view(whole).substr(0, length)).parsed) << length;
+    }
+    std::string corrupt = whole;
+    const std::uint32_t far = 0x7fffffff;
+    std::memcpy(&corrupt[27], &far, 4);  // the first record claims to end far beyond the file
+    EXPECT_FALSE(FbxClassScanner::Scan(corrupt).parsed);
+}
+}  // namespace
