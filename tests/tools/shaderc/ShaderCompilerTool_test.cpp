@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 std::string Fixture(const std::string& name)
 {
     const char* dir = std::getenv("KIV_SOURCE_DIR");
-    const std::string root = dir && *dir ? dir : KIV_TEST_SOURCE_DIR;
+    const std::string root = dir ? dir : ".";
     return root + "/tests/tools/shaderc/fixtures/" + name;
 }
 

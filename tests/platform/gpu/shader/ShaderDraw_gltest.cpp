@@ -30,7 +30,7 @@ using Color = std::array<float, 4>;
 std::string BinDir()
 {
     const char* dir = std::getenv("KIV_BIN_DIR");
-    return dir && *dir ? dir : KIV_TEST_BIN_DIR;
+    return dir ? dir : ".";
 }
 
 GlslResult LoadStage(const std::string& name)

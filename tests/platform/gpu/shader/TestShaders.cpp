@@ -14,7 +14,7 @@ namespace Kiv::GpuShader::ShaderTest
 std::string SourceDir()
 {
     const char* dir = std::getenv("KIV_SOURCE_DIR");
-    return dir && *dir ? dir : KIV_TEST_SOURCE_DIR;
+    return dir ? dir : ".";
 }
 
 std::string FixtureDir()
