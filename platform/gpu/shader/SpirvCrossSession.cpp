@@ -2,9 +2,19 @@
 
 namespace Kiv::GpuShader
 {
+namespace
+{
+
+std::mutex& SessionMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
 
 SpirvCrossSession::SpirvCrossSession(const std::vector<uint32_t>& spirv, spvc_backend backend, bool usedOnly)
-    : usedOnly_(usedOnly)
+    : lock_(SessionMutex()), usedOnly_(usedOnly)
 {
     if (spvc_context_create(&context_) != SPVC_SUCCESS)
     {

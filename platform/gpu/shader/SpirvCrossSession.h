@@ -1,9 +1,14 @@
 #pragma once
 // One SPIRV-Cross context and compiler over a SPIR-V module, released together. Errors raised inside
 // SPIRV-Cross are collected as text instead of being printed.
+//
+// Sessions run one at a time in the process: SPIRV-Cross builds function-local static tables on first
+// use behind inline guard checks, which we cannot vet for every version Debian ships, and a session
+// costs a few milliseconds, so the main and level-loading threads lose nothing that matters.
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,7 @@ public:
 private:
     static void OnError(void* self, const char* message);
 
+    std::lock_guard<std::mutex> lock_;
     spvc_context context_ = nullptr;
     spvc_compiler compiler_ = nullptr;
     spvc_resources resources_ = nullptr;
