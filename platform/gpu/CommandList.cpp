@@ -1,0 +1,46 @@
+#include "platform/gpu/CommandList.h"
+
+namespace Kiv::Gpu
+{
+
+namespace
+{
+constexpr size_t ChunkBytes = 64 * 1024;
+}
+
+void* CommandList::Allocate(size_t bytes)
+{
+    bytes = (bytes + 15) & ~size_t(15);
+    if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_)
+    {
+        const size_t size = bytes > ChunkBytes ? bytes : ChunkBytes;
+        chunks_.push_back(std::make_unique<uint8_t[]>(size));
+        chunkSize_ = size;
+        chunkUsed_ = 0;
+    }
+    void* out = chunks_.back().get() + chunkUsed_;
+    chunkUsed_ += bytes;
+    arenaBytes_ += bytes;
+    return out;
+}
+
+void CommandList::Retain(Object* object)
+{
+    if (object == nullptr || object == lastRetained_)
+    {
+        return;
+    }
+    lastRetained_ = object;
+    retained_.push_back(object->shared_from_this());
+}
+
+void CommandList::Clear()
+{
+    commands_.clear();
+    retained_.clear();
+    lastRetained_ = nullptr;
+    chunks_.clear();
+    chunkUsed_ = chunkSize_ = arenaBytes_ = 0;
+}
+
+}  // namespace Kiv::Gpu

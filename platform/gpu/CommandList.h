@@ -1,0 +1,39 @@
+#pragma once
+// Commands recorded by a deferred context. Executing the list on the immediate context replays them from
+// Direct3D's default state. The list owns copies of every byte it needs (mapped data, annotation texts)
+// and holds every object it names.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gpu/Command.h"
+#include "platform/gpu/Object.h"
+
+namespace Kiv::Gpu
+{
+
+class CommandList
+{
+public:
+    const std::vector<Command>& Commands() const { return commands_; }
+    size_t RetainedObjectCount() const { return retained_.size(); }
+    size_t ArenaBytes() const { return arenaBytes_; }
+
+private:
+    friend class DeviceContext;
+
+    void* Allocate(size_t bytes);
+    void Retain(Object* object);
+    void Clear();
+
+    std::vector<Command> commands_;
+    std::vector<std::shared_ptr<Object>> retained_;
+    Object* lastRetained_ = nullptr;
+    std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+    size_t chunkUsed_ = 0;
+    size_t chunkSize_ = 0;
+    size_t arenaBytes_ = 0;
+};
+
+}  // namespace Kiv::Gpu
