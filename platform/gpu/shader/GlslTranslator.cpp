@@ -21,6 +21,7 @@ struct ImageInfo
     uint32_t reg = 0;
     SrvDimension dimension = SrvDimension::Texture2D;
     bool integer = false;
+    bool unsignedInteger = false;
 };
 
 void SplitSemantic(const std::string& semantic, std::string* name, uint32_t* index)
@@ -266,6 +267,7 @@ GlslResult GlslTranslator::Translate(const CompiledShader& shader)
         binding.textureReg = image->second.reg;
         binding.dimension = image->second.dimension;
         binding.integer = image->second.integer;
+        binding.unsignedInteger = image->second.unsignedInteger;
         binding.uniformName = image->second.name;
         const auto sampler = samplers.find(combined[i].sampler_id);
         if (combined[i].sampler_id != dummy && sampler != samplers.end())

@@ -27,8 +27,9 @@ struct TextureUnitBinding
     uint32_t samplerReg = NoSamplerRegister;  // s#
     uint32_t unit = 0;                        // the uniform's GLSL binding, counted from 0 per stage
     SrvDimension dimension = SrvDimension::Texture2D;
-    bool shadow = false;   // read with a comparison sampler
-    bool integer = false;  // int or uint texels
+    bool shadow = false;           // read with a comparison sampler
+    bool integer = false;          // int or uint texels
+    bool unsignedInteger = false;  // uint texels
 };
 
 struct ImageBinding

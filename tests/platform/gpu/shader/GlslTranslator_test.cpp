@@ -113,6 +113,8 @@ float4 main(float4 p : SV_Position) : SV_Target
     EXPECT_FALSE(depth.integer);
     const TextureUnitBinding& ids = result.bindings.textures[1];
     EXPECT_TRUE(ids.integer);
+    EXPECT_TRUE(ids.unsignedInteger);
+    EXPECT_FALSE(depth.unsignedInteger);
     EXPECT_FALSE(ids.shadow);
     EXPECT_EQ(ids.samplerReg, NoSamplerRegister);
     const TextureUnitBinding& sky = result.bindings.textures[2];
