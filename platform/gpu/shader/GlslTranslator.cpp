@@ -21,7 +21,6 @@ struct ImageInfo
     uint32_t reg = 0;
     SrvDimension dimension = SrvDimension::Texture2D;
     bool integer = false;
-    bool unsignedInteger = false;
 };
 
 void SplitSemantic(const std::string& semantic, std::string* name, uint32_t* index)
@@ -267,7 +266,6 @@ GlslResult GlslTranslator::Translate(const CompiledShader& shader)
         binding.textureReg = image->second.reg;
         binding.dimension = image->second.dimension;
         binding.integer = image->second.integer;
-        binding.unsignedInteger = image->second.unsignedInteger;
         binding.uniformName = image->second.name;
         const auto sampler = samplers.find(combined[i].sampler_id);
         if (combined[i].sampler_id != dummy && sampler != samplers.end())
@@ -300,7 +298,7 @@ GlslResult GlslTranslator::Translate(const CompiledShader& shader)
     result.glsl = glsl;
     for (Pair& pair : pairs)
     {
-        // Comparison sampling is decided by SPIRV-Cross from how the pair is read.
+        // Comparison sampling and the texel type are decided by SPIRV-Cross from how the pair is read.
         const std::string& name = pair.binding.uniformName;
         for (size_t at = result.glsl.find(" " + name + ";"); at != std::string::npos;
              at = result.glsl.find(" " + name + ";", at + 1))
@@ -311,6 +309,9 @@ GlslResult GlslTranslator::Translate(const CompiledShader& shader)
             if (declaration.find("uniform") != std::string::npos)
             {
                 pair.binding.shadow = declaration.find("Shadow") != std::string::npos;
+                pair.binding.unsignedInteger = declaration.find(" usampler") != std::string::npos;
+                pair.binding.integer =
+                    pair.binding.unsignedInteger || declaration.find(" isampler") != std::string::npos;
                 break;
             }
         }

@@ -94,6 +94,7 @@ TEST(GlslTranslator, ComparisonIntegerAndCubeTexturesAreMarked)
     const char* source = R"(
 Texture2D<float> Depth : register(t3);
 Texture2D<uint> Ids : register(t4);
+Texture2D<int> Signed : register(t5);
 TextureCube Sky : register(t92);
 SamplerComparisonState Compare : register(s1);
 SamplerState Linear : register(s0);
@@ -101,11 +102,11 @@ RWTexture2D<float4> Output : register(u1);
 float4 main(float4 p : SV_Position) : SV_Target
 {
     Output[uint2(p.xy)] = 1;
-    return Depth.SampleCmp(Compare, p.xy, 0.5) + Ids.Load(int3(0, 0, 0)).x + Sky.Sample(Linear, p.xyz);
+    return Depth.SampleCmp(Compare, p.xy, 0.5) + Ids.Load(int3(0, 0, 0)).x + Signed.Load(int3(0, 0, 0)).x + Sky.Sample(Linear, p.xyz);
 }
 )";
     const GlslResult result = Translate(ShaderTest::Compile(source, HlslStage::Pixel));
-    ASSERT_EQ(result.bindings.textures.size(), 3u);
+    ASSERT_EQ(result.bindings.textures.size(), 4u);
     const TextureUnitBinding& depth = result.bindings.textures[0];
     EXPECT_EQ(depth.textureReg, 3u);
     EXPECT_EQ(depth.samplerReg, 1u);
@@ -117,7 +118,10 @@ float4 main(float4 p : SV_Position) : SV_Target
     EXPECT_FALSE(depth.unsignedInteger);
     EXPECT_FALSE(ids.shadow);
     EXPECT_EQ(ids.samplerReg, NoSamplerRegister);
-    const TextureUnitBinding& sky = result.bindings.textures[2];
+    const TextureUnitBinding& signedIds = result.bindings.textures[2];
+    EXPECT_TRUE(signedIds.integer);
+    EXPECT_FALSE(signedIds.unsignedInteger);
+    const TextureUnitBinding& sky = result.bindings.textures[3];
     EXPECT_EQ(sky.dimension, SrvDimension::TextureCube);
     EXPECT_FALSE(sky.shadow);
     ASSERT_EQ(result.bindings.images.size(), 1u);
