@@ -1,9 +1,3 @@
 #include "engine/core/NotYetBuilt.h"
 
-#include "engine/core/Environment.h"
-
-namespace Kiv
-{
-// No Scene can exist before the world library is built, so there is nothing to delete.
-void SceneDeleter::operator()(Scene*) const noexcept {}
-}  // namespace Kiv
+// Nothing stands in here at the moment: the scene's deleter lives in the world library.

@@ -1,0 +1,13 @@
+#pragma once
+
+class Scene;
+
+namespace Kiv
+{
+// Publishes the current scene to the rest of the program. The level loader points it at the scene it fills.
+class SceneProvider
+{
+public:
+    Scene* scene = nullptr;
+};
+}  // namespace Kiv

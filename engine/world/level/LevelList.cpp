@@ -1,0 +1,46 @@
+#include "engine/assets/AssetRoots.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/ReadWholeFile.h"
+
+LevelLoader& LevelLoader::Get()
+{
+    static LevelLoader loader;  // thread-safe first use, destroyed at exit
+    return loader;
+}
+
+bool LevelLoader::LoadLevelList()
+{
+    const std::filesystem::path path = ResolveAssetPath("Configuration/Levels.json");
+    if (!FileExists(path))  // other failures than "not found" raise the filesystem error "exists"
+    {
+        return false;
+    }
+    std::string text;
+    if (!ReadWholeFile(path, text))
+    {
+        return false;
+    }
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+    {
+        return false;
+    }
+    const auto levels = document.FindMember("Levels");
+    const auto start = document.FindMember("DebugStartIndex");
+    if (levels == document.MemberEnd() || !levels->value.IsArray() || start == document.MemberEnd() ||
+        !start->value.IsUint())
+    {
+        return false;
+    }
+    levelNames.clear();
+    for (const rapidjson::Value& entry : levels->value.GetArray())
+    {
+        if (entry.IsString())
+        {
+            levelNames.emplace_back(entry.GetString());
+        }
+    }
+    debugStartIndex = start->value.GetUint();
+    return true;
+}

@@ -1,0 +1,123 @@
+#include "engine/world/level/LevelManager.h"
+
+#include <fmt/format.h>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/ModelImporter.h"
+#include "engine/core/CommandLine.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/world/NotYetBuilt.h"
+#include "engine/world/SceneProvider.h"
+#include "engine/world/level/LevelLoader.h"
+
+namespace Kiv
+{
+LevelManager::~LevelManager()
+{
+    if (workerThread.joinable())
+    {
+        workerThread.join();
+    }
+}
+
+void LevelManager::Init()
+{
+    const std::string& value = CommandLine::Get("ovlevel");
+    if (!value.empty())
+    {
+        const std::size_t separator = value.find_last_of("/\\");
+        if (separator == std::string::npos)
+        {
+            currentLevelName = value;
+            levelsFolder = value;
+        }
+        else
+        {
+            currentLevelName = value.substr(separator + 1);
+            levelsFolder = value.substr(0, separator);
+        }
+        return;
+    }
+    levelsFolder = ::ResolveAssetPath("Levels/").string();
+    if (SelectLevel(static_cast<std::uint32_t>(currentLevelIndex)))
+    {
+        ApplyLevelVisuals();
+    }
+}
+
+bool LevelManager::SelectLevel(std::uint32_t index)
+{
+    const auto& names = LevelLoader::Get().GetLevelNames();
+    if (index >= names.size())
+    {
+        return false;
+    }
+    currentLevelName = names[index];
+    return true;
+}
+
+void LevelManager::SetLevelIndex(std::int32_t index)
+{
+    if (!SelectLevel(static_cast<std::uint32_t>(index)))
+    {
+        return;
+    }
+    currentLevelIndex = index;
+    ApplyLevelVisuals();
+}
+
+int LevelManager::FindLevelIndex(const std::string& name)
+{
+    const auto& names = LevelLoader::Get().GetLevelNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        if (names[i] == name)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+std::string LevelManager::GetLevelFilePath() const
+{
+    return fmt::format("{0}/{1}/{1}_Level.json", levelsFolder, currentLevelName);
+}
+
+std::string LevelManager::GetNavigationMeshPath() const
+{
+    return fmt::format("{0}/{1}/{1}_NavMesh.fbx", levelsFolder, currentLevelName);
+}
+
+void LevelManager::LoadCurrentLevel(Scene* scene, const bool* cancel)
+{
+    LoadLevelFiles(scene, cancel);
+}
+
+void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
+{
+    const std::string levelFile = GetLevelFilePath();
+    const std::string navigationMesh = GetNavigationMeshPath();
+    std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(levelFile, cancel);
+    NotYetBuilt::SpawnLevelActors(records, scene, cancel);
+    if (cancel == nullptr || !*cancel)
+    {
+        if (auto* provider = ServiceRegistry::Get<SceneProvider>())
+        {
+            provider->scene = scene;
+        }
+        PositionsImportResult navigation;
+        if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded())
+        {
+            NotYetBuilt::BuildNavigation(scene, navigation, cancel);
+        }
+    }
+    // The records go here; a component that kept its record keeps it alive.
+    records.clear();
+}
+
+void LevelManager::ApplyLevelVisuals()
+{
+    NotYetBuilt::ApplyLevelVisuals(currentLevelName);
+}
+}  // namespace Kiv

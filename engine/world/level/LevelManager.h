@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <thread>
+
+class Scene;
+
+namespace Kiv
+{
+// Knows which level is current: the folder holding one sub-folder per level, the level's name and its
+// index in the level list; loads the current level on the game's level-loading thread.
+class LevelManager
+{
+public:
+    LevelManager() = default;
+    LevelManager(const LevelManager&) = delete;
+    LevelManager& operator=(const LevelManager&) = delete;
+    ~LevelManager();
+
+    // Takes the level from the command line's "ovlevel" (folder/name) when given, else the asset root's
+    // "Levels/" folder and the current index.
+    void Init();
+    // False, with nothing changed, for an index beyond the level list.
+    bool SelectLevel(std::uint32_t index);
+    // Selects the level, stores the index and applies the level's visual settings; an out-of-range index
+    // changes nothing.
+    void SetLevelIndex(std::int32_t index);
+    // The index of the first level with that name; 0 when there is none (the same as the first level).
+    static int FindLevelIndex(const std::string& name);
+
+    void LoadCurrentLevel(Scene* scene, const bool* cancel);
+    void LoadLevelFiles(Scene* scene, const bool* cancel);
+    void ApplyLevelVisuals();
+
+    const std::string& GetLevelsFolder() const { return levelsFolder; }
+    const std::string& GetCurrentLevelName() const { return currentLevelName; }
+    std::int32_t GetCurrentLevelIndex() const { return currentLevelIndex; }
+    std::string GetLevelFilePath() const;
+    std::string GetNavigationMeshPath() const;
+
+private:
+    std::thread workerThread;  // never started
+    std::string levelsFolder;
+    std::string currentLevelName;
+    std::int32_t currentLevelIndex = 0;
+};
+}  // namespace Kiv

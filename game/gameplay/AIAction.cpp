@@ -1,0 +1,5 @@
+#include "game/gameplay/AIAction.h"
+
+AIAction::AIAction(Actor* owner) : Component(owner) {}
+
+AIAction::~AIAction() = default;

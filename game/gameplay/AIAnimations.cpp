@@ -1,0 +1,5 @@
+#include "game/gameplay/AIAnimations.h"
+
+AIAnimations::AIAnimations(Actor* owner) : Component(owner) {}
+
+AIAnimations::~AIAnimations() = default;

@@ -1,0 +1,5 @@
+#include "game/gameplay/CameraAssistComponent.h"
+
+CameraAssistComponent::CameraAssistComponent(Actor* owner) : Component(owner) {}
+
+CameraAssistComponent::~CameraAssistComponent() = default;

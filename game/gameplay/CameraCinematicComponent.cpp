@@ -1,0 +1,5 @@
+#include "game/gameplay/CameraCinematicComponent.h"
+
+CameraCinematicComponent::CameraCinematicComponent(Actor* owner) : Component(owner) {}
+
+CameraCinematicComponent::~CameraCinematicComponent() = default;

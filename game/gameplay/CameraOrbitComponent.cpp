@@ -1,0 +1,5 @@
+#include "game/gameplay/CameraOrbitComponent.h"
+
+CameraOrbitComponent::CameraOrbitComponent(Actor* owner) : Component(owner) {}
+
+CameraOrbitComponent::~CameraOrbitComponent() = default;

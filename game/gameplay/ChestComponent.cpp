@@ -1,0 +1,5 @@
+#include "game/gameplay/ChestComponent.h"
+
+ChestComponent::ChestComponent(Actor* owner) : Component(owner) {}
+
+ChestComponent::~ChestComponent() = default;

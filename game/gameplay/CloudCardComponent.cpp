@@ -1,0 +1,5 @@
+#include "game/gameplay/CloudCardComponent.h"
+
+CloudCardComponent::CloudCardComponent(Actor* owner) : Component(owner) {}
+
+CloudCardComponent::~CloudCardComponent() = default;

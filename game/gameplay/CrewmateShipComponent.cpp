@@ -1,0 +1,5 @@
+#include "game/gameplay/CrewmateShipComponent.h"
+
+CrewmateShipComponent::CrewmateShipComponent(Actor* owner) : Component(owner) {}
+
+CrewmateShipComponent::~CrewmateShipComponent() = default;

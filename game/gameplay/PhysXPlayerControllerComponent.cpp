@@ -1,0 +1,5 @@
+#include "game/gameplay/PhysXPlayerControllerComponent.h"
+
+PhysXPlayerControllerComponent::PhysXPlayerControllerComponent(Actor* owner) : Component(owner) {}
+
+PhysXPlayerControllerComponent::~PhysXPlayerControllerComponent() = default;

@@ -1,0 +1,5 @@
+#include "game/gameplay/PlayerAbilityComponent.h"
+
+PlayerAbilityComponent::PlayerAbilityComponent(Actor* owner) : Component(owner) {}
+
+PlayerAbilityComponent::~PlayerAbilityComponent() = default;

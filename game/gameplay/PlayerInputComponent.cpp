@@ -1,0 +1,5 @@
+#include "game/gameplay/PlayerInputComponent.h"
+
+PlayerInputComponent::PlayerInputComponent(Actor* owner) : Component(owner) {}
+
+PlayerInputComponent::~PlayerInputComponent() = default;

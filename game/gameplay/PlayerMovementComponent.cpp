@@ -1,0 +1,5 @@
+#include "game/gameplay/PlayerMovementComponent.h"
+
+PlayerMovementComponent::PlayerMovementComponent(Actor* owner) : Component(owner) {}
+
+PlayerMovementComponent::~PlayerMovementComponent() = default;

@@ -1,0 +1,5 @@
+#include "game/gameplay/PlayerStateComponent.h"
+
+PlayerStateComponent::PlayerStateComponent(Actor* owner) : Component(owner) {}
+
+PlayerStateComponent::~PlayerStateComponent() = default;

@@ -1,0 +1,5 @@
+#include "game/gameplay/ShipComponent.h"
+
+ShipComponent::ShipComponent(Actor* owner) : Component(owner) {}
+
+ShipComponent::~ShipComponent() = default;

@@ -1,0 +1,5 @@
+#include "game/gameplay/ShipUITrigger.h"
+
+ShipUITrigger::ShipUITrigger(Actor* owner) : Component(owner) {}
+
+ShipUITrigger::~ShipUITrigger() = default;

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "WorldFixtures.h"
+#include "engine/assets/AssetRoots.h"
+#include "engine/core/CommandLine.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/world/NotYetBuilt.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelManager.h"
+
+namespace
+{
+bool LoadListFrom(const std::string& folder)
+{
+    EngineAssetRoot = WorldFixtures() / "levellist" / folder;
+    return LevelLoader::Get().LoadLevelList();
+}
+
+std::vector<std::string> appliedVisuals;
+void RecordVisuals(const std::string& level)
+{
+    appliedVisuals.push_back(level);
+}
+
+class LevelManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadListFrom("valid"));
+        CommandLine::Set({});
+        appliedVisuals.clear();
+        Kiv::NotYetBuilt::SetLevelVisualsHandler(&RecordVisuals);
+    }
+    void TearDown() override
+    {
+        Kiv::NotYetBuilt::SetLevelVisualsHandler(nullptr);
+        CommandLine::Set({});
+        Kiv::ServiceRegistry::Clear();
+    }
+};
+}  // namespace
+
+TEST(LevelList, StringEntriesTakeIndicesAndOthersAreSkipped)
+{
+    ASSERT_TRUE(LoadListFrom("valid"));
+    EXPECT_EQ(LevelLoader::Get().GetLevelNames(), (std::vector<std::string>{"lvmenu", "lvhub", "lv02"}));
+    EXPECT_EQ(LevelLoader::Get().GetDebugStartIndex(), 2u);
+}
+
+TEST(LevelList, BadFilesFailAndChangeNothing)
+{
+    for (const char* folder : {"negative", "fractional", "nostart", "rootarray", "malformed",
+                               "levelsnotarray", "trailing", "no_such_root"})
+    {
+        ASSERT_TRUE(LoadListFrom("valid"));
+        EXPECT_FALSE(LoadListFrom(folder)) << folder;
+        EXPECT_EQ(LevelLoader::Get().GetLevelNames().size(), 3u) << folder;
+        EXPECT_EQ(LevelLoader::Get().GetDebugStartIndex(), 2u) << folder;
+    }
+}
+
+TEST_F(LevelManagerTest, OvlevelSplitsAtTheLastSeparatorOfEitherKind)
+{
+    struct Case
+    {
+        const char* value;
+        const char* folder;
+        const char* level;
+        const char* levelFile;
+    };
+    const Case cases[] = {
+        {"A/B", "A", "B", "A/B/B_Level.json"},
+        {"A\\B", "A", "B", "A/B/B_Level.json"},
+        {"C:\\x/y\\Lv", "C:\\x/y", "Lv", "C:\\x/y/Lv/Lv_Level.json"},
+        {"root\\x/Lv", "root\\x", "Lv", "root\\x/Lv/Lv_Level.json"},
+        {"Lone", "Lone", "Lone", "Lone/Lone/Lone_Level.json"},
+    };
+    for (const Case& c : cases)
+    {
+        CommandLine::Set({{"ovlevel", c.value}});
+        Kiv::LevelManager manager;
+        manager.Init();
+        EXPECT_EQ(manager.GetLevelsFolder(), c.folder) << c.value;
+        EXPECT_EQ(manager.GetCurrentLevelName(), c.level) << c.value;
+        EXPECT_EQ(manager.GetLevelFilePath(), c.levelFile) << c.value;
+        EXPECT_EQ(manager.GetCurrentLevelIndex(), 0) << c.value;
+    }
+    EXPECT_TRUE(appliedVisuals.empty());
+}
+
+TEST_F(LevelManagerTest, WithoutOvlevelTheFirstLevelOfTheAssetFolderIsSelected)
+{
+    Kiv::LevelManager manager;
+    manager.Init();
+    EXPECT_EQ(manager.GetCurrentLevelName(), "lvmenu");
+    EXPECT_EQ(std::filesystem::path(manager.GetLevelsFolder()), ResolveAssetPath("Levels/"));
+    EXPECT_EQ(manager.GetNavigationMeshPath(), manager.GetLevelsFolder() + "/lvmenu/lvmenu_NavMesh.fbx");
+    EXPECT_EQ(appliedVisuals, std::vector<std::string>{"lvmenu"});
+}
+
+TEST_F(LevelManagerTest, SetLevelIndexSelectsOnlyListedLevels)
+{
+    Kiv::LevelManager manager;
+    manager.SetLevelIndex(2);
+    EXPECT_EQ(manager.GetCurrentLevelIndex(), 2);
+    EXPECT_EQ(manager.GetCurrentLevelName(), "lv02");
+    EXPECT_EQ(appliedVisuals, std::vector<std::string>{"lv02"});
+
+    for (const std::int32_t index : {3, -1, 1000})
+    {
+        manager.SetLevelIndex(index);
+        EXPECT_EQ(manager.GetCurrentLevelIndex(), 2) << index;
+        EXPECT_EQ(manager.GetCurrentLevelName(), "lv02") << index;
+    }
+    EXPECT_EQ(appliedVisuals.size(), 1u);
+    EXPECT_FALSE(manager.SelectLevel(3));
+    EXPECT_TRUE(manager.SelectLevel(1));
+    EXPECT_EQ(manager.GetCurrentLevelName(), "lvhub");
+}
+
+TEST_F(LevelManagerTest, FindLevelIndexGivesZeroForUnknownNames)
+{
+    EXPECT_EQ(Kiv::LevelManager::FindLevelIndex("lvhub"), 1);
+    EXPECT_EQ(Kiv::LevelManager::FindLevelIndex("lv02"), 2);
+    EXPECT_EQ(Kiv::LevelManager::FindLevelIndex("LVHUB"), 0);
+    EXPECT_EQ(Kiv::LevelManager::FindLevelIndex("lv99"), 0);
+}
+
+TEST_F(LevelManagerTest, LoadingPointsTheSceneProviderUnlessCancelled)
+{
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
+    auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
+    CommandLine::Set({{"ovlevel", (WorldFixtures() / "reader" / "Levels" / "cases").string()}});
+    Kiv::LevelManager manager;
+    manager.Init();
+
+    Scene scene;
+    const bool cancelled = true;
+    manager.LoadCurrentLevel(&scene, &cancelled);
+    EXPECT_EQ(provider->scene, nullptr);
+
+    const bool running = false;
+    manager.LoadCurrentLevel(&scene, &running);
+    EXPECT_EQ(provider->scene, &scene);
+}
