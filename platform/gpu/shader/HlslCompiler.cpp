@@ -26,6 +26,15 @@ void InitializeOnce()
     std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
+// One compile at a time in the process: glslang shares tables between compiles that a second thread
+// (the level loader compiling while the main thread does) must not read while they are filled. A
+// compile takes milliseconds and concurrent compiles are rare, so nothing is lost.
+std::mutex& CompileMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool ToLanguage(HlslStage stage, EShLanguage* language)
 {
     switch (stage)
@@ -126,6 +135,7 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
         return result;
     }
     InitializeOnce();
+    const std::lock_guard<std::mutex> lock(CompileMutex());
 
     const char* text = source.data();
     const int length = static_cast<int>(source.size());

@@ -5,6 +5,8 @@
 //
 // Diagnostics come in the form "file(line,col): error X3000: message", one per line, naming the file
 // the message belongs to (an included file for errors inside it).
+//
+// Any thread may compile; compiles run one at a time in the process.
 #include <string>
 #include <string_view>
 #include <vector>
