@@ -1,13 +1,73 @@
 #include "engine/core/Engine.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/ModelImporter.h"
 #include "engine/core/Logging.h"
+#include "engine/core/NotYetBuilt.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/core/audio/Audio.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/events/EngineEvents.h"
+#include "engine/core/events/EngineInputEvents.h"
+#include "engine/core/input/Input.h"
+#include "engine/core/window/SDLWindow.h"
+#include "engine/render/GraphicsCommandList.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/world/NotYetBuilt.h"
+#include "engine/world/level/LevelLoader.h"
 
 namespace Kiv
 {
 namespace
 {
 Engine* instance = nullptr;
+
+constexpr std::uint8_t Released = 2;
+
+constexpr std::array<std::string_view, GraphicsEngine::DebugRenderModeCount> DebugRenderModeCaptions = {
+    "",
+    "Albedo Texture",
+    "Roughness Texture",
+    "Metalness Texture",
+    "Ambient Occlusion Texture",
+    "Screen Space Ambient Occlusion",
+    "Directional Shadow Map",
+    "World Space Normals",
+    "Tangent Space Normals",
+    "Wireframe",
+    "No Gamma or Color Correction",
+};
+
+// The render-mode key's x truncated to an integer; values beyond the integer range (or not numbers) are
+// held at the range's ends instead of being converted out of range.
+std::int32_t TruncateStep(float x)
+{
+    if (std::isnan(x))
+    {
+        return 0;
+    }
+    constexpr float lowest = static_cast<float>(std::numeric_limits<std::int32_t>::min());
+    constexpr float highest = 2147483520.0f;  // the largest float below 2^31
+    if (x <= lowest)
+    {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (x >= highest)
+    {
+        return static_cast<std::int32_t>(highest);
+    }
+    return static_cast<std::int32_t>(x);
 }
+}  // namespace
 
 Engine::Engine() : timer(std::make_unique<Timer>()) {}
 
@@ -30,22 +90,290 @@ void Engine::SetEnvironment(std::unique_ptr<Environment> newEnvironment)
     environment = std::move(newEnvironment);
 }
 
-bool Engine::Initialize()
+std::string_view Engine::DebugRenderModeCaption(std::int32_t mode)
 {
+    if (mode < 0 || mode >= GraphicsEngine::DebugRenderModeCount)
+    {
+        return {};
+    }
+    return DebugRenderModeCaptions[static_cast<std::size_t>(mode)];
+}
+
+bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTracking)
+{
+    if (!InitializeAssetRoots())
+    {
+        return false;
+    }
+    if (!LevelLoader::Get().LoadLevelList())
+    {
+        return false;
+    }
     if (!environment)
     {
         return false;
     }
-    return environment->Init();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
+    {
+        return false;
+    }
+    // The GL driver stays loaded until the process ends: unloading Mesa's rasteriser at SDL_Quit leaves
+    // its last allocations unreachable, which the leak checker reports as ours.
+    SDL_GL_LoadLibrary(nullptr);
+
+    window = std::make_unique<Internal::WM::SDLWindow>();
+    if (!window->Create(WindowWidth, WindowHeight, WindowTitle, procedure))
+    {
+        return false;
+    }
+    SDL_Window* nativeWindow = window->GetHandle();
+    if (nativeWindow == nullptr)
+    {
+        return false;
+    }
+
+    ServiceRegistry::Register(std::make_unique<Input>());
+    Input* input = ServiceRegistry::Get<Input>();
+    if (!input->Initialize(nativeWindow))
+    {
+        return false;
+    }
+    input->SetRelativeMouseMode(true);
+
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    ModelImporter::Initialize();
+
+    if (!graphics.Initialize(nativeWindow, materialTracking))
+    {
+        return false;
+    }
+    commandList = std::make_unique<GraphicsCommandList>();
+    if (!graphics.InitCommandList(CommandListName, *commandList))
+    {
+        return false;
+    }
+
+    NotYetBuilt::CreateMeshLibrary();
+    NotYetBuilt::CreateStateMachineLibrary();
+
+    const GraphicsEngine::ClientSize clientSize = graphics.GetClientSize();
+    NotYetBuilt::SetClientSize(clientSize.width, clientSize.height);  // the world library's copy
+    if (!NotYetBuilt::InitializeRiveContext(clientSize.width, clientSize.height))
+    {
+        return false;
+    }
+    SubscribeResizeListener();
+
+    NotYetBuilt::CreatePhysics();
+    NotYetBuilt::CreateVideoManager();
+
+    if (!environment->Init())
+    {
+        return false;
+    }
+    SubscribeInputListeners();
+
+    Event::Dispatch(Event::WindowResized{static_cast<std::int32_t>(clientSize.width),
+                                         static_cast<std::int32_t>(clientSize.height)});
+    window->Show();
+    KIV_LOG_INFO("Engine started: window {}x{}", clientSize.width, clientSize.height);
+    return true;
+}
+
+void Engine::SubscribeResizeListener()
+{
+    Event::Subscribe<Event::WindowResized>(
+        [this](const Event::WindowResized& event)
+        {
+            resizePending = true;
+            NotYetBuilt::ResizeRiveContext(event.width, event.height);
+            NotYetBuilt::SetClientSize(static_cast<std::uint32_t>(std::max(event.width, 0)),
+                                       static_cast<std::uint32_t>(std::max(event.height, 0)));
+        });
+}
+
+void Engine::SubscribeInputListeners()
+{
+    Event::Subscribe<EngineInputEvent::WindowFullscreenToggle>(
+        [](const EngineInputEvent::WindowFullscreenToggle& event)
+        {
+            if (event.value.state == Released)
+            {
+                return;
+            }
+            GraphicsEngine::GetInstance().ToggleFullscreen();
+        });
+    Event::Subscribe<EngineInputEvent::WindowEscapeMouseCapture>(
+        [](const EngineInputEvent::WindowEscapeMouseCapture& event)
+        {
+            if (event.value.state == Released)
+            {
+                return;
+            }
+            if (Input* input = ServiceRegistry::Get<Input>())
+            {
+                input->SetRelativeMouseMode(false);
+            }
+        });
+    Event::Subscribe<EngineInputEvent::WindowClickMouseCapture>(
+        [this](const EngineInputEvent::WindowClickMouseCapture& event)
+        {
+            if (event.value.state == Released || debugMouseVisible)
+            {
+                return;
+            }
+            if (Input* input = ServiceRegistry::Get<Input>())
+            {
+                input->SetRelativeMouseMode(true);
+            }
+        });
+    Event::Subscribe<EngineInputEvent::DebugToggleRenderMode>(
+        [](const EngineInputEvent::DebugToggleRenderMode& event)
+        {
+            if (event.value.state == Released)
+            {
+                return;
+            }
+            GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+            graphics.CycleDebugRenderMode(TruncateStep(event.value.x));
+            graphics.SetDebugText(DebugRenderModeCaption(graphics.GetDebugRenderMode()));
+        });
+    Event::Subscribe<EngineInputEvent::DebugToggleMouseVisibility>(
+        [this](const EngineInputEvent::DebugToggleMouseVisibility& event)
+        {
+            if (event.value.state == Released)
+            {
+                return;
+            }
+            if (Input* input = ServiceRegistry::Get<Input>())
+            {
+                input->SetRelativeMouseMode(false);
+                debugMouseVisible = !debugMouseVisible;
+            }
+        });
 }
 
 int Engine::Run()
 {
-    // The window and frame loop are not built yet: one timer tick, then the program ends.
     isRunning = true;
-    timer->Update();
-    KIV_LOG_INFO("Frame loop not available yet; exiting after start-up");
-    isRunning = false;
+    physicsClock = PhysicsStepClock();
+    while (isRunning)
+    {
+        RunFrame();
+    }
+    KIV_LOG_INFO("Frame loop ended after {} frames", timer->GetFrameCount());
     return 0;
+}
+
+void Engine::RunFrame()
+{
+    if (quitRequested)
+    {
+        isRunning = false;
+        // The GL context belongs to SDL: the renderer lets go of it before SDL shuts down.
+        GraphicsEngine::GetInstance().Shutdown();
+        SDL_Quit();
+        return;
+    }
+
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        HandleEvent(event);
+    }
+
+    timer->Update();
+    const float deltaSeconds = timer->GetDeltaTime();
+    commandList->ReleaseRecorded();
+
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    if (resizePending)
+    {
+        graphics.Resize();
+        resizePending = false;
+    }
+
+    GraphicsEngine::ClientSize size = graphics.GetClientSize();
+    if (size.width >= 1 && size.height >= 1)
+    {
+        NotYetBuilt::BeginRiveFrame(size.width, size.height);
+    }
+
+    if (physicsClock.Advance(deltaSeconds))
+    {
+        if (NotYetBuilt::HasPhysics() && environment->IsRunning())
+        {
+            NotYetBuilt::StepPhysics(PhysicsStepClock::StepSeconds);
+        }
+    }
+
+    if (Input* input = ServiceRegistry::Get<Input>())
+    {
+        input->Update();
+    }
+    environment->Update(deltaSeconds);
+    if (Audio* audio = ServiceRegistry::Get<Audio>())
+    {
+        audio->Update();
+    }
+    environment->Render(*commandList);
+
+    commandList->Finish();
+    graphics.ExecuteCommandList(*commandList);
+    graphics.SetBackBufferRenderTarget();
+    graphics.Present();
+
+    size = graphics.GetClientSize();
+    if (size.width >= 1 && size.height >= 1)
+    {
+        NotYetBuilt::FlushRiveContext();
+        graphics.ApplyWindowMode();
+    }
+}
+
+void Engine::HandleEvent(const SDL_Event& event)
+{
+    Input* input = ServiceRegistry::Get<Input>();
+    switch (event.type)
+    {
+        case SDL_QUIT:
+            isRunning = false;
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED)
+            {
+                Event::Dispatch(Event::WindowResized{event.window.data1, event.window.data2});
+            }
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file != nullptr)
+            {
+                const std::vector<std::filesystem::path> paths{std::filesystem::path(event.drop.file)};
+                if (environment)
+                {
+                    environment->OnFilesDropped(paths);
+                }
+                if (input != nullptr)
+                {
+                    input->HandleEvent(event);
+                }
+                SDL_free(event.drop.file);  // SDL hands the name's ownership to whoever polled it
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    if (input != nullptr)
+    {
+        input->HandleEvent(event);
+    }
+}
+
+void Engine::OnResize(std::int32_t width, std::int32_t height)
+{
+    Event::Dispatch(Event::WindowResized{width, height});
 }
 }  // namespace Kiv

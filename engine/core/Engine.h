@@ -1,16 +1,27 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "engine/core/Environment.h"
+#include "engine/core/PhysicsStepClock.h"
 #include "engine/core/Timer.h"
+#include "engine/core/window/Window.h"
+
+union SDL_Event;
 
 namespace Kiv
 {
-// The one application object: created on first use, never destroyed. Owns the frame timer and the
-// environment (and, once the frame loop is built, the window and the frame's command list).
+// The one application object: created on first use, never destroyed. Owns the window, the frame's
+// command list, the frame timer and the environment, starts every engine service and runs the frame loop.
 class Engine
 {
 public:
+    static constexpr int WindowWidth = 1600;
+    static constexpr int WindowHeight = 900;
+    static constexpr const char* WindowTitle = "Pellow Game!";
+    static constexpr const char* CommandListName = "MyCommandList";
+
     static Engine& GetInstance();
     // The engine's timer, or null when no engine exists; never creates the engine.
     static Timer* GetTimer();
@@ -18,21 +29,44 @@ public:
     void SetEnvironment(std::unique_ptr<Environment> environment);
     Environment* GetEnvironment() const { return environment.get(); }
 
-    bool Initialize();
+    // Starts SDL, the window, the services, the renderer and the environment, in that order. False (and
+    // nothing undone) when a required step fails.
+    bool Initialize(Internal::WM::WindowProcedure procedure, bool materialTracking);
+    // Runs frames until the window closes or a quit was requested; returns 0.
     int Run();
+    // One iteration of the loop (the benchmark drives frames one by one).
+    void RunFrame();
+    void HandleEvent(const SDL_Event& event);
+    // Raises the resize event for a new client size.
+    void OnResize(std::int32_t width, std::int32_t height);
 
     void RequestQuit() { quitRequested = true; }
     bool IsQuitRequested() const { return quitRequested; }
     bool IsRunning() const { return isRunning; }
+    bool IsResizePending() const { return resizePending; }
+    bool IsDebugMouseVisible() const { return debugMouseVisible; }
+    Internal::WM::Window* GetWindow() const { return window.get(); }
+    GraphicsCommandList* GetCommandList() const { return commandList.get(); }
+
+    // The engine's reactions to the window and the debug keys: the resize listener (start-up step 14) and
+    // the five input listeners (step 18). Subscribed once; the lists keep them for the process's life.
+    void SubscribeResizeListener();
+    void SubscribeInputListeners();
+
+    // The caption the debug overlay shows for a render mode (0 to 10); empty for mode 0 and out of range.
+    static std::string_view DebugRenderModeCaption(std::int32_t mode);
 
 private:
     Engine();
 
+    std::unique_ptr<Internal::WM::Window> window;
+    std::unique_ptr<GraphicsCommandList> commandList;
     std::unique_ptr<Timer> timer;
     bool isRunning = false;
     bool quitRequested = false;
     std::unique_ptr<Environment> environment;
     bool debugMouseVisible = false;
     bool resizePending = false;
+    PhysicsStepClock physicsClock;
 };
 }  // namespace Kiv

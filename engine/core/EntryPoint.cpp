@@ -39,7 +39,7 @@ int RunProgram(int argc, char** argv, const std::function<std::unique_ptr<Enviro
         InitializeLogging();
         Engine& engine = Engine::GetInstance();
         engine.SetEnvironment(makeEnvironment());
-        if (!engine.Initialize())
+        if (!engine.Initialize(nullptr, false))
         {
             return -1;
         }

@@ -1,3 +1,21 @@
 #include "engine/core/NotYetBuilt.h"
 
-// Nothing stands in here at the moment: the scene's deleter lives in the world library.
+namespace Kiv::NotYetBuilt
+{
+void CreateMeshLibrary() {}
+void CreateStateMachineLibrary() {}
+bool InitializeRiveContext(std::uint32_t, std::uint32_t)
+{
+    return true;
+}
+void ResizeRiveContext(std::int32_t, std::int32_t) {}
+void BeginRiveFrame(std::uint32_t, std::uint32_t) {}
+void FlushRiveContext() {}
+void CreatePhysics() {}
+bool HasPhysics()
+{
+    return false;
+}
+void StepPhysics(float) {}
+void CreateVideoManager() {}
+}  // namespace Kiv::NotYetBuilt

@@ -1,6 +1,26 @@
 #pragma once
+#include <cstdint>
+
 // The one place where the engine core calls subsystems whose libraries are not built yet. Each entry
 // moves to its subsystem when that lands; the README's "Not yet" section lists what is still here.
 namespace Kiv::NotYetBuilt
 {
+// Mesh library with its default meshes, and the empty state-machine library (asset library).
+void CreateMeshLibrary();
+void CreateStateMachineLibrary();
+
+// The interface render context: made at the client size, resized with the window, one frame begun before
+// the physics step and flushed after present (interface library).
+bool InitializeRiveContext(std::uint32_t width, std::uint32_t height);
+void ResizeRiveContext(std::int32_t width, std::int32_t height);
+void BeginRiveFrame(std::uint32_t width, std::uint32_t height);
+void FlushRiveContext();
+
+// The physics service with its "Default Physics Scene" (world library).
+void CreatePhysics();
+bool HasPhysics();
+void StepPhysics(float seconds);
+
+// The video manager (renderer).
+void CreateVideoManager();
 }  // namespace Kiv::NotYetBuilt

@@ -12,6 +12,8 @@ int main(int argc, char** argv)
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("KIV_SOURCE_DIR", KIV_TEST_SOURCE_DIR, 0);
     setenv("KIV_BIN_DIR", KIV_TEST_BIN_DIR, 0);
+    // Programs a test starts (the game executable) share the leak checker's known library leaks.
+    setenv("LSAN_OPTIONS", "suppressions=" KIV_TEST_SOURCE_DIR "/scripts/lsan.supp", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -67,10 +67,16 @@ TEST(Environment, QuitFromTheLevelThreadThrowsResourceDeadlockAndChangesNothing)
     environment.SetRunning(true);
     const bool quitBefore = Kiv::Engine::GetInstance().IsQuitRequested();
     std::error_code caught;
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     environment.StartLevelThread(
         [&]
         {
+            // The thread object must be stored (joinable) before the thread asks to join itself.
+            while (!started.load())
+            {
+                std::this_thread::yield();
+            }
             try
             {
                 environment.Quit();
@@ -81,6 +87,7 @@ TEST(Environment, QuitFromTheLevelThreadThrowsResourceDeadlockAndChangesNothing)
             }
             done = true;
         });
+    started = true;
     while (!done.load())
     {
         std::this_thread::yield();

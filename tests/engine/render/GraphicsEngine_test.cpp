@@ -1,0 +1,142 @@
+#include "engine/render/GraphicsEngine.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/window/SDLWindow.h"
+#include "engine/render/GraphicsCommandList.h"
+#include "platform/gpu/Gpu.h"
+
+namespace
+{
+// One renderer per process (a singleton), started once on a small hidden window.
+class GraphicsEngineTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool started = [&]
+        {
+            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || SDL_GL_LoadLibrary(nullptr) != 0)
+            {
+                return false;
+            }
+            window = new Kiv::Internal::WM::SDLWindow();
+            return window->Create(160, 90, "Renderer test", nullptr) &&
+                   GraphicsEngine::GetInstance().Initialize(window->GetHandle(), false);
+        }();
+        ASSERT_TRUE(started) << SDL_GetError() << " " << Kiv::Gpu::LastErrorMessage();
+    }
+
+    static Kiv::Internal::WM::SDLWindow* window;
+};
+Kiv::Internal::WM::SDLWindow* GraphicsEngineTest::window = nullptr;
+
+TEST_F(GraphicsEngineTest, ClientSizeAndBackBufferFollowTheWindow)
+{
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    ASSERT_TRUE(graphics.IsInitialized());
+    GraphicsEngine::ClientSize size = graphics.GetClientSize();
+    EXPECT_EQ(size.width, 160u);
+    EXPECT_EQ(size.height, 90u);
+    EXPECT_EQ(graphics.GetBackBuffer()->Desc().width, 160u);
+
+    SDL_SetWindowSize(window->GetHandle(), 200, 120);
+    graphics.Resize();
+    size = graphics.GetClientSize();
+    EXPECT_EQ(size.width, 200u);
+    EXPECT_EQ(size.height, 120u);
+    EXPECT_EQ(graphics.GetBackBuffer()->Desc().width, 200u);
+    EXPECT_EQ(graphics.GetBackBuffer()->Desc().height, 120u);
+    SDL_SetWindowSize(window->GetHandle(), 160, 90);
+    graphics.Resize();
+}
+
+TEST_F(GraphicsEngineTest, FrameListIsRecordedExecutedPresentedAndReleased)
+{
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    GraphicsCommandList list;
+    ASSERT_TRUE(graphics.InitCommandList("MyCommandList", list));
+    EXPECT_EQ(list.GetName(), "MyCommandList");
+    EXPECT_FALSE(graphics.InitCommandList("Again", list));  // a list is opened once
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        list.ReleaseRecorded();
+        EXPECT_FALSE(list.HasRecorded());
+        ASSERT_NE(list.GetContext(), nullptr);
+        list.GetContext()->SetMarker("frame");
+        list.Finish();
+        EXPECT_TRUE(list.HasRecorded());
+        graphics.ExecuteCommandList(list);
+        graphics.SetBackBufferRenderTarget();
+        graphics.Present();
+    }
+    // The back buffer is the one presented: a clear of it reads back.
+    Kiv::Gpu::Device& device = *graphics.GetDevice();
+    std::shared_ptr<Kiv::Gpu::RenderTargetView> view;
+    ASSERT_EQ(device.CreateRenderTargetView(graphics.GetBackBuffer(), nullptr, &view), Kiv::Gpu::Result::Ok);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    device.ImmediateContext().ClearRenderTargetView(view.get(), red);
+    std::vector<std::uint8_t> pixels;
+    ASSERT_EQ(device.ReadBack(*graphics.GetBackBuffer(), 0, &pixels), Kiv::Gpu::Result::Ok);
+    ASSERT_GE(pixels.size(), 4u);
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[1], 0);
+    graphics.Present();
+}
+
+TEST_F(GraphicsEngineTest, DebugRenderModeWrapsForAnyStep)
+{
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    struct Case
+    {
+        std::int32_t from;
+        std::int32_t step;
+        std::int32_t to;
+    };
+    const std::vector<Case> cases = {
+        {0, -1, 10},
+        {10, 1, 0},
+        {0, 23, 1},
+        {0, -12, 10},
+        {5, 0, 5},
+        {3, INT32_MAX, (3 + INT32_MAX % 11) % 11},
+        {3, INT32_MIN, ((3 + INT32_MIN % 11) % 11 + 11) % 11},
+    };
+    for (const Case& c : cases)
+    {
+        graphics.CycleDebugRenderMode(c.from - graphics.GetDebugRenderMode());
+        ASSERT_EQ(graphics.GetDebugRenderMode(), c.from);
+        graphics.CycleDebugRenderMode(c.step);
+        EXPECT_EQ(graphics.GetDebugRenderMode(), c.to) << c.from << " + " << c.step;
+    }
+}
+
+TEST_F(GraphicsEngineTest, WindowModeRequestsApplyOnceWithTheLastValue)
+{
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    graphics.SetFullscreen(false);
+    graphics.ApplyWindowMode();
+    ASSERT_TRUE(graphics.IsWindowed());
+
+    EXPECT_TRUE(graphics.ToggleFullscreen());
+    EXPECT_FALSE(graphics.ToggleFullscreen());
+    EXPECT_TRUE(graphics.IsWindowModeChangePending());
+    graphics.ApplyWindowMode();
+    EXPECT_FALSE(graphics.IsWindowModeChangePending());
+    EXPECT_TRUE(graphics.IsWindowed());
+
+    graphics.SetFullscreen(true);
+    graphics.ApplyWindowMode();
+    EXPECT_FALSE(graphics.IsWindowed());
+    graphics.ApplyWindowMode();  // nothing pending: no change
+    EXPECT_FALSE(graphics.IsWindowed());
+    graphics.SetFullscreen(false);
+    graphics.ApplyWindowMode();
+    EXPECT_TRUE(graphics.IsWindowed());
+}
+}  // namespace

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramRun.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path BinDir()
+{
+    const char* dir = std::getenv("KIV_BIN_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::path();
+}
+
+// A fresh folder beside the build's executables for one test's files.
+fs::path Scratch(const std::string& name)
+{
+    const fs::path path = BinDir().parent_path() / "tests" / "game-runs" / name;
+    fs::remove_all(path);
+    fs::create_directories(path);
+    return path;
+}
+
+// The executable placed in its own folder, with an asset root of our making beside it.
+fs::path PlaceExecutable(const fs::path& folder)
+{
+    const fs::path target = folder / "pellow";
+    std::error_code error;
+    fs::create_hard_link(BinDir() / "pellow", target, error);
+    if (error)
+    {
+        fs::copy_file(BinDir() / "pellow", target);
+    }
+    return target;
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const std::vector<std::string> Headless = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+
+std::vector<std::string> With(std::vector<std::string> base, const std::string& extra)
+{
+    base.push_back(extra);
+    return base;
+}
+
+constexpr int ExitFailure = 255;  // -1 as the process's exit status
+
+TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
+{
+    ASSERT_FALSE(BinDir().empty());
+    const ProgramRun run =
+        RunProgram(BinDir() / "pellow", {}, With(Headless, "KIV_QUIT_AFTER_FRAMES=8"), Scratch("headless"));
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+
+    const std::string& log = run.standardOutput;
+    EXPECT_NE(log.find("Game started"), std::string::npos) << log;
+    EXPECT_NE(log.find("Engine started: window 1600x900"), std::string::npos) << log;
+    EXPECT_NE(log.find("Quitting after 8 frames"), std::string::npos) << log;
+    // The quit request ends the loop at the top of the next frame.
+    EXPECT_NE(log.find("Frame loop ended after 8 frames"), std::string::npos) << log;
+    // Every record: time, padded severity, [function (file, line)], message.
+    const std::regex line(
+        R"(\d\d:\d\d:\d\d\.\d\d\d (FATAL|ERROR|WARN |INFO |DEBUG) \[[^ ]+ \([^,]+, \d+\)\] .*)");
+    std::size_t start = 0;
+    int records = 0;
+    while (start < log.size())
+    {
+        const std::size_t end = log.find('\n', start);
+        const std::string record = log.substr(start, end - start);
+        EXPECT_TRUE(std::regex_match(record, line)) << record;
+        ++records;
+        start = end == std::string::npos ? log.size() : end + 1;
+    }
+    EXPECT_GE(records, 4);
+}
+
+// Reads the file until it holds the text or the time is up.
+bool WaitForText(const fs::path& path, const std::string& text, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::ifstream file(path);
+        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (content.find(text) != std::string::npos)
+        {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// SDL turns a termination request into the same quit event a closed window sends: the frame ends and
+// the program returns 0 without a quit request of its own.
+TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
+{
+    bool started = false;
+    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, Headless, Scratch("quit-event"),
+                                      [&](pid_t pid, const fs::path& output)
+                                      {
+                                          started =
+                                              WaitForText(output, "Engine started", std::chrono::seconds(60));
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                          kill(pid, SIGTERM);
+                                      });
+    EXPECT_TRUE(started) << run.standardOutput;
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
+}
+
+TEST(Game, RunsInAnXServerWindow)
+{
+    if (!fs::exists("/usr/bin/xvfb-run"))
+    {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    const ProgramRun run = RunProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", (BinDir() / "pellow").string()},
+        // EGL on X as headless: GLX would unload Mesa's rasteriser at exit with allocations of its own
+        // outstanding, which the leak checker of the sanitizer build cannot tell from ours.
+        {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy",
+         "KIV_QUIT_AFTER_FRAMES=4"},
+        Scratch("xvfb"));
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Engine started: window 1600x900"), std::string::npos)
+        << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after 4 frames"), std::string::npos)
+        << run.standardOutput;
+}
+
+TEST(Game, UnusableLevelListEndsStartUpSilently)
+{
+    struct Case
+    {
+        const char* name;
+        const char* levels;  // null: no file at all
+    };
+    const std::vector<Case> cases = {
+        {"missing", nullptr},
+        {"not-json", "{\"Levels\": ["},
+        {"root-array", "[\"lvhub\"]"},
+        {"negative-start-index", "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": -1}"},
+        {"no-start-index", "{\"Levels\": [\"lvhub\"]}"},
+        {"levels-not-array", "{\"Levels\": \"lvhub\", \"DebugStartIndex\": 0}"},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path folder = Scratch(std::string("levels-") + c.name);
+        fs::create_directories(folder / "Assets");
+        if (c.levels != nullptr)
+        {
+            WriteFile(folder / "Assets/Configuration/Levels.json", c.levels);
+        }
+        const ProgramRun run = RunProgram(PlaceExecutable(folder), {}, Headless, folder / "output");
+        EXPECT_EQ(run.exitCode, ExitFailure) << c.name;
+        EXPECT_EQ(run.standardOutput, "") << c.name;
+        EXPECT_EQ(run.standardError, "") << c.name;
+    }
+}
+
+TEST(Game, ValidLevelListInItsOwnAssetRootStarts)
+{
+    const fs::path folder = Scratch("levels-valid");
+    WriteFile(folder / "Assets/Configuration/Levels.json",
+              "{\"Levels\": [\"lvhub\", 7], \"DebugStartIndex\": 0}");
+    const ProgramRun run =
+        RunProgram(PlaceExecutable(folder), {}, With(Headless, "KIV_QUIT_AFTER_FRAMES=1"), folder / "output");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after 1 frames"), std::string::npos)
+        << run.standardOutput;
+}
+
+TEST(Game, ExceptionEscapingStartUpIsReportedOnStandardError)
+{
+    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, With(Headless, "KIV_QUIT_AFTER_FRAMES=soon"),
+                                      Scratch("exception"));
+    EXPECT_EQ(run.exitCode, ExitFailure);
+    EXPECT_NE(run.standardError.find("Unhandled exception: stoull"), std::string::npos) << run.standardError;
+    EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
+}
+}  // namespace

@@ -1,0 +1,95 @@
+#include "ProgramRun.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace
+{
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string NameOf(const std::string& entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+}  // namespace
+
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, const std::filesystem::path& scratch,
+                      const std::function<void(pid_t, const std::filesystem::path&)>& whileRunning)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text(*entry);
+        bool replaced = false;
+        for (const std::string& extra : environment)
+        {
+            replaced = replaced || NameOf(extra) == NameOf(text);
+        }
+        if (!replaced)
+        {
+            variables.push_back(text);
+        }
+    }
+    variables.insert(variables.end(), environment.begin(), environment.end());
+
+    std::vector<std::string> argumentTexts{program.string()};
+    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argumentTexts)
+    {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : variables)
+    {
+        envp.push_back(text.data());
+    }
+    envp.push_back(nullptr);
+
+    std::filesystem::create_directories(scratch);
+    const std::filesystem::path outPath = scratch / "stdout.txt";
+    const std::filesystem::path errPath = scratch / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+
+    ProgramRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+    {
+        run.standardError =
+            "spawn of " + program.string() + " failed: " + std::string(std::strerror(spawned));
+        return run;
+    }
+    if (whileRunning)
+    {
+        whileRunning(pid, outPath);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.standardOutput = ReadAll(outPath);
+    run.standardError = ReadAll(errPath);
+    return run;
+}
