@@ -109,10 +109,27 @@ void BM_LayerRecordAndReplay(benchmark::State& state)
         deferred->FinishCommandList(&list);
         f.device->ImmediateContext().ExecuteCommandList(*list, false);
         glFinish();
+        deferred->RecycleCommandList(std::move(list));  // one list per frame, as a renderer records
     }
     state.SetItemsProcessed(state.iterations() * DrawCount);
 }
 BENCHMARK(BM_LayerRecordAndReplay)->Unit(benchmark::kMillisecond);
+
+void BM_LayerRecordOnly(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    std::unique_ptr<DeviceContext> deferred;
+    f.device->CreateDeferredContext(&deferred);
+    for (auto _ : state)
+    {
+        f.Record(*deferred);
+        std::unique_ptr<CommandList> list;
+        deferred->FinishCommandList(&list);
+        deferred->RecycleCommandList(std::move(list));
+    }
+    state.SetItemsProcessed(state.iterations() * DrawCount);
+}
+BENCHMARK(BM_LayerRecordOnly)->Unit(benchmark::kMillisecond);
 
 void BM_LayerReplayOnly(benchmark::State& state)
 {

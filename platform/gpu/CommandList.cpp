@@ -11,14 +11,18 @@ constexpr size_t ChunkBytes = 64 * 1024;
 void* CommandList::Allocate(size_t bytes)
 {
     bytes = (bytes + 15) & ~size_t(15);
-    if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_)
+    while (chunkIndex_ < chunks_.size() && chunkUsed_ + bytes > chunks_[chunkIndex_].size)
     {
-        const size_t size = bytes > ChunkBytes ? bytes : ChunkBytes;
-        chunks_.push_back(std::make_unique<uint8_t[]>(size));
-        chunkSize_ = size;
+        ++chunkIndex_;
         chunkUsed_ = 0;
     }
-    void* out = chunks_.back().get() + chunkUsed_;
+    if (chunkIndex_ == chunks_.size())
+    {
+        const size_t size = bytes > ChunkBytes ? bytes : ChunkBytes;
+        chunks_.push_back({std::make_unique<uint8_t[]>(size), size});
+        chunkUsed_ = 0;
+    }
+    void* out = chunks_[chunkIndex_].bytes.get() + chunkUsed_;
     chunkUsed_ += bytes;
     arenaBytes_ += bytes;
     return out;
@@ -34,13 +38,14 @@ void CommandList::Retain(Object* object)
     retained_.push_back(object->shared_from_this());
 }
 
-void CommandList::Clear()
+void CommandList::Reset()
 {
     commands_.clear();
     retained_.clear();
     lastRetained_ = nullptr;
-    chunks_.clear();
-    chunkUsed_ = chunkSize_ = arenaBytes_ = 0;
+    chunkIndex_ = 0;
+    chunkUsed_ = 0;
+    arenaBytes_ = 0;
 }
 
 }  // namespace Kiv::Gpu

@@ -25,14 +25,21 @@ private:
 
     void* Allocate(size_t bytes);
     void Retain(Object* object);
-    void Clear();
+    // Empties the list but keeps its memory, so that a recycled list records without allocating.
+    void Reset();
+
+    struct Chunk
+    {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+    };
 
     std::vector<Command> commands_;
     std::vector<std::shared_ptr<Object>> retained_;
     Object* lastRetained_ = nullptr;
-    std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+    std::vector<Chunk> chunks_;
+    size_t chunkIndex_ = 0;
     size_t chunkUsed_ = 0;
-    size_t chunkSize_ = 0;
     size_t arenaBytes_ = 0;
 };
 

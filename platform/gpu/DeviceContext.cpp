@@ -854,9 +854,35 @@ Result DeviceContext::FinishCommandList(std::unique_ptr<CommandList>* out)
     {
         EndEvent();
     }
+    const size_t recorded = list_->commands_.size();
     *out = std::move(list_);
-    list_ = std::make_unique<CommandList>();
+    if (spare_)
+    {
+        list_ = std::move(spare_);
+    }
+    else
+    {
+        list_ = std::make_unique<CommandList>();
+        list_->commands_.reserve(recorded);
+    }
     return Result::Ok;
+}
+
+void DeviceContext::RecycleCommandList(std::unique_ptr<CommandList> list)
+{
+    if (!deferred_ || !list)
+    {
+        return;
+    }
+    list->Reset();
+    if (list_->commands_.empty() && list_->arenaBytes_ == 0)
+    {
+        list_ = std::move(list);  // nothing recorded yet: record straight into the recycled memory
+    }
+    else
+    {
+        spare_ = std::move(list);
+    }
 }
 
 Result DeviceContext::ExecuteCommandList(const CommandList& list, bool restoreState)

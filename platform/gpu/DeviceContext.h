@@ -86,6 +86,9 @@ public:
 
     // Deferred contexts: hands over what was recorded; the context starts a new list.
     Result FinishCommandList(std::unique_ptr<CommandList>* out);
+    // Deferred contexts: takes back an executed list so that the next list reuses its memory (a list per
+    // frame then records without allocating). The objects it held are released now.
+    void RecycleCommandList(std::unique_ptr<CommandList> list);
     // Immediate context: replays the list from default state; with restoreState the context's previous
     // state is put back afterwards, otherwise the context is left in default state.
     Result ExecuteCommandList(const CommandList& list, bool restoreState);
@@ -98,8 +101,9 @@ private:
 
     std::shared_ptr<DeviceCore> core_;
     bool deferred_;
-    std::unique_ptr<CommandList> list_;  // deferred only
-    uint32_t openEvents_ = 0;            // deferred: groups opened in this list and not closed
+    std::unique_ptr<CommandList> list_;   // deferred only
+    std::unique_ptr<CommandList> spare_;  // deferred only: a recycled list, next to record into
+    uint32_t openEvents_ = 0;             // deferred: groups opened in this list and not closed
     struct Mapping
     {
         Resource* resource = nullptr;

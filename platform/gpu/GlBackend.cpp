@@ -371,6 +371,17 @@ Result GlBackend::Initialise()
     }
     // Direct3D conventions: top-left origin, depth 0..1. Facing then matches Direct3D's without changes.
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    GLint extensionCount = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensionCount);
+    for (GLint i = 0; i < extensionCount; ++i)
+    {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name != nullptr && (std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0 ||
+                                std::strcmp(name, "GL_ARB_texture_filter_anisotropic") == 0))
+        {
+            anisotropySupported_ = true;
+        }
+    }
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glEnable(GL_FRAMEBUFFER_SRGB);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -715,6 +726,11 @@ Result GlBackend::MaterialiseSampler(Sampler& sampler)
     glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, std::max(d.minLod, -1000.0f));
     glSamplerParameterf(name, GL_TEXTURE_MAX_LOD, std::min(d.maxLod, 1000.0f));
     glSamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, d.borderColor);
+    if ((filter & 0x40) != 0 && anisotropySupported_)
+    {
+        constexpr GLenum TextureMaxAnisotropy = 0x84FE;  // core only from 4.6
+        glSamplerParameterf(name, TextureMaxAnisotropy, static_cast<float>(std::max(1u, d.maxAnisotropy)));
+    }
     if ((filter & 0x80) != 0)
     {
         glSamplerParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);

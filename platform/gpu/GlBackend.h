@@ -151,6 +151,7 @@ private:
     uint32_t currentVertexArray_ = 0;
     std::vector<FramebufferEntry> framebuffers_;
     uint32_t annotationDepth_ = 0;
+    bool anisotropySupported_ = false;
     uint32_t errorCount_ = 0;
     std::string lastError_;
 };

@@ -56,6 +56,26 @@ TEST(GpuNullBackend, RecordsDrawsAndKeepsWrittenBytes)
     uint32_t words[4];
     std::memcpy(words, bytes.data(), sizeof(words));
     EXPECT_EQ(words[3], 3000u);
+
+    // A recycled list records the next frame into the same memory, from empty.
+    CommandList* first = list.get();
+    deferred->RecycleCommandList(std::move(list));
+    deferred->SetShader(ShaderStage::Vertex, vs.get());
+    MappedSubresource mapped;
+    ASSERT_EQ(deferred->Map(cb.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok);
+    const uint32_t next[4] = {7, 7, 7, 7};
+    std::memcpy(mapped.data, next, sizeof(next));
+    ASSERT_EQ(deferred->Unmap(cb.get(), 0), Result::Ok);
+    deferred->Draw(3, 0);
+    std::unique_ptr<CommandList> second;
+    ASSERT_EQ(deferred->FinishCommandList(&second), Result::Ok);
+    EXPECT_EQ(second.get(), first);
+    EXPECT_EQ(second->Commands().size(), 3u);  // shader, buffer update, draw: nothing of the first frame
+    ASSERT_EQ(ctx.ExecuteCommandList(*second, false), Result::Ok);
+    EXPECT_EQ(device->Stats().draws, 4u);
+    ASSERT_EQ(device->ReadBack(*cb, &bytes), Result::Ok);
+    std::memcpy(words, bytes.data(), sizeof(words));
+    EXPECT_EQ(words[0], 7u);
 }
 
 TEST(GpuNullBackend, AnnotationGroupsStayBalanced)

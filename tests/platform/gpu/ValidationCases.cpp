@@ -255,6 +255,7 @@ std::vector<ValidationCase> ValidationCases()
              s.filter = Filter::ComparisonAnisotropic;
              s.addressU = s.addressV = s.addressW = AddressMode::Border;
              s.comparisonFunc = ComparisonFunc::LessEqual;
+             s.maxAnisotropy = 8;
              return Sample(d, s);
          }},
         {"sampler with a reduction filter", Result::InvalidArgument,
