@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include <atomic>
 #include <cstdlib>
@@ -48,6 +49,15 @@ TEST(GpuThreading, ObjectsCreatedOnALoadingThreadWhileTheOwnerRenders)
     std::deque<Loaded> ready;
     std::atomic<bool> loaderDone{false};
     std::atomic<int> loaderFailures{0};
+    std::string firstFailure;  // written by the loader before it raises the count
+    auto NoteFailure = [&](const char* step)
+    {
+        if (loaderFailures.load() == 0)
+        {
+            firstFailure = step;
+        }
+        ++loaderFailures;
+    };
 
     std::thread loader(
         [&]
@@ -71,7 +81,7 @@ TEST(GpuThreading, ObjectsCreatedOnALoadingThreadWhileTheOwnerRenders)
                 if (device->CreateTexture(td, &init, &item.texture) != Result::Ok ||
                     device->CreateShaderResourceView(item.texture, nullptr, &item.view) != Result::Ok)
                 {
-                    ++loaderFailures;
+                    NoteFailure("texture or view");
                     continue;
                 }
                 texels.assign(texels.size(), 0);  // initial data was copied at creation
@@ -84,7 +94,7 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
 )";
                 if (device->CreateShader(ShaderStage::Pixel, ps, &item.shader) != Result::Ok)
                 {
-                    ++loaderFailures;
+                    NoteFailure("shader");
                 }
                 // Answers that need no GL arrive at once on this thread.
                 td.format = Format::YUY2;
@@ -92,7 +102,7 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
                 if (device->CreateTexture(td, &init, &refused) != Result::UnsupportedFormat ||
                     refused != nullptr)
                 {
-                    ++loaderFailures;
+                    NoteFailure("refused format answer");
                 }
                 // Objects made and dropped here are released on the owning thread.
                 std::shared_ptr<Buffer> temporary;
@@ -103,7 +113,7 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
                 bd.cpuAccessFlags = CpuAccess::Write;
                 if (device->CreateBuffer(bd, nullptr, &temporary) != Result::Ok)
                 {
-                    ++loaderFailures;
+                    NoteFailure("buffer");
                 }
                 std::lock_guard lock(mutex);
                 ready.push_back(std::move(item));
@@ -152,7 +162,7 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
     }
     loader.join();
     device->ProcessPendingWork();
-    EXPECT_EQ(loaderFailures.load(), 0);
+    EXPECT_EQ(loaderFailures.load(), 0) << "first failing step: " << firstFailure;
     EXPECT_EQ(checked, count);
     EXPECT_GE(device->Stats().objectsMaterialisedLate, 1u);
     EXPECT_EQ(device->GlErrorCount(), 0u) << device->LastGlError();
