@@ -14,6 +14,7 @@
 #include "platform/gpu/GlContext.h"
 #include "platform/gpu/GlslScanner.h"
 #include "platform/gpu/NullBackend.h"
+#include "platform/gpu/ShaderContainer.h"
 #include "platform/gpu/SwapChain.h"
 
 namespace Kiv::Gpu
@@ -932,9 +933,16 @@ Result Device::CreateShader(ShaderStage stage, const ShaderSource& source, std::
     return Result::Ok;
 }
 
-Result Device::CreateShaderFromContainer(const void*, size_t, std::shared_ptr<Shader>*)
+Result Device::CreateShaderFromContainer(const void* bytes, size_t size, std::shared_ptr<Shader>* out)
 {
-    return SetError(Result::UnsupportedFormat, "compiled shader containers are not read yet");
+    ShaderStage stage = ShaderStage::Vertex;
+    ShaderSource source;
+    std::string error;
+    if (!ShaderSourceFromContainer(bytes, size, &stage, &source, &error))
+    {
+        return SetError(Result::UnsupportedFormat, error);
+    }
+    return CreateShader(stage, source, out);
 }
 
 Result Device::CreateDeferredContext(std::unique_ptr<DeviceContext>* out)

@@ -95,8 +95,8 @@ public:
     // On the owning thread a GLSL source the driver refuses gives CompileFailed (see Shader::InfoLog);
     // created on another thread, such a shader is marked failed when it is made and draws skip it.
     Result CreateShader(ShaderStage stage, const ShaderSource& source, std::shared_ptr<Shader>* out);
-    // Not yet: the compiled shader container (HLSL -> SPIR-V) is read by the shader toolchain, which then
-    // calls CreateShader with generated GLSL and a filled reflection table.
+    // A compiled shader container (".cso", HLSL -> SPIR-V): the shader toolchain generates GLSL and the
+    // register table, then CreateShader makes the shader of the container's stage.
     Result CreateShaderFromContainer(const void* bytes, size_t size, std::shared_ptr<Shader>* out);
     Result CreateDeferredContext(std::unique_ptr<DeviceContext>* out);
     Result CreateSwapChain(const SwapChainDesc& desc, std::unique_ptr<SwapChain>* out);

@@ -2,6 +2,9 @@
 // creating thread, GL objects are made on the owning thread before first use.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -46,6 +49,15 @@ TEST(GpuThreading, ObjectsCreatedOnALoadingThreadWhileTheOwnerRenders)
     std::deque<Loaded> ready;
     std::atomic<bool> loaderDone{false};
     std::atomic<int> loaderFailures{0};
+    std::string firstFailure;  // written by the loader before it raises the count
+    auto NoteFailure = [&](const char* step)
+    {
+        if (loaderFailures.load() == 0)
+        {
+            firstFailure = step;
+        }
+        ++loaderFailures;
+    };
 
     std::thread loader(
         [&]
@@ -69,7 +81,7 @@ TEST(GpuThreading, ObjectsCreatedOnALoadingThreadWhileTheOwnerRenders)
                 if (device->CreateTexture(td, &init, &item.texture) != Result::Ok ||
                     device->CreateShaderResourceView(item.texture, nullptr, &item.view) != Result::Ok)
                 {
-                    ++loaderFailures;
+                    NoteFailure("texture or view");
                     continue;
                 }
                 texels.assign(texels.size(), 0);  // initial data was copied at creation
@@ -82,7 +94,7 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
 )";
                 if (device->CreateShader(ShaderStage::Pixel, ps, &item.shader) != Result::Ok)
                 {
-                    ++loaderFailures;
+                    NoteFailure("shader");
                 }
                 // Answers that need no GL arrive at once on this thread.
                 td.format = Format::YUY2;
@@ -90,7 +102,7 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
                 if (device->CreateTexture(td, &init, &refused) != Result::UnsupportedFormat ||
                     refused != nullptr)
                 {
-                    ++loaderFailures;
+                    NoteFailure("refused format answer");
                 }
                 // Objects made and dropped here are released on the owning thread.
                 std::shared_ptr<Buffer> temporary;
@@ -101,7 +113,7 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
                 bd.cpuAccessFlags = CpuAccess::Write;
                 if (device->CreateBuffer(bd, nullptr, &temporary) != Result::Ok)
                 {
-                    ++loaderFailures;
+                    NoteFailure("buffer");
                 }
                 std::lock_guard lock(mutex);
                 ready.push_back(std::move(item));
@@ -110,10 +122,10 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
         });
 
     uint32_t checked = 0;
-    uint32_t frames = 0;
-    while (checked < count && frames < 10000)
+    // Bounded by time, not by a count of frames: a loaded machine may starve the loader for a while.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (checked < count && std::chrono::steady_clock::now() < giveUp)
     {
-        ++frames;
         std::optional<Loaded> item;
         {
             std::lock_guard lock(mutex);
@@ -150,7 +162,7 @@ void main() { color = texelFetch(loaded, ivec2(gl_FragCoord.xy), 0); }
     }
     loader.join();
     device->ProcessPendingWork();
-    EXPECT_EQ(loaderFailures.load(), 0);
+    EXPECT_EQ(loaderFailures.load(), 0) << "first failing step: " << firstFailure;
     EXPECT_EQ(checked, count);
     EXPECT_GE(device->Stats().objectsMaterialisedLate, 1u);
     EXPECT_EQ(device->GlErrorCount(), 0u) << device->LastGlError();

@@ -1,0 +1,324 @@
+#include "platform/gpu/shader/GlslTranslator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "platform/gpu/shader/CbufferLayout.h"
+#include "platform/gpu/shader/ShaderReflector.h"
+#include "platform/gpu/shader/SpirvCrossSession.h"
+#include "platform/gpu/shader/SpirvTypes.h"
+
+namespace Kiv::GpuShader
+{
+namespace
+{
+
+struct ImageInfo
+{
+    std::string name;
+    uint32_t reg = 0;
+    SrvDimension dimension = SrvDimension::Texture2D;
+    bool integer = false;
+};
+
+void SplitSemantic(const std::string& semantic, std::string* name, uint32_t* index)
+{
+    std::string upper;
+    for (char c : semantic)
+    {
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    size_t digits = upper.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1])))
+    {
+        --digits;
+    }
+    *name = upper.substr(0, digits);
+    *index = digits < upper.size() ? static_cast<uint32_t>(std::stoul(upper.substr(digits))) : 0;
+}
+
+bool IntegerType(spvc_type type)
+{
+    const spvc_basetype base = spvc_type_get_basetype(type);
+    return base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32;
+}
+
+std::string SemanticOf(spvc_compiler compiler, SpvId id)
+{
+    const char* semantic = spvc_compiler_get_decoration_string(compiler, id, SpvDecorationUserSemantic);
+    return semantic ? semantic : "";
+}
+
+// Places the varyings of one interface by semantic; false with a message on a clash.
+bool PlaceVaryings(spvc_compiler compiler, const std::vector<spvc_reflected_resource>& varyings,
+                   std::string* error)
+{
+    std::map<int, std::string> used;
+    for (const spvc_reflected_resource& varying : varyings)
+    {
+        const std::string semantic = SemanticOf(compiler, varying.id);
+        const int location = GlslTranslator::VaryingLocation(semantic);
+        if (location < 0)
+        {
+            continue;
+        }
+        auto [it, inserted] = used.emplace(location, semantic);
+        if (!inserted)
+        {
+            *error = "semantics " + it->second + " and " + semantic +
+                     " share a varying location; use TEXCOORDn semantics";
+            return false;
+        }
+        spvc_compiler_set_decoration(compiler, varying.id, SpvDecorationLocation,
+                                     static_cast<unsigned>(location));
+    }
+    return true;
+}
+
+GlslResult Fail(GlslResult result, std::string error)
+{
+    result.ok = false;
+    result.error = std::move(error);
+    return result;
+}
+
+}  // namespace
+
+int GlslTranslator::VaryingLocation(const std::string& semantic)
+{
+    std::string name;
+    uint32_t index = 0;
+    SplitSemantic(semantic, &name, &index);
+    if (name.empty() || name.starts_with("SV_"))
+    {
+        return -1;
+    }
+    if (name == "TEXCOORD" && index < 16)
+    {
+        return static_cast<int>(index);
+    }
+    if (name == "COLOR" && index < 2)
+    {
+        return 16 + static_cast<int>(index);
+    }
+    if (index == 0)
+    {
+        if (name == "NORMAL")
+        {
+            return 18;
+        }
+        if (name == "TANGENT")
+        {
+            return 19;
+        }
+        if (name == "BINORMAL")
+        {
+            return 20;
+        }
+        if (name == "POSITION")
+        {
+            return 21;
+        }
+    }
+    uint32_t hash = 2166136261u;
+    for (char c : name)
+    {
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    }
+    hash = (hash ^ index) * 16777619u;
+    return 22 + static_cast<int>(hash % 8);
+}
+
+GlslResult GlslTranslator::Translate(const CompiledShader& shader)
+{
+    GlslResult result;
+    HlslReflection reflection;
+    std::string error;
+    if (!ShaderReflector::Reflect(shader, &reflection, &error))
+    {
+        return Fail(std::move(result), error);
+    }
+    result.stage = reflection.kind;
+    for (const ReflectedConstantBuffer& buffer : reflection.constantBuffers)
+    {
+        if (auto problem = CbufferLayout::CheckStd140(buffer))
+        {
+            return Fail(std::move(result), *problem);
+        }
+    }
+
+    SpirvCrossSession session(shader.spirv, SPVC_BACKEND_GLSL, true);
+    if (!session.Ok() || session.Resources() == nullptr)
+    {
+        return Fail(std::move(result), session.Error());
+    }
+    spvc_compiler compiler = session.Compiler();
+    spvc_compiler_options options = nullptr;
+    spvc_compiler_create_compiler_options(compiler, &options);
+    spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 450);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION, SPVC_TRUE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_SEPARATE_SHADER_OBJECTS, SPVC_TRUE);
+    // Direct3D's clip space is kept by glClipControl in the GL layer: no fix-ups here.
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FIXUP_DEPTH_CONVENTION, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FLIP_VERTEX_Y, SPVC_FALSE);
+    spvc_compiler_install_compiler_options(compiler, options);
+
+    for (const spvc_reflected_resource& block : session.List(SPVC_RESOURCE_TYPE_UNIFORM_BUFFER))
+    {
+        spvc_compiler_unset_decoration(compiler, block.id, SpvDecorationDescriptorSet);
+        const char* name = spvc_compiler_get_name(compiler, block.base_type_id);
+        result.bindings.uniformBlocks.push_back(
+            {name && *name ? name : block.name,
+             spvc_compiler_get_decoration(compiler, block.id, SpvDecorationBinding)});
+    }
+    std::sort(result.bindings.uniformBlocks.begin(), result.bindings.uniformBlocks.end(),
+              [](const auto& a, const auto& b) { return a.reg < b.reg; });
+
+    std::map<SpvId, ImageInfo> images;
+    for (const spvc_reflected_resource& image : session.List(SPVC_RESOURCE_TYPE_SEPARATE_IMAGE))
+    {
+        spvc_compiler_unset_decoration(compiler, image.id, SpvDecorationDescriptorSet);
+        const spvc_type type = spvc_compiler_get_type_handle(compiler, image.type_id);
+        ImageInfo info;
+        info.name = image.name;
+        info.reg = spvc_compiler_get_decoration(compiler, image.id, SpvDecorationBinding);
+        info.dimension = ImageViewDimension(type);
+        info.integer =
+            IntegerType(spvc_compiler_get_type_handle(compiler, spvc_type_get_image_sampled_type(type)));
+        images[image.id] = info;
+    }
+    std::map<SpvId, std::pair<std::string, uint32_t>> samplers;
+    for (const spvc_reflected_resource& sampler : session.List(SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS))
+    {
+        spvc_compiler_unset_decoration(compiler, sampler.id, SpvDecorationDescriptorSet);
+        samplers[sampler.id] = {sampler.name,
+                                spvc_compiler_get_decoration(compiler, sampler.id, SpvDecorationBinding)};
+    }
+    for (const spvc_reflected_resource& image : session.List(SPVC_RESOURCE_TYPE_STORAGE_IMAGE))
+    {
+        spvc_compiler_unset_decoration(compiler, image.id, SpvDecorationDescriptorSet);
+        result.bindings.images.push_back(
+            {image.name, spvc_compiler_get_decoration(compiler, image.id, SpvDecorationBinding),
+             ImageViewDimension(spvc_compiler_get_type_handle(compiler, image.type_id))});
+    }
+
+    const auto inputs = session.List(SPVC_RESOURCE_TYPE_STAGE_INPUT);
+    const auto outputs = session.List(SPVC_RESOURCE_TYPE_STAGE_OUTPUT);
+    if (result.stage == HlslStage::Vertex)
+    {
+        for (const spvc_reflected_resource& input : inputs)
+        {
+            VertexInputBinding binding;
+            SplitSemantic(SemanticOf(compiler, input.id), &binding.semanticName, &binding.semanticIndex);
+            binding.location = spvc_compiler_get_decoration(compiler, input.id, SpvDecorationLocation);
+            const spvc_type type = spvc_compiler_get_type_handle(compiler, input.type_id);
+            binding.components = spvc_type_get_vector_size(type);
+            binding.integer = IntegerType(type);
+            result.bindings.inputs.push_back(std::move(binding));
+        }
+        std::sort(result.bindings.inputs.begin(), result.bindings.inputs.end(),
+                  [](const auto& a, const auto& b) { return a.location < b.location; });
+    }
+    if (result.stage == HlslStage::Pixel || result.stage == HlslStage::Geometry)
+    {
+        if (!PlaceVaryings(compiler, inputs, &error))
+        {
+            return Fail(std::move(result), "inputs: " + error);
+        }
+    }
+    if (result.stage == HlslStage::Vertex || result.stage == HlslStage::Geometry)
+    {
+        if (!PlaceVaryings(compiler, outputs, &error))
+        {
+            return Fail(std::move(result), "outputs: " + error);
+        }
+    }
+
+    // Textures read with Load have no sampler; SPIRV-Cross pairs them with a stand-in one.
+    spvc_variable_id dummy = 0;
+    spvc_compiler_build_dummy_sampler_for_combined_images(compiler, &dummy);
+    if (spvc_compiler_build_combined_image_samplers(compiler) != SPVC_SUCCESS)
+    {
+        return Fail(std::move(result), session.Error());
+    }
+    const spvc_combined_image_sampler* combined = nullptr;
+    size_t combinedCount = 0;
+    spvc_compiler_get_combined_image_samplers(compiler, &combined, &combinedCount);
+    struct Pair
+    {
+        spvc_variable_id id;
+        TextureUnitBinding binding;
+    };
+    std::vector<Pair> pairs;
+    for (size_t i = 0; i < combinedCount; ++i)
+    {
+        const auto image = images.find(combined[i].image_id);
+        if (image == images.end())
+        {
+            return Fail(std::move(result),
+                        "a combined sampler reads a texture that is not a shader resource");
+        }
+        TextureUnitBinding binding;
+        binding.textureReg = image->second.reg;
+        binding.dimension = image->second.dimension;
+        binding.integer = image->second.integer;
+        binding.uniformName = image->second.name;
+        const auto sampler = samplers.find(combined[i].sampler_id);
+        if (combined[i].sampler_id != dummy && sampler != samplers.end())
+        {
+            binding.samplerReg = sampler->second.second;
+            binding.uniformName += "_" + sampler->second.first;
+        }
+        pairs.push_back({combined[i].combined_id, std::move(binding)});
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& a, const Pair& b)
+              {
+                  return std::pair(a.binding.textureReg, a.binding.samplerReg) <
+                         std::pair(b.binding.textureReg, b.binding.samplerReg);
+              });
+    for (size_t unit = 0; unit < pairs.size(); ++unit)
+    {
+        pairs[unit].binding.unit = static_cast<uint32_t>(unit);
+        spvc_compiler_set_name(compiler, pairs[unit].id, pairs[unit].binding.uniformName.c_str());
+        spvc_compiler_set_decoration(compiler, pairs[unit].id, SpvDecorationBinding,
+                                     static_cast<unsigned>(unit));
+        spvc_compiler_unset_decoration(compiler, pairs[unit].id, SpvDecorationDescriptorSet);
+    }
+
+    const char* glsl = nullptr;
+    if (spvc_compiler_compile(compiler, &glsl) != SPVC_SUCCESS || glsl == nullptr)
+    {
+        return Fail(std::move(result), session.Error());
+    }
+    result.glsl = glsl;
+    for (Pair& pair : pairs)
+    {
+        // Comparison sampling and the texel type are decided by SPIRV-Cross from how the pair is read.
+        const std::string& name = pair.binding.uniformName;
+        for (size_t at = result.glsl.find(" " + name + ";"); at != std::string::npos;
+             at = result.glsl.find(" " + name + ";", at + 1))
+        {
+            const size_t lineStart = result.glsl.rfind('\n', at);
+            const std::string declaration =
+                result.glsl.substr(lineStart == std::string::npos ? 0 : lineStart, at - lineStart);
+            if (declaration.find("uniform") != std::string::npos)
+            {
+                pair.binding.shadow = declaration.find("Shadow") != std::string::npos;
+                pair.binding.unsignedInteger = declaration.find(" usampler") != std::string::npos;
+                pair.binding.integer =
+                    pair.binding.unsignedInteger || declaration.find(" isampler") != std::string::npos;
+                break;
+            }
+        }
+        result.bindings.textures.push_back(std::move(pair.binding));
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace Kiv::GpuShader

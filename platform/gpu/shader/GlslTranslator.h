@@ -1,0 +1,38 @@
+#pragma once
+// SPIR-V from the HLSL front end to GLSL 450 core for the GL layer, with SPIRV-Cross:
+// - separate shader objects (gl_PerVertex redeclared), so stages can be mixed in program pipelines;
+// - each cbuffer a std140 uniform block whose binding is its b register; a cbuffer std140 cannot
+//   express is refused with the buffer and member named;
+// - each (texture, sampler) pair read by the code one combined sampler uniform, bound to a texture unit
+//   counted from 0 in ascending (t, s) order; the table says which registers feed which unit;
+// - varyings placed by semantic, so a pixel shader that declares its inputs in another order or only some
+//   of them still meets the vertex shader's outputs: TEXCOORD0-15 at locations 0-15, COLOR0-1 at 16-17,
+//   NORMAL 18, TANGENT 19, BINORMAL 20, POSITION 21, any other semantic at 22-29 by a hash of its name
+//   (two such semantics meeting in one stage are refused; use TEXCOORDn then).
+#include <string>
+
+#include "platform/gpu/shader/CompiledShader.h"
+#include "platform/gpu/shader/ShaderBindingTable.h"
+
+namespace Kiv::GpuShader
+{
+
+struct GlslResult
+{
+    bool ok = false;
+    HlslStage stage = HlslStage::Pixel;
+    std::string glsl;
+    ShaderBindingTable bindings;
+    std::string error;
+};
+
+class GlslTranslator
+{
+public:
+    static GlslResult Translate(const CompiledShader& shader);
+
+    // Location of a varying by its semantic ("TEXCOORD3" -> 3); -1 for system values ("SV_...").
+    static int VaryingLocation(const std::string& semantic);
+};
+
+}  // namespace Kiv::GpuShader

@@ -1,0 +1,194 @@
+#include "platform/gpu/shader/HlslCompiler.h"
+
+#ifndef ENABLE_HLSL
+#define ENABLE_HLSL
+#endif
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+#include "platform/gpu/shader/CbufferDefaultParser.h"
+#include "platform/gpu/shader/ShaderIncluder.h"
+
+namespace Kiv::GpuShader
+{
+namespace
+{
+
+void InitializeOnce()
+{
+    // Builds glslang's built-in symbol tables once per process; they live until the process ends.
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+}
+
+// One compile at a time in the process: glslang shares tables between compiles that a second thread
+// (the level loader compiling while the main thread does) must not read while they are filled. A
+// compile takes milliseconds and concurrent compiles are rare, so nothing is lost.
+std::mutex& CompileMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool ToLanguage(HlslStage stage, EShLanguage* language)
+{
+    switch (stage)
+    {
+        case HlslStage::Pixel:
+            *language = EShLangFragment;
+            return true;
+        case HlslStage::Vertex:
+            *language = EShLangVertex;
+            return true;
+        case HlslStage::Geometry:
+            *language = EShLangGeometry;
+            return true;
+        case HlslStage::Compute:
+            *language = EShLangCompute;
+            return true;
+        case HlslStage::Hull:
+        case HlslStage::Domain:
+            return false;
+    }
+    return false;
+}
+
+constexpr EShMessages Messages = static_cast<EShMessages>(
+    EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslOffsets | EShMsgEnhanced);
+
+void SetUp(glslang::TShader& shader, EShLanguage language, const char* const* text, const int* length,
+           const char* const* name)
+{
+    shader.setStringsWithLengthsAndNames(text, length, name, 1);
+    shader.setEntryPoint("main");
+    shader.setSourceEntryPoint("main");
+    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setHlslIoMapping(true);
+    shader.setAutoMapLocations(true);
+}
+
+}  // namespace
+
+std::string HlslCompiler::RewriteDiagnostics(std::string_view log, const std::string& sourcePath)
+{
+    // "ERROR: path:12: msg" or, with columns, "ERROR: path:12:5: msg"
+    static const std::regex located(R"(^(ERROR|WARNING): (.*?):(\d+):(?:(\d+):)? ?(.*)$)");
+    static const std::regex unlocated(R"(^(ERROR|WARNING): (.*)$)");
+    std::ostringstream out;
+    std::istringstream lines{std::string(log)};
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        // Initial values are read by our own parser; "HLSL parsing failed" repeats an earlier error.
+        if (line.find("struct-member initializers ignored") != std::string::npos ||
+            line.find("HLSL parsing failed") != std::string::npos)
+        {
+            continue;
+        }
+        std::smatch m;
+        if (std::regex_match(line, m, located))
+        {
+            const bool error = m[1] == "ERROR";
+            out << m[2].str() << '(' << m[3].str() << ',' << (m[4].matched ? m[4].str() : "1")
+                << "): " << (error ? "error X3000: " : "warning X3000: ") << m[5].str() << '\n';
+        }
+        else if (std::regex_match(line, m, unlocated))
+        {
+            const std::string message = m[2].str();
+            if (message.find("compilation errors") != std::string::npos ||
+                message.find("compilation warnings") != std::string::npos)
+            {
+                continue;
+            }
+            out << sourcePath << "(1,1): " << (m[1] == "ERROR" ? "error X3000: " : "warning X3000: ")
+                << message << '\n';
+        }
+        else if (!line.empty())
+        {
+            out << line << '\n';
+        }
+    }
+    return out.str();
+}
+
+HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::string& sourcePath,
+                                        HlslStage stage)
+{
+    HlslCompileResult result;
+    EShLanguage language = EShLangVertex;
+    if (!ToLanguage(stage, &language))
+    {
+        result.diagnostics = sourcePath + "(1,1): error X3000: the " + std::string(StageShortName(stage)) +
+                             " stage cannot be compiled here\n";
+        return result;
+    }
+    InitializeOnce();
+    const std::lock_guard<std::mutex> lock(CompileMutex());
+
+    const char* text = source.data();
+    const int length = static_cast<int>(source.size());
+    const char* name = sourcePath.c_str();
+
+    // Preprocess on its own to read the cbuffer initial values, which the front end drops.
+    {
+        glslang::TShader preprocessor(language);
+        SetUp(preprocessor, language, &text, &length, &name);
+        ShaderIncluder includer;
+        std::string preprocessed;
+        if (!preprocessor.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, Messages,
+                                     &preprocessed, includer))
+        {
+            result.diagnostics = RewriteDiagnostics(preprocessor.getInfoLog(), sourcePath);
+            return result;
+        }
+        std::string error;
+        if (!CbufferDefaultParser::Parse(preprocessed, &result.shader.defaults, &error))
+        {
+            result.diagnostics = sourcePath + "(1,1): error X3000: " + error + '\n';
+            return result;
+        }
+    }
+
+    glslang::TShader shader(language);
+    SetUp(shader, language, &text, &length, &name);
+    ShaderIncluder includer;
+    const bool parsed = shader.parse(GetDefaultResources(), 100, false, Messages, includer);
+    result.includedFiles = includer.OpenedFiles();
+    std::string log = shader.getInfoLog();
+    if (!parsed)
+    {
+        result.diagnostics = RewriteDiagnostics(log, sourcePath);
+        return result;
+    }
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(Messages) || !program.mapIO())
+    {
+        log += program.getInfoLog();
+        result.diagnostics = RewriteDiagnostics(log, sourcePath);
+        return result;
+    }
+    glslang::SpvOptions options;
+    options.disableOptimizer = true;
+    spv::SpvBuildLogger logger;
+    glslang::GlslangToSpv(*program.getIntermediate(language), result.shader.spirv, &logger, &options);
+    log += logger.getAllMessages();
+    result.diagnostics = RewriteDiagnostics(log, sourcePath);
+    result.shader.stage = stage;
+    result.ok = !result.shader.spirv.empty();
+    return result;
+}
+
+}  // namespace Kiv::GpuShader

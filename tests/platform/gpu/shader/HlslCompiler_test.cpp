@@ -1,0 +1,182 @@
+#include "platform/gpu/shader/HlslCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "TestShaders.h"
+
+namespace Kiv::GpuShader
+{
+namespace
+{
+
+using ShaderTest::FixtureDir;
+using ShaderTest::ReadText;
+
+// The pattern the engine reads compiler messages with.
+const std::regex DiagnosticPattern(
+    R"((.+)\((\d+),(\d+)(?:-(\d+))?\):\s*(error|warning)\s*([A-Z0-9]+):\s*(.+))");
+
+std::string Canonical(const std::string& path)
+{
+    return std::filesystem::weakly_canonical(path).string();
+}
+
+TEST(HlslStage, StageComesFromTheFileNameSuffix)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<HlslStage> stage;
+    };
+    const Case cases[] = {
+        {"Deferred_PS.hlsl", HlslStage::Pixel},
+        {"Forward_GS.hlsl", HlslStage::Geometry},
+        {"some/dir/Mesh_VS.hlsl", HlslStage::Vertex},
+        {"Fog_CS", HlslStage::Compute},
+        {"Common.hlsl", std::nullopt},
+        {"Deferred_ps.hlsl", std::nullopt},
+        {"_PS.hlsl", std::nullopt},
+        {"Thing_HS.hlsl", std::nullopt},
+        {"dir_PS/Common.hlsl", std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(StageFromFileName(c.name), c.stage) << c.name;
+    }
+}
+
+TEST(HlslCompiler, CompilesEveryStageToSpirv)
+{
+    struct Case
+    {
+        HlslStage stage;
+        const char* source;
+    };
+    const Case cases[] = {
+        {HlslStage::Vertex, "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }"},
+        {HlslStage::Pixel, "float4 main() : SV_Target { return float4(1, 0, 0, 1); }"},
+        {HlslStage::Geometry,
+         "struct V { float4 p : SV_Position; };\n"
+         "[maxvertexcount(3)] void main(triangle V i[3], inout TriangleStream<V> s)\n"
+         "{ for (int k = 0; k < 3; ++k) s.Append(i[k]); }"},
+        {HlslStage::Compute,
+         "RWTexture2D<float4> o : register(u0);\n[numthreads(1, 1, 1)] void main(uint3 id : "
+         "SV_DispatchThreadID) { o[id.xy] = 1; }"},
+    };
+    for (const Case& c : cases)
+    {
+        HlslCompileResult result = HlslCompiler::Compile(c.source, "stage.hlsl", c.stage);
+        ASSERT_TRUE(result.ok) << result.diagnostics;
+        ASSERT_GT(result.shader.spirv.size(), 5u);
+        EXPECT_EQ(result.shader.spirv[0], 0x07230203u);  // SPIR-V magic
+        EXPECT_EQ(result.shader.stage, c.stage);
+    }
+}
+
+TEST(HlslCompiler, HullAndDomainStagesAreRefused)
+{
+    for (HlslStage stage : {HlslStage::Hull, HlslStage::Domain})
+    {
+        HlslCompileResult result = HlslCompiler::Compile("float4 main() { return 0; }", "x.hlsl", stage);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(std::regex_search(result.diagnostics, DiagnosticPattern)) << result.diagnostics;
+    }
+}
+
+TEST(HlslCompiler, IncludesResolveRelativeToTheIncludingFile)
+{
+    const std::string path = FixtureDir() + "/includes/Main_PS.hlsl";
+    HlslCompileResult result = HlslCompiler::Compile(ReadText(path), path, HlslStage::Pixel);
+    ASSERT_TRUE(result.ok) << result.diagnostics;
+    const std::vector<std::string> expected = {
+        Canonical(FixtureDir() + "/includes/nested/First.hlsl"),
+        Canonical(FixtureDir() + "/includes/nested/Inner.hlsl"),
+        Canonical(FixtureDir() + "/includes/Second.hlsl"),
+    };
+    EXPECT_EQ(result.includedFiles, expected);
+}
+
+TEST(HlslCompiler, ErrorInAnIncludedFileNamesThatFileAndLine)
+{
+    const std::string path = FixtureDir() + "/errors/Broken_PS.hlsl";
+    HlslCompileResult result = HlslCompiler::Compile(ReadText(path), path, HlslStage::Pixel);
+    ASSERT_FALSE(result.ok);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(result.diagnostics, match, DiagnosticPattern)) << result.diagnostics;
+    EXPECT_EQ(match[1].str(), Canonical(FixtureDir() + "/errors/BrokenInclude.hlsl"));
+    EXPECT_EQ(match[2].str(), "4");
+    EXPECT_EQ(match[5].str(), "error");
+    EXPECT_NE(match[7].str().find("undeclared_value"), std::string::npos) << match[7].str();
+}
+
+TEST(HlslCompiler, ErrorInTheSourceNamesTheSourcePath)
+{
+    const char* source = "float4 main() : SV_Target\n{\n    return 1\n}\n";
+    HlslCompileResult result = HlslCompiler::Compile(source, "/virtual/Bad_PS.hlsl", HlslStage::Pixel);
+    ASSERT_FALSE(result.ok);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(result.diagnostics, match, DiagnosticPattern)) << result.diagnostics;
+    EXPECT_EQ(match[1].str(), "/virtual/Bad_PS.hlsl");
+    EXPECT_EQ(match[2].str(), "4");
+}
+
+TEST(HlslCompiler, MissingIncludeFailsTheCompile)
+{
+    const std::string path = FixtureDir() + "/errors/MissingInclude_PS.hlsl";
+    HlslCompileResult result = HlslCompiler::Compile(ReadText(path), path, HlslStage::Pixel);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.diagnostics.find("DoesNotExist.hlsl"), std::string::npos) << result.diagnostics;
+    EXPECT_TRUE(std::regex_search(result.diagnostics, DiagnosticPattern)) << result.diagnostics;
+}
+
+TEST(HlslCompiler, RefusedInitialValueFailsTheCompileNamingTheMember)
+{
+    const char* source =
+        "cbuffer MaterialBuffer : register(b3) { float Third = 1.0 / 3.0; };\n"
+        "float4 main() : SV_Target { return Third; }";
+    HlslCompileResult result = HlslCompiler::Compile(source, "/virtual/Init_PS.hlsl", HlslStage::Pixel);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.diagnostics.find("cbuffer MaterialBuffer member Third"), std::string::npos)
+        << result.diagnostics;
+}
+
+TEST(HlslCompiler, DefaultsAreKeptAndTheirWarningsDropped)
+{
+    const char* source =
+        "cbuffer MaterialBuffer : register(b3) { float4 Tint = {1, 2, 3, 4}; };\n"
+        "float4 main() : SV_Target { return Tint; }";
+    HlslCompileResult result = HlslCompiler::Compile(source, "/virtual/Tint_PS.hlsl", HlslStage::Pixel);
+    ASSERT_TRUE(result.ok) << result.diagnostics;
+    EXPECT_EQ(result.diagnostics, "");
+    ASSERT_EQ(result.shader.defaults.size(), 1u);
+    EXPECT_EQ(result.shader.defaults[0].variable, "Tint");
+    EXPECT_EQ(result.shader.defaults[0].bytes.size(), 16u);
+}
+
+TEST(HlslCompiler, RewritesFrontEndMessages)
+{
+    struct Case
+    {
+        const char* log;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ERROR: /a/b.hlsl:12: 'x' : undeclared identifier\n",
+         "/a/b.hlsl(12,1): error X3000: 'x' : undeclared identifier\n"},
+        {"WARNING: c.hlsl:3:7: 'y' : unused\n", "c.hlsl(3,7): warning X3000: 'y' : unused\n"},
+        {"ERROR: Linking fragment stage: Missing entry point\n",
+         "src.hlsl(1,1): error X3000: Linking fragment stage: Missing entry point\n"},
+        {"ERROR: 2 compilation errors.  No code generated.\n", ""},
+        {"ERROR: b.hlsl:1: 'typedef' : struct-member initializers ignored\n", ""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(HlslCompiler::RewriteDiagnostics(c.log, "src.hlsl"), c.expected) << c.log;
+    }
+}
+
+}  // namespace
+}  // namespace Kiv::GpuShader

@@ -1,0 +1,429 @@
+// Draws the generated GLSL of the engine's layer test shaders (compiled at build time into .cso files)
+// on llvmpipe, binding every resource by the register table the translator returned, and reads the
+// results back: each register must reach the shader variable declared at it, in every stage.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "EglContext.h"
+#include "platform/gpu/shader/CompiledShader.h"
+#include "platform/gpu/shader/GlslTranslator.h"
+
+namespace Kiv::GpuShader
+{
+namespace
+{
+
+using ShaderTest::EglContext;
+
+constexpr int Size = 32;
+constexpr float Clear = -1.0f;
+using Color = std::array<float, 4>;
+
+std::string BinDir()
+{
+    const char* dir = std::getenv("KIV_BIN_DIR");
+    return dir ? dir : ".";
+}
+
+GlslResult LoadStage(const std::string& name)
+{
+    const std::string path = BinDir() + "/Assets/Shaders/" + name + ".cso";
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.good()) << path << " (built by kiv_compile_shaders)";
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto shader = CompiledShader::Parse(bytes.data(), bytes.size(), &error);
+    EXPECT_TRUE(shader) << path << ": " << error;
+    if (!shader)
+    {
+        return {};
+    }
+    GlslResult result = GlslTranslator::Translate(*shader);
+    EXPECT_TRUE(result.ok) << name << ": " << result.error;
+    return result;
+}
+
+// The texel every single-texel texture register holds: distinct per register.
+Color RegisterColor(uint32_t reg)
+{
+    return {static_cast<float>(reg) / 128.0f, 0.25f, 0.5f, 1.0f};
+}
+
+// Constant-buffer sizes of the shared include, by register.
+constexpr uint32_t BufferSizes[15] = {512, 144, 8192, 128, 1040, 16, 16, 16, 16, 528, 32, 16, 112, 656, 16};
+
+// GL objects standing at the Direct3D registers: textures t#, samplers s#, buffers b#. Buffer b# is
+// filled with -(# + 1) everywhere except the fields a test sets, so a buffer bound at the wrong
+// register shows up as a negative value.
+class Registers
+{
+public:
+    Registers()
+    {
+        for (uint32_t reg : {8u, 67u, 91u, 100u})
+        {
+            textures_[reg] = MakeTexture(1, 1, {RegisterColor(reg)});
+        }
+        textures_[2] = MakeTexture(2, 1, {Color{0.1f, 0.2f, 0.3f, 0.4f}, Color{0.6f, 0.7f, 0.8f, 0.9f}});
+        textures_[1] = MakeTexture(2, 2,
+                                   {Color{0.10f, 0.20f, 0, 1}, Color{0.35f, 0.20f, 0, 1},
+                                    Color{0.10f, 0.45f, 0, 1}, Color{0.35f, 0.45f, 0, 1}});
+        const struct
+        {
+            uint32_t reg;
+            GLint filter;
+            GLint wrap;
+        } samplers[] = {{0, GL_LINEAR, GL_REPEAT},
+                        {1, GL_LINEAR, GL_CLAMP_TO_BORDER},
+                        {2, GL_LINEAR, GL_CLAMP_TO_EDGE},
+                        {3, GL_NEAREST, GL_CLAMP_TO_EDGE},
+                        {4, GL_NEAREST, GL_REPEAT}};
+        for (const auto& s : samplers)
+        {
+            GLuint sampler = 0;
+            glCreateSamplers(1, &sampler);
+            glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, s.filter);
+            glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s.filter);
+            for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+            {
+                glSamplerParameteri(sampler, axis, s.wrap);
+            }
+            samplers_[s.reg] = sampler;
+        }
+        for (uint32_t reg = 0; reg < 15; ++reg)
+        {
+            std::vector<float> fill(BufferSizes[reg] / 4, -static_cast<float>(reg + 1));
+            glCreateBuffers(1, &buffers_[reg]);
+            glNamedBufferStorage(buffers_[reg], BufferSizes[reg], fill.data(), GL_DYNAMIC_STORAGE_BIT);
+        }
+    }
+
+    ~Registers()
+    {
+        for (auto& [reg, texture] : textures_)
+        {
+            glDeleteTextures(1, &texture);
+        }
+        for (auto& [reg, sampler] : samplers_)
+        {
+            glDeleteSamplers(1, &sampler);
+        }
+        glDeleteBuffers(15, buffers_);
+    }
+
+    void Set(uint32_t reg, uint32_t offset, std::initializer_list<float> values)
+    {
+        glNamedBufferSubData(buffers_[reg], offset, static_cast<GLsizeiptr>(values.size() * 4),
+                             values.begin());
+    }
+
+    GLuint Texture(uint32_t reg) const { return textures_.count(reg) ? textures_.at(reg) : 0; }
+    GLuint Sampler(uint32_t reg) const { return samplers_.count(reg) ? samplers_.at(reg) : 0; }
+    GLuint Buffer(uint32_t reg) const { return reg < 15 ? buffers_[reg] : 0; }
+
+private:
+    static GLuint MakeTexture(int width, int height, const std::vector<Color>& texels)
+    {
+        GLuint texture = 0;
+        glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+        glTextureStorage2D(texture, 1, GL_RGBA32F, width, height);
+        glTextureSubImage2D(texture, 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, texels.data());
+        return texture;
+    }
+
+    std::map<uint32_t, GLuint> textures_;
+    std::map<uint32_t, GLuint> samplers_;
+    GLuint buffers_[15] = {};
+};
+
+// One stage as the GPU layer binds it: its texture units and uniform blocks moved into a range of
+// its own, so that the same register in two stages can hold two resources.
+class StageProgram
+{
+public:
+    StageProgram(GLenum type, GlslResult glsl, uint32_t unitBase, uint32_t blockBase)
+        : glsl_(std::move(glsl)), unitBase_(unitBase), blockBase_(blockBase)
+    {
+        const char* source = glsl_.glsl.c_str();
+        program_ = glCreateShaderProgramv(type, 1, &source);
+        GLint linked = 0;
+        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        if (!linked)
+        {
+            char log[4096] = {};
+            glGetProgramInfoLog(program_, sizeof(log), nullptr, log);
+            ADD_FAILURE() << log << "\n" << glsl_.glsl;
+            return;
+        }
+        for (const TextureUnitBinding& texture : glsl_.bindings.textures)
+        {
+            const GLint location = glGetUniformLocation(program_, texture.uniformName.c_str());
+            EXPECT_GE(location, 0) << texture.uniformName;
+            GLint declaredUnit = -1;
+            glGetUniformiv(program_, location, &declaredUnit);
+            EXPECT_EQ(declaredUnit, static_cast<GLint>(texture.unit)) << texture.uniformName;
+            glProgramUniform1i(program_, location, static_cast<GLint>(unitBase_ + texture.unit));
+        }
+        for (const UniformBlockBinding& block : glsl_.bindings.uniformBlocks)
+        {
+            const GLuint index = glGetUniformBlockIndex(program_, block.blockName.c_str());
+            EXPECT_NE(index, GL_INVALID_INDEX) << block.blockName;
+            if (index == GL_INVALID_INDEX)
+            {
+                continue;
+            }
+            GLint declaredBinding = -1;
+            glGetActiveUniformBlockiv(program_, index, GL_UNIFORM_BLOCK_BINDING, &declaredBinding);
+            EXPECT_EQ(declaredBinding, static_cast<GLint>(block.reg)) << block.blockName;
+            glUniformBlockBinding(program_, index, blockBase_ + block.reg);
+        }
+    }
+    ~StageProgram() { glDeleteProgram(program_); }
+
+    void Bind(const Registers& registers) const
+    {
+        for (const TextureUnitBinding& texture : glsl_.bindings.textures)
+        {
+            glBindTextureUnit(unitBase_ + texture.unit, registers.Texture(texture.textureReg));
+            glBindSampler(unitBase_ + texture.unit, texture.samplerReg == NoSamplerRegister
+                                                        ? 0
+                                                        : registers.Sampler(texture.samplerReg));
+        }
+        for (const UniformBlockBinding& block : glsl_.bindings.uniformBlocks)
+        {
+            glBindBufferBase(GL_UNIFORM_BUFFER, blockBase_ + block.reg, registers.Buffer(block.reg));
+        }
+    }
+
+    GLuint Program() const { return program_; }
+    const GlslResult& Glsl() const { return glsl_; }
+
+private:
+    GlslResult glsl_;
+    uint32_t unitBase_;
+    uint32_t blockBase_;
+    GLuint program_ = 0;
+};
+
+class ShaderDraw : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(context_.Ok()) << context_.Error();
+        registers_ = std::make_unique<Registers>();
+        // b1: World as rows of a row-vector matrix (scale 0.5, then move by (0.5, 0.25)).
+        registers_->Set(1, 0, {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.25f, 0, 1});
+        registers_->Set(1, 140, {0.31f});         // ObjectParameter
+        registers_->Set(11, 0, {0.41f, 0.42f});   // Health, Mana
+        registers_->Set(12, 68, {0.12f});         // BakedLightColor.g
+        registers_->Set(7, 0, {0.5f});            // TotalTime
+        registers_->Set(7, 8, {0.08f, 0.07f});    // EffectValueB, EffectValueA
+        registers_->Set(10, 8, {0.10f});          // TintColor.b
+        registers_->Set(4, 140, {0.04f});         // Lights[1].Intensity
+        registers_->Set(13, 640, {3.0f, 0.13f});  // FogHeight, FogDensity
+    }
+
+    void TearDown() override { registers_.reset(); }
+
+    // Draws the quad through the given stages into seven float targets and reads them back.
+    std::vector<std::vector<float>> Draw(const StageProgram& vs, const StageProgram* gs,
+                                         const StageProgram& ps)
+    {
+        constexpr int Targets = 7;
+        GLuint targets[Targets] = {};
+        glCreateTextures(GL_TEXTURE_2D, Targets, targets);
+        GLuint framebuffer = 0;
+        glCreateFramebuffers(1, &framebuffer);
+        GLenum drawBuffers[Targets];
+        for (int i = 0; i < Targets; ++i)
+        {
+            glTextureStorage2D(targets[i], 1, GL_RGBA32F, Size, Size);
+            glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0 + i, targets[i], 0);
+            drawBuffers[i] = GL_COLOR_ATTACHMENT0 + i;
+        }
+        glNamedFramebufferDrawBuffers(framebuffer, Targets, drawBuffers);
+        EXPECT_EQ(glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER),
+                  GLenum(GL_FRAMEBUFFER_COMPLETE));
+        const float clear[4] = {Clear, Clear, Clear, Clear};
+        for (int i = 0; i < Targets; ++i)
+        {
+            glClearNamedFramebufferfv(framebuffer, GL_COLOR, i, clear);
+        }
+
+        // Quad corners: POSITION float3, TEXCOORD0 float2.
+        const float vertices[] = {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, -1, -1, 0, 0, 1, 1, -1, 0, 1, 1};
+        GLuint vertexBuffer = 0;
+        glCreateBuffers(1, &vertexBuffer);
+        glNamedBufferStorage(vertexBuffer, sizeof(vertices), vertices, 0);
+        GLuint vertexArray = 0;
+        glCreateVertexArrays(1, &vertexArray);
+        glVertexArrayVertexBuffer(vertexArray, 0, vertexBuffer, 0, 5 * sizeof(float));
+        for (const VertexInputBinding& input : vs.Glsl().bindings.inputs)
+        {
+            const bool position = input.semanticName == "POSITION";
+            EXPECT_TRUE(position || input.semanticName == "TEXCOORD") << input.semanticName;
+            glEnableVertexArrayAttrib(vertexArray, input.location);
+            glVertexArrayAttribFormat(vertexArray, input.location, position ? 3 : 2, GL_FLOAT, GL_FALSE,
+                                      position ? 0 : 3 * sizeof(float));
+            glVertexArrayAttribBinding(vertexArray, input.location, 0);
+        }
+
+        GLuint pipeline = 0;
+        glCreateProgramPipelines(1, &pipeline);
+        glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vs.Program());
+        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps.Program());
+        if (gs)
+        {
+            glUseProgramStages(pipeline, GL_GEOMETRY_SHADER_BIT, gs->Program());
+        }
+        vs.Bind(*registers_);
+        ps.Bind(*registers_);
+        if (gs)
+        {
+            gs->Bind(*registers_);
+        }
+        glBindProgramPipeline(pipeline);
+        glValidateProgramPipeline(pipeline);
+        GLint valid = 0;
+        glGetProgramPipelineiv(pipeline, GL_VALIDATE_STATUS, &valid);
+        if (!valid)
+        {
+            char log[4096] = {};
+            glGetProgramPipelineInfoLog(pipeline, sizeof(log), nullptr, log);
+            ADD_FAILURE() << "pipeline: " << log;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, Size, Size);
+        glBindVertexArray(vertexArray);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+        std::vector<std::vector<float>> pixels(Targets, std::vector<float>(Size * Size * 4));
+        for (int i = 0; i < Targets; ++i)
+        {
+            glGetTextureImage(targets[i], 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels[i].size() * 4),
+                              pixels[i].data());
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindProgramPipeline(0);
+        glDeleteProgramPipelines(1, &pipeline);
+        glDeleteVertexArrays(1, &vertexArray);
+        glDeleteBuffers(1, &vertexBuffer);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(Targets, targets);
+        return pixels;
+    }
+
+    static Color At(const std::vector<float>& image, int x, int y)
+    {
+        const float* p = &image[(static_cast<size_t>(y) * Size + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    static void ExpectColor(const Color& actual, const Color& expected, const char* what)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_NEAR(actual[c], expected[c], 1e-4f) << what << " channel " << c;
+        }
+    }
+
+    EglContext context_;
+    std::unique_ptr<Registers> registers_;
+};
+
+// Texture units and uniform-block bindings of each stage live in a range of their own.
+constexpr uint32_t VertexUnits = 0, PixelUnits = 32, GeometryUnits = 64;
+constexpr uint32_t VertexBlocks = 0, PixelBlocks = 16, GeometryBlocks = 32;
+
+TEST_F(ShaderDraw, EveryRegisterReachesItsVariableInVertexAndPixelStages)
+{
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    StageProgram ps(GL_FRAGMENT_SHADER, LoadStage("LayerTest_PS"), PixelUnits, PixelBlocks);
+    const auto pixels = Draw(vs, nullptr, ps);
+    const int x = 24, y = 10;
+    ExpectColor(At(pixels[0], x, y), {0.6f, 0.7f, 0.8f, 0.9f}, "t2 with s3 (point clamp): right texel");
+    ExpectColor(At(pixels[1], x, y), {0.1f, 0.2f, 0.3f, 0.4f}, "t2 with s4 (point wrap): left texel");
+    ExpectColor(At(pixels[2], x, y), RegisterColor(67), "t67 with s0");
+    ExpectColor(At(pixels[3], x, y), RegisterColor(100), "t100 by Load");
+    ExpectColor(At(pixels[4], x, y), {0.12f, 0.07f, 0.10f, 0.04f}, "b12, b7, b10, b4 in the pixel stage");
+    ExpectColor(At(pixels[5], x, y), RegisterColor(8), "t8 with s2 in the vertex stage");
+    ExpectColor(At(pixels[6], x, y), {0.31f, 0.41f, 0.42f, 1.0f}, "b1 and b11 in the vertex stage");
+}
+
+TEST_F(ShaderDraw, RowMajorMatricesMultiplyAsRowVectors)
+{
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    StageProgram ps(GL_FRAGMENT_SHADER, LoadStage("LayerTest_PS"), PixelUnits, PixelBlocks);
+    const auto pixels = Draw(vs, nullptr, ps);
+    // mul(v, World) scales the [-1, 1] quad by 0.5 and moves it by (0.5, 0.25): x in [0, 1] and y in
+    // [-0.25, 0.75], that is columns 16-31 and rows 4-19 with row 0 at the top.
+    const auto& image = pixels[6];
+    struct Probe
+    {
+        int x, y;
+        bool covered;
+    };
+    const Probe probes[] = {{16, 4, true},  {31, 19, true},  {24, 12, true}, {15, 12, false},
+                            {24, 3, false}, {24, 20, false}, {8, 12, false}, {31, 0, false}};
+    for (const Probe& probe : probes)
+    {
+        const float value = At(image, probe.x, probe.y)[3];
+        EXPECT_FLOAT_EQ(value, probe.covered ? 1.0f : Clear) << "pixel " << probe.x << ", " << probe.y;
+    }
+}
+
+TEST_F(ShaderDraw, GeometryStageReadsItsOwnRegisters)
+{
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    StageProgram gs(GL_GEOMETRY_SHADER, LoadStage("LayerTest_GS"), GeometryUnits, GeometryBlocks);
+    StageProgram ps(GL_FRAGMENT_SHADER, LoadStage("LayerTest_PS"), PixelUnits, PixelBlocks);
+    const auto pixels = Draw(vs, &gs, ps);
+    const int x = 24, y = 10;
+    ExpectColor(At(pixels[6], x, y), {0.13f, 91.0f / 128.0f, 0.08f, 1.0f},
+                "b13, t91 and b7 in the geometry stage");
+    ExpectColor(At(pixels[5], x, y), RegisterColor(8), "vertex-stage varying passed through");
+    ExpectColor(At(pixels[0], x, y), {0.6f, 0.7f, 0.8f, 0.9f}, "pixel stage unchanged");
+    EXPECT_FLOAT_EQ(At(pixels[6], 8, 12)[3], Clear) << "the geometry stage keeps the transform";
+}
+
+TEST_F(ShaderDraw, ComputeStageReadsTexturesAndBuffersAndWritesItsView)
+{
+    StageProgram cs(GL_COMPUTE_SHADER, LoadStage("LayerTest_CS"), 0, 0);
+    ASSERT_EQ(cs.Glsl().bindings.images.size(), 1u);
+    GLuint output = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &output);
+    glTextureStorage2D(output, 1, GL_RGBA32F, 2, 2);
+    glBindImageTexture(cs.Glsl().bindings.images[0].reg, output, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+    cs.Bind(*registers_);
+    glUseProgram(cs.Program());
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT);
+    std::vector<float> texels(2 * 2 * 4);
+    glGetTextureImage(output, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(texels.size() * 4), texels.data());
+    glUseProgram(0);
+    glDeleteTextures(1, &output);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    for (int y = 0; y < 2; ++y)
+    {
+        for (int x = 0; x < 2; ++x)
+        {
+            const float* p = &texels[(y * 2 + x) * 4];
+            const Color actual = {p[0], p[1], p[2], p[3]};
+            const Color expected = {0.10f + 0.25f * x, 0.20f + 0.25f * y, 0.5f, 3.0f + x + 2 * y};
+            ExpectColor(actual, expected, "t1, b7, b13 and u0 in the compute stage");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Kiv::GpuShader

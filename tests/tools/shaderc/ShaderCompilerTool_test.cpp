@@ -1,0 +1,112 @@
+#include "tools/shaderc/ShaderCompilerTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/gpu/shader/CompiledShader.h"
+
+namespace Kiv::Tools
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& name)
+{
+    const char* dir = std::getenv("KIV_SOURCE_DIR");
+    const std::string root = dir ? dir : ".";
+    return root + "/tests/tools/shaderc/fixtures/" + name;
+}
+
+class ShaderCompilerToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        out_ = fs::temp_directory_path() /
+               ("kiv_shaderc_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(out_);
+    }
+    void TearDown() override { fs::remove_all(out_); }
+
+    int Run(const std::vector<std::string>& args)
+    {
+        messages_.str("");
+        return ShaderCompilerTool::Run(args, messages_);
+    }
+
+    fs::path out_;
+    std::ostringstream messages_;
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ShaderCompilerToolTest, WritesTheContainerWithDefaultsAndTheIncludeDependencies)
+{
+    const fs::path output = out_ / "Shaders" / "Good_PS.cso";
+    const fs::path depfile = out_ / "Good_PS.d";
+    ASSERT_EQ(Run({Fixture("Good_PS.hlsl"), output.string(), "--depfile", depfile.string()}), 0)
+        << messages_.str();
+    const std::string bytes = ReadAll(output);
+    std::string error;
+    const auto shader = GpuShader::CompiledShader::Parse(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(shader) << error;
+    EXPECT_EQ(shader->stage, GpuShader::HlslStage::Pixel);
+    ASSERT_NE(shader->FindDefault("MaterialBuffer", "Roughness"), nullptr);
+    ASSERT_NE(shader->FindDefault("MaterialBuffer", "Tiling"), nullptr);
+    EXPECT_EQ(shader->FindDefault("MaterialBuffer", "Tiling")->bytes.size(), 8u);
+    EXPECT_EQ(shader->FindDefault("MaterialBuffer", "Metalness"), nullptr);
+
+    const std::string deps = ReadAll(depfile);
+    EXPECT_EQ(deps.rfind(output.string() + ":", 0), 0u) << deps;
+    EXPECT_NE(deps.find(fs::weakly_canonical(Fixture("Shared.hlsl")).string()), std::string::npos) << deps;
+    EXPECT_FALSE(fs::exists(output.string() + ".tmp"));
+}
+
+TEST_F(ShaderCompilerToolTest, RefusalsNameTheFileTheBufferAndTheMember)
+{
+    struct Case
+    {
+        const char* file;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"NotStd140_PS.hlsl", {"NotStd140_PS.hlsl", "cbuffer ParticleBuffer", "member Velocity", "std140"}},
+        {"TightMismatch_PS.hlsl", {"TightMismatch_PS.hlsl", "cbuffer MaterialBuffer", "member Tint", "16"}},
+        {"UnusedBad_PS.hlsl", {"UnusedBad_PS.hlsl", "cbuffer Unused", "member B"}},
+        {"Broken_PS.hlsl", {"Broken_PS.hlsl(3,", "error", "missing"}},
+        {"Helpers.hlsl", {"Helpers.hlsl", "_VS, _PS, _GS, _CS"}},
+        {"DoesNotExist_PS.hlsl", {"DoesNotExist_PS.hlsl", "cannot read"}},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path output = out_ / (std::string(c.file) + ".cso");
+        EXPECT_EQ(Run({Fixture(c.file), output.string()}), 1) << c.file;
+        for (const std::string& text : c.expected)
+        {
+            EXPECT_NE(messages_.str().find(text), std::string::npos) << c.file << ": " << messages_.str();
+        }
+        EXPECT_FALSE(fs::exists(output)) << c.file << ": nothing is written on failure";
+    }
+}
+
+TEST_F(ShaderCompilerToolTest, BadArgumentsAreUsageErrors)
+{
+    EXPECT_EQ(Run({}), 2);
+    EXPECT_NE(messages_.str().find("usage"), std::string::npos);
+    EXPECT_EQ(Run({"a_PS.hlsl", "b.cso", "c"}), 2);
+}
+
+}  // namespace
+}  // namespace Kiv::Tools
