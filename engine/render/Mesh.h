@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/GpuBuffer.h"
+#include "engine/render/MeshVertex.h"
+#include "engine/render/Skeleton.h"
+#include "engine/render/Submesh.h"
+
+namespace Kiv::Gpu
+{
+class Device;
+}
+
+// Geometry shared between the mesh library's cache and the mesh components. The vertex and index data stay
+// in memory after upload; the GPU buffers are made at the first draw (CreateBuffers).
+class Mesh
+{
+public:
+    struct Bounds
+    {
+        float min[3] = {0.0f, 0.0f, 0.0f};
+        float max[3] = {0.0f, 0.0f, 0.0f};
+    };
+
+    Mesh() = default;
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    // Bounds from the vertex positions; an empty vertex list gives zero bounds.
+    void Init(const std::string& meshName, std::vector<Submesh>& meshSubmeshes,
+              std::vector<MeshVertex>& meshVertices, std::vector<std::uint32_t>& meshIndices);
+    // Takes the three lists over (the caller's are left empty). GPU buffers are not touched.
+    void InitWithBounds(const std::string& meshName, std::vector<Submesh>& meshSubmeshes,
+                        std::vector<MeshVertex>& meshVertices, std::vector<std::uint32_t>& meshIndices,
+                        const Bounds& meshBounds);
+
+    // Makes the vertex buffer "<name>_VX" and the index buffer "<name>_IX" when missing. False when the mesh
+    // has no vertices or no indices or a buffer cannot be made: the caller skips the draw. Later calls do
+    // nothing.
+    bool CreateBuffers(Kiv::Gpu::Device& device);
+
+    Skeleton* GetSkeleton() { return &skeleton; }
+    const Skeleton* GetSkeleton() const { return &skeleton; }
+
+    std::string name;
+    std::vector<Submesh> submeshes;
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::uint64_t materialSlotCount = 0;
+    Skeleton skeleton;
+    Bounds bounds;
+    GpuBuffer vertexBuffer;
+    GpuBuffer indexBuffer;
+};

@@ -1,0 +1,176 @@
+// Meshes (bounds, material slots, upload at first draw) and the DDS texture cache, on the null backend.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "DdsWriter.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/TextureCache.h"
+#include "platform/gpu/Gpu.h"
+
+namespace
+{
+
+std::unique_ptr<Kiv::Gpu::Device> NullDevice()
+{
+    Kiv::Gpu::DeviceDesc desc;
+    desc.backend = Kiv::Gpu::BackendKind::Null;
+    std::unique_ptr<Kiv::Gpu::Device> device;
+    EXPECT_EQ(Kiv::Gpu::Device::Create(desc, &device), Kiv::Gpu::Result::Ok);
+    return device;
+}
+
+MeshVertex At(float x, float y, float z)
+{
+    MeshVertex v;
+    v.position[0] = x;
+    v.position[1] = y;
+    v.position[2] = z;
+    return v;
+}
+
+TEST(Mesh, InitTakesTheListsAndComputesBoundsAndSlots)
+{
+    std::vector<Submesh> submeshes = {{0, 0, 3, 3, 0}, {0, 0, 3, 3, 2}, {0, 0, 3, 3, 2}, {0, 0, 3, 3, 5}};
+    std::vector<MeshVertex> vertices = {At(1, 2, 3), At(-4, 5, 0.5f), At(2, -6, 7)};
+    std::vector<std::uint32_t> indices = {0, 1, 2};
+    Mesh mesh;
+    mesh.Init("Rock", submeshes, vertices, indices);
+    EXPECT_TRUE(submeshes.empty());
+    EXPECT_TRUE(vertices.empty());
+    EXPECT_TRUE(indices.empty());
+    EXPECT_EQ(mesh.name, "Rock");
+    EXPECT_EQ(mesh.vertices.size(), 3u);
+    EXPECT_EQ(mesh.indices.size(), 3u);
+    EXPECT_EQ(mesh.materialSlotCount, 3u);
+    const float min[3] = {-4, -6, 0.5f};
+    const float max[3] = {2, 5, 7};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_EQ(mesh.bounds.min[axis], min[axis]) << axis;
+        EXPECT_EQ(mesh.bounds.max[axis], max[axis]) << axis;
+    }
+    EXPECT_EQ(mesh.vertexBuffer.kind, GpuBuffer::Kind::None);
+    EXPECT_NE(mesh.GetSkeleton(), nullptr);
+    EXPECT_TRUE(mesh.GetSkeleton()->joints.empty());
+
+    // All positions on one side of the origin: the bounds do not include it.
+    std::vector<MeshVertex> far = {At(10, 11, 12), At(20, 21, 22)};
+    std::vector<Submesh> none;
+    std::vector<std::uint32_t> noIndices;
+    mesh.Init("Far", none, far, noIndices);
+    EXPECT_EQ(mesh.bounds.min[0], 10.0f);
+    EXPECT_EQ(mesh.bounds.max[2], 22.0f);
+    EXPECT_EQ(mesh.materialSlotCount, 0u);
+    EXPECT_TRUE(mesh.submeshes.empty());
+
+    std::vector<MeshVertex> empty;
+    mesh.Init("Empty", none, empty, noIndices);
+    EXPECT_EQ(mesh.bounds.max[0], 0.0f);
+}
+
+TEST(Mesh, BuffersAreMadeOnceAtTheFirstDrawAndNeverForAnEmptyMesh)
+{
+    auto device = NullDevice();
+    ASSERT_NE(device, nullptr);
+    std::vector<Submesh> submeshes = {{0, 0, 3, 3, 0}};
+    std::vector<MeshVertex> vertices = {At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)};
+    std::vector<std::uint32_t> indices = {0, 1, 2};
+    Mesh mesh;
+    mesh.Init("Tri", submeshes, vertices, indices);
+    ASSERT_TRUE(mesh.CreateBuffers(*device));
+    EXPECT_EQ(mesh.vertexBuffer.kind, GpuBuffer::Kind::Vertex);
+    EXPECT_EQ(mesh.vertexBuffer.stride, 104u);
+    EXPECT_EQ(mesh.vertexBuffer.byteSize, 312u);
+    EXPECT_EQ(mesh.vertexBuffer.debugName, "Tri_VX");
+    EXPECT_EQ(mesh.vertexBuffer.buffer->DebugName(), "Tri_VX");
+    EXPECT_EQ(mesh.indexBuffer.kind, GpuBuffer::Kind::Index);
+    EXPECT_EQ(mesh.indexBuffer.stride, 4u);
+    EXPECT_EQ(mesh.indexBuffer.byteSize, 12u);
+    EXPECT_EQ(mesh.indexBuffer.debugName, "Tri_IX");
+    EXPECT_EQ(mesh.vertexBuffer.buffer->Desc().usage, Kiv::Gpu::Usage::Immutable);
+    const auto first = mesh.vertexBuffer.buffer;
+    ASSERT_TRUE(mesh.CreateBuffers(*device));
+    EXPECT_EQ(mesh.vertexBuffer.buffer, first);
+    EXPECT_EQ(mesh.vertices.size(), 3u);  // the data stays in memory
+
+    Mesh empty;
+    EXPECT_FALSE(empty.CreateBuffers(*device));
+    EXPECT_EQ(empty.vertexBuffer.buffer, nullptr);
+    EXPECT_EQ(empty.indexBuffer.buffer, nullptr);
+
+    std::vector<MeshVertex> someVertices = {At(0, 0, 0)};
+    std::vector<std::uint32_t> noIndices;
+    std::vector<Submesh> noSubmeshes;
+    Mesh noIndexMesh;
+    noIndexMesh.Init("NoIndex", noSubmeshes, someVertices, noIndices);
+    EXPECT_FALSE(noIndexMesh.CreateBuffers(*device));
+    EXPECT_EQ(noIndexMesh.indexBuffer.buffer, nullptr);
+}
+
+class TextureCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        device = NullDevice();
+        ASSERT_NE(device, nullptr);
+        folder = std::filesystem::temp_directory_path() /
+                 ("kiv_texture_cache_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        const std::filesystem::path path = folder / name;
+        EXPECT_TRUE(DdsWriter::WriteFile(path.string(), bytes));
+        return path;
+    }
+
+    std::unique_ptr<Kiv::Gpu::Device> device;
+    std::filesystem::path folder;
+};
+
+TEST_F(TextureCacheTest, APathLoadedTwiceIsOneObject)
+{
+    const auto valid = DdsWriter::Build(DdsWriter::Rgba8(2, 2), std::vector<std::uint8_t>(16, 200));
+    const auto path = Write("T_Rock_C.dds", valid);
+    TextureCache cache;
+    const auto first = cache.Load(*device, path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache.Load(*device, path), first);
+    EXPECT_EQ(cache.Size(), 1u);
+    ASSERT_NE(first->shaderResourceView, nullptr);
+    EXPECT_EQ(first->resource, nullptr);  // only the view is kept
+    EXPECT_EQ(first->shaderResourceView->DebugName(), "T_Rock_C_SRV");
+    EXPECT_EQ(first->shaderResourceView->GetResource()->DebugName(), "T_Rock_C");
+    EXPECT_EQ(first->viewport.width, 0.0f);
+
+    // Another file is another object.
+    const auto other = cache.Load(*device, Write("T_Other.dds", valid));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(cache.Size(), 2u);
+}
+
+TEST_F(TextureCacheTest, FailuresAreNotCached)
+{
+    TextureCache cache;
+    EXPECT_EQ(cache.Load(*device, folder / "missing.dds"), nullptr);
+    const auto path = Write("T_Broken.dds", std::vector<std::uint8_t>(100, 0));
+    EXPECT_EQ(cache.Load(*device, path), nullptr);
+    EXPECT_EQ(cache.Load(*device, Write("T_Empty.dds", {})), nullptr);
+    EXPECT_EQ(cache.Size(), 0u);
+
+    // The same path, now valid, loads on the next request.
+    Write("T_Broken.dds", DdsWriter::Build(DdsWriter::Rgba8(1, 1), {1, 2, 3, 4}));
+    EXPECT_NE(cache.Load(*device, path), nullptr);
+    EXPECT_EQ(cache.Size(), 1u);
+}
+
+}  // namespace
