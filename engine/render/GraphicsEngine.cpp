@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/render/GraphicsCommandList.h"
+#include "engine/render/Mesh.h"
 #include "platform/gpu/Gpu.h"
 
 using namespace Kiv::Gpu;
@@ -44,8 +46,23 @@ bool GraphicsEngine::Initialize(SDL_Window* newWindow, bool tracking)
     return CreateTargets();
 }
 
+std::shared_ptr<::Texture> GraphicsEngine::LoadTexture(std::string_view path)
+{
+    if (device == nullptr)
+    {
+        return nullptr;
+    }
+    return textureCache.Load(*device, ResolveAssetPath(path));
+}
+
+bool GraphicsEngine::CreateMeshBuffers(Mesh& mesh)
+{
+    return device != nullptr && mesh.CreateBuffers(*device);
+}
+
 void GraphicsEngine::Shutdown()
 {
+    textureCache.Clear();
     depthView.reset();
     depthBuffer.reset();
     backBufferView.reset();

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/render/TextureCache.h"
+
 class GraphicsCommandList;
+class Mesh;
 struct SDL_Window;
 
 namespace Kiv::Gpu
@@ -65,6 +68,13 @@ public:
     void SetDebugText(std::string_view text) { debugText = text; }
     const std::string& GetDebugText() const { return debugText; }
 
+    // The texture of a DDS asset, loaded once per resolved path: every later request gets the same object.
+    // Null when the file cannot be read or holds no texture the device can make; nothing is remembered then.
+    std::shared_ptr<Texture> LoadTexture(std::string_view path);
+    // Uploads the mesh's vertex and index buffers when they are missing (at its first draw). False when the
+    // mesh has no vertices or indices or a buffer cannot be made: the draw is skipped.
+    bool CreateMeshBuffers(Mesh& mesh);
+
     // Releases the targets, the swap chain and the device while the window system that owns the GL
     // context is still up (before SDL shuts down). Every other operation then does nothing.
     void Shutdown();
@@ -87,6 +97,7 @@ private:
     std::shared_ptr<Kiv::Gpu::RenderTargetView> backBufferView;
     std::shared_ptr<Kiv::Gpu::Texture> depthBuffer;
     std::shared_ptr<Kiv::Gpu::DepthStencilView> depthView;
+    TextureCache textureCache;
     bool windowModeChangePending = false;
     bool fullscreenRequested = false;
     bool fullscreenApplied = false;

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include "DdsWriter.h"
 
 #include "engine/core/window/SDLWindow.h"
 #include "engine/render/GraphicsCommandList.h"
+#include "engine/render/Mesh.h"
 #include "platform/gpu/Gpu.h"
 
 namespace
@@ -139,4 +144,46 @@ TEST_F(GraphicsEngineTest, WindowModeRequestsApplyOnceWithTheLastValue)
     graphics.ApplyWindowMode();
     EXPECT_TRUE(graphics.IsWindowed());
 }
+TEST_F(GraphicsEngineTest, TexturesLoadOncePerPathAndMeshesUploadAtTheFirstDraw)
+{
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    ASSERT_TRUE(graphics.IsInitialized());
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("kiv_graphics_textures_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path path = folder / "T_Test_C.dds";
+    ASSERT_TRUE(DdsWriter::WriteFile(
+        path.string(), DdsWriter::Build(DdsWriter::Rgba8(2, 1), {10, 20, 30, 40, 50, 60, 70, 80})));
+    const std::shared_ptr<::Texture> texture = graphics.LoadTexture(path.string());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(graphics.LoadTexture(path.string()), texture);
+    EXPECT_EQ(graphics.LoadTexture((folder / "missing.dds").string()), nullptr);
+    ASSERT_NE(texture->shaderResourceView, nullptr);
+    auto* resource = static_cast<Kiv::Gpu::Texture*>(texture->shaderResourceView->GetResource());
+    std::vector<std::uint8_t> texels;
+    ASSERT_EQ(graphics.GetDevice()->ReadBack(*resource, 0, &texels), Kiv::Gpu::Result::Ok);
+    EXPECT_EQ(texels, (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60, 70, 80}));
+    std::filesystem::remove_all(folder);
+
+    std::vector<Submesh> submeshes = {{0, 0, 3, 3, 0}};
+    std::vector<MeshVertex> vertices(3);
+    vertices[1].position[0] = 1.0f;
+    std::vector<std::uint32_t> indices = {0, 1, 2};
+    Mesh mesh;
+    mesh.Init("Tri", submeshes, vertices, indices);
+    ASSERT_TRUE(graphics.CreateMeshBuffers(mesh));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(graphics.GetDevice()->ReadBack(*mesh.indexBuffer.buffer, &bytes), Kiv::Gpu::Result::Ok);
+    ASSERT_EQ(bytes.size(), 12u);
+    EXPECT_EQ(bytes[4], 1u);
+    EXPECT_EQ(bytes[8], 2u);
+    ASSERT_EQ(graphics.GetDevice()->ReadBack(*mesh.vertexBuffer.buffer, &bytes), Kiv::Gpu::Result::Ok);
+    ASSERT_EQ(bytes.size(), 312u);
+    float x = 0.0f;
+    std::memcpy(&x, bytes.data() + 104, sizeof(float));
+    EXPECT_EQ(x, 1.0f);
+    Mesh empty;
+    EXPECT_FALSE(graphics.CreateMeshBuffers(empty));
+}
+
 }  // namespace
