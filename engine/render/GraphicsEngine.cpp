@@ -5,9 +5,12 @@
 #include "engine/assets/AssetRoots.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/Mesh.h"
-#include "platform/gpu/Gpu.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/Texture.h"
+#include "platform/gpu/Device.h"
 
-using namespace Kiv::Gpu;
+using Kiv::Gpu::BackendKind;
+using Kiv::Gpu::RenderTargetView;
 
 GraphicsEngine& GraphicsEngine::GetInstance()
 {
@@ -15,38 +18,47 @@ GraphicsEngine& GraphicsEngine::GetInstance()
     return instance;
 }
 
-GraphicsEngine::GraphicsEngine() = default;
+GraphicsEngine::GraphicsEngine()
+    : backBuffer(std::make_unique<Texture>()), depthBuffer(std::make_unique<Texture>())
+{
+}
 
 GraphicsEngine::~GraphicsEngine() = default;
 
 bool GraphicsEngine::Initialize(SDL_Window* newWindow, bool tracking)
 {
     materialTracking = tracking;
-    if (newWindow == nullptr)
+    auto newDevice = std::make_unique<RHIDevice>();
+    backBuffer = std::make_unique<Texture>();
+    depthBuffer = std::make_unique<Texture>();
+    device.reset();
+    if (!newDevice->Initialize(newWindow, *backBuffer, *depthBuffer, false))
     {
         return false;
     }
-    DeviceDesc desc;
-    desc.backend = BackendKind::Gl;
-    desc.window = newWindow;
-    desc.debug = false;
-    std::unique_ptr<Device> newDevice;
-    if (Device::Create(desc, &newDevice) != Result::Ok)
-    {
-        return false;
-    }
-    std::unique_ptr<SwapChain> newSwapChain;
-    if (newDevice->CreateSwapChain(SwapChainDesc{}, &newSwapChain) != Result::Ok)
-    {
-        return false;
-    }
-    device = std::move(newDevice);
-    swapChain = std::move(newSwapChain);
     window = newWindow;
-    return CreateTargets();
+    device = std::move(newDevice);
+    return true;
 }
 
-std::shared_ptr<::Texture> GraphicsEngine::LoadTexture(std::string_view path)
+bool GraphicsEngine::InitializeHeadless(BackendKind backend, std::uint32_t width, std::uint32_t height,
+                                        bool tracking)
+{
+    materialTracking = tracking;
+    auto newDevice = std::make_unique<RHIDevice>();
+    backBuffer = std::make_unique<Texture>();
+    depthBuffer = std::make_unique<Texture>();
+    device.reset();
+    if (!newDevice->InitializeHeadless(backend, width, height, *backBuffer, *depthBuffer))
+    {
+        return false;
+    }
+    window = nullptr;
+    device = std::move(newDevice);
+    return true;
+}
+
+std::shared_ptr<Texture> GraphicsEngine::LoadTexture(std::string_view path)
 {
     if (device == nullptr)
     {
@@ -57,115 +69,83 @@ std::shared_ptr<::Texture> GraphicsEngine::LoadTexture(std::string_view path)
 
 bool GraphicsEngine::CreateMeshBuffers(Mesh& mesh)
 {
-    return device != nullptr && mesh.CreateBuffers(*device);
+    if (device == nullptr)
+    {
+        return false;
+    }
+    if (mesh.vertexBuffer.buffer == nullptr || mesh.vertexBuffer.kind == GpuBufferKind::None)
+    {
+        if (!device->CreateVertexBuffer(mesh.name + "_VX", mesh.vertices, mesh.vertexBuffer))
+        {
+            return false;
+        }
+    }
+    if (mesh.indexBuffer.buffer == nullptr || mesh.indexBuffer.kind == GpuBufferKind::None)
+    {
+        if (!device->CreateIndexBuffer(mesh.name + "_IX", mesh.indices, mesh.indexBuffer))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 void GraphicsEngine::Shutdown()
 {
     textureCache.Clear();
-    depthView.reset();
-    depthBuffer.reset();
-    backBufferView.reset();
-    backBuffer.reset();
-    swapChain.reset();
+    shaders.clear();
+    backBuffer = std::make_unique<Texture>();
+    depthBuffer = std::make_unique<Texture>();
     device.reset();
     window = nullptr;
 }
 
-bool GraphicsEngine::CreateTargets()
-{
-    backBuffer = swapChain->GetBuffer();
-    backBufferView.reset();
-    depthView.reset();
-    depthBuffer.reset();
-    if (device->CreateRenderTargetView(backBuffer, nullptr, &backBufferView) != Result::Ok)
-    {
-        return false;
-    }
-    TextureDesc depthDesc;
-    depthDesc.width = swapChain->Desc().width;
-    depthDesc.height = swapChain->Desc().height;
-    depthDesc.format = Format::D24_Unorm_S8_Uint;
-    depthDesc.bindFlags = BindFlags::DepthStencil;
-    if (device->CreateTexture(depthDesc, nullptr, &depthBuffer) != Result::Ok)
-    {
-        return false;
-    }
-    return device->CreateDepthStencilView(depthBuffer, nullptr, &depthView) == Result::Ok;
-}
-
 bool GraphicsEngine::InitCommandList(std::string_view name, GraphicsCommandList& commandList)
 {
-    if (device == nullptr || commandList.context != nullptr)
-    {
-        return false;
-    }
-    if (device->CreateDeferredContext(&commandList.context) != Result::Ok)
-    {
-        return false;
-    }
-    commandList.name = name;
-    return true;
+    return device != nullptr && device->InitCommandList(name, commandList);
 }
 
 void GraphicsEngine::ExecuteCommandList(GraphicsCommandList& commandList)
 {
-    if (device != nullptr && commandList.recorded != nullptr)
+    if (device != nullptr)
     {
-        device->ImmediateContext().ExecuteCommandList(*commandList.recorded, false);
+        device->ExecuteCommandList(commandList);
     }
 }
 
 void GraphicsEngine::SetBackBufferRenderTarget()
 {
-    if (device != nullptr)
+    if (device == nullptr)
     {
-        RenderTargetView* views[] = {backBufferView.get()};
-        device->ImmediateContext().SetRenderTargets(1, views, depthView.get());
+        return;
     }
+    RenderTargetView* views[] = {backBuffer->renderTargetView.get()};
+    device->GetImmediateContext()->SetRenderTargets(1, views, depthBuffer->depthStencilView.get());
 }
 
 void GraphicsEngine::Present()
 {
-    if (swapChain != nullptr)
+    if (device != nullptr)
     {
-        swapChain->Present();
+        device->Present();
     }
 }
 
 GraphicsEngine::ClientSize GraphicsEngine::GetClientSize() const
 {
-    if (window == nullptr)
+    ClientSize size;
+    if (device != nullptr)
     {
-        return {};
+        device->GetClientSize(size.width, size.height);
     }
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
-    return {static_cast<std::uint32_t>(width > 0 ? width : 0),
-            static_cast<std::uint32_t>(height > 0 ? height : 0)};
+    return size;
 }
 
 void GraphicsEngine::Resize()
 {
-    if (device == nullptr)
+    if (device != nullptr)
     {
-        return;
-    }
-    const ClientSize size = GetClientSize();
-    if (size.width == 0 || size.height == 0)
-    {
-        return;  // a minimised window keeps the old buffers
-    }
-    if (size.width == swapChain->Desc().width && size.height == swapChain->Desc().height)
-    {
-        return;
-    }
-    // Unbind the old targets before they are replaced.
-    device->ImmediateContext().SetRenderTargets(0, nullptr, nullptr);
-    if (swapChain->ResizeBuffers(size.width, size.height) == Result::Ok)
-    {
-        CreateTargets();
+        device->Resize(window, *backBuffer, *depthBuffer);
     }
 }
 
@@ -189,16 +169,15 @@ void GraphicsEngine::ApplyWindowMode()
         return;
     }
     windowModeChangePending = false;
-    if (swapChain == nullptr)
+    if (device != nullptr)
     {
-        fullscreenApplied = fullscreenRequested;  // no window yet: only the flag
-        return;
+        device->SetFullscreen(window, *backBuffer, *depthBuffer, fullscreenRequested);
     }
-    if (swapChain->SetFullscreen(fullscreenRequested) == Result::Ok)
-    {
-        fullscreenApplied = swapChain->IsFullscreen();
-    }
-    SDL_ShowWindow(window);
+}
+
+bool GraphicsEngine::IsWindowed() const
+{
+    return device == nullptr || !device->IsFullscreen();
 }
 
 void GraphicsEngine::CycleDebugRenderMode(std::int32_t step)
@@ -206,4 +185,9 @@ void GraphicsEngine::CycleDebugRenderMode(std::int32_t step)
     // Wide arithmetic: any step, however large, lands inside 0 to 10.
     const std::int64_t next = (static_cast<std::int64_t>(debugRenderMode) + step) % DebugRenderModeCount;
     debugRenderMode = static_cast<std::int32_t>((next + DebugRenderModeCount) % DebugRenderModeCount);
+}
+
+void GraphicsEngine::SetShaderDiagnostics(std::vector<ShaderDiagnostic> diagnostics)
+{
+    shaderDiagnostics = std::move(diagnostics);
 }

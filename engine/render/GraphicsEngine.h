@@ -1,27 +1,34 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "engine/core/Fnv1a.h"
+#include "engine/render/Shader.h"
+#include "engine/render/ShaderDiagnostic.h"
 #include "engine/render/TextureCache.h"
+#include "engine/render/TextureSlotMap.h"
 
 class GraphicsCommandList;
 class Mesh;
+class RHIDevice;
+class ShaderInfo;
+class Texture;
 struct SDL_Window;
 
 namespace Kiv::Gpu
 {
-class DepthStencilView;
-class Device;
-class RenderTargetView;
-class SwapChain;
-class Texture;
-}  // namespace Kiv::Gpu
+enum class BackendKind;
+}
 
-// The process-wide renderer. What exists so far is what the frame loop needs: the device and swap chain
-// of the window, the frame's command list, client size, resize, execution, present, the window mode and
-// the debug render mode.
+// The process-wide renderer. What exists so far: the render device with the window's swap chain and depth
+// buffer, command lists, client size, resize, present, the window mode, the debug render mode, textures
+// by path, mesh uploads and the shader table.
 class GraphicsEngine
 {
 public:
@@ -38,8 +45,13 @@ public:
     GraphicsEngine(const GraphicsEngine&) = delete;
     GraphicsEngine& operator=(const GraphicsEngine&) = delete;
 
-    // Makes the device, the swap chain of the window and the depth buffer. False when any cannot be made.
+    // Makes the render device on the window (borderless over its monitor), its swap chain and depth
+    // buffer. False when the device cannot be made.
     bool Initialize(SDL_Window* window, bool materialTracking);
+    // Tests and tools: the renderer without a window, at a fixed client size, on the given GPU backend.
+    bool InitializeHeadless(Kiv::Gpu::BackendKind backend, std::uint32_t width, std::uint32_t height,
+                            bool materialTracking);
+
     bool InitCommandList(std::string_view name, GraphicsCommandList& commandList);
     void ExecuteCommandList(GraphicsCommandList& commandList);
     // Binds the back buffer and the depth buffer as the single render target of the immediate context.
@@ -48,8 +60,8 @@ public:
 
     // The window's client size in pixels; 0 x 0 without a window.
     ClientSize GetClientSize() const;
-    // Makes the swap chain follow the window's client size; nothing before Initialize or while the
-    // client area is empty.
+    // Makes the swap chain, the G-buffer and the screen targets follow the window's client size; nothing
+    // before Initialize or while the client area is empty.
     void Resize();
 
     // Requests only: the change takes effect at ApplyWindowMode, at the end of the frame.
@@ -57,7 +69,7 @@ public:
     void SetFullscreen(bool fullscreen);
     void ApplyWindowMode();
     // True when the last mode applied is windowed.
-    bool IsWindowed() const { return !fullscreenApplied; }
+    bool IsWindowed() const;
     bool IsWindowModeChangePending() const { return windowModeChangePending; }
 
     // Steps the debug render mode, wrapping in both directions inside 0 to 10.
@@ -71,37 +83,57 @@ public:
     // The texture of a DDS asset, loaded once per resolved path: every later request gets the same object.
     // Null when the file cannot be read or holds no texture the device can make; nothing is remembered then.
     std::shared_ptr<Texture> LoadTexture(std::string_view path);
-    // Uploads the mesh's vertex and index buffers when they are missing (at its first draw). False when the
-    // mesh has no vertices or indices or a buffer cannot be made: the draw is skipped.
+    // Uploads the mesh's vertex buffer "<name>_VX" and index buffer "<name>_IX" when they are missing (at
+    // its first draw). False when the mesh has no vertices or indices or a buffer cannot be made: the draw
+    // is skipped.
     bool CreateMeshBuffers(Mesh& mesh);
 
-    // Releases the targets, the swap chain and the device while the window system that owns the GL
-    // context is still up (before SDL shuts down). Every other operation then does nothing.
+    // Shaders, by lower-cased name. A compiled shader is loaded from the asset folder "Shaders" (a name
+    // with or without extension, or a path inside that folder; "sub/Name" for subfolders); a source is
+    // compiled from the folder "Shaders" beside the executable's folder. Both are true when the shader is
+    // in the table afterwards; a forced compile replaces the entry. Paths leading outside the folder are
+    // refused. File-system failures other than a missing file raise std::filesystem::filesystem_error.
+    bool LoadCompiledShader(const std::filesystem::path& name);
+    bool CompileShader(ShaderKind kind, const std::filesystem::path& name, bool force);
+    // Every compiled shader of the "Shaders" folder (not its subfolders).
+    void LoadAllShaders();
+    // Throws std::out_of_range "invalid unordered_map<K, T> key" for a name not in the table.
+    const Shader& GetShader(std::string_view name) const;
+    bool HasShader(std::string_view name) const;
+    // Adds the shader's textures bound below register 16 to a material's slot map by lower-cased name; a
+    // name already in the map keeps its register.
+    static void RegisterTextureSlots(const ShaderInfo& info, TextureSlotMap& slots);
+    // The messages of the latest failed run-time compile that gave any.
+    const std::vector<ShaderDiagnostic>& GetShaderDiagnostics() const { return shaderDiagnostics; }
+    void SetShaderDiagnostics(std::vector<ShaderDiagnostic> diagnostics);
+
+    // Releases everything GPU-side while the window system that owns the GL context is still up (before
+    // SDL shuts down). Every other operation then does nothing until the next Initialize.
     void Shutdown();
 
     bool IsInitialized() const { return device != nullptr; }
-    Kiv::Gpu::Device* GetDevice() const { return device.get(); }
-    const std::shared_ptr<Kiv::Gpu::Texture>& GetBackBuffer() const { return backBuffer; }
+    RHIDevice* GetDevice() const { return device.get(); }
+    Texture& GetBackBuffer() const { return *backBuffer; }
+    Texture& GetDepthBuffer() const { return *depthBuffer; }
+    bool IsMaterialTracking() const { return materialTracking; }
 
 private:
     GraphicsEngine();
     ~GraphicsEngine();
 
-    // The views of the swap chain's current back buffer and a depth buffer of the same size.
-    bool CreateTargets();
+    // Steps shared by both start-ups once the device is made.
+    bool FinishInitialize(std::unique_ptr<RHIDevice> newDevice);
 
     SDL_Window* window = nullptr;
-    std::unique_ptr<Kiv::Gpu::Device> device;
-    std::unique_ptr<Kiv::Gpu::SwapChain> swapChain;
-    std::shared_ptr<Kiv::Gpu::Texture> backBuffer;
-    std::shared_ptr<Kiv::Gpu::RenderTargetView> backBufferView;
-    std::shared_ptr<Kiv::Gpu::Texture> depthBuffer;
-    std::shared_ptr<Kiv::Gpu::DepthStencilView> depthView;
-    TextureCache textureCache;
+    std::unique_ptr<RHIDevice> device;
     bool windowModeChangePending = false;
     bool fullscreenRequested = false;
-    bool fullscreenApplied = false;
+    std::unique_ptr<Texture> backBuffer;
+    std::unique_ptr<Texture> depthBuffer;
+    std::unordered_map<std::string, Shader, Fnv1aHash, std::equal_to<>> shaders;
+    TextureCache textureCache;
     bool materialTracking = false;
     std::int32_t debugRenderMode = 0;
     std::string debugText;
+    std::vector<ShaderDiagnostic> shaderDiagnostics;
 };

@@ -43,22 +43,3 @@ void Mesh::InitWithBounds(const std::string& meshName, std::vector<Submesh>& mes
     materialSlotCount = slots.size();
     bounds = meshBounds;
 }
-
-bool Mesh::CreateBuffers(Kiv::Gpu::Device& device)
-{
-    if (vertexBuffer.buffer == nullptr || vertexBuffer.kind == GpuBuffer::Kind::None)
-    {
-        if (!CreateVertexBuffer(device, name + "_VX", vertices, vertexBuffer))
-        {
-            return false;
-        }
-    }
-    if (indexBuffer.buffer == nullptr || indexBuffer.kind == GpuBuffer::Kind::None)
-    {
-        if (!CreateIndexBuffer(device, name + "_IX", indices, indexBuffer))
-        {
-            return false;
-        }
-    }
-    return true;
-}

@@ -8,13 +8,8 @@
 #include "engine/render/Skeleton.h"
 #include "engine/render/Submesh.h"
 
-namespace Kiv::Gpu
-{
-class Device;
-}
-
 // Geometry shared between the mesh library's cache and the mesh components. The vertex and index data stay
-// in memory after upload; the GPU buffers are made at the first draw (CreateBuffers).
+// in memory after upload; the GPU buffers are made at the first draw (GraphicsEngine::CreateMeshBuffers).
 class Mesh
 {
 public:
@@ -35,11 +30,6 @@ public:
     void InitWithBounds(const std::string& meshName, std::vector<Submesh>& meshSubmeshes,
                         std::vector<MeshVertex>& meshVertices, std::vector<std::uint32_t>& meshIndices,
                         const Bounds& meshBounds);
-
-    // Makes the vertex buffer "<name>_VX" and the index buffer "<name>_IX" when missing. False when the mesh
-    // has no vertices or no indices or a buffer cannot be made: the caller skips the draw. Later calls do
-    // nothing.
-    bool CreateBuffers(Kiv::Gpu::Device& device);
 
     Skeleton* GetSkeleton() { return &skeleton; }
     const Skeleton* GetSkeleton() const { return &skeleton; }

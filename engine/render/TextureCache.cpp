@@ -3,29 +3,9 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/render/DdsReader.h"
-#include "platform/gpu/Device.h"
-#include "platform/gpu/Resources.h"
-#include "platform/gpu/Views.h"
+#include "engine/render/RHIDevice.h"
 
-bool TextureCache::CreateTextureFromDds(Kiv::Gpu::Device& device, const std::string& name,
-                                        const std::uint8_t* bytes, std::size_t size, Texture& texture)
-{
-    std::shared_ptr<Kiv::Gpu::Texture> resource;
-    std::shared_ptr<Kiv::Gpu::ShaderResourceView> view;
-    if (Failed(DdsReader::LoadFromMemory(&device, bytes, size, &resource, &view)))
-    {
-        return false;
-    }
-    resource->SetDebugName(name);
-    view->SetDebugName(name + "_SRV");
-    texture.shaderResourceView = std::move(view);
-    // The view keeps the resource alive.
-    return true;
-}
-
-std::shared_ptr<Texture> TextureCache::Load(Kiv::Gpu::Device& device,
-                                            const std::filesystem::path& resolvedPath)
+std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesystem::path& resolvedPath)
 {
     const std::wstring key = resolvedPath.wstring();
     const auto found = textures.find(key);
@@ -52,7 +32,7 @@ std::shared_ptr<Texture> TextureCache::Load(Kiv::Gpu::Device& device,
     }
     auto texture = std::make_shared<Texture>();
     if (bytes.empty() ||
-        !CreateTextureFromDds(device, resolvedPath.stem().string(), bytes.data(), bytes.size(), *texture))
+        !device.CreateTextureFromDDS(resolvedPath.stem().string(), bytes.data(), bytes.size(), *texture))
     {
         return nullptr;
     }

@@ -6,10 +6,7 @@
 
 #include "engine/render/Texture.h"
 
-namespace Kiv::Gpu
-{
-class Device;
-}
+class RHIDevice;
 
 // DDS textures by resolved path: each file is read and uploaded once, and every later request for the same
 // path gets the same object. Failures are not remembered, so a later request tries again. No lock: loads
@@ -18,14 +15,9 @@ class TextureCache
 {
 public:
     // Null when the file cannot be read or the reader refuses it.
-    std::shared_ptr<Texture> Load(Kiv::Gpu::Device& device, const std::filesystem::path& resolvedPath);
+    std::shared_ptr<Texture> Load(RHIDevice& device, const std::filesystem::path& resolvedPath);
     std::size_t Size() const { return textures.size(); }
     void Clear() { textures.clear(); }
-
-    // Loads DDS bytes into `texture`: only the shader-resource view is kept, the resource is named `name`
-    // and the view "<name>_SRV". False when the reader refuses the data.
-    static bool CreateTextureFromDds(Kiv::Gpu::Device& device, const std::string& name,
-                                     const std::uint8_t* bytes, std::size_t size, Texture& texture);
 
 private:
     std::unordered_map<std::wstring, std::shared_ptr<Texture>> textures;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gpu/Command.h"
@@ -19,6 +21,11 @@ public:
     const std::vector<Command>& Commands() const { return commands_; }
     size_t RetainedObjectCount() const { return retained_.size(); }
     size_t ArenaBytes() const { return arenaBytes_; }
+
+    // Name for debuggers and tests. A recycled list keeps the text's storage, so renaming it each frame
+    // with a name of the same length does not allocate.
+    void SetDebugName(std::string_view name) { debugName_.assign(name); }
+    const std::string& DebugName() const { return debugName_; }
 
 private:
     friend class DeviceContext;
@@ -41,6 +48,7 @@ private:
     size_t chunkIndex_ = 0;
     size_t chunkUsed_ = 0;
     size_t arenaBytes_ = 0;
+    std::string debugName_;
 };
 
 }  // namespace Kiv::Gpu

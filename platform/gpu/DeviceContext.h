@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     DeviceContext& operator=(const DeviceContext&) = delete;
 
     bool IsDeferred() const { return deferred_; }
+
+    // Name for debuggers and tests (contexts have no GL object to label).
+    void SetDebugName(std::string_view name) { debugName_.assign(name); }
+    const std::string& DebugName() const { return debugName_; }
 
     // Input assembler
     Result SetInputLayout(InputLayout* layout);
@@ -101,6 +106,7 @@ private:
 
     std::shared_ptr<DeviceCore> core_;
     bool deferred_;
+    std::string debugName_;
     std::unique_ptr<CommandList> list_;   // deferred only
     std::unique_ptr<CommandList> spare_;  // deferred only: a recycled list, next to record into
     uint32_t openEvents_ = 0;             // deferred: groups opened in this list and not closed

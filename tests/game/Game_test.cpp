@@ -70,7 +70,8 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
 
     const std::string& log = run.standardOutput;
     EXPECT_NE(log.find("Game started"), std::string::npos) << log;
-    EXPECT_NE(log.find("Engine started: window 1600x900"), std::string::npos) << log;
+    // The window is placed borderless over its display: SDL's offscreen display is 1024 x 768.
+    EXPECT_NE(log.find("Engine started: window 1024x768"), std::string::npos) << log;
     EXPECT_NE(log.find("Quitting after 8 frames"), std::string::npos) << log;
     // The quit request ends the loop at the top of the next frame.
     EXPECT_NE(log.find("Frame loop ended after 8 frames"), std::string::npos) << log;
@@ -132,15 +133,16 @@ TEST(Game, RunsInAnXServerWindow)
     {
         GTEST_SKIP() << "xvfb-run is not installed";
     }
-    const ProgramRun run = RunProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", (BinDir() / "pellow").string()},
-        // EGL on X as headless: GLX would unload Mesa's rasteriser at exit with allocations of its own
-        // outstanding, which the leak checker of the sanitizer build cannot tell from ours.
-        {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy",
-         "KIV_QUIT_AFTER_FRAMES=4"},
-        Scratch("xvfb"));
+    const ProgramRun run =
+        RunProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", (BinDir() / "pellow").string()},
+                   // EGL on X as headless: GLX would unload Mesa's rasteriser at exit with allocations of its
+                   // own outstanding, which the leak checker of the sanitizer build cannot tell from ours.
+                   {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy",
+                    "KIV_QUIT_AFTER_FRAMES=4"},
+                   Scratch("xvfb"));
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
-    EXPECT_NE(run.standardOutput.find("Engine started: window 1600x900"), std::string::npos)
+    // Borderless over the whole screen, whatever size the window was made at.
+    EXPECT_NE(run.standardOutput.find("Engine started: window 640x360"), std::string::npos)
         << run.standardOutput;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after 4 frames"), std::string::npos)
         << run.standardOutput;

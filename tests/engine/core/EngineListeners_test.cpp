@@ -13,6 +13,7 @@
 #include "engine/core/events/EngineInputEvents.h"
 #include "engine/core/input/Input.h"
 #include "engine/render/GraphicsEngine.h"
+#include "platform/gpu/Device.h"
 
 namespace
 {
@@ -46,6 +47,12 @@ protected:
     static void SetUpTestSuite()
     {
         StartSdlVideoForTests();
+        // The window mode lives in the render device: a windowless one on the null backend.
+        GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+        if (!graphics.IsInitialized())
+        {
+            ASSERT_TRUE(graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false));
+        }
         static bool subscribed = false;
         if (!subscribed)
         {

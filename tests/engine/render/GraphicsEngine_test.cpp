@@ -13,6 +13,8 @@
 #include "engine/core/window/SDLWindow.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/Texture.h"
 #include "platform/gpu/Gpu.h"
 
 namespace
@@ -44,20 +46,23 @@ TEST_F(GraphicsEngineTest, ClientSizeAndBackBufferFollowTheWindow)
 {
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     ASSERT_TRUE(graphics.IsInitialized());
+    // Start-up places the window borderless over its display.
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window->GetHandle()), &display), 0);
     GraphicsEngine::ClientSize size = graphics.GetClientSize();
-    EXPECT_EQ(size.width, 160u);
-    EXPECT_EQ(size.height, 90u);
-    EXPECT_EQ(graphics.GetBackBuffer()->Desc().width, 160u);
+    EXPECT_EQ(size.width, static_cast<std::uint32_t>(display.w));
+    EXPECT_EQ(size.height, static_cast<std::uint32_t>(display.h));
+    EXPECT_EQ(graphics.GetBackBuffer().viewport.width, static_cast<float>(display.w));
 
     SDL_SetWindowSize(window->GetHandle(), 200, 120);
     graphics.Resize();
     size = graphics.GetClientSize();
     EXPECT_EQ(size.width, 200u);
     EXPECT_EQ(size.height, 120u);
-    EXPECT_EQ(graphics.GetBackBuffer()->Desc().width, 200u);
-    EXPECT_EQ(graphics.GetBackBuffer()->Desc().height, 120u);
-    SDL_SetWindowSize(window->GetHandle(), 160, 90);
-    graphics.Resize();
+    ASSERT_NE(graphics.GetBackBuffer().resource, nullptr);
+    EXPECT_EQ(graphics.GetBackBuffer().resource->Desc().width, 200u);
+    EXPECT_EQ(graphics.GetBackBuffer().resource->Desc().height, 120u);
+    EXPECT_EQ(graphics.GetDepthBuffer().viewport.height, 120.0f);
 }
 
 TEST_F(GraphicsEngineTest, FrameListIsRecordedExecutedPresentedAndReleased)
@@ -81,13 +86,12 @@ TEST_F(GraphicsEngineTest, FrameListIsRecordedExecutedPresentedAndReleased)
         graphics.Present();
     }
     // The back buffer is the one presented: a clear of it reads back.
-    Kiv::Gpu::Device& device = *graphics.GetDevice();
-    std::shared_ptr<Kiv::Gpu::RenderTargetView> view;
-    ASSERT_EQ(device.CreateRenderTargetView(graphics.GetBackBuffer(), nullptr, &view), Kiv::Gpu::Result::Ok);
+    Kiv::Gpu::Device& device = *graphics.GetDevice()->GetDevice();
     const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    device.ImmediateContext().ClearRenderTargetView(view.get(), red);
+    device.ImmediateContext().ClearRenderTargetView(graphics.GetBackBuffer().renderTargetView.get(), red);
     std::vector<std::uint8_t> pixels;
-    ASSERT_EQ(device.ReadBack(*graphics.GetBackBuffer(), 0, &pixels), Kiv::Gpu::Result::Ok);
+    ASSERT_EQ(device.ReadBack(*graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels),
+              Kiv::Gpu::Result::Ok);
     ASSERT_GE(pixels.size(), 4u);
     EXPECT_EQ(pixels[0], 255);
     EXPECT_EQ(pixels[1], 0);
@@ -161,7 +165,7 @@ TEST_F(GraphicsEngineTest, TexturesLoadOncePerPathAndMeshesUploadAtTheFirstDraw)
     ASSERT_NE(texture->shaderResourceView, nullptr);
     auto* resource = static_cast<Kiv::Gpu::Texture*>(texture->shaderResourceView->GetResource());
     std::vector<std::uint8_t> texels;
-    ASSERT_EQ(graphics.GetDevice()->ReadBack(*resource, 0, &texels), Kiv::Gpu::Result::Ok);
+    ASSERT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(*resource, 0, &texels), Kiv::Gpu::Result::Ok);
     EXPECT_EQ(texels, (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60, 70, 80}));
     std::filesystem::remove_all(folder);
 
@@ -173,11 +177,13 @@ TEST_F(GraphicsEngineTest, TexturesLoadOncePerPathAndMeshesUploadAtTheFirstDraw)
     mesh.Init("Tri", submeshes, vertices, indices);
     ASSERT_TRUE(graphics.CreateMeshBuffers(mesh));
     std::vector<std::uint8_t> bytes;
-    ASSERT_EQ(graphics.GetDevice()->ReadBack(*mesh.indexBuffer.buffer, &bytes), Kiv::Gpu::Result::Ok);
+    ASSERT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(*mesh.indexBuffer.buffer, &bytes),
+              Kiv::Gpu::Result::Ok);
     ASSERT_EQ(bytes.size(), 12u);
     EXPECT_EQ(bytes[4], 1u);
     EXPECT_EQ(bytes[8], 2u);
-    ASSERT_EQ(graphics.GetDevice()->ReadBack(*mesh.vertexBuffer.buffer, &bytes), Kiv::Gpu::Result::Ok);
+    ASSERT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(*mesh.vertexBuffer.buffer, &bytes),
+              Kiv::Gpu::Result::Ok);
     ASSERT_EQ(bytes.size(), 312u);
     float x = 0.0f;
     std::memcpy(&x, bytes.data() + 104, sizeof(float));

@@ -7,21 +7,27 @@
 #include <vector>
 
 #include "DdsWriter.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "platform/gpu/Gpu.h"
 
 namespace
 {
 
-std::unique_ptr<Kiv::Gpu::Device> NullDevice()
+// A render device without a window on the null backend.
+struct NullRhi
 {
-    Kiv::Gpu::DeviceDesc desc;
-    desc.backend = Kiv::Gpu::BackendKind::Null;
-    std::unique_ptr<Kiv::Gpu::Device> device;
-    EXPECT_EQ(Kiv::Gpu::Device::Create(desc, &device), Kiv::Gpu::Result::Ok);
-    return device;
-}
+    NullRhi()
+    {
+        EXPECT_TRUE(device.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, backBuffer, depthBuffer));
+    }
+    RHIDevice device;
+    Texture backBuffer;
+    Texture depthBuffer;
+};
 
 MeshVertex At(float x, float y, float z)
 {
@@ -53,7 +59,7 @@ TEST(Mesh, InitTakesTheListsAndComputesBoundsAndSlots)
         EXPECT_EQ(mesh.bounds.min[axis], min[axis]) << axis;
         EXPECT_EQ(mesh.bounds.max[axis], max[axis]) << axis;
     }
-    EXPECT_EQ(mesh.vertexBuffer.kind, GpuBuffer::Kind::None);
+    EXPECT_EQ(mesh.vertexBuffer.kind, GpuBufferKind::None);
     EXPECT_NE(mesh.GetSkeleton(), nullptr);
     EXPECT_TRUE(mesh.GetSkeleton()->joints.empty());
 
@@ -74,31 +80,31 @@ TEST(Mesh, InitTakesTheListsAndComputesBoundsAndSlots)
 
 TEST(Mesh, BuffersAreMadeOnceAtTheFirstDrawAndNeverForAnEmptyMesh)
 {
-    auto device = NullDevice();
-    ASSERT_NE(device, nullptr);
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    ASSERT_TRUE(graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false));
     std::vector<Submesh> submeshes = {{0, 0, 3, 3, 0}};
     std::vector<MeshVertex> vertices = {At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)};
     std::vector<std::uint32_t> indices = {0, 1, 2};
     Mesh mesh;
     mesh.Init("Tri", submeshes, vertices, indices);
-    ASSERT_TRUE(mesh.CreateBuffers(*device));
-    EXPECT_EQ(mesh.vertexBuffer.kind, GpuBuffer::Kind::Vertex);
+    ASSERT_TRUE(graphics.CreateMeshBuffers(mesh));
+    EXPECT_EQ(mesh.vertexBuffer.kind, GpuBufferKind::Vertex);
     EXPECT_EQ(mesh.vertexBuffer.stride, 104u);
     EXPECT_EQ(mesh.vertexBuffer.byteSize, 312u);
-    EXPECT_EQ(mesh.vertexBuffer.debugName, "Tri_VX");
+    EXPECT_EQ(mesh.vertexBuffer.name, "Tri_VX");
     EXPECT_EQ(mesh.vertexBuffer.buffer->DebugName(), "Tri_VX");
-    EXPECT_EQ(mesh.indexBuffer.kind, GpuBuffer::Kind::Index);
+    EXPECT_EQ(mesh.indexBuffer.kind, GpuBufferKind::Index);
     EXPECT_EQ(mesh.indexBuffer.stride, 4u);
     EXPECT_EQ(mesh.indexBuffer.byteSize, 12u);
-    EXPECT_EQ(mesh.indexBuffer.debugName, "Tri_IX");
+    EXPECT_EQ(mesh.indexBuffer.name, "Tri_IX");
     EXPECT_EQ(mesh.vertexBuffer.buffer->Desc().usage, Kiv::Gpu::Usage::Immutable);
     const auto first = mesh.vertexBuffer.buffer;
-    ASSERT_TRUE(mesh.CreateBuffers(*device));
+    ASSERT_TRUE(graphics.CreateMeshBuffers(mesh));
     EXPECT_EQ(mesh.vertexBuffer.buffer, first);
     EXPECT_EQ(mesh.vertices.size(), 3u);  // the data stays in memory
 
     Mesh empty;
-    EXPECT_FALSE(empty.CreateBuffers(*device));
+    EXPECT_FALSE(graphics.CreateMeshBuffers(empty));
     EXPECT_EQ(empty.vertexBuffer.buffer, nullptr);
     EXPECT_EQ(empty.indexBuffer.buffer, nullptr);
 
@@ -107,7 +113,7 @@ TEST(Mesh, BuffersAreMadeOnceAtTheFirstDrawAndNeverForAnEmptyMesh)
     std::vector<Submesh> noSubmeshes;
     Mesh noIndexMesh;
     noIndexMesh.Init("NoIndex", noSubmeshes, someVertices, noIndices);
-    EXPECT_FALSE(noIndexMesh.CreateBuffers(*device));
+    EXPECT_FALSE(graphics.CreateMeshBuffers(noIndexMesh));
     EXPECT_EQ(noIndexMesh.indexBuffer.buffer, nullptr);
 }
 
@@ -116,8 +122,7 @@ class TextureCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        device = NullDevice();
-        ASSERT_NE(device, nullptr);
+        rhi = std::make_unique<NullRhi>();
         folder = std::filesystem::temp_directory_path() /
                  ("kiv_texture_cache_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                   "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -132,7 +137,7 @@ protected:
         return path;
     }
 
-    std::unique_ptr<Kiv::Gpu::Device> device;
+    std::unique_ptr<NullRhi> rhi;
     std::filesystem::path folder;
 };
 
@@ -141,9 +146,9 @@ TEST_F(TextureCacheTest, APathLoadedTwiceIsOneObject)
     const auto valid = DdsWriter::Build(DdsWriter::Rgba8(2, 2), std::vector<std::uint8_t>(16, 200));
     const auto path = Write("T_Rock_C.dds", valid);
     TextureCache cache;
-    const auto first = cache.Load(*device, path);
+    const auto first = cache.Load(rhi->device, path);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(cache.Load(*device, path), first);
+    EXPECT_EQ(cache.Load(rhi->device, path), first);
     EXPECT_EQ(cache.Size(), 1u);
     ASSERT_NE(first->shaderResourceView, nullptr);
     EXPECT_EQ(first->resource, nullptr);  // only the view is kept
@@ -152,7 +157,7 @@ TEST_F(TextureCacheTest, APathLoadedTwiceIsOneObject)
     EXPECT_EQ(first->viewport.width, 0.0f);
 
     // Another file is another object.
-    const auto other = cache.Load(*device, Write("T_Other.dds", valid));
+    const auto other = cache.Load(rhi->device, Write("T_Other.dds", valid));
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, first);
     EXPECT_EQ(cache.Size(), 2u);
@@ -161,15 +166,15 @@ TEST_F(TextureCacheTest, APathLoadedTwiceIsOneObject)
 TEST_F(TextureCacheTest, FailuresAreNotCached)
 {
     TextureCache cache;
-    EXPECT_EQ(cache.Load(*device, folder / "missing.dds"), nullptr);
+    EXPECT_EQ(cache.Load(rhi->device, folder / "missing.dds"), nullptr);
     const auto path = Write("T_Broken.dds", std::vector<std::uint8_t>(100, 0));
-    EXPECT_EQ(cache.Load(*device, path), nullptr);
-    EXPECT_EQ(cache.Load(*device, Write("T_Empty.dds", {})), nullptr);
+    EXPECT_EQ(cache.Load(rhi->device, path), nullptr);
+    EXPECT_EQ(cache.Load(rhi->device, Write("T_Empty.dds", {})), nullptr);
     EXPECT_EQ(cache.Size(), 0u);
 
     // The same path, now valid, loads on the next request.
     Write("T_Broken.dds", DdsWriter::Build(DdsWriter::Rgba8(1, 1), {1, 2, 3, 4}));
-    EXPECT_NE(cache.Load(*device, path), nullptr);
+    EXPECT_NE(cache.Load(rhi->device, path), nullptr);
     EXPECT_EQ(cache.Size(), 1u);
 }
 

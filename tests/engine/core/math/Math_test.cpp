@@ -105,7 +105,12 @@ TEST(Matrix4x4, DecomposeIdentityAndZeroRow)
     Vector3<float> translation;
     Matrix4x4f::Decompose(Matrix4x4f{}, scale, rotation, translation);
     ExpectNear(scale, {1, 1, 1}, 1e-3f);
-    EXPECT_EQ(rotation, (Quaternion<float>{1, 0, 0, 0}));
+    // The scales come from the processor's reciprocal-square-root estimate, whose last bits differ
+    // between processors: the rotation is the identity to within that estimate.
+    EXPECT_NEAR(rotation.w, 1.0f, 1e-3f);
+    EXPECT_EQ(rotation.x, 0.0f);
+    EXPECT_EQ(rotation.y, 0.0f);
+    EXPECT_EQ(rotation.z, 0.0f);
     EXPECT_EQ(translation, (Vector3<float>{}));
 
     Matrix4x4f flat;
