@@ -1,0 +1,20 @@
+#pragma once
+// Rendered frames compared with reference PNGs kept beside the tests (tests/engine/render/reference).
+// Run a test with KIV_UPDATE_REFERENCE_IMAGES=1 to write the PNG from what it rendered instead; the test then
+// fails, so a refreshed reference is always looked at before it is committed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace RenderTest
+{
+
+// Tightly packed RGBA8 rows, top row first. Passes when no channel differs by more than `tolerance`
+// except on at most `maxBadShare` of the pixels.
+::testing::AssertionResult MatchesReferenceImage(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                                                 std::uint32_t height, const std::string& name,
+                                                 int tolerance = 3, double maxBadShare = 0.005);
+
+}  // namespace RenderTest

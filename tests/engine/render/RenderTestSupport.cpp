@@ -1,0 +1,65 @@
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gpu/shader/HlslCompiler.h"
+
+namespace RenderTest
+{
+
+std::vector<std::uint8_t> CompileHlsl(const std::string& source, Kiv::GpuShader::HlslStage stage)
+{
+    const Kiv::GpuShader::HlslCompileResult result =
+        Kiv::GpuShader::HlslCompiler::Compile(source, "test.hlsl", stage);
+    EXPECT_TRUE(result.ok) << result.diagnostics;
+    return result.ok ? result.shader.Serialize() : std::vector<std::uint8_t>();
+}
+
+HeadlessDevice::HeadlessDevice(Kiv::Gpu::BackendKind backend, std::uint32_t width, std::uint32_t height)
+{
+    initialized = device.InitializeHeadless(backend, width, height, backBuffer, depthBuffer);
+    EXPECT_TRUE(initialized) << Kiv::Gpu::LastErrorMessage();
+}
+
+std::vector<Kiv::Gpu::CommandType> CommandTypes(const Kiv::Gpu::CommandList& list)
+{
+    std::vector<Kiv::Gpu::CommandType> types;
+    for (const Kiv::Gpu::Command& command : list.Commands())
+    {
+        if (command.type != Kiv::Gpu::CommandType::BeginEvent &&
+            command.type != Kiv::Gpu::CommandType::EndEvent &&
+            command.type != Kiv::Gpu::CommandType::SetMarker)
+        {
+            types.push_back(command.type);
+        }
+    }
+    return types;
+}
+
+std::vector<std::string> Markers(const Kiv::Gpu::CommandList& list)
+{
+    std::vector<std::string> texts;
+    for (const Kiv::Gpu::Command& command : list.Commands())
+    {
+        if (command.type == Kiv::Gpu::CommandType::SetMarker ||
+            command.type == Kiv::Gpu::CommandType::BeginEvent)
+        {
+            texts.emplace_back(static_cast<const char*>(command.data), command.a);
+        }
+    }
+    return texts;
+}
+
+const Kiv::Gpu::Command* FindCommand(const Kiv::Gpu::CommandList& list, Kiv::Gpu::CommandType type, int stage)
+{
+    for (const Kiv::Gpu::Command& command : list.Commands())
+    {
+        if (command.type == type && (stage < 0 || command.stage == stage))
+        {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace RenderTest
