@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "platform/gpu/shader/ShaderIncludeHandler.h"
@@ -22,4 +24,6 @@ public:
 private:
     std::filesystem::path baseFolder;
     std::vector<std::filesystem::path> folderStack;
+    // The arrays handed out and not yet closed, so that none outlives the compile.
+    std::vector<std::unique_ptr<std::uint8_t[]>> openFiles;
 };

@@ -8,8 +8,10 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <mutex>
+#include <optional>
 
 #include "platform/gpu/shader/CbufferDefaultParser.h"
+#include "platform/gpu/shader/HandlerIncluder.h"
 #include "platform/gpu/shader/ShaderIncluder.h"
 
 namespace Kiv::GpuShader
@@ -73,10 +75,36 @@ void SetUp(glslang::TShader& shader, EShLanguage language, const char* const* te
     shader.setAutoMapLocations(true);
 }
 
+// The includer of one preprocessing or parsing pass: the caller's handler when one is given, else our
+// own resolution beside the including file.
+class PassIncluder
+{
+public:
+    explicit PassIncluder(ShaderIncludeHandler* handler)
+    {
+        if (handler != nullptr)
+        {
+            given_.emplace(*handler);
+        }
+    }
+    glslang::TShader::Includer& Get()
+    {
+        return given_ ? static_cast<glslang::TShader::Includer&>(*given_) : own_;
+    }
+    const std::vector<std::string>& OpenedFiles() const
+    {
+        return given_ ? given_->OpenedFiles() : own_.OpenedFiles();
+    }
+
+private:
+    ShaderIncluder own_;
+    std::optional<HandlerIncluder> given_;
+};
+
 }  // namespace
 
 HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::string& sourcePath,
-                                        HlslStage stage)
+                                        HlslStage stage, ShaderIncludeHandler* includeHandler)
 {
     HlslCompileResult result;
     EShLanguage language = EShLangVertex;
@@ -97,10 +125,10 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
     {
         glslang::TShader preprocessor(language);
         SetUp(preprocessor, language, &text, &length, &name);
-        ShaderIncluder includer;
+        PassIncluder includer(includeHandler);
         std::string preprocessed;
         if (!preprocessor.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, Messages,
-                                     &preprocessed, includer))
+                                     &preprocessed, includer.Get()))
         {
             result.diagnostics = RewriteDiagnostics(preprocessor.getInfoLog(), sourcePath);
             return result;
@@ -115,8 +143,8 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
 
     glslang::TShader shader(language);
     SetUp(shader, language, &text, &length, &name);
-    ShaderIncluder includer;
-    const bool parsed = shader.parse(GetDefaultResources(), 100, false, Messages, includer);
+    PassIncluder includer(includeHandler);
+    const bool parsed = shader.parse(GetDefaultResources(), 100, false, Messages, includer.Get());
     result.includedFiles = includer.OpenedFiles();
     std::string log = shader.getInfoLog();
     if (!parsed)

@@ -13,6 +13,7 @@
 
 #include "platform/gpu/shader/CompiledShader.h"
 #include "platform/gpu/shader/HlslStage.h"
+#include "platform/gpu/shader/ShaderIncludeHandler.h"
 
 namespace Kiv::GpuShader
 {
@@ -31,7 +32,10 @@ public:
     // sourcePath names the source in diagnostics and is the folder includes resolve from; the text
     // itself is given, so it need not exist on disk unless the source includes files.
     // Only the pixel, vertex, geometry and compute stages are supported.
-    static HlslCompileResult Compile(std::string_view source, const std::string& sourcePath, HlslStage stage);
+    // With an include handler, every #include is opened through it instead; a file it opens is named
+    // in diagnostics by its includer's folder joined with the name the source writes.
+    static HlslCompileResult Compile(std::string_view source, const std::string& sourcePath, HlslStage stage,
+                                     ShaderIncludeHandler* includeHandler = nullptr);
 
     // glslang's "ERROR: file:12: msg" lines rewritten as "file(12,1): error X3000: msg"; lines that name
     // no position are given the source path; summary lines are dropped.

@@ -7,13 +7,6 @@
 
 namespace Kiv::GpuShader
 {
-namespace
-{
-
-constexpr size_t MaxIncludeDepth = 32;
-
-}  // namespace
-
 glslang::TShader::Includer::IncludeResult* ShaderIncluder::includeLocal(const char* headerName,
                                                                         const char* includerName,
                                                                         size_t depth)

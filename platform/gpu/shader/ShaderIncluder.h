@@ -16,6 +16,9 @@ namespace Kiv::GpuShader
 class ShaderIncluder final : public glslang::TShader::Includer
 {
 public:
+    // Deeper nesting is refused, which ends a file that includes itself.
+    static constexpr size_t MaxIncludeDepth = 32;
+
     IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override;
     IncludeResult* includeSystem(const char* headerName, const char* includerName, size_t depth) override;
     void releaseInclude(IncludeResult* result) override;

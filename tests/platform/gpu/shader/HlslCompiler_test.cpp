@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "TestShaders.h"
 
@@ -176,6 +179,109 @@ TEST(HlslCompiler, RewritesFrontEndMessages)
     {
         EXPECT_EQ(HlslCompiler::RewriteDiagnostics(c.log, "src.hlsl"), c.expected) << c.log;
     }
+}
+
+// An include handler over in-memory files, by the name the source writes, recording what the compiler
+// asks of it. The files exist nowhere on disk, so a compile that succeeds read them through the handler.
+class RecordingHandler final : public ShaderIncludeHandler
+{
+public:
+    explicit RecordingHandler(std::map<std::string, std::string> files) : files_(std::move(files)) {}
+
+    bool Open(const char* fileName, const void** data, std::size_t* byteCount) override
+    {
+        events.push_back(std::string("open ") + fileName);
+        const auto found = files_.find(fileName);
+        if (found == files_.end())
+        {
+            return false;
+        }
+        *data = found->second.data();
+        *byteCount = found->second.size();
+        open_.push_back(&found->second);
+        return true;
+    }
+
+    void Close(const void* data) override
+    {
+        // The compiler must hand back the innermost file still open.
+        if (open_.empty() || open_.back()->data() != data)
+        {
+            events.push_back("close of a file that is not the innermost open one");
+            return;
+        }
+        for (const auto& [name, text] : files_)
+        {
+            if (&text == open_.back())
+            {
+                events.push_back("close " + name);
+            }
+        }
+        open_.pop_back();
+    }
+
+    std::size_t OpenCount() const { return open_.size(); }
+
+    std::vector<std::string> events;
+
+private:
+    std::map<std::string, std::string> files_;
+    std::vector<const std::string*> open_;
+};
+
+TEST(HlslCompiler, IncludeHandlerSeesBalancedNestedOpenAndClose)
+{
+    RecordingHandler handler({
+        {"a/First.hlsl", "#include \"Inner.hlsl\"\nfloat4 FirstValue() { return InnerValue(); }\n"},
+        {"Inner.hlsl", "float4 InnerValue() { return 1; }\n"},
+        {"Second.hlsl", "float4 SecondValue() { return 2; }"},
+        {"Empty.hlsl", ""},
+    });
+    const char* source =
+        "#include \"a/First.hlsl\"\n#include \"Empty.hlsl\"\n#include \"Second.hlsl\"\n"
+        "float4 main() : SV_Target { return FirstValue() + SecondValue(); }\n";
+    HlslCompileResult result =
+        HlslCompiler::Compile(source, "/virtual/Main_PS.hlsl", HlslStage::Pixel, &handler);
+    ASSERT_TRUE(result.ok) << result.diagnostics;
+    const std::vector<std::string> pass = {
+        "open a/First.hlsl", "open Inner.hlsl",  "close Inner.hlsl", "close a/First.hlsl",
+        "open Empty.hlsl",   "close Empty.hlsl", "open Second.hlsl", "close Second.hlsl",
+    };
+    std::vector<std::string> twice = pass;  // the initial values are read in a pass of their own
+    twice.insert(twice.end(), pass.begin(), pass.end());
+    EXPECT_EQ(handler.events, twice);
+    EXPECT_EQ(handler.OpenCount(), 0u);
+    const std::vector<std::string> named = {"/virtual/a/First.hlsl", "/virtual/a/Inner.hlsl",
+                                            "/virtual/Empty.hlsl", "/virtual/Second.hlsl"};
+    EXPECT_EQ(result.includedFiles, named);
+}
+
+TEST(HlslCompiler, IncludeHandlerFailuresAndErrorsInsideIncludedFiles)
+{
+    RecordingHandler handler({
+        {"a/First.hlsl", "#include \"Broken.hlsl\"\n"},
+        {"Broken.hlsl", "float4 Helper()\n{\n    return undeclared_value;\n}\n"},
+    });
+
+    // An error in a nested include names that file, beside its includer, and its line.
+    HlslCompileResult broken =
+        HlslCompiler::Compile("#include \"a/First.hlsl\"\nfloat4 main() : SV_Target { return Helper(); }\n",
+                              "/virtual/Main_PS.hlsl", HlslStage::Pixel, &handler);
+    ASSERT_FALSE(broken.ok);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(broken.diagnostics, match, DiagnosticPattern)) << broken.diagnostics;
+    EXPECT_EQ(match[1].str(), "/virtual/a/Broken.hlsl");
+    EXPECT_EQ(match[2].str(), "3");
+    EXPECT_EQ(handler.OpenCount(), 0u) << "every include is closed, also when the compile fails";
+
+    // A file the handler cannot open fails the compile; it is asked once, not again as a <name> include.
+    handler.events.clear();
+    HlslCompileResult missing =
+        HlslCompiler::Compile("#include \"Nowhere.hlsl\"\nfloat4 main() : SV_Target { return 0; }\n",
+                              "/virtual/Missing_PS.hlsl", HlslStage::Pixel, &handler);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.diagnostics.find("Nowhere.hlsl"), std::string::npos) << missing.diagnostics;
+    EXPECT_EQ(handler.events, std::vector<std::string>{"open Nowhere.hlsl"});
 }
 
 }  // namespace

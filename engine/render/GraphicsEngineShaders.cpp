@@ -1,0 +1,218 @@
+#include "engine/render/GraphicsEngine.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/ShaderInfo.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string LowerCaseAscii(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+// The asset folder "Shaders" the compiled shaders come from, resolved on first use. Made canonical so
+// that the containment check compares like with like even when the root did not resolve it.
+const fs::path& CompiledShaderFolder()
+{
+    static const fs::path folder = []
+    {
+        fs::path canonical;
+        CanonicalizePathInto(canonical, ResolveAssetPath("Shaders"));
+        return canonical;
+    }();
+    return folder;
+}
+
+// Sources are looked up in "Shaders" beside the executable's folder, not under the asset root.
+const fs::path& ShaderSourceFolder()
+{
+    static const fs::path folder = []
+    {
+        fs::path canonical;
+        CanonicalizePathInto(canonical, ExecutableDirectory.parent_path() / "Shaders");
+        return canonical;
+    }();
+    return folder;
+}
+
+// Joins a relative name to the folder; an absolute path stands for itself. Expressing an absolute path
+// relative to the folder first and canonicalising that would resolve it against the working directory
+// instead; whether the result lies in the folder is decided by the containment check afterwards.
+fs::path ResolveIn(const fs::path& folder, const fs::path& name)
+{
+    fs::path resolved;
+    CanonicalizePathInto(resolved, name.is_relative() ? folder / name : name);
+    return resolved;
+}
+
+void ForceExtension(fs::path& path, const char* extension)
+{
+    if (path.extension() != extension)
+    {
+        path.replace_extension(extension);
+    }
+}
+
+// True when every component of the (canonical) folder begins the (canonical) path.
+bool IsInside(const fs::path& folder, const fs::path& path)
+{
+    auto inPath = path.begin();
+    for (const fs::path& part : folder)
+    {
+        if (part.empty())
+        {
+            continue;  // the empty element a trailing separator leaves
+        }
+        if (inPath == path.end() || *inPath != part)
+        {
+            return false;
+        }
+        ++inPath;
+    }
+    return true;
+}
+
+template <typename Bytes>
+bool ReadWholeFile(const fs::path& path, Bytes& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+}  // namespace
+
+bool GraphicsEngine::LoadCompiledShader(const fs::path& name)
+{
+    const fs::path& folder = CompiledShaderFolder();
+    if (!FileExists(folder))
+    {
+        return false;
+    }
+    fs::path path = ResolveIn(folder, name);
+    ForceExtension(path, ".cso");
+    if (!IsInside(folder, path) || !FileExists(path))
+    {
+        return false;
+    }
+    std::string key = path.lexically_relative(folder).replace_extension().generic_string();
+    std::replace(key.begin(), key.end(), '\\', '/');
+    key = LowerCaseAscii(key);
+    if (shaders.contains(key))
+    {
+        return true;
+    }
+    std::vector<char> bytes;
+    if (device == nullptr || !ReadWholeFile(path, bytes))
+    {
+        return false;
+    }
+    Shader shader;
+    if (!device->LoadShaderBlob(key, bytes.data(), bytes.size(), shader))
+    {
+        return false;
+    }
+    shaders.emplace(std::move(key), std::move(shader));
+    return true;
+}
+
+bool GraphicsEngine::CompileShader(ShaderKind kind, const fs::path& name, bool force)
+{
+    const fs::path& folder = ShaderSourceFolder();
+    fs::path path;
+    if (FileExists(name))
+    {
+        CanonicalizePathInto(path, name);
+    }
+    else
+    {
+        path = ResolveIn(folder, name);
+    }
+    ForceExtension(path, ".hlsl");
+    // Shader names come from material files: a name that leads out of the source folder is refused as
+    // the compiled-shader folder refuses it, and nothing outside is read.
+    if (!IsInside(folder, path) || !FileExists(path))
+    {
+        return false;
+    }
+    std::string key = LowerCaseAscii(path.stem().string());
+    if (!force && shaders.contains(key))
+    {
+        return true;
+    }
+    std::string source;
+    if (device == nullptr || !ReadWholeFile(path, source))
+    {
+        return false;
+    }
+    Shader shader;
+    if (!device->CompileShader(key, kind, source, path.string(), shader))
+    {
+        return false;
+    }
+    shaders.insert_or_assign(std::move(key), std::move(shader));
+    return true;
+}
+
+void GraphicsEngine::LoadAllShaders()
+{
+    const fs::path& folder = CompiledShaderFolder();
+    if (!FileExists(folder))
+    {
+        return;
+    }
+    // Every file is an attempt under its name without the last extension, so sources and other files
+    // beside a compiled shader name it again and change nothing; subfolders are not searched.
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    {
+        if (!entry.is_directory())
+        {
+            LoadCompiledShader(entry.path().filename().stem());
+        }
+    }
+}
+
+const Shader& GraphicsEngine::GetShader(std::string_view name) const
+{
+    const auto found = shaders.find(LowerCaseAscii(name));
+    if (found == shaders.end())
+    {
+        throw std::out_of_range("invalid unordered_map<K, T> key");
+    }
+    return found->second;
+}
+
+bool GraphicsEngine::HasShader(std::string_view name) const
+{
+    return shaders.contains(LowerCaseAscii(name));
+}
+
+void GraphicsEngine::RegisterTextureSlots(const ShaderInfo& info, TextureSlotMap& slots)
+{
+    constexpr std::uint32_t SlotCount = 16;
+    for (const ShaderTextureBinding& texture : info.textures)
+    {
+        if (texture.bindPoint < SlotCount)
+        {
+            slots.try_emplace(LowerCaseAscii(texture.name), texture.bindPoint);
+        }
+    }
+}

@@ -1,0 +1,232 @@
+// Loading compiled shaders into the graphics engine's table: names, keys, the folder boundary, malformed
+// files, loading a whole folder and look-up, on the null GPU backend.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ShaderTestTree.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class ShaderLoading : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(engine.IsInitialized()); }
+
+    GraphicsEngine& engine = ShaderTestEngine();
+    const ShaderTestTree& tree = ShaderTree();
+};
+
+TEST_F(ShaderLoading, NamesAndPathsInsideTheFolderLoadUnderTheirLowerCaseKey)
+{
+    const std::vector<std::uint8_t> pixel = PixelContainer();
+    const std::vector<std::uint8_t> vertex = VertexContainer();
+    WriteFile(tree.compiled / "Deferred_PS.cso", pixel);
+    WriteFile(tree.compiled / "Sub" / "Blur_VS.cso", vertex);
+    struct Case
+    {
+        fs::path name;
+        const char* key;
+        ShaderKind kind;
+        const std::vector<std::uint8_t>* bytes;
+    };
+    const Case cases[] = {
+        {"Deferred_PS", "deferred_ps", ShaderKind::Pixel, &pixel},
+        {"Deferred_PS.cso", "deferred_ps", ShaderKind::Pixel, &pixel},
+        {"Deferred_PS.hlsl", "deferred_ps", ShaderKind::Pixel, &pixel},
+        {"Sub/../Deferred_PS", "deferred_ps", ShaderKind::Pixel, &pixel},
+        // An absolute path is taken as it is, whatever the working directory.
+        {tree.compiled / "Deferred_PS", "deferred_ps", ShaderKind::Pixel, &pixel},
+        {"Sub/Blur_VS", "sub/blur_vs", ShaderKind::Vertex, &vertex},
+        {tree.compiled / "Sub" / "Blur_VS.cso", "sub/blur_vs", ShaderKind::Vertex, &vertex},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(engine.LoadCompiledShader(c.name)) << c.name;
+        ASSERT_TRUE(engine.HasShader(c.key)) << c.name;
+        const Shader& shader = engine.GetShader(c.key);
+        EXPECT_EQ(shader.name, c.key) << c.name;
+        EXPECT_EQ(shader.kind, c.kind) << c.name;
+        EXPECT_EQ(BytecodeOf(engine, c.key), *c.bytes) << c.name;
+    }
+    EXPECT_FALSE(engine.HasShader("blur_vs")) << "a subfolder shader is keyed by its folder too";
+    EXPECT_FALSE(engine.LoadCompiledShader("Sub/Missing_PS"));
+}
+
+TEST_F(ShaderLoading, ALoadedShaderIsNotReadAgain)
+{
+    const fs::path path = tree.compiled / "Again" / "Once_PS.cso";
+    const std::vector<std::uint8_t> original = PixelContainer(0.25f);
+    const std::vector<std::uint8_t> garbage = {'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'a', 'd', 'e', 'r'};
+    WriteFile(path, original);
+    ASSERT_TRUE(engine.LoadCompiledShader("Again/Once_PS"));
+    // The file now holds bytes that are refused when read, so only the table can answer true.
+    WriteFile(path, garbage);
+    WriteFile(tree.compiled / "Again" / "Other_PS.cso", garbage);
+    EXPECT_FALSE(engine.LoadCompiledShader("Again/Other_PS"));
+    EXPECT_TRUE(engine.LoadCompiledShader("Again/Once_PS"));
+    EXPECT_TRUE(engine.LoadCompiledShader(tree.compiled / "Again" / ".." / "Again" / "Once_PS.hlsl"));
+    EXPECT_EQ(BytecodeOf(engine, "again/once_ps"), original);
+}
+
+TEST_F(ShaderLoading, PathsLeadingOutOfTheFolderAreRefused)
+{
+    const std::vector<std::uint8_t> pixel = PixelContainer();
+    WriteFile(tree.root / "Assets" / "Outside_PS.cso", pixel);
+    WriteFile(tree.root / "Far_PS.cso", pixel);
+    // A neighbour whose name begins with the folder's name is still outside it.
+    WriteFile(tree.root / "Assets" / "ShadersOld" / "Old_PS.cso", pixel);
+    const fs::path names[] = {
+        "../Outside_PS",
+        "Sub/../../Outside_PS.cso",
+        "../../Far_PS",
+        "../ShadersOld/Old_PS",
+        tree.root / "Assets" / "Outside_PS.cso",
+        tree.root / "Far_PS",
+        tree.root / "Assets" / "ShadersOld" / "Old_PS.cso",
+    };
+    for (const fs::path& name : names)
+    {
+        EXPECT_FALSE(engine.LoadCompiledShader(name)) << name;
+    }
+    for (const char* key :
+         {"outside_ps", "../outside_ps", "far_ps", "../../far_ps", "old_ps", "../shadersold/old_ps"})
+    {
+        EXPECT_FALSE(engine.HasShader(key)) << key;
+    }
+}
+
+TEST_F(ShaderLoading, MalformedCompiledShadersAreRefusedAndChangeNothing)
+{
+    const std::vector<std::uint8_t> valid = PixelContainer();
+    std::vector<std::uint8_t> wrongTag = valid;
+    wrongTag[3] = 'X';
+    std::vector<std::uint8_t> noise(256);
+    std::mt19937 random(11);
+    for (std::uint8_t& byte : noise)
+    {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    const std::vector<std::uint8_t> cases[] = {
+        std::vector<std::uint8_t>(valid.begin(), valid.end() - 5),
+        wrongTag,
+        noise,
+        {},
+    };
+    const std::vector<ShaderDiagnostic> diagnostics = engine.GetShaderDiagnostics();
+    int index = 0;
+    for (const std::vector<std::uint8_t>& bytes : cases)
+    {
+        const std::string name = "Malformed" + std::to_string(index++) + "_PS";
+        WriteFile(tree.compiled / (name + ".cso"), bytes);
+        EXPECT_FALSE(engine.LoadCompiledShader(name)) << name;
+        EXPECT_FALSE(engine.HasShader(name)) << name;
+
+        // The device leaves the record as it was.
+        Shader record;
+        record.name = "kept";
+        record.kind = ShaderKind::Vertex;
+        EXPECT_FALSE(engine.GetDevice()->LoadShaderBlob(name, bytes.data(), bytes.size(), record)) << name;
+        EXPECT_EQ(record.name, "kept");
+        EXPECT_EQ(record.kind, ShaderKind::Vertex);
+        EXPECT_EQ(record.bytecode, nullptr);
+    }
+    EXPECT_EQ(engine.GetShaderDiagnostics().size(), diagnostics.size());
+}
+
+TEST_F(ShaderLoading, GetShaderIgnoresLetterCaseAndRefusesUnknownNames)
+{
+    WriteFile(tree.compiled / "Lookup_PS.cso", PixelContainer());
+    ASSERT_TRUE(engine.LoadCompiledShader("Lookup_PS"));
+    for (const char* name : {"Lookup_PS", "LOOKUP_PS", "lookup_ps"})
+    {
+        EXPECT_TRUE(engine.HasShader(name)) << name;
+        EXPECT_EQ(engine.GetShader(name).name, "lookup_ps") << name;
+    }
+    EXPECT_FALSE(engine.HasShader("Lookup"));
+    try
+    {
+        engine.GetShader("Lookup");
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_STREQ(error.what(), "invalid unordered_map<K, T> key");
+    }
+}
+
+TEST_F(ShaderLoading, LoadAllShadersLoadsEveryFileOfTheFolderByStem)
+{
+    WriteFile(tree.compiled / "AllA_PS.cso", PixelContainer());
+    WriteFile(tree.compiled / "AllB_VS.cso", VertexContainer());
+    WriteText(tree.compiled / "AllB_VS.hlsl", "source beside its compiled shader");
+    WriteText(tree.compiled / "AllCommon.hlsl", "an include without a compiled shader");
+    WriteText(tree.compiled / "AllNotes.txt", "not a shader");
+    WriteFile(tree.compiled / "AllSub" / "AllC_PS.cso", PixelContainer());
+
+    engine.LoadAllShaders();
+
+    for (const char* key : {"alla_ps", "allb_vs"})
+    {
+        EXPECT_TRUE(engine.HasShader(key)) << key;
+    }
+    for (const char* key : {"allsub/allc_ps", "allc_ps", "allcommon", "allnotes", "allsub"})
+    {
+        EXPECT_FALSE(engine.HasShader(key)) << key;
+    }
+    EXPECT_EQ(engine.GetShader("allb_vs").kind, ShaderKind::Vertex);
+}
+
+TEST_F(ShaderLoading, FileSystemFailuresRaiseNamedErrors)
+{
+    const fs::path loop = tree.compiled / "Loop";
+    fs::create_symlink(loop, loop);
+    const fs::path sourceLoop = tree.sources / "Loop";
+    fs::create_symlink(sourceLoop, sourceLoop);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* operation;
+    };
+    const Case cases[] = {
+        {"compiled name through a link loop", [&] { engine.LoadCompiledShader("Loop/X_PS"); },
+         "weakly_canonical"},
+        {"compiled path through a link loop", [&] { engine.LoadCompiledShader(loop / "X_PS"); },
+         "weakly_canonical"},
+        {"source name through a link loop",
+         [&] { engine.CompileShader(ShaderKind::Pixel, "Loop/X_PS", false); }, "weakly_canonical"},
+        {"source path through a link loop",
+         [&] { engine.CompileShader(ShaderKind::Pixel, sourceLoop / "X_PS", false); }, "exists"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            c.call();
+            ADD_FAILURE() << "no exception: " << c.what;
+        }
+        catch (const fs::filesystem_error& error)
+        {
+            EXPECT_EQ(error.code().value(), ELOOP) << c.what;
+            EXPECT_NE(std::string(error.what()).find(std::string(": ") + c.operation + ":"),
+                      std::string::npos)
+                << c.what << ": " << error.what();
+        }
+    }
+    fs::remove(loop);
+    fs::remove(sourceLoop);
+}
+
+}  // namespace
