@@ -51,14 +51,6 @@ void PlaceOverMonitor(SDL_Window* window, const SDL_Rect& bounds)
     SDL_RaiseWindow(window);
 }
 
-Texture::Viewport FullViewport(float width, float height)
-{
-    Texture::Viewport viewport;
-    viewport.width = width;
-    viewport.height = height;
-    return viewport;
-}
-
 }  // namespace
 
 RHIDevice::RHIDevice() = default;
@@ -167,7 +159,7 @@ bool RHIDevice::CreateSwapChainAndTargets(std::uint32_t swapWidth, std::uint32_t
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     GetClientSize(width, height);
-    backBuffer.viewport = FullViewport(static_cast<float>(width), static_cast<float>(height));
+    backBuffer.viewport = Texture::Viewport::Covering(static_cast<float>(width), static_cast<float>(height));
     std::shared_ptr<RenderTargetView> view;
     if (device->CreateRenderTargetView(swapChain->GetBuffer(), nullptr, &view) != Result::Ok)
     {
@@ -202,7 +194,7 @@ bool RHIDevice::CreateDepthBuffer(std::uint32_t width, std::uint32_t height, Tex
     view->SetDebugName("DepthBuffer_DSV");
     depthBuffer.resource = std::move(texture);
     depthBuffer.depthStencilView = std::move(view);
-    depthBuffer.viewport = FullViewport(static_cast<float>(width), static_cast<float>(height));
+    depthBuffer.viewport = Texture::Viewport::Covering(static_cast<float>(width), static_cast<float>(height));
     return true;
 }
 
@@ -286,7 +278,7 @@ bool RHIDevice::ResizeSwapChain(SDL_Window*, Texture& backBuffer, Texture& depth
     view->SetDebugName("BackBuffer_RTV");
     backBuffer.resource = std::move(buffer);
     backBuffer.renderTargetView = std::move(view);
-    backBuffer.viewport = FullViewport(static_cast<float>(width), static_cast<float>(height));
+    backBuffer.viewport = Texture::Viewport::Covering(static_cast<float>(width), static_cast<float>(height));
     return CreateDepthBuffer(width, height, depthBuffer);
 }
 

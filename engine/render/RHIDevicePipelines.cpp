@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/render/DebugNames.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/PipelineModes.h"
 #include "engine/render/PipelineState.h"
@@ -19,14 +20,6 @@ using Kiv::Gpu::Usage;
 
 namespace
 {
-
-std::string Named(std::string_view name, std::string_view suffix)
-{
-    std::string text;
-    text.reserve(name.size() + suffix.size());
-    text.append(name).append(suffix);
-    return text;
-}
 
 struct StageSlot
 {
@@ -56,9 +49,9 @@ bool RHIDevice::InitCommandList(std::string_view name, GraphicsCommandList& comm
     {
         return false;
     }
-    commandList.context->SetDebugName(Named(name, "_CTX"));
+    commandList.context->SetDebugName(DebugName(name, "_CTX"));
     commandList.name = name;
-    commandList.recordedName = Named(name, "_CMD");
+    commandList.recordedName = DebugName(name, "_CMD");
     return true;
 }
 
@@ -98,7 +91,7 @@ bool RHIDevice::CreatePipelineState(const CompiledPipelineDesc& desc, PipelineSt
             built = false;
             continue;
         }
-        shader->SetDebugName(Named(desc.name, StageSlots[i].suffix));
+        shader->SetDebugName(DebugName(desc.name, StageSlots[i].suffix));
         if (i == CompiledPipelineDesc::VertexStage)
         {
             vertexShader = shader;
@@ -110,7 +103,7 @@ bool RHIDevice::CreatePipelineState(const CompiledPipelineDesc& desc, PipelineSt
     if (device->CreateRasterizerState(RasterizerDescFor(desc.rasterizerMode, desc.depthStencilMode),
                                       &rasterizer) == Result::Ok)
     {
-        rasterizer->SetDebugName(Named(desc.name, "_RS"));
+        rasterizer->SetDebugName(DebugName(desc.name, "_RS"));
         state.rasterizerState = std::move(rasterizer);
     }
     else
@@ -122,7 +115,7 @@ bool RHIDevice::CreatePipelineState(const CompiledPipelineDesc& desc, PipelineSt
     if (device->CreateDepthStencilState(DepthStencilDescFor(desc.depthStencilMode), &depthStencil) ==
         Result::Ok)
     {
-        depthStencil->SetDebugName(Named(desc.name, "_DSS"));
+        depthStencil->SetDebugName(DebugName(desc.name, "_DSS"));
         state.depthStencilState = std::move(depthStencil);
     }
     else
@@ -149,7 +142,7 @@ bool RHIDevice::CreatePipelineState(const CompiledPipelineDesc& desc, PipelineSt
             device->CreateInputLayout(elements.data(), static_cast<std::uint32_t>(elements.size()),
                                       *vertexShader, &layout) == Result::Ok)
         {
-            layout->SetDebugName(Named(desc.name, "_IL"));
+            layout->SetDebugName(DebugName(desc.name, "_IL"));
             state.inputLayout = std::move(layout);
         }
         else

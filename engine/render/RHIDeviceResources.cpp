@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/render/DdsReader.h"
+#include "engine/render/DebugNames.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/RenderPrecondition.h"
 #include "engine/render/Texture.h"
@@ -29,14 +30,6 @@ using Kiv::Gpu::ViewDimension;
 namespace
 {
 
-std::string Named(std::string_view name, std::string_view suffix)
-{
-    std::string text;
-    text.reserve(name.size() + suffix.size());
-    text.append(name).append(suffix);
-    return text;
-}
-
 // A size given as a float, truncated as a cast would; false for anything that is no pixel count.
 bool TruncatedSize(float value, std::uint32_t& out)
 {
@@ -46,14 +39,6 @@ bool TruncatedSize(float value, std::uint32_t& out)
     }
     out = static_cast<std::uint32_t>(value);
     return true;
-}
-
-Texture::Viewport FullViewport(float width, float height)
-{
-    Texture::Viewport viewport;
-    viewport.width = width;
-    viewport.height = height;
-    return viewport;
 }
 
 bool CreateFilledBuffer(Device& device, std::string_view name, const void* data, std::size_t count,
@@ -106,7 +91,7 @@ bool RHIDevice::CreateTexture(std::string_view name, float width, float height, 
     {
         return false;
     }
-    resource->SetDebugName(Named(name, "_T2D"));
+    resource->SetDebugName(DebugName(name, "_T2D"));
 
     // Views of the kinds asked for replace the old ones; the others are kept.
     if ((bindFlags & Kiv::Gpu::BindFlags::RenderTarget) != 0)
@@ -116,7 +101,7 @@ bool RHIDevice::CreateTexture(std::string_view name, float width, float height, 
         {
             return false;
         }
-        texture.renderTargetView->SetDebugName(Named(name, "_RTV"));
+        texture.renderTargetView->SetDebugName(DebugName(name, "_RTV"));
     }
     if ((bindFlags & Kiv::Gpu::BindFlags::ShaderResource) != 0)
     {
@@ -125,7 +110,7 @@ bool RHIDevice::CreateTexture(std::string_view name, float width, float height, 
         {
             return false;
         }
-        texture.shaderResourceView->SetDebugName(Named(name, "_SRV"));
+        texture.shaderResourceView->SetDebugName(DebugName(name, "_SRV"));
     }
     if ((bindFlags & Kiv::Gpu::BindFlags::DepthStencil) != 0)
     {
@@ -134,7 +119,7 @@ bool RHIDevice::CreateTexture(std::string_view name, float width, float height, 
         {
             return false;
         }
-        texture.depthStencilView->SetDebugName(Named(name, "_DSV"));
+        texture.depthStencilView->SetDebugName(DebugName(name, "_DSV"));
     }
     if ((bindFlags & Kiv::Gpu::BindFlags::UnorderedAccess) != 0)
     {
@@ -148,9 +133,9 @@ bool RHIDevice::CreateTexture(std::string_view name, float width, float height, 
         {
             return false;
         }
-        texture.unorderedAccessView->SetDebugName(Named(name, "_UAV"));
+        texture.unorderedAccessView->SetDebugName(DebugName(name, "_UAV"));
     }
-    texture.viewport = FullViewport(width, height);
+    texture.viewport = Texture::Viewport::Covering(width, height);
     texture.resource = std::move(resource);
     return true;
 }
@@ -192,7 +177,7 @@ bool RHIDevice::CreateTextureFromDDS(std::string_view name, const std::uint8_t* 
         return false;
     }
     resource->SetDebugName(name);
-    view->SetDebugName(Named(name, "_SRV"));
+    view->SetDebugName(DebugName(name, "_SRV"));
     texture.shaderResourceView = std::move(view);  // the view keeps the resource
     return true;
 }
@@ -219,7 +204,7 @@ bool RHIDevice::CreateShadowMapTexture(std::string_view name, float size, Textur
     {
         return false;
     }
-    resource->SetDebugName(Named(name, "_SM"));
+    resource->SetDebugName(DebugName(name, "_SM"));
 
     // One depth view over every face at once, so a geometry shader can route each face's triangles.
     ViewDesc depthDesc;
@@ -232,7 +217,7 @@ bool RHIDevice::CreateShadowMapTexture(std::string_view name, float size, Textur
     {
         return false;
     }
-    depthView->SetDebugName(Named(name, "_DSV"));
+    depthView->SetDebugName(DebugName(name, "_DSV"));
     texture.depthStencilView = std::move(depthView);
 
     ViewDesc readDesc;
@@ -245,9 +230,9 @@ bool RHIDevice::CreateShadowMapTexture(std::string_view name, float size, Textur
     {
         return false;
     }
-    readView->SetDebugName(Named(name, "_SRV"));
+    readView->SetDebugName(DebugName(name, "_SRV"));
     texture.shaderResourceView = std::move(readView);
-    texture.viewport = FullViewport(size, size);
+    texture.viewport = Texture::Viewport::Covering(size, size);
     return true;
 }
 
@@ -271,23 +256,23 @@ bool RHIDevice::CreateGBuffer(std::string_view name, std::uint32_t width, std::u
         {
             return false;
         }
-        std::string base = Named(name, "_");
+        std::string base = DebugName(name, "_");
         base.append(target.name);
-        resource->SetDebugName(Named(base, "_T2D"));
+        resource->SetDebugName(DebugName(base, "_T2D"));
         GBuffer::Target views;
         if (device->CreateRenderTargetView(resource, nullptr, &views.renderTargetView) != Result::Ok ||
             device->CreateShaderResourceView(resource, nullptr, &views.shaderResourceView) != Result::Ok)
         {
             return false;
         }
-        views.renderTargetView->SetDebugName(Named(base, "_RTV"));
-        views.shaderResourceView->SetDebugName(Named(base, "_SRV"));
+        views.renderTargetView->SetDebugName(DebugName(base, "_RTV"));
+        views.shaderResourceView->SetDebugName(DebugName(base, "_SRV"));
         gbuffer.targets[i] = std::move(views);
     }
     gbuffer.name = name;
     gbuffer.width = width;
     gbuffer.height = height;
-    gbuffer.viewport = FullViewport(static_cast<float>(width), static_cast<float>(height));
+    gbuffer.viewport = Texture::Viewport::Covering(static_cast<float>(width), static_cast<float>(height));
     return true;
 }
 

@@ -23,6 +23,9 @@ public:
         float height = 0.0f;
         float minDepth = 0.0f;
         float maxDepth = 1.0f;
+
+        // The whole of a target of that size, depth 0 to 1.
+        static Viewport Covering(float w, float h) { return {0.0f, 0.0f, w, h, 0.0f, 1.0f}; }
     };
 
     Texture() = default;

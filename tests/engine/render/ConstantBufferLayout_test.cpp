@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "TestShaderSources.h"
 #include "engine/render/CompiledPipelineDesc.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/PipelineState.h"
@@ -15,14 +16,6 @@ namespace
 {
 
 using Kiv::GpuShader::HlslStage;
-
-constexpr const char* FullScreenVs = R"(
-float4 main(uint id : SV_VertexID) : SV_Position
-{
-    float2 uv = float2((id << 1) & 2, id & 2);
-    return float4(uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.5, 1.0);
-}
-)";
 
 // Every member moves a different channel, so a member written at the wrong offset shows.
 constexpr const char* ParametersPs = R"(
@@ -59,7 +52,7 @@ TEST(ConstantBufferLayout, MembersWrittenByNameAtTheirReflectedOffsetsReachTheSh
     RenderTest::HeadlessDevice gpu(Kiv::Gpu::BackendKind::Gl, 8, 8);
     ASSERT_TRUE(gpu.initialized);
     RHIDevice& device = gpu.device;
-    const auto vs = RenderTest::CompileHlsl(FullScreenVs, HlslStage::Vertex);
+    const auto vs = RenderTest::CompileHlsl(RenderTest::FullScreenVs, HlslStage::Vertex);
     const auto ps = RenderTest::CompileHlsl(ParametersPs, HlslStage::Pixel);
 
     const ShaderInfo info = device.ReflectShader(ps.data(), ps.size());

@@ -13,6 +13,7 @@
 
 #include "DdsWriter.h"
 #include "RenderTestSupport.h"
+#include "TestShaderSources.h"
 #include "engine/render/CompiledPipelineDesc.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/PipelineState.h"
@@ -23,14 +24,6 @@ namespace
 {
 
 using Kiv::GpuShader::HlslStage;
-
-constexpr const char* FullScreenVs = R"(
-float4 main(uint id : SV_VertexID) : SV_Position
-{
-    float2 uv = float2((id << 1) & 2, id & 2);
-    return float4(uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.5, 1.0);
-}
-)";
 
 constexpr const char* TintPs = R"(
 cbuffer ColorBuffer : register(b10)
@@ -62,7 +55,7 @@ TEST(RenderLoadingThread, ResourcesMadeWhileTheMainThreadRendersDrawCorrectly)
     RenderTest::HeadlessDevice gpu(Kiv::Gpu::BackendKind::Gl, 8, 8);
     ASSERT_TRUE(gpu.initialized);
     RHIDevice& device = gpu.device;
-    const auto vs = RenderTest::CompileHlsl(FullScreenVs, HlslStage::Vertex);
+    const auto vs = RenderTest::CompileHlsl(RenderTest::FullScreenVs, HlslStage::Vertex);
     const auto ps = RenderTest::CompileHlsl(TintPs, HlslStage::Pixel);
     const auto dds = DdsWriter::Build(DdsWriter::Rgba8(2, 2), std::vector<std::uint8_t>(16, 77));
 
@@ -85,12 +78,13 @@ TEST(RenderLoadingThread, ResourcesMadeWhileTheMainThreadRendersDrawCorrectly)
                 desc.depthStencilMode = DepthStencilMode::Off;
                 SamplerDesc samplerDesc;
                 samplerDesc.name = "Sampler_" + std::to_string(i);
-                const bool made = device.CreatePipelineState(desc, item->state) &&
-                                  device.CreateConstantBuffer("Color Buffer", 32, item->colour) &&
-                                  device.CreateTexture("Target", 4, 4, 28, 0x28, item->target) &&
-                                  device.CreateShadowMapTexture("ShadowMap", 16, item->shadow, i % 2 == 0) &&
-                                  device.CreateTextureFromDDS("T_Loaded", dds.data(), dds.size(), item->dds) &&
-                                  device.CreateSampler(samplerDesc, item->sampler);
+                const bool made =
+                    device.CreatePipelineState(desc, item->state) &&
+                    device.CreateConstantBuffer("Color Buffer", 32, item->colour) &&
+                    device.CreateTexture("Target", 4, 4, 28, 0x28, item->target) &&
+                    device.CreateShadowMapTexture("ShadowMap", 16, item->shadow, i % 2 == 0) &&
+                    device.CreateTextureFromDDS("T_Loaded", dds.data(), dds.size(), item->dds) &&
+                    device.CreateSampler(samplerDesc, item->sampler);
                 if (!made)
                 {
                     ++failures;

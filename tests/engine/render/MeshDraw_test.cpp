@@ -8,6 +8,7 @@
 
 #include "ReferenceImage.h"
 #include "RenderTestSupport.h"
+#include "TestShaderSources.h"
 #include "engine/render/CompiledPipelineDesc.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/PipelineState.h"
@@ -45,13 +46,6 @@ VertexOutput main(VertexInput input)
 }
 )";
 
-constexpr const char* ColourPs = R"(
-float4 main(float4 position : SV_Position, float4 colour : COLOR0) : SV_Target
-{
-    return colour;
-}
-)";
-
 MeshVertex Vertex(float x, float y, float z, std::array<float, 4> colour)
 {
     MeshVertex v;
@@ -70,7 +64,7 @@ TEST(MeshDraw, AMeshThroughACommandListRendersItsReferenceImage)
     RHIDevice& device = gpu.device;
 
     const auto vs = RenderTest::CompileHlsl(WorldVs, HlslStage::Vertex);
-    const auto ps = RenderTest::CompileHlsl(ColourPs, HlslStage::Pixel);
+    const auto ps = RenderTest::CompileHlsl(RenderTest::ColourPs, HlslStage::Pixel);
     CompiledPipelineDesc desc;
     desc.name = "MeshTest_PSO";
     desc.stages[CompiledPipelineDesc::VertexStage] = {vs.data(), vs.size(), "WorldVs"};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "TestShaderSources.h"
 #include "engine/render/CompiledPipelineDesc.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -15,14 +16,6 @@ namespace
 {
 
 using Kiv::GpuShader::HlslStage;
-
-constexpr const char* FullScreenVs = R"(
-float4 main(uint id : SV_VertexID) : SV_Position
-{
-    float2 uv = float2((id << 1) & 2, id & 2);
-    return float4(uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.5, 1.0);  // clockwise: front-facing
-}
-)";
 
 constexpr const char* GBufferPs = R"(
 struct Targets
@@ -76,7 +69,7 @@ TEST(RenderTargets, OneDrawFillsEveryGBufferTargetInItsFormat)
     GBuffer gbuffer;
     ASSERT_TRUE(device.CreateGBuffer("GBuffer", 8, 4, gbuffer));
 
-    const auto vs = RenderTest::CompileHlsl(FullScreenVs, HlslStage::Vertex);
+    const auto vs = RenderTest::CompileHlsl(RenderTest::FullScreenVs, HlslStage::Vertex);
     const auto ps = RenderTest::CompileHlsl(GBufferPs, HlslStage::Pixel);
     CompiledPipelineDesc desc;
     desc.name = "GBufferTest_PSO";
@@ -99,8 +92,9 @@ TEST(RenderTargets, OneDrawFillsEveryGBufferTargetInItsFormat)
     auto read = [&](std::size_t target)
     {
         std::vector<std::uint8_t> bytes;
-        EXPECT_EQ(device.GetDevice()->ReadBack(*gbuffer.targets[target].renderTargetView->GetTexture(), 0, &bytes),
-                  Kiv::Gpu::Result::Ok);
+        EXPECT_EQ(
+            device.GetDevice()->ReadBack(*gbuffer.targets[target].renderTargetView->GetTexture(), 0, &bytes),
+            Kiv::Gpu::Result::Ok);
         return bytes;
     };
     const auto albedo = read(0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestSupport.h"
 #include "ShaderTestTree.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/RHIDevice.h"
@@ -41,7 +42,7 @@ std::vector<std::uint8_t> BytesOf(std::initializer_list<T> values)
 
 TEST(ReflectShader, VariablesAreFlattenedWithTightOffsets)
 {
-    const ShaderInfo info = Reflect(CompileContainer(R"(
+    const ShaderInfo info = Reflect(RenderTest::CompileHlsl(R"(
 cbuffer Tight : register(b3) { float3 A; float B; float4 C; };
 cbuffer Gap : register(b4) { float D; float4 E; };
 struct Pair { float First; float2 Second; };
@@ -51,7 +52,7 @@ float4 main() : SV_Target
     return float4(A, B) + C + D + E + Pairs.First + Pairs.Second.xyxy + M[1] + Arr[2] + After;
 }
 )",
-                                                     HlslStage::Pixel));
+                                                            HlslStage::Pixel));
     struct Expected
     {
         const char* buffer;
@@ -94,7 +95,7 @@ float4 main() : SV_Target
 
 TEST(ReflectShader, TopLevelDefaultsAreCopied)
 {
-    const ShaderInfo info = Reflect(CompileContainer(R"(
+    const ShaderInfo info = Reflect(RenderTest::CompileHlsl(R"(
 cbuffer MaterialBuffer : register(b3)
 {
     float4 Tint = {1, 2, 3, 4};
@@ -105,7 +106,7 @@ cbuffer MaterialBuffer : register(b3)
 };
 float4 main() : SV_Target { return Tint * Roughness + Mask + Basis[0] + Plain; }
 )",
-                                                     HlslStage::Pixel));
+                                                            HlslStage::Pixel));
     ASSERT_TRUE(info.HasConstantBuffer("MaterialBuffer"));
     const ShaderConstantBufferInfo& buffer = info.GetConstantBuffer("MaterialBuffer");
     std::vector<float> basis(16, 2.0f);
@@ -134,7 +135,7 @@ float4 main() : SV_Target { return Tint * Roughness + Mask + Basis[0] + Plain; }
 
 TEST(ReflectShader, TexturesAndSamplersByAscendingRegister)
 {
-    const ShaderInfo info = Reflect(CompileContainer(R"(
+    const ShaderInfo info = Reflect(RenderTest::CompileHlsl(R"(
 Texture1D Line : register(t5);
 Texture2D Plane : register(t1);
 Texture3D Volume : register(t3);
@@ -148,7 +149,7 @@ float4 main(float4 p : SV_Position) : SV_Target
          + Layers.Sample(Wrap, p.xyz);
 }
 )",
-                                                     HlslStage::Pixel));
+                                                            HlslStage::Pixel));
     struct Texture
     {
         std::string name;
@@ -201,7 +202,7 @@ TEST(ReflectShader, KindComesFromTheStage)
     };
     for (const Case& c : cases)
     {
-        const ShaderInfo info = Reflect(CompileContainer(c.source, c.stage));
+        const ShaderInfo info = Reflect(RenderTest::CompileHlsl(c.source, c.stage));
         EXPECT_EQ(info.kind, c.kind) << c.source;
         EXPECT_GT(info.instructionCount, 0u) << c.source;
     }
@@ -301,13 +302,13 @@ TEST(ShaderInfoFromReflection, FlatteningRulesOnReflectedData)
 
 TEST(RegisterTextureSlots, TexturesBelowSixteenByLowerCaseNameFirstRegisterWins)
 {
-    const ShaderInfo vertex = Reflect(CompileContainer(R"(
+    const ShaderInfo vertex = Reflect(RenderTest::CompileHlsl(R"(
 Texture2D AlbedoTex : register(t7);
 SamplerState Wrap : register(s0);
 float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1) + AlbedoTex.SampleLevel(Wrap, p.xy, 0); }
 )",
-                                                       HlslStage::Vertex));
-    const ShaderInfo pixel = Reflect(CompileContainer(R"(
+                                                              HlslStage::Vertex));
+    const ShaderInfo pixel = Reflect(RenderTest::CompileHlsl(R"(
 Texture2D ALBEDOtex : register(t3);
 Texture2D NormalTex : register(t15);
 Texture2D EdgeTex : register(t16);
@@ -319,7 +320,7 @@ float4 main(float4 p : SV_Position) : SV_Target
          + FarTex.Sample(Wrap, p.xy);
 }
 )",
-                                                      HlslStage::Pixel));
+                                                             HlslStage::Pixel));
     ASSERT_EQ(pixel.textures.size(), 4u);
 
     struct Case

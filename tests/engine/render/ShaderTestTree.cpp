@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "RenderTestSupport.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/render/GraphicsEngine.h"
 #include "platform/gpu/Gpu.h"
-#include "platform/gpu/shader/HlslCompiler.h"
 
 namespace fs = std::filesystem;
 
@@ -58,25 +58,17 @@ GraphicsEngine& ShaderTestEngine()
     return engine;
 }
 
-std::vector<std::uint8_t> CompileContainer(std::string_view hlsl, Kiv::GpuShader::HlslStage stage)
-{
-    const Kiv::GpuShader::HlslCompileResult result =
-        Kiv::GpuShader::HlslCompiler::Compile(hlsl, "/test/inline.hlsl", stage);
-    EXPECT_TRUE(result.ok) << result.diagnostics;
-    return result.shader.Serialize();
-}
-
 std::vector<std::uint8_t> PixelContainer(float red)
 {
-    return CompileContainer(
+    return RenderTest::CompileHlsl(
         "float4 main() : SV_Target { return float4(" + std::to_string(red) + ", 0, 0, 1); }",
         Kiv::GpuShader::HlslStage::Pixel);
 }
 
 std::vector<std::uint8_t> VertexContainer()
 {
-    return CompileContainer("float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }",
-                            Kiv::GpuShader::HlslStage::Vertex);
+    return RenderTest::CompileHlsl("float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }",
+                                   Kiv::GpuShader::HlslStage::Vertex);
 }
 
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes)

@@ -25,9 +25,6 @@ const ShaderTestTree& ShaderTree();
 // The graphics engine on the null GPU backend, inside the tree.
 GraphicsEngine& ShaderTestEngine();
 
-// Compiles HLSL text into compiled-shader container bytes; a test failure when it does not compile.
-std::vector<std::uint8_t> CompileContainer(std::string_view hlsl, Kiv::GpuShader::HlslStage stage);
-
 // A pixel shader returning the given red value, and a vertex shader, as container bytes.
 std::vector<std::uint8_t> PixelContainer(float red = 1.0f);
 std::vector<std::uint8_t> VertexContainer();

@@ -24,6 +24,15 @@ VertexOutput main(VertexInput input)
 }
 )";
 
+// A triangle covering the whole target, wound clockwise (front-facing) on screen; no vertex buffer.
+inline constexpr const char* FullScreenVs = R"(
+float4 main(uint id : SV_VertexID) : SV_Position
+{
+    float2 uv = float2((id << 1) & 2, id & 2);
+    return float4(uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.5, 1.0);
+}
+)";
+
 inline constexpr const char* ColourPs = R"(
 float4 main(float4 position : SV_Position, float4 colour : COLOR0) : SV_Target
 {
