@@ -99,6 +99,7 @@ bool RHIDevice::Initialize(SDL_Window* newWindow, Texture& backBuffer, Texture& 
         device.reset();
         return false;
     }
+    device->SetDebugName("Device");
     device->ImmediateContext().SetDebugName("Context");
     window = newWindow;
 
@@ -132,6 +133,7 @@ bool RHIDevice::InitializeHeadless(BackendKind backend, std::uint32_t width, std
         device.reset();
         return false;
     }
+    device->SetDebugName("Device");
     device->ImmediateContext().SetDebugName("Context");
     headlessWidth = width;
     headlessHeight = height;
@@ -156,6 +158,7 @@ bool RHIDevice::CreateSwapChainAndTargets(std::uint32_t swapWidth, std::uint32_t
     {
         return false;
     }
+    swapChain->SetDebugName("Swap Chain");
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     GetClientSize(width, height);

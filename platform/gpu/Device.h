@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gpu/DeviceContext.h"
@@ -67,6 +68,9 @@ public:
     Device& operator=(const Device&) = delete;
 
     BackendKind GetBackendKind() const { return kind_; }
+    // Name for debuggers and tests (the device has no GL object to label). Owning thread.
+    void SetDebugName(std::string_view name) { debugName_.assign(name); }
+    const std::string& DebugName() const { return debugName_; }
     uint32_t FeatureLevel() const { return 0xb000; }  // 11_0
     DeviceContext& ImmediateContext() { return *immediate_; }
     SDL_Window* Window() const { return window_; }
@@ -130,6 +134,7 @@ private:
 
     BackendKind kind_ = BackendKind::Gl;
     SDL_Window* window_ = nullptr;
+    std::string debugName_;
     std::shared_ptr<DeviceCore> core_;
     std::unique_ptr<GlContext> glContext_;
     std::unique_ptr<Backend> backend_;

@@ -2,6 +2,8 @@
 // The back buffer and its presentation. The back buffer is an ordinary texture (row 0 at the top);
 // Present blits it to the window upside down so that the picture shows the right way up.
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/GpuTypes.h"
@@ -29,12 +31,16 @@ public:
     // Borderless full screen on the window's display, or back to windowed.
     Result SetFullscreen(bool fullscreen);
     bool IsFullscreen() const { return fullscreen_; }
+    // Name for debuggers and tests.
+    void SetDebugName(std::string_view name) { debugName_.assign(name); }
+    const std::string& DebugName() const { return debugName_; }
 
 private:
     Device& device_;
     SwapChainDesc desc_;
     std::shared_ptr<Texture> backBuffer_;
     bool fullscreen_ = false;
+    std::string debugName_;
 };
 
 }  // namespace Kiv::Gpu

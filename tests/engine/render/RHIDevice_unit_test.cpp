@@ -299,6 +299,8 @@ TEST_F(RHIDeviceWindow, StartUpPlacesTheWindowOverItsDisplayAndWindowedModeResto
     EXPECT_EQ(back.viewport.width, static_cast<float>(display.w));
     EXPECT_EQ(depth.resource->Desc().height, static_cast<std::uint32_t>(display.h));
     EXPECT_EQ(device.GetImmediateContext()->DebugName(), "Context");
+    EXPECT_EQ(device.GetDevice()->DebugName(), "Device");
+    EXPECT_EQ(device.GetSwapChain()->DebugName(), "Swap Chain");
 
     // The full-screen flag starts windowed although the window is borderless already.
     EXPECT_FALSE(device.IsFullscreen());
