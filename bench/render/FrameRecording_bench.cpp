@@ -102,8 +102,8 @@ void BM_GraphicsCommandList(benchmark::State& benchState)
     for (auto _ : benchState)
     {
         list.ReleaseRecorded();
-        list.SetPipelineOverride(scene.overrideState, PipelineOverrideFlags::RasterizerState |
-                                                          PipelineOverrideFlags::PixelShader);
+        list.SetPipelineOverride(scene.overrideState,
+                                 PipelineOverrideFlags::RasterizerState | PipelineOverrideFlags::PixelShader);
         for (int i = 0; i < DrawCount; ++i)
         {
             scene.object[12] = static_cast<float>(i);
