@@ -28,10 +28,8 @@ GraphicsEngine::~GraphicsEngine() = default;
 bool GraphicsEngine::Initialize(SDL_Window* newWindow, bool tracking)
 {
     materialTracking = tracking;
+    ReleaseDevice();
     auto newDevice = std::make_unique<RHIDevice>();
-    backBuffer = std::make_unique<Texture>();
-    depthBuffer = std::make_unique<Texture>();
-    device.reset();
     if (!newDevice->Initialize(newWindow, *backBuffer, *depthBuffer, false))
     {
         return false;
@@ -45,17 +43,24 @@ bool GraphicsEngine::InitializeHeadless(BackendKind backend, std::uint32_t width
                                         bool tracking)
 {
     materialTracking = tracking;
+    ReleaseDevice();
     auto newDevice = std::make_unique<RHIDevice>();
-    backBuffer = std::make_unique<Texture>();
-    depthBuffer = std::make_unique<Texture>();
-    device.reset();
     if (!newDevice->InitializeHeadless(backend, width, height, *backBuffer, *depthBuffer))
     {
         return false;
     }
-    window = nullptr;
     device = std::move(newDevice);
     return true;
+}
+
+void GraphicsEngine::ReleaseDevice()
+{
+    // Cached textures belong to the device that made them.
+    textureCache.Clear();
+    backBuffer = std::make_unique<Texture>();
+    depthBuffer = std::make_unique<Texture>();
+    device.reset();
+    window = nullptr;
 }
 
 std::shared_ptr<Texture> GraphicsEngine::LoadTexture(std::string_view path)
@@ -92,12 +97,8 @@ bool GraphicsEngine::CreateMeshBuffers(Mesh& mesh)
 
 void GraphicsEngine::Shutdown()
 {
-    textureCache.Clear();
+    ReleaseDevice();
     shaders.clear();
-    backBuffer = std::make_unique<Texture>();
-    depthBuffer = std::make_unique<Texture>();
-    device.reset();
-    window = nullptr;
 }
 
 bool GraphicsEngine::InitCommandList(std::string_view name, GraphicsCommandList& commandList)

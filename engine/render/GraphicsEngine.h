@@ -121,8 +121,8 @@ private:
     GraphicsEngine();
     ~GraphicsEngine();
 
-    // Steps shared by both start-ups once the device is made.
-    bool FinishInitialize(std::unique_ptr<RHIDevice> newDevice);
+    // Lets go of the device and everything made with it (targets, cached textures).
+    void ReleaseDevice();
 
     SDL_Window* window = nullptr;
     std::unique_ptr<RHIDevice> device;
