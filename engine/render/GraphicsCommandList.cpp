@@ -89,7 +89,10 @@ void GraphicsCommandList::ReleaseRecorded()
     {
         context->RecycleCommandList(std::move(recorded));  // the next recording reuses its memory
     }
-    recorded.reset();
+    else
+    {
+        recorded.reset();
+    }
 }
 
 void GraphicsCommandList::BeginEvent(std::string_view text)
