@@ -1,8 +1,8 @@
 #include "engine/render/ShaderInclude.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -17,16 +17,20 @@ bool ShaderInclude::Open(const char* fileName, const void** data, std::size_t* b
     {
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    if (size < 0)
     {
         return false;
     }
-    const std::vector<char> text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(text.size());
-    std::copy(text.begin(), text.end(), bytes.get());
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    file.seekg(0);
+    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.get()), size))
+    {
+        return false;
+    }
     *data = bytes.get();
-    *byteCount = text.size();
+    *byteCount = static_cast<std::size_t>(size);
     openFiles.push_back(std::move(bytes));
     folderStack.push_back(path.parent_path());
     return true;
