@@ -7,7 +7,7 @@ bash scripts/install-deps.sh
 # Compiler cache hits across checkouts in other folders (CI builds a fresh clone elsewhere).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
-jobs=$(nproc)
+jobs=${KIV_JOBS:-$(nproc)}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null EGL_PLATFORM=surfaceless
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
