@@ -1,4 +1,5 @@
-// Reading a level file into records against parsing the same file with RapidJSON alone.
+// Reading a level file into records against reading and parsing the same file with RapidJSON alone, the
+// same way (in place, in the file's own buffer).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -85,20 +86,23 @@ const std::filesystem::path& GeneratedLevel()
     return path;
 }
 
-void BM_RapidJsonParseOnly(benchmark::State& state)
+void BM_RapidJsonParseInSitu(benchmark::State& state)
 {
     const auto& path = GeneratedLevel();
+    std::size_t actors = 0;
     for (auto _ : state)
     {
         std::string text;
         ReadWholeFile(path, text);
         rapidjson::Document document;
-        document.Parse(text.data(), text.size());
+        document.ParseInsitu(text.data());
+        actors = document.HasParseError() ? 0 : document["Actors"].Size();
         benchmark::DoNotOptimize(document.IsObject());
     }
+    state.counters["actors"] = static_cast<double>(actors);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_RapidJsonParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonParseInSitu)->Unit(benchmark::kMillisecond);
 
 void BM_LevelLoaderLoadLevelFile(benchmark::State& state)
 {

@@ -389,15 +389,17 @@ std::shared_ptr<MeshComponentRecord> LevelLoader::ReadMeshRecord(const Value& va
                                            [](const Value& entry) { return entry.IsString(); });
         if (strings > 0)
         {
+            // The default entry's string is reused for the first material rather than freed.
             constexpr std::string_view folder = "Materials/";
-            record->materials.clear();
-            record->materials.reserve(static_cast<std::size_t>(strings));
+            record->materials.resize(static_cast<std::size_t>(strings));
+            std::size_t index = 0;
             for (const Value& entry : entries->GetArray())
             {
                 if (entry.IsString())
                 {
                     const std::string_view name(entry.GetString());
-                    std::string& material = record->materials.emplace_back();
+                    std::string& material = record->materials[index++];
+                    material.clear();
                     material.reserve(folder.size() + name.size());
                     material.append(folder).append(name);
                 }
@@ -530,7 +532,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadParticleSystemRecord(const Val
 
 namespace
 {
-PhysXActorType ActorTypeFromText(const std::string& text)
+PhysXActorType ActorTypeFromText(std::string_view text)
 {
     if (text == "Static")
         return PhysXActorType::Static;
@@ -543,7 +545,7 @@ PhysXActorType ActorTypeFromText(const std::string& text)
     return PhysXActorType::Unknown;
 }
 
-PhysXGeometryType GeometryTypeFromText(const std::string& text)
+PhysXGeometryType GeometryTypeFromText(std::string_view text)
 {
     if (text == "Sphere")
         return PhysXGeometryType::Sphere;
