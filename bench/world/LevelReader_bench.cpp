@@ -1,7 +1,6 @@
 // Reading a level file into records against reading and parsing the same file with RapidJSON alone, the
 // same way (in place, in the file's own buffer).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,20 +9,12 @@
 
 #include <rapidjson/document.h>
 
+#include "bench/KeepFreedMemory.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/ReadWholeFile.h"
 
 namespace
 {
-// Keep freed memory in the heap: otherwise each iteration's multi-megabyte buffers come back from the
-// kernel as fresh pages, and page faults and reallocation copies would swamp what is being compared.
-[[maybe_unused]] const bool heapKept = []
-{
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    return true;
-}();
-
 std::string MatrixText(int seed)
 {
     std::ostringstream out;

@@ -325,8 +325,16 @@ bool FbxManager::Open(const std::string& utf8Path)
         error_ = "Unable to open file " + utf8Path;
         return false;
     }
-    state_->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad())
+    // One read of the whole file (a character-by-character copy took longer than parsing it).
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    state_->bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (size > 0)
+    {
+        file.read(state_->bytes.data(), size);
+    }
+    if (file.bad() || size < 0 || file.gcount() != std::max<std::streamoff>(size, 0))
     {
         error_ = "Unable to read file " + utf8Path;
         state_->bytes.clear();
