@@ -164,6 +164,7 @@ void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
         benchmark::Counter(static_cast<double>(kSteps),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// One iteration builds and steps a whole world for seconds; repetitions give the spread.
 BENCHMARK(BM_BoxesThroughPhysicsInterface)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Rows are the rotated axes, each scaled by the actor's scale; row 3 is the position.
