@@ -214,14 +214,15 @@ public:
     std::int64_t Find(const ImportedVertex& vertex, std::uint64_t hash,
                       const std::vector<ImportedVertex>& stored) const
     {
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_)
+        const auto bits = static_cast<std::uint32_t>(hash);
+        for (std::size_t i = bits & mask_;; i = (i + 1) & mask_)
         {
             const Slot& slot = slots_[i];
             if (slot.indexPlusOne == 0)
             {
                 return -1;
             }
-            if (slot.hashHigh == High(hash) &&
+            if (slot.hash == bits &&
                 std::memcmp(&stored[slot.indexPlusOne - 1], &vertex, sizeof(ImportedVertex)) == 0)
             {
                 return slot.indexPlusOne - 1;
@@ -229,29 +230,27 @@ public:
         }
     }
 
-    // The vertex at `index` of `stored`, whose bytes hash to `hash`.
-    void Insert(std::uint64_t hash, std::uint32_t index, const std::vector<ImportedVertex>& stored)
+    void Insert(std::uint64_t hash, std::uint32_t index)
     {
         if (count_ * 2 >= slots_.size())
         {
-            Grow(stored);
+            Grow();
         }
-        Place(hash & mask_, {High(hash), index + 1});
+        Place({static_cast<std::uint32_t>(hash), index + 1});
         ++count_;
     }
 
 private:
-    // The hash's low bits pick the slot; its high half is kept to skip most byte comparisons.
+    // The hash's low 32 bits both pick the slot and skip most byte comparisons.
     struct Slot
     {
-        std::uint32_t hashHigh = 0;
+        std::uint32_t hash = 0;
         std::uint32_t indexPlusOne = 0;
     };
 
-    static std::uint32_t High(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-
-    void Place(std::size_t i, const Slot& slot)
+    void Place(const Slot& slot)
     {
+        std::size_t i = slot.hash & mask_;
         while (slots_[i].indexPlusOne != 0)
         {
             i = (i + 1) & mask_;
@@ -259,8 +258,7 @@ private:
         slots_[i] = slot;
     }
 
-    // Slots move by the hash of their vertex, worked out again from the stored bytes.
-    void Grow(const std::vector<ImportedVertex>& stored)
+    void Grow()
     {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
@@ -269,7 +267,7 @@ private:
         {
             if (slot.indexPlusOne != 0)
             {
-                Place(Hash(stored[slot.indexPlusOne - 1]) & mask_, slot);
+                Place(slot);
             }
         }
     }
@@ -476,7 +474,7 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
                             index = welded.FindOrInsert(VertexHash(vertex), counter, inserted);
                             if (inserted)
                             {
-                                exact.Insert(bytes, counter, part.vertices);
+                                exact.Insert(bytes, counter);
                             }
                         }
                         indexOfVertex[v] = static_cast<std::uint32_t>(index);
