@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/assets/AnimationOverrides.h"
 #include "engine/render/Mesh.h"
 
 class Material;
@@ -11,7 +12,7 @@ struct ImportedVertex;
 
 namespace Kiv
 {
-// The engine service that loads meshes and materials once and shares them by name for
+// The engine service that loads meshes, materials and animation clips once and shares them by name for
 // the rest of the process. Keys are exact texts (callers pass resolved paths, or a built-in name such as
 // "Cube"); entries are only added. The library takes no lock: the main thread uses it at start-up and the
 // level-loading thread while a level is built, never both at once.
@@ -38,6 +39,21 @@ public:
     void CreateCube();
     void CreatePlane();
 
+    // The clip cached under "with_override:" + clip name + path, imported on a miss; empty when the import
+    // fails (nothing is cached then). The overrides are not part of the key: whichever call imports first
+    // decides the clip both return afterwards.
+    std::shared_ptr<Mesh::Animation> GetAnimation(const std::string& clipName, const std::string& path);
+    std::shared_ptr<Mesh::Animation> GetAnimationWithOverrides(const std::string& clipName,
+                                                               const std::string& path,
+                                                               AnimationOverrides overrides);
+    // A new clip from the animation file at the path (not looping); empty when the import fails. The cache
+    // is not used.
+    std::shared_ptr<Mesh::Animation> ImportAnimation(const std::string& path);
+    // The same with a playback speed and a frame window. A speed that is not a finite number above 0
+    // counts as not given.
+    std::shared_ptr<Mesh::Animation> ImportAnimationWithOverrides(const std::string& path,
+                                                                  const AnimationOverrides& overrides);
+
     // An imported vertex as a mesh vertex: position (w = 1), colour set 0, normal, tangent, skin and UV sets
     // 0 and 1, copied bit for bit. An influence on a joint beyond the skeleton's limit is dropped (bone 0,
     // weight 0), since the skeleton refuses such joints.
@@ -51,6 +67,7 @@ private:
     void LoadDefaultMaterial();
 
     std::unordered_map<std::string, std::shared_ptr<Mesh>> myMeshes;
+    std::unordered_map<std::string, std::shared_ptr<Mesh::Animation>> myAnimations;
     std::unordered_map<std::string, std::shared_ptr<Material>> myMaterials;
     bool myDefaultMaterialLoaded = false;
 };
