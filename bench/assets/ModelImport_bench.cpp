@@ -2,7 +2,6 @@
 // the same settings (the importer's reader properties, no post-processing): the floor under our layer.
 // Two models: the small sample character, and a realistic one (10,100 control points, a 60-joint skin, a
 // 2-second clip at 30 frames a second). Every import is checked; the counts read are reported.
-#include <assimp/config.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <assimp/Importer.hpp>
@@ -11,6 +10,7 @@
 
 #include "bench/KeepFreedMemory.h"
 #include "engine/assets/ModelImporter.h"
+#include "platform/fbx/ReaderSettings.h"
 
 namespace
 {
@@ -26,17 +26,6 @@ struct Model
 };
 const Model Small{Samples / "Meshes/SK_Player.fbx", Samples / "Animations/SK_Player_Run.fbx", 8, 21};
 const Model Realistic{Models / "SK_Realistic.fbx", Models / "SK_Realistic_Clip.fbx", 60, 61};
-
-// What the importer's reader sets (platform/fbx): only what the file holds, every curve and bone kept.
-void ConfigureLikeTheImporter(Assimp::Importer& importer)
-{
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_TEXTURES, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_WEIGHTS, true);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, true);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_OPTIMIZE_EMPTY_ANIMATION_CURVES, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_REMOVE_EMPTY_BONES, false);
-}
 
 void ImportMesh(benchmark::State& state, const Model& model)
 {
@@ -66,7 +55,7 @@ void ImportMesh(benchmark::State& state, const Model& model)
 void AssimpReadMesh(benchmark::State& state, const Model& model)
 {
     Assimp::Importer importer;
-    ConfigureLikeTheImporter(importer);
+    Kiv::Fbx::ApplyReaderSettings(importer);
     double vertices = 0;
     double faces = 0;
     double bones = 0;
@@ -126,7 +115,7 @@ void ImportAnimation(benchmark::State& state, const Model& model)
 void AssimpReadClip(benchmark::State& state, const Model& model)
 {
     Assimp::Importer importer;
-    ConfigureLikeTheImporter(importer);
+    Kiv::Fbx::ApplyReaderSettings(importer);
     double channels = 0;
     for (auto _ : state)
     {

@@ -123,134 +123,55 @@ std::uint64_t MixBits(std::uint64_t x)
     return x;
 }
 
-// Part-local map from a vertex key to its index, open addressing over a flat array.
-class KeyIndexTable
+// Indices by a 64-bit key, open addressing over a flat array of slots.
+class IndexTable
 {
 public:
-    KeyIndexTable() : slots_(InitialTableSize), mask_(slots_.size() - 1) {}
+    IndexTable() : slots_(InitialTableSize), mask_(slots_.size() - 1) {}
 
-    // The index stored for the key, or the given one after storing it; `inserted` tells which.
-    std::uint32_t FindOrInsert(std::uint64_t key, std::uint32_t index, bool& inserted)
+    // The index of the first entry under the key that `same` accepts, or -1.
+    template <typename Same>
+    std::int64_t Find(std::uint64_t key, const Same& same) const
+    {
+        for (std::size_t i = MixBits(key) & mask_; slots_[i].indexPlusOne != 0; i = (i + 1) & mask_)
+        {
+            if (slots_[i].key == key && same(slots_[i].indexPlusOne - 1))
+            {
+                return slots_[i].indexPlusOne - 1;
+            }
+        }
+        return -1;
+    }
+
+    void Insert(std::uint64_t key, std::uint32_t index)
     {
         if (count_ * 2 >= slots_.size())
         {
-            Grow();
-        }
-        for (std::size_t i = MixBits(key) & mask_;; i = (i + 1) & mask_)
-        {
-            Slot& slot = slots_[i];
-            if (slot.indexPlusOne == 0)
+            std::vector<Slot> old(slots_.size() * 2);
+            old.swap(slots_);
+            mask_ = slots_.size() - 1;
+            for (const Slot& slot : old)
             {
-                slot = {key, index + 1};
-                ++count_;
-                inserted = true;
-                return index;
-            }
-            if (slot.key == key)
-            {
-                inserted = false;
-                return slot.indexPlusOne - 1;
+                if (slot.indexPlusOne != 0)
+                {
+                    Place(slot);
+                }
             }
         }
+        Place({key, index + 1});
+        ++count_;
     }
 
 private:
     struct Slot
     {
         std::uint64_t key = 0;
-        std::uint32_t indexPlusOne = 0;
-    };
-
-    void Grow()
-    {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        mask_ = slots_.size() - 1;
-        for (const Slot& slot : old)
-        {
-            if (slot.indexPlusOne != 0)
-            {
-                std::size_t i = MixBits(slot.key) & mask_;
-                while (slots_[i].indexPlusOne != 0)
-                {
-                    i = (i + 1) & mask_;
-                }
-                slots_[i] = slot;
-            }
-        }
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t mask_;
-    std::size_t count_ = 0;
-};
-
-// Stored vertices by their exact bytes: a vertex equal byte for byte to a stored one has the same key, so
-// its key need not be worked out. Only a shortcut; the key map decides.
-class ExactVertexTable
-{
-public:
-    ExactVertexTable() : slots_(InitialTableSize), mask_(slots_.size() - 1) {}
-
-    static std::uint64_t Hash(const ImportedVertex& vertex)
-    {
-        constexpr std::size_t wordCount = (sizeof(ImportedVertex) + 31) / 32 * 4;
-        std::uint64_t words[wordCount] = {};
-        std::memcpy(words, &vertex, sizeof(ImportedVertex));
-        // Four independent lanes, so the multiplications overlap.
-        constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
-        std::uint64_t a = 1, b = 2, c = 3, d = 4;
-        for (std::size_t i = 0; i < wordCount; i += 4)
-        {
-            a = (a ^ words[i]) * k;
-            b = (b ^ words[i + 1]) * k;
-            c = (c ^ words[i + 2]) * k;
-            d = (d ^ words[i + 3]) * k;
-        }
-        return MixBits(a ^ (b << 1) ^ (c << 2) ^ (d << 3));
-    }
-
-    // The index of a stored vertex with exactly these bytes, or -1.
-    std::int64_t Find(const ImportedVertex& vertex, std::uint64_t hash,
-                      const std::vector<ImportedVertex>& stored) const
-    {
-        const auto bits = static_cast<std::uint32_t>(hash);
-        for (std::size_t i = bits & mask_;; i = (i + 1) & mask_)
-        {
-            const Slot& slot = slots_[i];
-            if (slot.indexPlusOne == 0)
-            {
-                return -1;
-            }
-            if (slot.hash == bits &&
-                std::memcmp(&stored[slot.indexPlusOne - 1], &vertex, sizeof(ImportedVertex)) == 0)
-            {
-                return slot.indexPlusOne - 1;
-            }
-        }
-    }
-
-    void Insert(std::uint64_t hash, std::uint32_t index)
-    {
-        if (count_ * 2 >= slots_.size())
-        {
-            Grow();
-        }
-        Place({static_cast<std::uint32_t>(hash), index + 1});
-        ++count_;
-    }
-
-private:
-    // The hash's low 32 bits both pick the slot and skip most byte comparisons.
-    struct Slot
-    {
-        std::uint32_t hash = 0;
-        std::uint32_t indexPlusOne = 0;
+        std::uint32_t indexPlusOne = 0;  // 0: empty
     };
 
     void Place(const Slot& slot)
     {
-        std::size_t i = slot.hash & mask_;
+        std::size_t i = MixBits(slot.key) & mask_;
         while (slots_[i].indexPlusOne != 0)
         {
             i = (i + 1) & mask_;
@@ -258,24 +179,30 @@ private:
         slots_[i] = slot;
     }
 
-    void Grow()
-    {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        mask_ = slots_.size() - 1;
-        for (const Slot& slot : old)
-        {
-            if (slot.indexPlusOne != 0)
-            {
-                Place(slot);
-            }
-        }
-    }
-
     std::vector<Slot> slots_;
     std::size_t mask_;
     std::size_t count_ = 0;
 };
+
+// A quick hash of a vertex's bytes: a vertex equal byte for byte to a stored one has the same welding key,
+// so that key need not be worked out again.
+std::uint64_t BytesHash(const ImportedVertex& vertex)
+{
+    constexpr std::size_t wordCount = (sizeof(ImportedVertex) + 31) / 32 * 4;
+    std::uint64_t words[wordCount] = {};
+    std::memcpy(words, &vertex, sizeof(ImportedVertex));
+    // Four independent lanes, so the multiplications overlap.
+    constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
+    std::uint64_t a = 1, b = 2, c = 3, d = 4;
+    for (std::size_t i = 0; i < wordCount; i += 4)
+    {
+        a = (a ^ words[i]) * k;
+        b = (b ^ words[i + 1]) * k;
+        c = (c ^ words[i + 2]) * k;
+        d = (d ^ words[i + 3]) * k;
+    }
+    return a ^ (b << 1) ^ (c << 2) ^ (d << 3);
+}
 }  // namespace
 
 ImportedTextureRef ReadTexture(const Kiv::Fbx::Material& material, std::string_view property)
@@ -390,8 +317,8 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
         // Welding: each vertex's key (ModelImporter::VertexHash) is looked up in the part's map, and a
         // key seen before gives the index stored for it. A section vertex met again, or a vertex equal
         // byte for byte to a stored one, has that same key, so neither is hashed again.
-        KeyIndexTable welded;
-        ExactVertexTable exact;
+        IndexTable welded;  // by key: the part's map
+        IndexTable exact;   // by the hash of the bytes: a shortcut only
         std::uint32_t counter = 0;
 
         for (std::size_t s = 0; s < node.sections.size(); ++s)
@@ -466,14 +393,21 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
 
                     if (weldVertices)
                     {
-                        const std::uint64_t bytes = ExactVertexTable::Hash(vertex);
-                        std::int64_t index = exact.Find(vertex, bytes, part.vertices);
+                        const std::uint64_t bytes = BytesHash(vertex);
+                        std::int64_t index =
+                            exact.Find(bytes,
+                                       [&](std::uint32_t stored) {
+                                           return std::memcmp(&part.vertices[stored], &vertex,
+                                                              sizeof(ImportedVertex)) == 0;
+                                       });
                         if (index < 0)
                         {
-                            bool inserted = false;
-                            index = welded.FindOrInsert(VertexHash(vertex), counter, inserted);
-                            if (inserted)
+                            const std::uint64_t key = VertexHash(vertex);
+                            index = welded.Find(key, [](std::uint32_t) { return true; });
+                            if (index < 0)
                             {
+                                index = counter;
+                                welded.Insert(key, counter);
                                 exact.Insert(bytes, counter);
                             }
                         }
