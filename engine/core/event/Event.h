@@ -12,7 +12,8 @@
 // The lists are safe across threads (the level-loading thread subscribes components and raises events
 // while the main thread dispatches):
 // - a dispatch calls the listeners present when it began, in subscription order, without a lock and
-//   without allocating;
+//   without allocating (a thread's first dispatch, and its first at a new depth of nesting, make room
+//   for the thread's dispatch frames once);
 // - a listener subscribed during a dispatch is called from the next dispatch on;
 // - a listener unsubscribed during a dispatch is not called after its removal, and Unsubscribe waits for a
 //   call of that listener running on another thread to finish, so its owner may be destroyed afterwards;

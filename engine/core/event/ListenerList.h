@@ -59,7 +59,7 @@ public:
             std::lock_guard lock(mutex);
             auto next = std::make_unique<Entries>(*current.load(std::memory_order_relaxed));
             next->push_back(std::move(entry));
-            Publish(next.release());
+            Publish(std::move(next));
             // Retired arrays hold no removed entries here, so they are freed in batches.
             if (retired.size() >= reclaimAt)
             {
@@ -85,8 +85,8 @@ public:
                     removed = now[i];
                     auto next = std::make_unique<Entries>(now);
                     next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
+                    Publish(std::move(next));
                     removed->removed.store(true, std::memory_order_seq_cst);
-                    Publish(next.release());
                     Internal::DispatchFrames::WriterFence();
                     unused = TakeUnwalked();
                     break;
@@ -162,11 +162,11 @@ private:
         frame.array.store(nullptr, std::memory_order_release);
     }
 
-    // Under the mutex.
-    void Publish(const Entries* next)
+    // Under the mutex. Nothing changes when making room for the retired array fails.
+    void Publish(std::unique_ptr<Entries> next)
     {
         retired.push_back(current.load(std::memory_order_relaxed));
-        current.store(next, std::memory_order_seq_cst);
+        current.store(next.release(), std::memory_order_seq_cst);
     }
 
     // Under the mutex, after a writer fence: takes the retired arrays that no dispatch walks.
