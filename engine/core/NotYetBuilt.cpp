@@ -11,5 +11,4 @@ bool InitializeRiveContext(std::uint32_t, std::uint32_t)
 void ResizeRiveContext(std::int32_t, std::int32_t) {}
 void BeginRiveFrame(std::uint32_t, std::uint32_t) {}
 void FlushRiveContext() {}
-void CreateVideoManager() {}
 }  // namespace Kiv::NotYetBuilt

@@ -15,7 +15,4 @@ bool InitializeRiveContext(std::uint32_t width, std::uint32_t height);
 void ResizeRiveContext(std::int32_t width, std::int32_t height);
 void BeginRiveFrame(std::uint32_t width, std::uint32_t height);
 void FlushRiveContext();
-
-// The video manager (renderer).
-void CreateVideoManager();
 }  // namespace Kiv::NotYetBuilt
