@@ -59,6 +59,17 @@ std::int64_t StreamFrameCount(const std::filesystem::path& path)
     return count;
 }
 
+// A picture wider than the decoder takes (one more macroblock than 4096).
+const std::filesystem::path& WideClip()
+{
+    ClipWriter::ClipDesc desc;
+    desc.width = VideoDecoder::MaxPictureSide + 16;
+    desc.height = 16;
+    desc.frameCount = 1;
+    desc.toneHz = 0.0;
+    return VideoTest::Clip("wide.mp4", desc);
+}
+
 TEST(VideoDecoder, OpenReportsWhyAFileCannotBeUsed)
 {
     struct Case
@@ -77,6 +88,7 @@ TEST(VideoDecoder, OpenReportsWhyAFileCannotBeUsed)
         {"text", VideoTest::TextFile(), false, VideoDecoder::OpenNotFound},
         {"empty", VideoTest::EmptyFile(), false, VideoDecoder::OpenNotFound},
         {"cut in its index", VideoTest::IndexCutClip(), true, VideoDecoder::OpenUnusable},
+        {"picture too wide", WideClip(), false, VideoDecoder::OpenUnusable},
     };
     for (const Case& c : cases)
     {
