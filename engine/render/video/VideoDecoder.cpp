@@ -76,7 +76,11 @@ int VideoDecoder::Open(const std::filesystem::path& filePath, bool withSound)
         return OpenNotFound;
     }
     path = PathToUtf8(filePath);
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+    // The name is a file's, never a URL: a name such as "data:,..." must not open anything else. What the
+    // demuxer opens on behalf of the file (a playlist's entries) is then confined to local files.
+    const std::string url = "file:" + path;
+    const int opened = avformat_open_input(&format, url.c_str(), nullptr, nullptr);
+    if (opened < 0)
     {
         return OpenNotFound;  // the demuxer freed what it had made
     }

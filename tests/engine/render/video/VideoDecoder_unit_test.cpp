@@ -284,6 +284,23 @@ TEST(VideoDecoder, BadFilesDecodeSafelyThroughTheFileEntryPoint)
     }
 }
 
+TEST(VideoDecoder, AFileNameIsNeverTakenForAnAddress)
+{
+    // Relative names that FFmpeg would read as addresses ("data:" carries its own bytes) name files here.
+    const std::filesystem::path folder = VideoTest::MissingFile().parent_path();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::filesystem::copy_file(VideoTest::SmallClip(), folder / "data:,not a video",
+                               std::filesystem::copy_options::overwrite_existing);
+    VideoDecoder decoder;
+    const int result = decoder.Open("data:,not a video", false);
+    const bool decoded = result == VideoDecoder::OpenOk && decoder.DecodeNextFrame() == 0;
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result, VideoDecoder::OpenOk);
+    EXPECT_TRUE(decoded);
+    EXPECT_EQ(decoder.GetPictureWidth(), VideoTest::SmallWidth);
+}
+
 TEST(VideoDecoder, SoundReachesTheOutputInWholeBlocksOnly)
 {
     VideoDecoder decoder;
