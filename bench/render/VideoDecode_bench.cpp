@@ -72,7 +72,8 @@ const std::filesystem::path& Clip()
 void BM_VideoTextureUpdate(benchmark::State& state)
 {
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
-    if (!graphics.IsInitialized() && !graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Gl, 64, 64, false))
+    if (!graphics.IsInitialized() &&
+        !graphics.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Gl, 64, 64, false))
     {
         std::cerr << Kiv::Gpu::LastErrorMessage() << "\n";
         std::abort();

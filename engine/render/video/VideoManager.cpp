@@ -2,7 +2,7 @@
 
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineEvents.h"
-#include "engine/render/NotYetBuilt.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/video/VideoTexture.h"
 
 namespace Kiv
@@ -78,7 +78,7 @@ void VideoManager::Render(GraphicsCommandList& commandList)
 {
     if (currentVideo != nullptr)
     {
-        NotYetBuilt::RenderVideo(commandList, currentVideo);
+        GraphicsEngine::GetInstance().RenderVideo(commandList, currentVideo);
     }
 }
 
