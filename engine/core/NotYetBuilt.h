@@ -9,13 +9,6 @@ namespace Kiv::NotYetBuilt
 void CreateMeshLibrary();
 void CreateStateMachineLibrary();
 
-// The interface render context: made at the client size, resized with the window, one frame begun before
-// the physics step and flushed after present (interface library).
-bool InitializeRiveContext(std::uint32_t width, std::uint32_t height);
-void ResizeRiveContext(std::int32_t width, std::int32_t height);
-void BeginRiveFrame(std::uint32_t width, std::uint32_t height);
-void FlushRiveContext();
-
 // The video manager (renderer).
 void CreateVideoManager();
 }  // namespace Kiv::NotYetBuilt
