@@ -61,6 +61,7 @@ void ArtboardInstance::BindViewModelInstance(std::shared_ptr<ViewModelInstance> 
         }
         bindings.push_back(Binding{&definition, property});
     }
+    ApplyBindings();  // the nodes show the instance's values from the first draw on
 }
 
 void ArtboardInstance::ApplyBindings()

@@ -38,8 +38,8 @@ public:
     // The scene must not outlive the artboard's use: it advances and draws through it.
     std::unique_ptr<SceneInstance> DefaultScene();
 
-    // Resolves the bindings' property paths in the instance; a path it lacks leaves that binding out and
-    // is added to `unresolved`. Binding again replaces the previous instance.
+    // Resolves the bindings' property paths in the instance (a path it lacks leaves that binding out and is
+    // added to `unresolved`) and applies them. Binding again replaces the previous instance.
     void BindViewModelInstance(std::shared_ptr<ViewModelInstance> instance,
                                std::vector<std::string>* unresolved);
     const std::shared_ptr<ViewModelInstance>& BoundViewModelInstance() const { return viewModel; }

@@ -450,8 +450,8 @@ void SceneInstance::AdvanceTimeline(std::size_t index, double seconds)
     const bool includeStart = state.fresh;
     state.fresh = false;
 
-    // Timed actions in (from, to], or [0, to] on the first step; a loop that wraps runs the rest of the
-    // lap and then the start of the next one (one lap at most per advance).
+    // Timed actions in (from, to], or [0, to] on the first step. A loop runs the rest of its lap, the laps
+    // the step spans (each whole, a bounded number of them) and the start of the lap it ends in.
     const auto runEvents = [&](double begin, double end, bool inclusiveBegin)
     {
         for (std::size_t e = 0; e < definition.events.size(); ++e)
@@ -462,21 +462,34 @@ void SceneInstance::AdvanceTimeline(std::size_t index, double seconds)
                 Run(state.events[e]);
                 if (!state.playing || state.fresh)
                 {
-                    return false;  // an action restarted or stopped this timeline
+                    return false;  // an action restarted this timeline
                 }
             }
         }
         return true;
     };
-    if (definition.loop && to >= duration)
+    if (definition.loop)
     {
-        if (!runEvents(from, duration, includeStart))
+        double begin = from;
+        bool inclusive = includeStart;
+        double laps = std::floor(to / duration);
+        if (laps > static_cast<double>(MaxLapsPerAdvance))
         {
-            return;
+            to -= (laps - static_cast<double>(MaxLapsPerAdvance)) * duration;  // skipped laps run nothing
+            laps = static_cast<double>(MaxLapsPerAdvance);
         }
-        to = std::fmod(to, duration);
+        for (; laps > 0.0; laps -= 1.0)
+        {
+            if (!runEvents(begin, duration, inclusive))
+            {
+                return;
+            }
+            to -= duration;
+            begin = 0.0;
+            inclusive = true;
+        }
         state.time = to;
-        if (!runEvents(0.0, to, true))
+        if (!runEvents(begin, to, inclusive))
         {
             return;
         }
@@ -489,7 +502,7 @@ void SceneInstance::AdvanceTimeline(std::size_t index, double seconds)
         {
             return;
         }
-        if (!definition.loop && to >= duration)
+        if (to >= duration)
         {
             state.playing = false;  // finished; its last values stay
         }

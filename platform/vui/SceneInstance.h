@@ -30,6 +30,8 @@ public:
     // Rounds of property-change rules per advance step before a chain of rules is cut off.
     static constexpr std::size_t MaxChangeRounds = 64;
     static constexpr std::size_t MaxQueuedPointerEvents = 64;
+    // Laps of a looping timeline whose timed actions run within one advance; a longer step skips the rest.
+    static constexpr std::size_t MaxLapsPerAdvance = 16;
 
     explicit SceneInstance(ArtboardInstance& artboard);
     // Never touches the artboard, which may already be gone.
