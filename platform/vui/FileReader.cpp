@@ -70,9 +70,10 @@ File::Contents FileReader::Read(const std::uint8_t* data, std::size_t size)
                      " is not supported (1 is)");
     }
 
+    // Images and enums first: view-model values name them.
+    ReadImages(context.OptionalArray(document, "images", Limits::MaxImages));
     ReadEnums(context.OptionalArray(document, "enums", Limits::MaxEnums));
     ReadViewModels(context.OptionalArray(document, "viewModels", Limits::MaxViewModels));
-    ReadImages(context.OptionalArray(document, "images", Limits::MaxImages));
 
     const Value* artboards = context.OptionalArray(document, "artboards", Limits::MaxArtboards);
     if (artboards != nullptr)
