@@ -2,7 +2,6 @@
 
 namespace Kiv::NotYetBuilt
 {
-void CreateMeshLibrary() {}
 void CreateStateMachineLibrary() {}
 void CreateVideoManager() {}
 }  // namespace Kiv::NotYetBuilt
