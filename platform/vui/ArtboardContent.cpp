@@ -147,6 +147,10 @@ void ArtboardContent::SetImage(std::size_t node, std::int32_t image)
 Transform2D ArtboardContent::LocalTransform(std::size_t node) const
 {
     const NodeAttributes& a = nodes[node].attributes;
+    if (a.rotation == 0.0f)
+    {
+        return {a.scaleX, 0.0, 0.0, a.scaleY, a.x, a.y};
+    }
     const double radians = static_cast<double>(a.rotation) * std::numbers::pi / 180.0;
     const double c = std::cos(radians);
     const double s = std::sin(radians);

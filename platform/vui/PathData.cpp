@@ -56,7 +56,7 @@ private:
         const bool relative = std::islower(static_cast<unsigned char>(command)) != 0;
         const float baseX = relative ? currentX : 0.0f;
         const float baseY = relative ? currentY : 0.0f;
-        float n[6];
+        float n[6] = {0, 0, 0, 0, 0, 0};
         switch (std::toupper(static_cast<unsigned char>(command)))
         {
             case 'M':

@@ -52,7 +52,10 @@ ReadContext::Scope::Scope(ReadContext& context, std::string_view key) : context(
 
 ReadContext::Scope::Scope(ReadContext& context, std::size_t index) : context(context)
 {
-    context.keys.push_back("[" + std::to_string(index) + "]");
+    std::string key(1, '[');
+    key += std::to_string(index);
+    key += ']';
+    context.keys.push_back(std::move(key));
 }
 
 ReadContext::Scope::~Scope()

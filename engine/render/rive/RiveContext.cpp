@@ -15,7 +15,8 @@ constexpr std::uint32_t TextureFormat = 28;  // R8G8B8A8_UNORM
 constexpr std::uint32_t TextureBindFlags =
     Kiv::Gpu::BindFlags::ShaderResource | Kiv::Gpu::BindFlags::RenderTarget;
 
-// cairo's premultiplied pixels are B, G, R, A in memory; the texture takes R, G, B, A.
+// cairo's premultiplied pixels are the words 0xAARRGGBB (bytes B, G, R, A); the texture takes R, G, B, A.
+// Word-wise with a size_t index, so the loop vectorises.
 void SwapRedAndBlue(const std::uint8_t* source, std::uint32_t stride, std::uint32_t width,
                     std::uint32_t height, std::uint8_t* target)
 {
@@ -23,14 +24,12 @@ void SwapRedAndBlue(const std::uint8_t* source, std::uint32_t stride, std::uint3
     {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * stride;
         std::uint8_t* out = target + static_cast<std::size_t>(y) * width * 4;
-        for (std::uint32_t x = 0; x < width; ++x)
+        for (std::size_t x = 0; x < width; ++x)
         {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = in[3];
-            in += 4;
-            out += 4;
+            std::uint32_t pixel;
+            std::memcpy(&pixel, in + x * 4, 4);
+            pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+            std::memcpy(out + x * 4, &pixel, 4);
         }
     }
 }
