@@ -76,34 +76,34 @@ DebugTextLabel* DebugTextManager::AddText(const std::string& text,
 
 void DebugTextManager::RemoveText(DebugTextLabel* label)
 {
-    std::unique_ptr<DebugTextLabel> removed;  // destroyed after the lock is released
+    std::lock_guard lock(mutex);
+    for (std::size_t i = 0; i < labels.size(); ++i)
     {
-        std::lock_guard lock(mutex);
-        for (std::size_t i = 0; i < labels.size(); ++i)
+        if (label != nullptr && labels[i].get() == label)
         {
-            if (label != nullptr && labels[i].get() == label)
-            {
-                std::swap(labels[i], labels.back());
-                removed = std::move(labels.back());
-                labels.pop_back();
-                break;
-            }
+            std::swap(labels[i], labels.back());
+            retired.push_back(std::move(labels.back()));
+            labels.pop_back();
+            return;
         }
     }
 }
 
 void DebugTextManager::Clear()
 {
-    std::vector<std::unique_ptr<DebugTextLabel>> removed;
+    std::lock_guard lock(mutex);
+    for (auto& label : labels)
     {
-        std::lock_guard lock(mutex);
-        removed.swap(labels);
+        retired.push_back(std::move(label));
     }
+    labels.clear();
 }
 
 void DebugTextManager::Update(float dt)
 {
+    std::vector<std::unique_ptr<DebugTextLabel>> removed;
     std::lock_guard lock(mutex);
+    removed.swap(retired);
     for (const auto& label : labels)
     {
         if (label->visible.load() && label->scene != nullptr)

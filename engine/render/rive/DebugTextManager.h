@@ -18,7 +18,8 @@ namespace Kiv
 // advanced with the interface and drawn with its artboard origin on the screen position of its world
 // point. Labels are made by the level reader on the loading thread and by the effects manager on the main
 // thread; the label list is locked, so adding and removing may happen while the main thread updates and
-// draws.
+// draws. A removed label leaves the list at once and is destroyed by the next Update (on the main thread,
+// where its text layouts were made).
 class DebugTextManager
 {
 public:
@@ -33,10 +34,10 @@ public:
     // A new label (visible, scale 1), or null without a file or an artboard. A label file without the text
     // property still gives labels; their text is kept but not shown.
     DebugTextLabel* AddText(const std::string& text, const CommonUtilities::Vector3<float>& position);
-    // Swaps the label with the last one and destroys it; an unknown or null label changes nothing.
+    // Swaps the label with the last one and removes it; an unknown or null label changes nothing.
     void RemoveText(DebugTextLabel* label);
     void Clear();
-    // Advances the visible labels.
+    // Destroys the removed labels, then advances the visible ones.
     void Update(float dt);
     // Draws the visible labels whose point projects onto the screen of the current scene's camera.
     void Draw();
@@ -50,5 +51,6 @@ private:
     std::string textPropertyName;
     mutable std::mutex mutex;
     std::vector<std::unique_ptr<DebugTextLabel>> labels;
+    std::vector<std::unique_ptr<DebugTextLabel>> retired;
 };
 }  // namespace Kiv

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RiveTestSupport.h"
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/render/rive/RiveProperty.h"
@@ -72,6 +73,16 @@ TEST_F(RiveSceneTest, WithoutTheRenderContextOrAUsableFileTheSceneStaysEmpty)
         EXPECT_EQ(Listeners(), listeners);
     }
     RegisterContext(64, 64);
+    // The log names the file that is missing.
+    InitializeLogging();
+    testing::internal::CaptureStdout();
+    {
+        Kiv::RiveScene scene;
+        scene.Load("Rive/missing.riv");
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Rive/missing.riv\" cannot be opened"), std::string::npos) << log;
+
     WriteAsset("Rive/broken.riv", std::string(Menu).substr(0, 200));
     for (const char* path : {"Rive/missing.riv", "Rive/broken.riv"})
     {
