@@ -148,20 +148,7 @@ void FileReader::ReadBinding(const Value& value, ArtboardDefinition& artboard)
     context.ExpectObject(value, {"node", "attribute", "property", "scale", "offset", "equals", "invert",
                                  "prefix", "suffix", "decimals"});
     BindingDefinition binding;
-    {
-        const std::string node = context.RequiredString(value, "node", Limits::MaxNameBytes);
-        ReadContext::Scope scope(context, "node");
-        binding.node = FindNode(artboard, node);
-    }
-    {
-        ReadContext::Scope scope(context, "attribute");
-        const Value* attribute = ReadContext::Member(value, "attribute");
-        if (attribute == nullptr)
-        {
-            context.Fail("is missing");
-        }
-        binding.attribute = ReadAttribute(*attribute, artboard.nodes[binding.node]);
-    }
+    ReadTarget(value, artboard, binding.node, binding.attribute);
     binding.path = context.RequiredString(value, "property", Limits::MaxTextBytes);
     ResolvedProperty property;
     {
@@ -262,23 +249,11 @@ void FileReader::ReadTimeline(const Value& value, const ArtboardDefinition& artb
             const Value& entry = (*tracks)[i];
             context.ExpectObject(entry, {"node", "attribute", "keys"});
             TrackDefinition track;
-            {
-                const std::string node = context.RequiredString(entry, "node", Limits::MaxNameBytes);
-                ReadContext::Scope nodeScope(context, "node");
-                track.node = FindNode(artboard, node);
-            }
+            ReadTarget(entry, artboard, track.node, track.attribute);
+            if (track.attribute == Attribute::Text || track.attribute == Attribute::Image)
             {
                 ReadContext::Scope attributeScope(context, "attribute");
-                const Value* attribute = ReadContext::Member(entry, "attribute");
-                if (attribute == nullptr)
-                {
-                    context.Fail("is missing");
-                }
-                track.attribute = ReadAttribute(*attribute, artboard.nodes[track.node]);
-                if (track.attribute == Attribute::Text || track.attribute == Attribute::Image)
-                {
-                    context.Fail("cannot be animated");
-                }
+                context.Fail("cannot be animated");
             }
             const Value* keys = context.OptionalArray(entry, "keys", Limits::MaxKeysPerTrack);
             ReadContext::Scope keysScope(context, "keys");

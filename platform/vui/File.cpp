@@ -34,21 +34,13 @@ std::shared_ptr<const File> File::Import(const std::uint8_t* data, std::size_t s
     return nullptr;
 }
 
-File::File(Contents&& contents)
-    : name(std::move(contents.name)),
-      enums(std::move(contents.enums)),
-      viewModels(std::move(contents.viewModels)),
-      artboards(std::move(contents.artboards)),
-      imageNames(std::move(contents.imageNames)),
-      images(std::move(contents.images)),
-      defaultArtboard(contents.defaultArtboard)
-{
-}
+File::File(Contents&& contents) : contents(std::move(contents)) {}
 
 File::~File() = default;
 
 const ImageAsset* File::Image(std::int32_t index) const
 {
+    const auto& images = contents.images;
     return index >= 0 && static_cast<std::size_t>(index) < images.size()
                ? images[static_cast<std::size_t>(index)].get()
                : nullptr;
@@ -56,12 +48,13 @@ const ImageAsset* File::Image(std::int32_t index) const
 
 std::unique_ptr<ArtboardInstance> File::DefaultArtboard() const
 {
-    return defaultArtboard < 0 ? nullptr : ArtboardAt(static_cast<std::size_t>(defaultArtboard));
+    return contents.defaultArtboard < 0 ? nullptr
+                                        : ArtboardAt(static_cast<std::size_t>(contents.defaultArtboard));
 }
 
 std::unique_ptr<ArtboardInstance> File::ArtboardAt(std::size_t index) const
 {
-    if (index >= artboards.size())
+    if (index >= contents.artboards.size())
     {
         return nullptr;
     }

@@ -24,14 +24,14 @@ public:
     static std::shared_ptr<const File> Import(const std::uint8_t* data, std::size_t size,
                                               std::string_view name, std::string* error);
 
-    const std::string& Name() const { return name; }
-    const std::vector<EnumDefinition>& Enums() const { return enums; }
-    const std::vector<ViewModelDefinition>& ViewModels() const { return viewModels; }
-    const std::vector<ArtboardDefinition>& Artboards() const { return artboards; }
-    const std::vector<std::string>& ImageNames() const { return imageNames; }
+    const std::string& Name() const { return contents.name; }
+    const std::vector<EnumDefinition>& Enums() const { return contents.enums; }
+    const std::vector<ViewModelDefinition>& ViewModels() const { return contents.viewModels; }
+    const std::vector<ArtboardDefinition>& Artboards() const { return contents.artboards; }
+    const std::vector<std::string>& ImageNames() const { return contents.imageNames; }
     const ImageAsset* Image(std::int32_t index) const;
     // The artboard a file names as default, else its first one; -1 when it has none.
-    std::int32_t DefaultArtboardIndex() const { return defaultArtboard; }
+    std::int32_t DefaultArtboardIndex() const { return contents.defaultArtboard; }
 
     // A new instance of the default artboard; null when the file has no artboard.
     std::unique_ptr<ArtboardInstance> DefaultArtboard() const;
@@ -41,29 +41,21 @@ public:
     std::shared_ptr<ViewModelInstance> DefaultViewModelInstance(const ArtboardInstance& artboard) const;
     std::shared_ptr<ViewModelInstance> CreateViewModelInstance(std::size_t viewModel) const;
 
-    // Reader access (FileReader fills a new file).
-    struct Contents;
+    // What the reader fills.
+    struct Contents
+    {
+        std::string name;
+        std::vector<EnumDefinition> enums;
+        std::vector<ViewModelDefinition> viewModels;
+        std::vector<ArtboardDefinition> artboards;
+        std::vector<std::string> imageNames;
+        std::vector<std::shared_ptr<ImageAsset>> images;
+        std::int32_t defaultArtboard = -1;
+    };
     explicit File(Contents&& contents);
     ~File();
 
 private:
-    std::string name;
-    std::vector<EnumDefinition> enums;
-    std::vector<ViewModelDefinition> viewModels;
-    std::vector<ArtboardDefinition> artboards;
-    std::vector<std::string> imageNames;
-    std::vector<std::shared_ptr<ImageAsset>> images;
-    std::int32_t defaultArtboard = -1;
-};
-
-struct File::Contents
-{
-    std::string name;
-    std::vector<EnumDefinition> enums;
-    std::vector<ViewModelDefinition> viewModels;
-    std::vector<ArtboardDefinition> artboards;
-    std::vector<std::string> imageNames;
-    std::vector<std::shared_ptr<ImageAsset>> images;
-    std::int32_t defaultArtboard = -1;
+    Contents contents;
 };
 }  // namespace Kiv::Vui

@@ -74,6 +74,9 @@ private:
     void ReadNode(const Value& value, ArtboardDefinition& artboard, std::int32_t parent, std::size_t depth);
     std::uint32_t FindNode(const ArtboardDefinition& artboard, std::string_view name);
     Attribute ReadAttribute(const Value& value, const NodeDefinition& node);
+    // The "node" and "attribute" members of a binding or a track.
+    void ReadTarget(const Value& object, const ArtboardDefinition& artboard, std::uint32_t& node,
+                    Attribute& attribute);
 
     // Bindings, timelines and rules (BehaviourReader.cpp).
     void ReadBinding(const Value& value, ArtboardDefinition& artboard);

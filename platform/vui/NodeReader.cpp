@@ -241,6 +241,23 @@ std::uint32_t FileReader::FindNode(const ArtboardDefinition& artboard, std::stri
     context.Fail("no node is named \"" + std::string(name) + "\"");
 }
 
+void FileReader::ReadTarget(const Value& object, const ArtboardDefinition& artboard, std::uint32_t& node,
+                            Attribute& attribute)
+{
+    const std::string name = context.RequiredString(object, "node", Limits::MaxNameBytes);
+    {
+        ReadContext::Scope scope(context, "node");
+        node = FindNode(artboard, name);
+    }
+    ReadContext::Scope scope(context, "attribute");
+    const Value* value = ReadContext::Member(object, "attribute");
+    if (value == nullptr)
+    {
+        context.Fail("is missing");
+    }
+    attribute = ReadAttribute(*value, artboard.nodes[node]);
+}
+
 Attribute FileReader::ReadAttribute(const Value& value, const NodeDefinition& node)
 {
     const std::string name = context.AsString(value, Limits::MaxNameBytes);

@@ -5,13 +5,8 @@
 #include <thread>
 
 #include "RiveTestSupport.h"
-#include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/DebugTextManager.h"
-#include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
-#include "engine/world/SceneProvider.h"
-#include "engine/world/components/CameraComponent.h"
 #include "platform/vui/RenderContext.h"
 
 namespace
@@ -24,14 +19,8 @@ TEST_F(DebugTextThreadingTest, ALoadingThreadAddsAndRemovesLabelsWhileTheMainThr
 {
     UseSampleAssets();
     Kiv::RiveContext& context = RegisterContext(160, 90);
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
-    Kiv::NotYetBuilt::SetClientSize(160, 90);
     Scene scene;
-    Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &scene;
-    auto* camera = new Actor();
-    scene.AddActor(camera);
-    camera->SetTags({"camera"});
-    camera->EmplaceComponent<CameraComponent>(90.0f, 1.0f, 10000.0f, 160u, 90u);
+    ProvideCameraScene(scene, 160, 90);
 
     Kiv::DebugTextManager manager;
     ASSERT_TRUE(manager.Initialize("Rive/debugtext.riv", "text"));

@@ -7,14 +7,9 @@
 #include <algorithm>
 
 #include "RiveTestSupport.h"
-#include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/RiveProperty.h"
 #include "engine/render/rive/RiveValues.h"
-#include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
-#include "engine/world/SceneProvider.h"
-#include "engine/world/components/CameraComponent.h"
 #include "platform/vui/ArtboardInstance.h"
 #include "platform/vui/RenderContext.h"
 #include "platform/vui/SceneInstance.h"
@@ -105,14 +100,8 @@ TEST_F(DebugTextTest, AFileWithoutTheTextPropertyStillGivesLabels)
 TEST_F(DebugTextTest, LabelsDrawAtTheirProjectedPointAtTheirScaleAndOnlyVisibleOnesAdvance)
 {
     Kiv::RiveContext& context = RegisterContext(160, 90);
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
-    Kiv::NotYetBuilt::SetClientSize(160, 90);
     Scene scene;
-    Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &scene;
-    auto* camera = new Actor();
-    scene.AddActor(camera);
-    camera->SetTags({"camera"});
-    camera->EmplaceComponent<CameraComponent>(90.0f, 1.0f, 10000.0f, 160u, 90u);
+    ProvideCameraScene(scene, 160, 90);
 
     WriteAsset("Rive/label.riv", BoxLabel);
     DebugTextManager manager;

@@ -7,6 +7,11 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/world/Actor.h"
+#include "engine/world/NotYetBuilt.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
+#include "engine/world/components/CameraComponent.h"
 
 namespace RiveTest
 {
@@ -45,6 +50,20 @@ void InterfaceTest::WriteAsset(const std::string& name, const std::string& text)
     const std::filesystem::path path = folder / name;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+void InterfaceTest::ProvideCameraScene(Scene& scene, std::uint32_t width, std::uint32_t height)
+{
+    if (!Kiv::ServiceRegistry::Has<Kiv::SceneProvider>())
+    {
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
+    }
+    Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &scene;
+    Kiv::NotYetBuilt::SetClientSize(width, height);
+    auto* camera = new Actor();
+    scene.AddActor(camera);
+    camera->SetTags({"camera"});
+    camera->EmplaceComponent<CameraComponent>(90.0f, 1.0f, 10000.0f, width, height);
 }
 
 void InterfaceTest::UseSampleAssets()

@@ -11,6 +11,8 @@
 #include "engine/render/rive/RiveContext.h"
 #include "platform/gpu/Gpu.h"
 
+class Scene;
+
 namespace RiveTest
 {
 // A 2 x 2 orange PNG, base64.
@@ -28,6 +30,9 @@ protected:
     void WriteAsset(const std::string& name, const std::string& text) const;
     // Points the asset root at the repository's sample assets instead.
     static void UseSampleAssets();
+    // Publishes `scene` as the current scene with a camera at the origin looking along +z (field of view
+    // 90), and sets the client size the projection uses.
+    static void ProvideCameraScene(Scene& scene, std::uint32_t width, std::uint32_t height);
 
     RenderTest::HeadlessDevice gpu;
     std::filesystem::path folder;
