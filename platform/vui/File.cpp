@@ -24,11 +24,11 @@ std::shared_ptr<const File> File::Import(const std::uint8_t* data, std::size_t s
             *error = failure.what();
         }
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception& failure)
     {
         if (error != nullptr)
         {
-            *error = std::string(name) + ": out of memory";
+            *error = std::string(name) + ": " + failure.what();
         }
     }
     return nullptr;

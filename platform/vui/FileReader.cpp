@@ -356,7 +356,12 @@ void FileReader::CheckViewModelGraph()
         Done,
     };
     std::vector<Mark> marks(count, Mark::New);
-    std::vector<std::size_t> sizes(count, 0);
+    struct InstanceSize
+    {
+        std::size_t properties = 0;
+        std::size_t textBytes = 0;
+    };
+    std::vector<InstanceSize> sizes(count);
     struct Frame
     {
         std::size_t viewModel;
@@ -397,23 +402,31 @@ void FileReader::CheckViewModelGraph()
                 }
                 continue;
             }
-            std::size_t size = 0;
+            // Properties and the bytes of their starting texts, each capped on the way up (no overflow).
+            InstanceSize size;
             for (const PropertyDefinition& property : properties)
             {
-                size += 1;
+                size.properties += 1;
+                size.textBytes += property.initial.text.size();
                 if (property.viewModel >= 0)
                 {
-                    const std::size_t nested = sizes[static_cast<std::size_t>(property.viewModel)];
-                    size += property.kind == PropertyKind::List ? nested * property.items.size() : nested;
+                    const InstanceSize& nested = sizes[static_cast<std::size_t>(property.viewModel)];
+                    const std::size_t copies =
+                        property.kind == PropertyKind::List ? property.items.size() : 1;
+                    size.properties += nested.properties * copies;
+                    size.textBytes += nested.textBytes * copies;
                 }
-                size = std::min(size, Limits::MaxInstanceProperties + 1);  // no overflow on the way up
+                size.properties = std::min(size.properties, Limits::MaxInstanceProperties + 1);
+                size.textBytes = std::min(size.textBytes, Limits::MaxInstanceTextBytes + 1);
             }
-            if (size > Limits::MaxInstanceProperties)
+            if (size.properties > Limits::MaxInstanceProperties ||
+                size.textBytes > Limits::MaxInstanceTextBytes)
             {
                 ReadContext::Scope scope(context, "viewModels");
                 context.Fail("an instance of view model \"" + contents.viewModels[frame.viewModel].name +
                              "\" would hold more than " + std::to_string(Limits::MaxInstanceProperties) +
-                             " properties");
+                             " properties or " + std::to_string(Limits::MaxInstanceTextBytes) +
+                             " bytes of text");
             }
             sizes[frame.viewModel] = size;
             marks[frame.viewModel] = Mark::Done;

@@ -162,6 +162,22 @@ std::vector<BadFile> BadFiles()
                                           {"name": "w", "kind": "viewModel", "viewModel": "C"},
                                           {"name": "v", "kind": "viewModel", "viewModel": "C"}]}]})",
          "would hold more than 100000 properties"},
+        {"instance texts too large",
+         R"({"format": "vui", "version": 1, "viewModels": [
+             {"name": "A", "properties": [{"name": "s", "kind": "string", "value": ")" +
+             std::string(60000, 'x') + R"("}]},
+             {"name": "B", "properties": [{"name": "l", "kind": "list", "viewModel": "A", "items": [)" +
+             []
+             {
+                 std::string items = "{}";
+                 for (int i = 1; i < 300; ++i)
+                 {
+                     items += ",{}";
+                 }
+                 return items;
+             }() +
+             R"(]}]}]})",
+         "or 16777216 bytes of text"},
         {"huge artboard",
          OneArtboard(vm, "").replace(OneArtboard(vm, "").find("\"width\": 100"), 12, "\"width\": 1e9"),
          "artboards[0].width: must lie between 1 and 16384"},
