@@ -4,4 +4,8 @@ namespace Kiv::NotYetBuilt
 {
 void CreateStateMachineLibrary() {}
 void CreateVideoManager() {}
+VideoFrame DescribeVideo(const VideoTexture*)
+{
+    return {};
+}
 }  // namespace Kiv::NotYetBuilt
