@@ -36,7 +36,11 @@ PAIRS = [
      True, 1.5, []),
     ("FBX mesh, realistic", "kiv_assets_bench", "ImportMesh/Realistic", "AssimpReadMesh/Realistic", True, 1.5,
      []),
+    ("FBX mesh, realistic, same processing", "kiv_assets_bench", "ImportMesh/Realistic",
+     "AssimpReadMesh/RealisticProcessed", True, 1.5, []),
     ("FBX mesh, small", "kiv_assets_bench", "ImportMesh/Small", "AssimpReadMesh/Small", True, None, []),
+    ("FBX mesh, small, same processing", "kiv_assets_bench", "ImportMesh/Small", "AssimpReadMesh/SmallProcessed",
+     True, None, []),
     ("FBX clip, realistic", "kiv_assets_bench", "ImportAnimation/Realistic", "AssimpReadClip/Realistic", True,
      None, []),
     ("FBX clip, small", "kiv_assets_bench", "ImportAnimation/Small", "AssimpReadClip/Small", True, None, []),
@@ -66,9 +70,14 @@ def load_results(folder):
         if not file_name.endswith(".json"):
             continue
         program = file_name[:-5]
-        with open(os.path.join(folder, file_name), encoding="utf-8") as f:
-            data = json.load(f)
         runs = results.setdefault(program, {})
+        try:
+            with open(os.path.join(folder, file_name), encoding="utf-8") as f:
+                data = json.load(f)
+        except ValueError:
+            # A program that crashed or was stopped leaves its file cut short: its pairs show as not run.
+            print("%s: the results are unreadable (the program did not finish)" % file_name, file=sys.stderr)
+            continue
         for entry in data.get("benchmarks", []):
             if entry.get("run_type") != "iteration":
                 continue

@@ -1,7 +1,10 @@
 // Importing FBX files through the engine's importer, against assimp reading the same file on its own with
-// the same settings (the importer's reader properties, no post-processing): the floor under our layer.
+// the same settings (the importer's reader properties): without post-processing, the floor under our
+// layer; and with the processing the importer itself does after reading (triangles, tangents where the
+// file has none, identical vertices welded, at most four influences a vertex), the same work.
 // Two models: the small sample character, and a realistic one (10,100 control points, a 60-joint skin, a
 // 2-second clip at 30 frames a second). Every import is checked; the counts read are reported.
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <assimp/Importer.hpp>
@@ -52,7 +55,11 @@ void ImportMesh(benchmark::State& state, const Model& model)
     state.counters["joints"] = double(result.skeleton.joints.size());
 }
 
-void AssimpReadMesh(benchmark::State& state, const Model& model)
+// What the importer does to a mesh after reading it, as assimp's post-processing steps.
+constexpr unsigned ImporterProcessing = aiProcess_Triangulate | aiProcess_CalcTangentSpace |
+                                        aiProcess_JoinIdenticalVertices | aiProcess_LimitBoneWeights;
+
+void AssimpReadMesh(benchmark::State& state, const Model& model, unsigned processing)
 {
     Assimp::Importer importer;
     Kiv::Fbx::ApplyReaderSettings(importer);
@@ -61,7 +68,7 @@ void AssimpReadMesh(benchmark::State& state, const Model& model)
     double bones = 0;
     for (auto _ : state)
     {
-        const aiScene* scene = importer.ReadFile(model.mesh.string(), 0);
+        const aiScene* scene = importer.ReadFile(model.mesh.string(), processing);
         if (scene == nullptr || scene->mNumMeshes == 0)
         {
             state.SkipWithError("read failed");
@@ -138,9 +145,12 @@ void AssimpReadClip(benchmark::State& state, const Model& model)
 }  // namespace
 
 BENCHMARK_CAPTURE(ImportMesh, Small, Small)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AssimpReadMesh, Small, Small)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AssimpReadMesh, Small, Small, 0u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AssimpReadMesh, SmallProcessed, Small, ImporterProcessing)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ImportMesh, Realistic, Realistic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AssimpReadMesh, Realistic, Realistic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AssimpReadMesh, Realistic, Realistic, 0u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AssimpReadMesh, RealisticProcessed, Realistic, ImporterProcessing)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ImportAnimation, Small, Small)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AssimpReadClip, Small, Small)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ImportAnimation, Realistic, Realistic)->Unit(benchmark::kMillisecond);
