@@ -31,7 +31,9 @@ if(KIV_BUILD_TESTS)
 endif()
 
 # kiv_test(<name> SOURCES ... LIBS ... LABELS <label>)
-# One GoogleTest executable; every test case becomes a CTest test carrying the labels. The executable
+# One GoogleTest executable, run by CTest as one test carrying the label. A process per test case cost
+# about two CPU-seconds of sanitizer start-up and exit each, most of a cold CI run; tests that need a fresh
+# process start one themselves. The executable
 # gets SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null, EGL_PLATFORM=surfaceless,
 # KIV_SOURCE_DIR (the repository) and KIV_BIN_DIR (<build>/bin) unless the environment sets them.
 # Under ThreadSanitizer only tests labelled "threading" are built.
@@ -43,7 +45,7 @@ function(kiv_test name)
   if(NOT ARG_SOURCES)
     return()
   endif()
-  # Discovered tests take their properties through a script that flattens lists: one label each.
+  # One label per executable: CI selects the threading executables by it.
   list(LENGTH ARG_LABELS label_count)
   if(NOT label_count EQUAL 1)
     message(FATAL_ERROR "kiv_test(${name}): give exactly one label")
@@ -51,10 +53,8 @@ function(kiv_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kiv_options ${ARG_LIBS} kiv_test_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1500)
   set_property(GLOBAL APPEND PROPERTY KIV_TEST_TARGETS ${name})
 endfunction()
 
