@@ -43,7 +43,10 @@ bool SpawnLevelActors(const std::vector<ActorRecord>&, Scene*, const bool*)
     return false;
 }
 
-void BuildNavigation(Scene*, const PositionsImportResult&, const bool*) {}
+Actor* CreateNavMeshActor(const NavigationGraph&, const CommonUtilities::Vector3<float>&, Scene*)
+{
+    return nullptr;
+}
 
 void SetPhysicsMeshProvider(PhysicsMeshProvider provider)
 {

@@ -5,9 +5,10 @@
 
 #include "engine/core/math/Vector3.h"
 
+class Actor;
+class NavigationGraph;
 class Scene;
 struct ActorRecord;
-struct PositionsImportResult;
 
 // The one place where the world library stands in for subsystems that are not built yet. Each entry moves
 // to its subsystem when that lands; the README's "Not yet" section lists what is still here.
@@ -32,9 +33,10 @@ void ApplyLevelVisuals(const std::string& levelName);
 // The level spawner; until it lands no actor is spawned.
 bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel);
 
-// Builds the scene's navigation graph from an imported navigation mesh and adds its hidden actor; until the
-// navigation graph and the navigation-mesh actor exist, the imported mesh is not used.
-void BuildNavigation(Scene* scene, const PositionsImportResult& navigationMesh, const bool* cancel);
+// The actor that shows the navigation graph; it needs the renderer's materials, and until they exist no
+// such actor is made.
+Actor* CreateNavMeshActor(const NavigationGraph& graph, const CommonUtilities::Vector3<float>& position,
+                          Scene* scene);
 
 // The mesh library's answer for a rigid body's mesh: the mesh's name (its path) and its CPU-side positions
 // and 32-bit indices. Until the mesh library lands there is none (convex and triangle-mesh bodies are then

@@ -6,7 +6,10 @@
 #include "engine/assets/ModelImporter.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/world/Actor.h"
+#include "engine/world/NavigationGraph.h"
 #include "engine/world/NotYetBuilt.h"
+#include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/level/LevelLoader.h"
 
@@ -107,9 +110,19 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
             provider->scene = scene;
         }
         PositionsImportResult navigation;
-        if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded())
+        NavigationGraph* graph = scene != nullptr ? scene->GetNavigationGraph() : nullptr;
+        if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded() && graph != nullptr)
         {
-            NotYetBuilt::BuildNavigation(scene, navigation, cancel);
+            graph->Build(navigation);
+            if (cancel == nullptr || !*cancel)
+            {
+                if (Actor* actor = NotYetBuilt::CreateNavMeshActor(*graph, {0.0f, 0.0f, 0.0f}, scene))
+                {
+                    actor->SetActive(true);
+                    actor->visible = 0;
+                    graph->navMeshActor = actor;
+                }
+            }
         }
     }
     // The records go here; a component that kept its record keeps it alive.
