@@ -1,5 +1,6 @@
 #include "engine/script/NodeScriptManager.h"
 
+#include "engine/script/LatentResumeQueue.h"
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/script/ScriptGraph.h"
 #include "engine/script/ScriptNodeTypes.h"
@@ -34,6 +35,8 @@ void NodeScriptManager::Tick(float deltaSeconds)
             graph->CallEntryPoint("BeginPlay", nullptr);
         }
     }
+    // Delay and Timeline resumptions their workers posted since the last tick.
+    LatentResumeQueue::Get().RunPending();
     SetScriptArg<float>(arguments, "Delta Time", deltaSeconds);
     for (ScriptGraph* graph : tickGraphs)
     {
