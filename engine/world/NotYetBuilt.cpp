@@ -10,8 +10,9 @@ namespace
 {
 std::atomic<std::uint32_t> clientWidth{0};
 std::atomic<std::uint32_t> clientHeight{0};
-std::atomic<LevelVisualsHandler> levelVisualsHandler{nullptr};
+std::atomic<LevelVisualsRecorder> levelVisualsRecorder{nullptr};
 std::atomic<PhysicsMeshProvider> physicsMeshProvider{nullptr};
+std::atomic<ParticleSystemLoader> particleSystemLoader{nullptr};
 }  // namespace
 
 void SetClientSize(std::uint32_t width, std::uint32_t height)
@@ -25,17 +26,45 @@ ClientSize GetClientSize()
     return {clientWidth.load(), clientHeight.load()};
 }
 
-void SetLevelVisualsHandler(LevelVisualsHandler handler)
+void SetLevelVisualsRecorder(LevelVisualsRecorder recorder)
 {
-    levelVisualsHandler.store(handler);
+    levelVisualsRecorder.store(recorder);
 }
 
-void ApplyLevelVisuals(const std::string& levelName)
+namespace
 {
-    if (const LevelVisualsHandler handler = levelVisualsHandler.load())
+void Record(const LevelVisualsCall& call)
+{
+    if (const LevelVisualsRecorder recorder = levelVisualsRecorder.load())
     {
-        handler(levelName);
+        recorder(call);
     }
+}
+}  // namespace
+
+void SetSkybox(const std::string& path)
+{
+    Record({LevelVisualsCall::Kind::Skybox, path});
+}
+
+void SetCubemap(const std::string& path)
+{
+    Record({LevelVisualsCall::Kind::Cubemap, path});
+}
+
+void SetColorGradingLut(const std::string& path)
+{
+    Record({LevelVisualsCall::Kind::ColorGradingLut, path});
+}
+
+void SetFog(float density, float height)
+{
+    Record({LevelVisualsCall::Kind::Fog, {}, {density, height}});
+}
+
+void SetEffectGallery(bool enabled)
+{
+    Record({LevelVisualsCall::Kind::EffectGallery, {}, {enabled ? 1.0f : 0.0f, 0.0f}});
 }
 
 bool SpawnLevelActors(const std::vector<ActorRecord>&, Scene*, const bool*)
@@ -46,6 +75,17 @@ bool SpawnLevelActors(const std::vector<ActorRecord>&, Scene*, const bool*)
 Actor* CreateNavMeshActor(const NavigationGraph&, const CommonUtilities::Vector3<float>&, Scene*)
 {
     return nullptr;
+}
+
+void SetParticleSystemLoader(ParticleSystemLoader loader)
+{
+    particleSystemLoader.store(loader);
+}
+
+bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent* component)
+{
+    const ParticleSystemLoader loader = particleSystemLoader.load();
+    return loader != nullptr && loader(path, component);
 }
 
 void SetPhysicsMeshProvider(PhysicsMeshProvider provider)

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/math/Vector3.h"
 
 class Actor;
+class ParticleSystemComponent;
 class NavigationGraph;
 class Scene;
 struct ActorRecord;
@@ -24,11 +26,29 @@ struct ClientSize
 void SetClientSize(std::uint32_t width, std::uint32_t height);
 ClientSize GetClientSize();
 
-// Level visual settings (skybox, fog, clouds) for a selected level; the handler, when set, stands in for
-// the level-visuals reader.
-using LevelVisualsHandler = void (*)(const std::string& levelName);
-void SetLevelVisualsHandler(LevelVisualsHandler handler);
-void ApplyLevelVisuals(const std::string& levelName);
+// The renderer's level-visual setters and the effect manager's gallery switch, until those services exist;
+// the recorder, when set, sees every call (for tests).
+struct LevelVisualsCall
+{
+    enum class Kind
+    {
+        Skybox,
+        Cubemap,
+        ColorGradingLut,
+        Fog,
+        EffectGallery,
+    };
+    Kind kind;
+    std::string path;          // the texture setters
+    float values[2] = {0, 0};  // fog density and height; the gallery flag as 0 or 1
+};
+using LevelVisualsRecorder = void (*)(const LevelVisualsCall& call);
+void SetLevelVisualsRecorder(LevelVisualsRecorder recorder);
+void SetSkybox(const std::string& path);
+void SetCubemap(const std::string& path);
+void SetColorGradingLut(const std::string& path);
+void SetFog(float density, float height);
+void SetEffectGallery(bool enabled);
 
 // The level spawner; until it lands no actor is spawned.
 bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel);
@@ -37,6 +57,12 @@ bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, con
 // such actor is made.
 Actor* CreateNavMeshActor(const NavigationGraph& graph, const CommonUtilities::Vector3<float>& position,
                           Scene* scene);
+
+// The renderer's particle-system loader, until particle emitters exist: without one no emitter is made
+// (false). The loader, when set, stands in for it.
+using ParticleSystemLoader = bool (*)(const std::filesystem::path& path, ParticleSystemComponent* component);
+void SetParticleSystemLoader(ParticleSystemLoader loader);
+bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent* component);
 
 // The mesh library's answer for a rigid body's mesh: the mesh's name (its path) and its CPU-side positions
 // and 32-bit indices. Until the mesh library lands there is none (convex and triangle-mesh bodies are then

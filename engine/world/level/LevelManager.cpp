@@ -11,7 +11,10 @@
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
+#include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelVisuals.h"
+#include "engine/world/level/ReadWholeFile.h"
 
 namespace Kiv
 {
@@ -131,6 +134,26 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
 
 void LevelManager::ApplyLevelVisuals()
 {
-    NotYetBuilt::ApplyLevelVisuals(currentLevelName);
+    const GameplayHooks& hooks = GetGameplayHooks();
+    const CloudLayers inForce = hooks.getCloudLayers != nullptr ? hooks.getCloudLayers() : CloudLayers{};
+    LevelVisuals visuals;
+    visuals.clouds = inForce;
+    std::string text;
+    if (ReadWholeFile(::ResolveAssetPath("Configuration/LevelVisuals.json"), text))
+    {
+        visuals = ReadLevelVisuals(text, currentLevelName, inForce);
+    }
+    NotYetBuilt::SetSkybox(visuals.skybox);
+    NotYetBuilt::SetCubemap(visuals.cubemap);
+    NotYetBuilt::SetColorGradingLut(visuals.colorGradingLut);
+    if (visuals.hasFog)
+    {
+        NotYetBuilt::SetFog(visuals.fogDensity, visuals.fogHeight);
+    }
+    if (visuals.hasClouds && hooks.setCloudLayers != nullptr)
+    {
+        hooks.setCloudLayers(visuals.clouds);
+    }
+    NotYetBuilt::SetEffectGallery(currentLevelName == "lv_vfxgym");
 }
 }  // namespace Kiv
