@@ -11,7 +11,6 @@ namespace
 std::atomic<std::uint32_t> clientWidth{0};
 std::atomic<std::uint32_t> clientHeight{0};
 std::atomic<LevelVisualsRecorder> levelVisualsRecorder{nullptr};
-std::atomic<PhysicsMeshProvider> physicsMeshProvider{nullptr};
 std::atomic<ParticleSystemLoader> particleSystemLoader{nullptr};
 }  // namespace
 
@@ -88,14 +87,4 @@ bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemCompone
     return loader != nullptr && loader(path, component);
 }
 
-void SetPhysicsMeshProvider(PhysicsMeshProvider provider)
-{
-    physicsMeshProvider.store(provider);
-}
-
-const PhysicsMesh* GetPhysicsMesh(const std::string& meshPath)
-{
-    const PhysicsMeshProvider provider = physicsMeshProvider.load();
-    return provider != nullptr ? provider(meshPath) : nullptr;
-}
 }  // namespace Kiv::NotYetBuilt

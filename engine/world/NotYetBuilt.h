@@ -64,17 +64,4 @@ using ParticleSystemLoader = bool (*)(const std::filesystem::path& path, Particl
 void SetParticleSystemLoader(ParticleSystemLoader loader);
 bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent* component);
 
-// The mesh library's answer for a rigid body's mesh: the mesh's name (its path) and its CPU-side positions
-// and 32-bit indices. Until the mesh library lands there is none (convex and triangle-mesh bodies are then
-// not created); the provider, when set, stands in for it.
-struct PhysicsMesh
-{
-    std::string name;
-    std::vector<CommonUtilities::Vector3<float>> positions;
-    std::vector<std::uint32_t> indices;
-};
-using PhysicsMeshProvider = const PhysicsMesh* (*)(const std::string& meshPath);
-void SetPhysicsMeshProvider(PhysicsMeshProvider provider);
-// Null without a mesh library or when the mesh is not found.
-const PhysicsMesh* GetPhysicsMesh(const std::string& meshPath);
 }  // namespace Kiv::NotYetBuilt
