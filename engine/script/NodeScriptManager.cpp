@@ -24,6 +24,18 @@ void NodeScriptManager::Register(NodeScriptComponent* component)
     beginPlayQueue.push_back(graph);
 }
 
+void NodeScriptManager::Unregister(NodeScriptComponent* component)
+{
+    if (component == nullptr)
+    {
+        return;
+    }
+    std::erase(components, component);
+    ScriptGraph* graph = component->GetGraph();
+    std::erase(tickGraphs, graph);
+    std::erase(beginPlayQueue, graph);
+}
+
 void NodeScriptManager::Tick(float deltaSeconds)
 {
     while (!beginPlayQueue.empty())

@@ -24,6 +24,8 @@ public:
     // Called by a component once its graph is loaded (on the thread that spawns the level, while the
     // main thread does not tick).
     void Register(NodeScriptComponent* component);
+    // Forgets the component and its graph (a component destroyed while the manager still lists it).
+    void Unregister(NodeScriptComponent* component);
     // Main thread, once a frame.
     void Tick(float deltaSeconds);
     // Main thread, at a level reset: stops every registered graph, clears its latent handles (which also

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "engine/world/level/ActorRecord.h"
 
 namespace Kiv::NotYetBuilt
 {
@@ -64,11 +63,6 @@ void SetFog(float density, float height)
 void SetEffectGallery(bool enabled)
 {
     Record({LevelVisualsCall::Kind::EffectGallery, {}, {enabled ? 1.0f : 0.0f, 0.0f}});
-}
-
-bool SpawnLevelActors(const std::vector<ActorRecord>&, Scene*, const bool*)
-{
-    return false;
 }
 
 Actor* CreateNavMeshActor(const NavigationGraph&, const CommonUtilities::Vector3<float>&, Scene*)

@@ -10,7 +10,6 @@ class Actor;
 class ParticleSystemComponent;
 class NavigationGraph;
 class Scene;
-struct ActorRecord;
 
 // The one place where the world library stands in for subsystems that are not built yet. Each entry moves
 // to its subsystem when that lands; the README's "Not yet" section lists what is still here.
@@ -49,9 +48,6 @@ void SetCubemap(const std::string& path);
 void SetColorGradingLut(const std::string& path);
 void SetFog(float density, float height);
 void SetEffectGallery(bool enabled);
-
-// The level spawner; until it lands no actor is spawned.
-bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel);
 
 // The actor that shows the navigation graph; it needs the renderer's materials, and until they exist no
 // such actor is made.

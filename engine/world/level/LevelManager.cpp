@@ -105,7 +105,7 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
     const std::string levelFile = GetLevelFilePath();
     const std::string navigationMesh = GetNavigationMeshPath();
     std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(levelFile, cancel);
-    NotYetBuilt::SpawnLevelActors(records, scene, cancel);
+    LevelLoader::Get().SpawnLevelActors(records, scene, cancel);
     if (cancel == nullptr || !*cancel)
     {
         if (auto* provider = ServiceRegistry::Get<SceneProvider>())
