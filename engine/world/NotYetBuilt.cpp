@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-
 namespace Kiv::NotYetBuilt
 {
 namespace
@@ -63,11 +62,6 @@ void SetFog(float density, float height)
 void SetEffectGallery(bool enabled)
 {
     Record({LevelVisualsCall::Kind::EffectGallery, {}, {enabled ? 1.0f : 0.0f, 0.0f}});
-}
-
-Actor* CreateNavMeshActor(const NavigationGraph&, const CommonUtilities::Vector3<float>&, Scene*)
-{
-    return nullptr;
 }
 
 void SetParticleSystemLoader(ParticleSystemLoader loader)

@@ -6,10 +6,7 @@
 
 #include "engine/core/math/Vector3.h"
 
-class Actor;
 class ParticleSystemComponent;
-class NavigationGraph;
-class Scene;
 
 // The one place where the world library stands in for subsystems that are not built yet. Each entry moves
 // to its subsystem when that lands; the README's "Not yet" section lists what is still here.
@@ -48,11 +45,6 @@ void SetCubemap(const std::string& path);
 void SetColorGradingLut(const std::string& path);
 void SetFog(float density, float height);
 void SetEffectGallery(bool enabled);
-
-// The actor that shows the navigation graph; it needs the renderer's materials, and until they exist no
-// such actor is made.
-Actor* CreateNavMeshActor(const NavigationGraph& graph, const CommonUtilities::Vector3<float>& position,
-                          Scene* scene);
 
 // The renderer's particle-system loader, until particle emitters exist: without one no emitter is made
 // (false). The loader, when set, stands in for it.

@@ -14,6 +14,7 @@
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelVisuals.h"
+#include "engine/world/level/NavMeshActor.h"
 #include "engine/world/level/ReadWholeFile.h"
 
 namespace Kiv
@@ -119,7 +120,7 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
             graph->Build(navigation);
             if (cancel == nullptr || !*cancel)
             {
-                if (Actor* actor = NotYetBuilt::CreateNavMeshActor(*graph, {0.0f, 0.0f, 0.0f}, scene))
+                if (Actor* actor = ::CreateNavMeshActor(*graph, {0.0f, 0.0f, 0.0f}, scene))
                 {
                     actor->SetActive(true);
                     actor->visible = 0;
