@@ -12,6 +12,7 @@
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/LightComponent.h"
 #include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/MeshVFXComponent.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/GameplayHooks.h"
@@ -123,6 +124,10 @@ void AddComponent(Actor& actor, const ComponentRecord& record, BoxBounds& levelB
         case NodeScriptKind:
             actor.isStatic = false;
             actor.AddComponent<NodeScriptComponent>(record);
+            break;
+        case VisualEffectKind:
+            actor.isStatic = false;
+            actor.AddComponent<MeshVFXComponent>(record);
             break;
         default:
             break;

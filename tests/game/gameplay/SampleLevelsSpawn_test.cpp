@@ -23,6 +23,7 @@
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/LightComponent.h"
 #include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/MeshVFXComponent.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/GameplayHooks.h"
@@ -204,6 +205,7 @@ TEST_F(SampleLevelsSpawn, EveryRecordBecomesAnActorWithItsComponents)
             kindsInFile[PointLightKind] + kindsInFile[SpotLightKind] + kindsInFile[DirectionalLightKind]);
         EXPECT_EQ(CountComponents<ParticleSystemComponent>(actors), kindsInFile[ParticleSystemKind]);
         EXPECT_EQ(CountComponents<NodeScriptComponent>(actors), kindsInFile[NodeScriptKind]);
+        EXPECT_EQ(CountComponents<MeshVFXComponent>(actors), kindsInFile[VisualEffectKind]);
         // PhysX records, and the trigger spheres the tag rules give pickups; each has its body.
         EXPECT_EQ(CountComponents<RigidBodyComponent>(actors), kindsInFile[PhysXBodyKind] + triggerSpheres);
         for (const Actor* actor : actors)
