@@ -10,6 +10,8 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/PhysXCharacterControllerComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/GameplayHooks.h"
@@ -75,6 +77,7 @@ std::string NameOf(const Component& component)
         {typeid(CraterComponent), "Crater"},
         {typeid(ShipComponent), "Ship"},
         {typeid(CloudCardComponent), "CloudCard"},
+        {typeid(MeshComponent), "Mesh"},
     };
     const auto it = names.find(typeid(component));
     return it == names.end() ? "unknown" : it->second;
@@ -298,6 +301,29 @@ TEST_F(ActorTagSetup, RowsThatReadOtherTagsOrMoveTheActor)
     Actor& ship = Make({"ship"});
     ApplyActorTagRules(ship);
     EXPECT_TRUE(ship.GetComponent<ShipComponent>()->IsInitialised());
+}
+
+// Spawned with a static-mesh record, a player keeps the one set of player components its tag gave it; the
+// mesh record only turns dithering off.
+TEST_F(ActorTagSetup, AStaticMeshOnThePlayerAddsNoSecondPlayerSet)
+{
+    Kiv::InstallGameplayHooks();
+    auto mesh = std::make_shared<MeshComponentRecord>();
+    mesh->kind = StaticMeshKind;
+    mesh->mesh = "Cube";
+    mesh->contentPath = "/Engine/BasicShapes/Cube";
+    ActorRecord record;
+    record.name = "Player";
+    record.archetype = ActorArchetype::Player;
+    record.tags = {"player"};
+    record.components = {mesh, mesh};
+    Scene scene;
+    ASSERT_TRUE(LevelLoader::Get().SpawnLevelActors({record}, &scene, nullptr));
+    ASSERT_EQ(scene.GetActors().size(), 1u);
+    EXPECT_EQ(ComponentNames(*scene.GetActors()[0]),
+              (std::vector<std::string>{"PlayerState", "PlayerAbility", "PlayerMovement", "PlayerController",
+                                        "PlayerInput", "Mesh", "Mesh"}));
+    Kiv::SetGameplayHooks({});
 }
 
 TEST_F(ActorTagSetup, InstalledHooksReachTheRulesAndTheCloudLayers)
