@@ -8,6 +8,7 @@
 
 #include "engine/assets/PositionsImportResult.h"
 #include "engine/world/NavigationGraph.h"
+#include "tests/engine/world/PlainListFindPath.h"
 
 namespace
 {
@@ -84,87 +85,6 @@ Fixture& SharedFixture(const benchmark::State& state)
     return state.range(0) == 0 ? open : walled;
 }
 
-// The plain search, step for step as the engine's but with linear lists.
-NavigationPath PlainFindPath(NavigationGraph& graph, const Point& start, const Point& goal)
-{
-    KivG_Node* first = graph.FindNearestNode(start);
-    KivG_Node* target = graph.FindNearestNode(goal);
-    NavigationPath path;
-    if (first == nullptr || target == nullptr)
-    {
-        return path;
-    }
-    auto contains = [](const std::vector<KivG_Node*>& list, const KivG_Node* node)
-    { return std::find(list.begin(), list.end(), node) != list.end(); };
-    first->g = 0;
-    first->h = NavigationGraph::StepCost(first->centre, goal);
-    first->parent = nullptr;
-    std::vector<KivG_Node*> open{first};
-    std::vector<KivG_Node*> closed;
-    open.reserve(500);
-    closed.reserve(500);
-    const KivG_Node* end = nullptr;
-    for (std::size_t count = 1; count <= 500 && end == nullptr; ++count)
-    {
-        auto best = open.begin();
-        for (auto it = open.begin(); it != open.end(); ++it)
-        {
-            if ((*it)->g + (*it)->h < (*best)->g + (*best)->h)
-            {
-                best = it;
-            }
-        }
-        KivG_Node* current = *best;
-        open.erase(best);
-        closed.push_back(current);
-        if (current == target)
-        {
-            end = current;
-            path.found = true;
-            break;
-        }
-        for (KivG_Node* neighbour : current->neighbours)
-        {
-            if (contains(closed, neighbour) || neighbour->blocked)
-            {
-                continue;
-            }
-            const std::int32_t tentative =
-                current->g + NavigationGraph::StepCost(current->centre, neighbour->centre);
-            const bool listed = contains(open, neighbour);
-            if (tentative >= neighbour->g && listed)
-            {
-                continue;
-            }
-            neighbour->g = tentative;
-            neighbour->h = NavigationGraph::StepCost(neighbour->centre, goal);
-            neighbour->parent = current;
-            if (!listed)
-            {
-                open.push_back(neighbour);
-            }
-        }
-        if (open.empty())
-        {
-            break;
-        }
-    }
-    if (end == nullptr)
-    {
-        end = *std::min_element(closed.begin(), closed.end(), [](auto* a, auto* b) { return a->h < b->h; });
-    }
-    for (const KivG_Node* node = end; node != nullptr; node = node->parent)
-    {
-        path.points.push_back(node->centre);
-        if (node == first)
-        {
-            break;
-        }
-    }
-    std::reverse(path.points.begin(), path.points.end());
-    return path;
-}
-
 void BM_NavigationGraphFindPath(benchmark::State& state)
 {
     Fixture& fixture = SharedFixture(state);
@@ -192,7 +112,7 @@ void BM_PlainListFindPath(benchmark::State& state)
     for (auto _ : state)
     {
         const auto& [from, to] = fixture.requests[next++ % fixture.requests.size()];
-        const NavigationPath path = PlainFindPath(fixture.graph, from, to);
+        const NavigationPath path = PlainListFindPath(fixture.graph, from, to);
         benchmark::DoNotOptimize(path.points.data());
     }
 }

@@ -3,9 +3,9 @@
 // start inactive.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
+#include "DitherMaterial.h"
 #include "RenderTestSupport.h"
 #include "ShaderTestTree.h"
 #include "engine/assets/MeshLibrary.h"
@@ -21,38 +21,14 @@ namespace
 {
 using Kiv::GpuShader::HlslStage;
 
-constexpr const char* DitherPs = R"(
-cbuffer MaterialBuffer : register(b3)
-{
-    float4 Tint = {1, 1, 1, 1};
-    uint ShouldDither = 0;
-    uint BlendMode = 0;
-    float2 Pad;
-};
-float4 main(float4 p : SV_Position) : SV_Target { return Tint * ShouldDither + float4(Pad, BlendMode, 0); }
-)";
-
-constexpr const char* MeshVs = R"(
-float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }
-)";
-
-std::uint32_t Dither(const Material& material)
-{
-    const MaterialParameter* parameter = material.FindParameter("ShouldDither");
-    std::uint32_t value = 99;
-    if (parameter != nullptr)
-    {
-        std::memcpy(&value, material.materialBuffer.data() + parameter->offset, sizeof(value));
-    }
-    return value;
-}
-
 TEST(SpawnerDithering, StaticMeshRulesTurnDitheringOffAndHidePlatforms)
 {
     const ShaderTestTree& tree = ShaderTree();
     ASSERT_TRUE(ShaderTestEngine().IsInitialized());
-    WriteFile(tree.compiled / "SpawnDither_VS.cso", RenderTest::CompileHlsl(MeshVs, HlslStage::Vertex));
-    WriteFile(tree.compiled / "SpawnDither_PS.cso", RenderTest::CompileHlsl(DitherPs, HlslStage::Pixel));
+    WriteFile(tree.compiled / "SpawnDither_VS.cso",
+              RenderTest::CompileHlsl(DitherMaterial::VertexShader, HlslStage::Vertex));
+    WriteFile(tree.compiled / "SpawnDither_PS.cso",
+              RenderTest::CompileHlsl(DitherMaterial::PixelShader, HlslStage::Pixel));
     struct Case
     {
         const char* tag;
@@ -95,7 +71,7 @@ TEST(SpawnerDithering, StaticMeshRulesTurnDitheringOffAndHidePlatforms)
         Actor* actor = scene.GetActors()[i];
         const auto& materials = actor->GetComponent<MeshComponent>()->GetMaterials();
         ASSERT_EQ(materials.size(), 1u) << cases[i].tag;
-        EXPECT_EQ(Dither(*materials[0]), cases[i].dither) << cases[i].tag;
+        EXPECT_EQ(DitherMaterial::ShouldDither(*materials[0]), cases[i].dither) << cases[i].tag;
         EXPECT_EQ(actor->IsActive(), cases[i].active) << cases[i].tag;
     }
     Kiv::ServiceRegistry::Clear();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
@@ -22,6 +21,7 @@
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
 #include "physics/PhysicsTestSupport.h"
+#include "tests/engine/world/OctreeObjects.h"
 
 namespace
 {
@@ -128,23 +128,6 @@ protected:
         return LevelLoader::Get().SpawnLevelActors(records, scene.get(), &cancelFlag);
     }
     Actor* Find(std::size_t index) const { return scene->GetActors().at(index); }
-    std::size_t OctreeCount() const
-    {
-        std::size_t count = 0;
-        std::function<void(const Node&)> walk = [&](const Node& node)
-        {
-            count += node.objects.size();
-            for (const auto& child : node.children)
-            {
-                walk(*child);
-            }
-        };
-        if (scene->GetOctree())
-        {
-            walk(scene->GetOctree()->GetRoot());
-        }
-        return count;
-    }
 
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
 };
@@ -225,7 +208,7 @@ TEST_F(LevelSpawner, StaticFlagsOctreeAndTags)
             << cases[i].name;
         inOctree += cases[i].inOctree ? 1 : 0;
     }
-    EXPECT_EQ(OctreeCount(), inOctree);
+    EXPECT_EQ(CountOctreeObjects(scene->GetOctree()->GetRoot()), inOctree);
     // The bit only: these tags are not filed in the scene's lists.
     EXPECT_EQ(scene->FindTagList("octreeactor"), nullptr);
 }

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/assets/AssetRoots.h"
+#include "LevelServices.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
 #include "engine/core/CommandLine.h"
@@ -30,24 +30,10 @@ namespace
 {
 TEST(LevelLoading, AHundredLoadsOnTheLoadingThreadWhileTheMainLoopRuns)
 {
-    const std::filesystem::path savedRoot = EngineAssetRoot;
-    EngineAssetRoot = KIV_ASSET_DIR;
-    CommandLine::Set({});
-    ModelImporter::Initialize();
-    Kiv::ServiceRegistry::Clear();
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
-    auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
-    physics->Initialize();
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>());
-    Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->LoadDefaults();
-    auto scriptManager = std::make_unique<Kiv::NodeScriptManager>();
-    scriptManager->RegisterScriptTypes();
-    Kiv::ServiceRegistry::Register(std::move(scriptManager));
-    auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
-    Kiv::InstallGameplayHooks();
-    ASSERT_TRUE(LevelLoader::Get().LoadLevelList());
+    LevelServices services;
+    ASSERT_TRUE(services.listLoaded);
+    Kiv::PhysicsInterface* physics = services.physics;
+    Kiv::NodeScriptManager* scripts = services.scripts;
     Kiv::LevelManager manager;
     manager.Init();
 
@@ -93,10 +79,5 @@ TEST(LevelLoading, AHundredLoadsOnTheLoadingThreadWhileTheMainLoopRuns)
         scene.reset();
     }
     EXPECT_GT(actorsSeen, static_cast<std::size_t>(Loads) * 10);
-
-    Kiv::SetGameplayHooks({});
-    Kiv::ServiceRegistry::Clear();
-    ModelImporter::Shutdown();
-    EngineAssetRoot = savedRoot;
 }
 }  // namespace

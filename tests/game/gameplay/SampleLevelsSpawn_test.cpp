@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <set>
 #include <thread>
 
-#include "engine/assets/AssetRoots.h"
+#include "LevelServices.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
 #include "engine/core/CommandLine.h"
@@ -33,6 +32,7 @@
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/gameplay/ActorTagSetup.h"
 #include "game/gameplay/CloudCardComponent.h"
+#include "tests/engine/world/OctreeObjects.h"
 
 namespace
 {
@@ -65,38 +65,15 @@ const std::vector<Expected>& Levels()
 class SampleLevelsSpawn : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Script types are registered once per process, as the game's start-up does.
-        Kiv::NodeScriptManager().RegisterScriptTypes();
-    }
-
     void SetUp() override
     {
-        savedRoot = EngineAssetRoot;
-        EngineAssetRoot = KIV_ASSET_DIR;
-        CommandLine::Set({});
-        ModelImporter::Initialize();
-        Kiv::ServiceRegistry::Clear();
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
-        Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>()->Initialize();
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>());
-        Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->LoadDefaults();
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::NodeScriptManager>());
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
-        Kiv::InstallGameplayHooks();
-        ASSERT_TRUE(LevelLoader::Get().LoadLevelList());
+        ASSERT_TRUE(services.listLoaded);
         manager.Init();
     }
     void TearDown() override
     {
-        Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>()->Clear();
+        services.scripts->Clear();
         scene.reset();
-        Kiv::SetGameplayHooks({});
-        Kiv::ServiceRegistry::Clear();
-        ModelImporter::Shutdown();
-        EngineAssetRoot = savedRoot;
     }
 
     // The level's physics scene made afresh and active, then the level loaded into a fresh scene, as the
@@ -105,7 +82,7 @@ protected:
     {
         manager.SetLevelIndex(Kiv::LevelManager::FindLevelIndex(level));
         EXPECT_EQ(manager.GetCurrentLevelName(), level);
-        auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+        auto* physics = services.physics;
         physics->DestroyScene(level);
         physics->CreateScene(level);
         physics->SetActiveScene(level);
@@ -130,21 +107,6 @@ protected:
         return actors;
     }
 
-    std::size_t OctreeCount() const
-    {
-        std::size_t count = 0;
-        std::function<void(const Node&)> walk = [&](const Node& node)
-        {
-            count += node.objects.size();
-            for (const auto& child : node.children)
-            {
-                walk(*child);
-            }
-        };
-        walk(scene->GetOctree()->GetRoot());
-        return count;
-    }
-
     template <typename T>
     static std::size_t CountComponents(const std::vector<Actor*>& actors)
     {
@@ -159,7 +121,7 @@ protected:
         return count;
     }
 
-    std::filesystem::path savedRoot;
+    LevelServices services;
     Kiv::LevelManager manager;
     std::unique_ptr<Scene> scene;
 };
@@ -268,7 +230,7 @@ TEST_F(SampleLevelsSpawn, StaticFlagsOctreeAndLightShadows)
         }
         EXPECT_EQ(staticActors, expected.staticActors);
         EXPECT_EQ(octreeActors, expected.octreeActors);
-        EXPECT_EQ(OctreeCount(), expected.octreeActors.size());
+        EXPECT_EQ(CountOctreeObjects(scene->GetOctree()->GetRoot()), expected.octreeActors.size());
     }
 }
 
