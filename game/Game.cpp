@@ -9,6 +9,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/script/NodeScriptManager.h"
+#include "game/NotYetBuilt.h"
 #include "game/gameplay/ActorTagSetup.h"
 
 Game::~Game()
@@ -57,4 +58,7 @@ void Game::Update(float)
     }
 }
 
-void Game::Render(GraphicsCommandList&) {}
+void Game::Render(GraphicsCommandList& commandList)
+{
+    Kiv::NotYetBuilt::RenderScene(commandList);
+}
