@@ -53,7 +53,7 @@ const std::vector<Expected>& Levels()
 {
     static const std::vector<Expected> levels = {
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
-        {"lvhub", {"Floor", "Ledge", "HubPortal1", "Ship"}, {"Floor", "Ledge", "Ship"}, {"RotatingPlatform"}},
+        {"lvhub", {"Floor", "Ledge", "HubCamera", "HubPortal1", "Ship"}, {"Floor", "Ledge", "Ship"}, {"RotatingPlatform"}},
         {"lv02",
          {"Floor", "Bridge", "HiddenPlatform", "LevelStart", "StaticEnemy"},
          {"Floor", "Bridge", "HiddenPlatform"},
