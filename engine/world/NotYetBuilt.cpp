@@ -1,5 +1,7 @@
 #include "engine/world/NotYetBuilt.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 
 namespace Kiv::NotYetBuilt
@@ -10,6 +12,7 @@ std::atomic<std::uint32_t> clientWidth{0};
 std::atomic<std::uint32_t> clientHeight{0};
 std::atomic<LevelVisualsRecorder> levelVisualsRecorder{nullptr};
 std::atomic<ParticleSystemLoader> particleSystemLoader{nullptr};
+std::atomic<AnimatorLoadRecorder> animatorLoadRecorder{nullptr};
 }  // namespace
 
 void SetClientSize(std::uint32_t width, std::uint32_t height)
@@ -73,6 +76,24 @@ bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemCompone
 {
     const ParticleSystemLoader loader = particleSystemLoader.load();
     return loader != nullptr && loader(path, component);
+}
+
+void SetAnimatorLoadRecorder(AnimatorLoadRecorder recorder)
+{
+    animatorLoadRecorder.store(recorder);
+}
+
+void LoadAnimatorByName(const Actor& actor, const std::string& name)
+{
+    LoadAnimator(actor, fmt::format("Animations/AnimatorJSONs/{}_Animator.json", name), false);
+}
+
+void LoadAnimator(const Actor& actor, const std::string& path, bool statesOnly)
+{
+    if (const AnimatorLoadRecorder recorder = animatorLoadRecorder.load())
+    {
+        recorder({&actor, path, statesOnly});
+    }
 }
 
 }  // namespace Kiv::NotYetBuilt

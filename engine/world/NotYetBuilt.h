@@ -6,6 +6,7 @@
 
 #include "engine/core/math/Vector3.h"
 
+class Actor;
 class ParticleSystemComponent;
 
 // The one place where the world library stands in for subsystems that are not built yet. Each entry moves
@@ -51,5 +52,19 @@ void SetEffectGallery(bool enabled);
 using ParticleSystemLoader = bool (*)(const std::filesystem::path& path, ParticleSystemComponent* component);
 void SetParticleSystemLoader(ParticleSystemLoader loader);
 bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent* component);
+
+// The animator component of skeletal meshes, until it lands: the spawner would add one after each
+// skeletal-mesh component and load into it the animator files its tag rules choose. Until then no animator
+// is made and nothing is loaded; the recorder, when set, sees every load the spawner asks for.
+struct AnimatorLoad
+{
+    const Actor* actor = nullptr;
+    std::string path;  // loading by name asks for "Animations/AnimatorJSONs/{name}_Animator.json"
+    bool statesOnly = false;
+};
+using AnimatorLoadRecorder = void (*)(const AnimatorLoad& load);
+void SetAnimatorLoadRecorder(AnimatorLoadRecorder recorder);
+void LoadAnimatorByName(const Actor& actor, const std::string& name);
+void LoadAnimator(const Actor& actor, const std::string& path, bool statesOnly);
 
 }  // namespace Kiv::NotYetBuilt

@@ -1,6 +1,7 @@
 // LevelLoader::SpawnLevelActors: level records to live actors.
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/math/FastMath.h"
@@ -8,6 +9,7 @@
 #include "engine/render/Material.h"
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/world/Actor.h"
+#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/LightComponent.h"
@@ -15,6 +17,7 @@
 #include "engine/world/components/MeshVFXComponent.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
+#include "engine/world/level/AnimationGymRules.h"
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
 
@@ -64,6 +67,57 @@ void ApplyStaticMeshRules(Actor& actor)
     }
 }
 
+// The tag tests made for every skeletal-mesh record: the animator files the mesh plays, and dithering off
+// for characters and chests. Each test applies when its tag is present; only the two kinds of moving enemy
+// exclude each other.
+void ApplySkeletalMeshRules(Actor& actor, const std::string& meshName)
+{
+    using Kiv::NotYetBuilt::LoadAnimator;
+    using Kiv::NotYetBuilt::LoadAnimatorByName;
+    if (actor.HasTag("player"))
+    {
+        LoadAnimatorByName(actor, meshName);
+        TurnDitheringOff(actor);
+    }
+    if (actor.HasTag("chest"))
+    {
+        LoadAnimatorByName(actor, meshName);
+        TurnDitheringOff(actor);
+    }
+    if (actor.HasTag("animation_gym"))
+    {
+        actor.isStatic = false;
+        const AnimationGymChoice choice = ChooseAnimationGymAnimators(actor);
+        for (const std::string& file : choice.animatorFiles)
+        {
+            LoadAnimator(actor, file, true);
+        }
+        if (choice.rises)
+        {
+            actor.transform.SetPosition(actor.transform.GetPosition() + Vec3{0.0f, 100.0f, 0.0f});
+        }
+    }
+    if (actor.HasTag("crewmateship"))
+    {
+        LoadAnimator(actor, "Animations/AnimatorJSONs/ShipCrewmate/ShipCrewmate_Animator.json", true);
+    }
+    if (actor.HasTag("crewmate"))
+    {
+        TurnDitheringOff(actor);
+        LoadAnimatorByName(actor, meshName);
+    }
+    if (actor.HasTag("attackingenemy"))
+    {
+        LoadAnimatorByName(actor, meshName);
+        TurnDitheringOff(actor);
+    }
+    else if (actor.HasTag("fleeingenemy"))
+    {
+        LoadAnimatorByName(actor, "SK_CH_FleeingEnemy");
+        TurnDitheringOff(actor);
+    }
+}
+
 void Widen(BoxBounds& bounds, const BoxBounds& box)
 {
     bounds.min = {std::min(bounds.min.x, box.min.x), std::min(bounds.min.y, box.min.y),
@@ -94,8 +148,12 @@ void AddComponent(Actor& actor, const ComponentRecord& record, BoxBounds& levelB
             break;
         }
         case SkeletalMeshKind:
+        {
             actor.AddComponent<MeshComponent>(record);
+            const auto* mesh = dynamic_cast<const MeshComponentRecord*>(&record);
+            ApplySkeletalMeshRules(actor, mesh != nullptr ? mesh->mesh : std::string());
             break;
+        }
         case PointLightKind:
         case SpotLightKind:
         {

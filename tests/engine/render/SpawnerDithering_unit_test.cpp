@@ -1,5 +1,5 @@
-// The spawner's static-mesh rules on real materials (pipelines on the null GPU backend, compiled shaders with
-// a "MaterialBuffer" holding "ShouldDither"): characters and pickups lose their dithering, hidden platforms
+// The spawner's mesh rules on real materials (pipelines on the null GPU backend, compiled shaders with a
+// "MaterialBuffer" holding "ShouldDither"): characters and pickups lose their dithering, hidden platforms
 // start inactive.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace
 {
 using Kiv::GpuShader::HlslStage;
 
-TEST(SpawnerDithering, StaticMeshRulesTurnDitheringOffAndHidePlatforms)
+TEST(SpawnerDithering, MeshRulesTurnDitheringOffAndHidePlatforms)
 {
     const ShaderTestTree& tree = ShaderTree();
     ASSERT_TRUE(ShaderTestEngine().IsInitialized());
@@ -32,25 +32,39 @@ TEST(SpawnerDithering, StaticMeshRulesTurnDitheringOffAndHidePlatforms)
     struct Case
     {
         const char* tag;
+        std::int32_t kind;
         std::uint32_t dither;
         bool active;
     };
     const Case cases[] = {
-        {"player", 0, true},      {"spike", 0, true},       {"collectible", 0, true},
-        {"crewmatePod", 0, true}, {"crewmatepod", 1, true}, {"hiddenplatform", 1, false},
-        {"prop", 1, true},
+        {"player", StaticMeshKind, 0, true},
+        {"spike", StaticMeshKind, 0, true},
+        {"collectible", StaticMeshKind, 0, true},
+        {"crewmatePod", StaticMeshKind, 0, true},
+        {"crewmatepod", StaticMeshKind, 1, true},
+        {"hiddenplatform", StaticMeshKind, 1, false},
+        {"prop", StaticMeshKind, 1, true},
+        // Skeletal meshes: characters and chests.
+        {"player", SkeletalMeshKind, 0, true},
+        {"chest", SkeletalMeshKind, 0, true},
+        {"crewmate", SkeletalMeshKind, 0, true},
+        {"attackingenemy", SkeletalMeshKind, 0, true},
+        {"fleeingenemy", SkeletalMeshKind, 0, true},
+        {"staticenemy", SkeletalMeshKind, 1, true},
+        {"spike", SkeletalMeshKind, 1, true},
+        {"hiddenplatform", SkeletalMeshKind, 1, true},
     };
     std::vector<ActorRecord> records;
     for (const Case& c : cases)
     {
         // A material of its own per actor: materials are shared by name.
-        const std::string name = std::string("M_Spawn_") + c.tag;
+        const std::string name = std::string("M_Spawn_") + c.tag + std::to_string(c.kind);
         WriteText(tree.root / "Assets" / "Materials" / (name + ".json"),
                   R"({"Name": ")" + name +
                       R"(", "PSO": {"VertexShader": "SpawnDither_VS", "PixelShader": "SpawnDither_PS"},
                           "Settings": {"ShouldDither": true}})");
         auto mesh = std::make_shared<MeshComponentRecord>();
-        mesh->kind = StaticMeshKind;
+        mesh->kind = c.kind;
         mesh->mesh = "Cube";
         mesh->contentPath = "/Engine/BasicShapes/Cube";
         mesh->materials = {"Materials/" + name};
@@ -70,9 +84,10 @@ TEST(SpawnerDithering, StaticMeshRulesTurnDitheringOffAndHidePlatforms)
     {
         Actor* actor = scene.GetActors()[i];
         const auto& materials = actor->GetComponent<MeshComponent>()->GetMaterials();
-        ASSERT_EQ(materials.size(), 1u) << cases[i].tag;
-        EXPECT_EQ(DitherMaterial::ShouldDither(*materials[0]), cases[i].dither) << cases[i].tag;
-        EXPECT_EQ(actor->IsActive(), cases[i].active) << cases[i].tag;
+        ASSERT_EQ(materials.size(), 1u) << cases[i].tag << " " << cases[i].kind;
+        EXPECT_EQ(DitherMaterial::ShouldDither(*materials[0]), cases[i].dither)
+            << cases[i].tag << " " << cases[i].kind;
+        EXPECT_EQ(actor->IsActive(), cases[i].active) << cases[i].tag << " " << cases[i].kind;
     }
     Kiv::ServiceRegistry::Clear();
 }

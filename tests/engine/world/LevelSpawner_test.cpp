@@ -38,6 +38,15 @@ std::shared_ptr<ComponentRecord> Mesh(const char* name = "Cube",
     return record;
 }
 
+std::shared_ptr<ComponentRecord> Skeletal(const char* name)
+{
+    auto record = std::make_shared<MeshComponentRecord>();
+    record->kind = SkeletalMeshKind;
+    record->mesh = name;
+    record->contentPath = "/Game/Meshes/Characters/" + std::string(name);
+    return record;
+}
+
 std::shared_ptr<ComponentRecord> Body(PhysXActorType type)
 {
     auto record = std::make_shared<PhysXComponentRecord>();
@@ -92,6 +101,13 @@ ActorRecord Record(const char* name, ActorArchetype archetype,
     return record;
 }
 
+// The animator loads the spawner asks for, by actor name.
+std::vector<std::pair<std::string, Kiv::NotYetBuilt::AnimatorLoad>> animatorLoads;
+void RecordAnimatorLoad(const Kiv::NotYetBuilt::AnimatorLoad& load)
+{
+    animatorLoads.emplace_back(load.actor->GetTags().front(), load);
+}
+
 // The cancel flag the spawner reads, and a way to set it from inside the spawn (a particle system's load).
 bool cancelFlag = false;
 bool CancellingLoader(const std::filesystem::path&, ParticleSystemComponent*)
@@ -116,6 +132,8 @@ protected:
     void TearDown() override
     {
         Kiv::NotYetBuilt::SetParticleSystemLoader(nullptr);
+        Kiv::NotYetBuilt::SetAnimatorLoadRecorder(nullptr);
+        animatorLoads.clear();
         Kiv::SetGameplayHooks({});
         Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>()->Clear();
         scene.reset();
@@ -282,6 +300,73 @@ TEST_F(LevelSpawner, TagRulesRunBeforeTheComponentRecords)
     EXPECT_FALSE(actor->isStatic);  // the mesh record came after the rule
     ASSERT_EQ(actor->GetComponents().size(), 2u);
     EXPECT_NE(dynamic_cast<ParticleSystemComponent*>(actor->GetComponents()[0].get()), nullptr);
+}
+
+// Each skeletal-mesh record chooses its animators by the actor's tags: by mesh name for characters and chests
+// (the fleeing enemy's by a fixed name), states only for the crewmate ship and the animation-test level.
+// Every matching test applies, in a fixed order; the tag rules' static flag stays unless the actor is on the
+// animation-test level.
+TEST_F(LevelSpawner, SkeletalMeshesChooseTheirAnimatorsByTag)
+{
+    Kiv::NotYetBuilt::SetAnimatorLoadRecorder(&RecordAnimatorLoad);
+    Kiv::GameplayHooks hooks;
+    hooks.applyTagRules = [](Actor& actor) { actor.isStatic = actor.HasTag("staticenemy"); };
+    Kiv::SetGameplayHooks(hooks);
+    const std::string animators = "Animations/AnimatorJSONs/";
+    const std::string gym = animators + "AnimationGym/";
+    struct Case
+    {
+        std::vector<std::string> tags;
+        std::vector<std::pair<std::string, bool>> loads;  // path, states only
+        bool isStatic;
+        float y;
+    };
+    const std::vector<Case> cases = {
+        {{"player"}, {{animators + "SK_Hero_Animator.json", false}}, false, 0},
+        {{"chest", "player"},
+         {{animators + "SK_Hero_Animator.json", false}, {animators + "SK_Hero_Animator.json", false}},
+         false,
+         0},
+        {{"crewmateship", "crewmate"},
+         {{animators + "ShipCrewmate/ShipCrewmate_Animator.json", true},
+          {animators + "SK_Hero_Animator.json", false}},
+         false,
+         0},
+        {{"fleeingenemy"}, {{animators + "SK_CH_FleeingEnemy_Animator.json", false}}, false, 0},
+        {{"fleeingenemy", "attackingenemy"}, {{animators + "SK_Hero_Animator.json", false}}, false, 0},
+        {{"staticenemy"}, {}, true, 0},
+        {{"animation_gym", "crewmate_wakeup", "player_glide", "staticenemy"},
+         {{gym + "Player_Glide_Animator.json", true}, {gym + "Crewmate_WakeUp_Animator.json", true}},
+         false,
+         100},
+        {{"animation_gym", "player_run"}, {{gym + "Player_Run_Animator.json", true}}, false, 0},
+        {{"prop"}, {}, false, 0},
+    };
+    std::vector<ActorRecord> records;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        std::vector<std::string> tags = cases[i].tags;
+        tags.insert(tags.begin(), "actor" + std::to_string(i));
+        records.push_back(
+            Record("Character", ActorArchetype::SkeletalMeshActor, {Skeletal("SK_Hero")}, {0, 0, 0}, tags));
+    }
+    ASSERT_TRUE(Spawn(records));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        const std::string name = "actor" + std::to_string(i);
+        std::vector<std::pair<std::string, bool>> loads;
+        for (const auto& [actor, load] : animatorLoads)
+        {
+            if (actor == name)
+            {
+                loads.emplace_back(load.path, load.statesOnly);
+            }
+        }
+        EXPECT_EQ(loads, cases[i].loads) << cases[i].tags.front();
+        EXPECT_EQ(Find(i)->isStatic, cases[i].isStatic) << cases[i].tags.front();
+        EXPECT_EQ(Find(i)->transform.GetPosition().y, cases[i].y) << cases[i].tags.front();
+        EXPECT_NE(Find(i)->GetComponent<MeshComponent>(), nullptr);
+    }
 }
 
 // A cancel found between components drops the actor under construction: it is in no tag list, its script is
