@@ -1,5 +1,5 @@
-// The hub, spawned as the game spawns it, rendered by the deferred renderer on llvmpipe through headless EGL
-// from the hub's own camera, with its lights: compared with a reference image.
+// The hub, spawned and submitted as the game does it, rendered by the deferred renderer on llvmpipe through
+// headless EGL from the hub's own camera, with its lights: compared with a reference image.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,16 +8,15 @@
 #include "LevelServices.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
-#include "engine/render/Light.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/Texture.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/LightComponent.h"
-#include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/PerspectiveProjection.h"
 #include "engine/world/level/LevelManager.h"
+#include "game/NotYetBuilt.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/Views.h"
 #include "tests/engine/render/ReferenceImage.h"
@@ -63,27 +62,10 @@ TEST(HubFrame, TheHubRendersFromItsCamera)
         ASSERT_NE(camera, nullptr);
         std::vector<RenderEntry> entries;
         RenderList list;
+        Kiv::NotYetBuilt::CollectScene(scene, entries, list.lights);
         std::set<const Mesh*> meshes;
-        std::int32_t objectId = 0;
-        for (Actor* actor : scene.GetActors())
+        for (const RenderEntry& entry : entries)
         {
-            ++objectId;
-            if (LightComponent* light = actor->GetComponent<LightComponent>())
-            {
-                list.lights.push_back(light->UpdateLight());
-            }
-            MeshComponent* mesh = actor->visible != 0 ? actor->GetComponent<MeshComponent>() : nullptr;
-            if (mesh == nullptr || mesh->GetMesh() == nullptr)
-            {
-                continue;
-            }
-            RenderEntry& entry = entries.emplace_back();
-            entry.mesh = mesh->GetMesh().get();
-            entry.batchKeys = &mesh->renderKeys;
-            entry.worldTransform = actor->transform;
-            entry.materials = &mesh->GetMaterials();
-            entry.renderFlags = mesh->renderFlags;
-            entry.objectId = objectId;
             meshes.insert(entry.mesh);
         }
         // The floor, the ledge, the ship's and the chest's crate model, the player, crewmate, clouds, ...
