@@ -1,12 +1,16 @@
 #include "game/Game.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
+#include "engine/script/NodeScriptManager.h"
 #include "game/NotYetBuilt.h"
+#include "game/gameplay/ActorTagSetup.h"
 
 Game::~Game()
 {
@@ -24,6 +28,15 @@ bool Game::Init()
         // std::stoull throws on text that is not a number: start-up then ends with the exception report.
         quitAfterFrames = std::stoull(frames);
     }
+    // Scripts of the levels' node-script components: the manager with every script value and node type.
+    if (!Kiv::ServiceRegistry::Has<Kiv::NodeScriptManager>())
+    {
+        auto scripts = std::make_unique<Kiv::NodeScriptManager>();
+        scripts->RegisterScriptTypes();
+        Kiv::ServiceRegistry::Register(std::move(scripts));
+    }
+    // The level spawner's tag rules and the level visuals' cloud layers come from the gameplay layer.
+    Kiv::InstallGameplayHooks();
     Kiv::Event::Subscribe<Kiv::Event::WindowResized>(
         Kiv::EventListener<Kiv::Event::WindowResized>(this, &Game::OnWindowResized));
     KIV_LOG_INFO("Game started");

@@ -9,11 +9,46 @@
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/LightComponent.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/PerspectiveProjection.h"
 
 namespace Kiv::NotYetBuilt
 {
+
+void CollectScene(const Scene& scene, std::vector<RenderEntry>& entries, std::vector<Light*>& lights)
+{
+    entries.clear();
+    lights.clear();
+    std::int32_t objectId = 0;
+    for (Actor* actor : scene.GetActors())
+    {
+        ++objectId;
+        if (actor == nullptr)
+        {
+            continue;
+        }
+        if (LightComponent* light = actor->GetComponent<LightComponent>())
+        {
+            if (Light* placed = light->UpdateLight())
+            {
+                lights.push_back(placed);
+            }
+        }
+        MeshComponent* mesh = actor->visible != 0 ? actor->GetComponent<MeshComponent>() : nullptr;
+        if (mesh == nullptr || mesh->GetMesh() == nullptr)
+        {
+            continue;
+        }
+        RenderEntry& entry = entries.emplace_back();
+        entry.mesh = mesh->GetMesh().get();
+        entry.batchKeys = &mesh->renderKeys;
+        entry.worldTransform = actor->transform;
+        entry.materials = &mesh->GetMaterials();
+        entry.renderFlags = mesh->renderFlags;
+        entry.objectId = objectId;
+    }
+}
 
 void RenderScene(GraphicsCommandList& commandList)
 {
@@ -29,7 +64,6 @@ void RenderScene(GraphicsCommandList& commandList)
     }
     // Kept from frame to frame, so that a frame allocates nothing once the scene's size is reached.
     static std::vector<RenderEntry> entries;
-    entries.clear();
 
     CommonUtilities::Matrix4x4<float> camera;
     PerspectiveProjection projection(57.3f, 1.0f, 350000.0f, client.width, client.height);
@@ -42,29 +76,15 @@ void RenderScene(GraphicsCommandList& commandList)
             projection = component->GetProjection();
         }
     }
+    // Kept from frame to frame, like the entries.
+    static RenderList renderList;
+    entries.clear();
+    renderList.lights.clear();
     const SceneProvider* provider = ServiceRegistry::Get<SceneProvider>();
     if (provider != nullptr && provider->scene != nullptr)
     {
-        std::int32_t objectId = 0;
-        for (Actor* actor : provider->scene->GetActors())
-        {
-            ++objectId;
-            MeshComponent* mesh =
-                actor != nullptr && actor->visible != 0 ? actor->GetComponent<MeshComponent>() : nullptr;
-            if (mesh == nullptr || mesh->GetMesh() == nullptr)
-            {
-                continue;
-            }
-            RenderEntry& entry = entries.emplace_back();
-            entry.mesh = mesh->GetMesh().get();
-            entry.batchKeys = &mesh->renderKeys;
-            entry.worldTransform = actor->transform;
-            entry.materials = &mesh->GetMaterials();
-            entry.renderFlags = mesh->renderFlags;
-            entry.objectId = objectId;
-        }
+        CollectScene(*provider->scene, entries, renderList.lights);
     }
-    RenderList renderList;
     renderList.entries = entries.data();
     renderList.entryCount = static_cast<std::uint32_t>(entries.size());
     graphics.RenderFrame(commandList, camera, projection.GetProjection(), projection.GetInverseProjection(),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Logging.h"
+#include "engine/script/PureNodeChains.h"
 #include "engine/script/ScriptGraph.h"
 #include "engine/script/ScriptGraphEditor.h"
 #include "engine/script/ScriptGraphEventNode.h"
@@ -293,6 +294,14 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
     {
         // Covers malformed and truncated BSON as well: the file is refused as a whole.
         KIV_LOG_ERROR("The script graph file is not valid and was not loaded: {}", e.what());
+        ClearGraph();
+        return false;
+    }
+
+    std::string problem;
+    if (!Kiv::Script::CheckPureNodeChains(graph, problem))
+    {
+        KIV_LOG_ERROR("The script graph file is not valid and was not loaded: {}", problem);
         ClearGraph();
         return false;
     }

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 namespace Kiv
 {
@@ -19,15 +21,25 @@ struct Member
 {
     const char* key;
     float JumpTuning::*field;
+    bool positiveOnly;  // times: the gravities divide by them
 };
 
 constexpr Member kMembers[] = {
-    {"myJumpHeight", &JumpTuning::jumpHeight},
-    {"myJumpTimeToPeak", &JumpTuning::jumpTimeToPeak},
-    {"myJumpTimeToDescent", &JumpTuning::jumpTimeToDescent},
-    {"myApexHangThreshhold", &JumpTuning::apexHangThreshold},
-    {"myApexGravityMultiplier", &JumpTuning::apexGravityMultiplier},
+    {"myJumpHeight", &JumpTuning::jumpHeight, false},
+    {"myJumpTimeToPeak", &JumpTuning::jumpTimeToPeak, true},
+    {"myJumpTimeToDescent", &JumpTuning::jumpTimeToDescent, true},
+    {"myApexHangThreshhold", &JumpTuning::apexHangThreshold, false},
+    {"myApexGravityMultiplier", &JumpTuning::apexGravityMultiplier, false},
 };
+
+constexpr float DefaultTimeToPeak = 0.5f;
+constexpr float DefaultTimeToDescent = 0.6f;
+
+// A time the gravities can divide by: positive and finite, else the default.
+float UsableTime(float seconds, float fallback)
+{
+    return seconds > 0.0f && std::isfinite(seconds) ? seconds : fallback;
+}
 
 // Opens and parses the file; false (with the message) when it cannot be opened. A parse failure leaves
 // the document with its error set.
@@ -49,8 +61,8 @@ bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& docume
 
 void JumpTuning::Derive()
 {
-    const float tp = jumpTimeToPeak;
-    const float td = jumpTimeToDescent;
+    const float tp = UsableTime(jumpTimeToPeak, DefaultTimeToPeak);
+    const float td = UsableTime(jumpTimeToDescent, DefaultTimeToDescent);
     jumpSpeed = 2.0f * jumpHeight / tp;
     risingGravity = -2.0f * jumpHeight / (tp * tp);
     fallingGravity = -2.0f * jumpHeight / (td * td);
@@ -97,10 +109,17 @@ bool JumpTuning::Load(const std::filesystem::path& path)
     for (const Member& member : kMembers)
     {
         const auto it = document.FindMember(member.key);
-        if (it != document.MemberEnd() && it->value.IsNumber())
+        if (it == document.MemberEnd() || !it->value.IsNumber())
         {
-            this->*member.field = it->value.GetFloat();
+            continue;
         }
+        // A value beyond the float range, or a jump time of 0 or less, keeps the value in force.
+        const double value = it->value.GetDouble();
+        if (!(std::fabs(value) <= std::numeric_limits<float>::max()) || (member.positiveOnly && value <= 0.0))
+        {
+            continue;
+        }
+        this->*member.field = static_cast<float>(value);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "NodeTestSupport.h"
+#include "engine/script/PureNodeChains.h"
 #include "engine/script/SGNode_Sequence.h"
 #include "engine/script/SGNode_Timeline.h"
 #include "engine/script/ScriptGraphCustomEvent.h"
@@ -226,6 +227,70 @@ TEST(GraphFile, MalformedFilesLeaveTheGraphEmpty)
         EXPECT_TRUE(f.graph.GetVariables().empty()) << "case " << i;
         EXPECT_TRUE(f.graph.GetEntryPoints().empty()) << "case " << i;
     }
+}
+
+// Event -> Print String, whose text comes from a chain of `length` pure "String Concat" nodes; with
+// `cycle`, the last node of the chain also feeds the first one.
+Json PureChainGraph(int length, bool cycle)
+{
+    Json nodes = {Node(1, "TestEventNode"), Node(2, "PrintString")};
+    Json edges = {Edge("Output", 1, "Input", 2), Edge("Result", 10, "String", 2)};
+    for (int i = 0; i < length; ++i)
+    {
+        nodes.push_back(Node(10 + i, "StringConcat"));
+        if (i + 1 < length)
+        {
+            edges.push_back(Edge("Result", 10 + i + 1, "A", 10 + i));
+        }
+    }
+    if (cycle)
+    {
+        edges.push_back(Edge("Result", 10, "A", 10 + length - 1));
+    }
+    return {{"nodes", nodes}, {"edges", edges}};
+}
+
+// A pure node is evaluated again at every read, by recursion through the nodes feeding it: a cycle of them
+// would recurse until the stack overflows, and so would an endless chain. Such files are refused.
+TEST(GraphFile, PureNodesFeedingEachOtherInACycleAreRefused)
+{
+    NodeFixture f;
+    struct Case
+    {
+        int length;
+        bool cycle;
+        bool loads;
+    };
+    const Case cases[] = {
+        {1, false, true},
+        {2, true, false},
+        {5, true, false},
+        {static_cast<int>(Kiv::Script::MaxPureChainLength), false, true},
+        {static_cast<int>(Kiv::Script::MaxPureChainLength) + 1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(f.editor.LoadGraph(Bson(SampleGraph())));
+        EXPECT_EQ(f.editor.LoadGraph(Bson(PureChainGraph(c.length, c.cycle))), c.loads) << c.length;
+        if (c.loads)
+        {
+            EXPECT_EQ(f.graph.GetEdges().size(), static_cast<std::size_t>(c.length + 1)) << c.length;
+            ::testing::internal::CaptureStdout();
+            EXPECT_TRUE(f.graph.CallEntryPoint("TestEvent", nullptr));
+            // The whole chain is evaluated without an error.
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.length;
+        }
+        else
+        {
+            EXPECT_TRUE(f.graph.GetNodes().empty()) << c.length;
+            EXPECT_TRUE(f.graph.GetEdges().empty()) << c.length;
+        }
+    }
+
+    // One pure node feeding two inputs of another (and both feeding the print) is no cycle.
+    Json shared = PureChainGraph(2, false);
+    shared["edges"].push_back(Edge("Result", 11, "B", 10));
+    EXPECT_TRUE(f.editor.LoadGraph(Bson(shared)));
 }
 
 // One node of every registered node type in one file, which loads and runs.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,30 @@ TEST(JumpTuning, LoadReadsOnlyPresentNumbers)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(untouched.Load("/nonexistent/P_JumpVariables.json"));
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Error opening file for reading: ", 0), 0u);
+}
+
+// The gravities divide by the two times: a time of 0 or less in the file keeps the default, so the jump
+// stays finite.
+TEST(JumpTuning, NonPositiveOrHugeTimesKeepTheDefault)
+{
+    for (const char* text : {R"({"myJumpTimeToPeak": 0, "myJumpTimeToDescent": -0.5})",
+                             R"({"myJumpTimeToPeak": 0.0, "myJumpTimeToDescent": 1e300})"})
+    {
+        Kiv::JumpTuning t;
+        ASSERT_TRUE(t.Load(Write("times.json", text)));
+        EXPECT_FLOAT_EQ(t.jumpTimeToPeak, 0.5f) << text;
+        EXPECT_FLOAT_EQ(t.jumpTimeToDescent, 0.6f) << text;
+        t.Derive();
+        EXPECT_FLOAT_EQ(t.jumpSpeed, 2000.0f) << text;
+        EXPECT_NEAR(t.fallingGravity, -1000.0f / 0.36f, 0.01f) << text;
+    }
+    // Set to zero another way (the tuning panel): the derivation still uses the defaults.
+    Kiv::JumpTuning t;
+    t.jumpTimeToPeak = 0.0f;
+    t.jumpTimeToDescent = -1.0f;
+    t.Derive();
+    EXPECT_FLOAT_EQ(t.risingGravity, -4000.0f);
+    EXPECT_TRUE(std::isfinite(t.Integrate(100.0f, 1.0f / 60.0f)));
 }
 
 TEST(JumpTuning, SaveRewritesOnlyPresentMembersPrettyPrinted)

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+struct Dialogue;
+
+// The one place where the gameplay layer stands in for the game's services that are not built yet. Each
+// entry moves to its service when that lands; the README's "Not yet" section lists what is still here.
+namespace Kiv::GameplayNotYetBuilt
+{
+// The dialogue table: the dialogue of an id, or null when the id is not in the table. Until the table
+// exists no id is; the lookup, when set, stands in for it.
+using DialogueLookup = Dialogue* (*)(const std::string& id);
+void SetDialogueLookup(DialogueLookup lookup);
+Dialogue* FindDialogue(const std::string& id);
+}  // namespace Kiv::GameplayNotYetBuilt

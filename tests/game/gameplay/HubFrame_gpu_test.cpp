@@ -1,0 +1,95 @@
+// The hub, spawned and submitted as the game does it, rendered by the deferred renderer on llvmpipe through
+// headless EGL from the hub's own camera, with its lights: compared with a reference image.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "LevelServices.h"
+#include "engine/render/GraphicsCommandList.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/RenderList.h"
+#include "engine/render/Texture.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/components/LightComponent.h"
+#include "engine/world/components/PerspectiveProjection.h"
+#include "engine/world/level/LevelManager.h"
+#include "game/NotYetBuilt.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/gpu/Views.h"
+#include "tests/engine/render/ReferenceImage.h"
+#include "tests/engine/render/RenderTestSupport.h"
+
+namespace
+{
+constexpr std::uint32_t Width = 320;
+constexpr std::uint32_t Height = 180;
+
+TEST(HubFrame, TheHubRendersFromItsCamera)
+{
+    ASSERT_TRUE(RenderTest::UseStagedAssets());
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    ASSERT_TRUE(graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
+        << Kiv::Gpu::LastErrorMessage();
+    {
+        LevelServices services;
+        ASSERT_TRUE(services.listLoaded);
+        Kiv::LevelManager manager;
+        manager.Init();
+        manager.SetLevelIndex(Kiv::LevelManager::FindLevelIndex("lvhub"));
+        services.physics->CreateScene("lvhub");
+        services.physics->SetActiveScene("lvhub");
+        Scene scene;
+        scene.Clear();
+        bool cancel = false;
+        manager.LoadCurrentLevel(&scene, &cancel);
+
+        // The sun follows the player 5000 behind its own direction, as the game sets it up.
+        Actor* player = FindFirstActorWithTag("player");
+        ASSERT_NE(player, nullptr);
+        for (Actor* actor : scene.GetActors())
+        {
+            if (actor->archetype == ActorArchetype::DirectionalLight)
+            {
+                actor->GetComponent<LightComponent>()->SetFollowActor(player, 5000.0f);
+            }
+        }
+
+        // What the game submits: every visible actor with a mesh, and the lights of the light components.
+        Actor* camera = FindFirstActorWithTag("hubcamera");
+        ASSERT_NE(camera, nullptr);
+        std::vector<RenderEntry> entries;
+        RenderList list;
+        Kiv::NotYetBuilt::CollectScene(scene, entries, list.lights);
+        std::set<const Mesh*> meshes;
+        for (const RenderEntry& entry : entries)
+        {
+            meshes.insert(entry.mesh);
+        }
+        // The floor, the ledge, the ship's and the chest's crate model, the player, crewmate, clouds, ...
+        EXPECT_GE(entries.size(), 15u);
+        EXPECT_GE(meshes.size(), 3u);
+        EXPECT_EQ(list.lights.size(), 3u);
+        list.entries = entries.data();
+        list.entryCount = static_cast<std::uint32_t>(entries.size());
+
+        const PerspectiveProjection projection(57.3f, 1.0f, 350000.0f, Width, Height);
+        GraphicsCommandList commands;
+        ASSERT_TRUE(graphics.InitCommandList("Hub frame", commands));
+        graphics.RenderFrame(commands, camera->transform, projection.GetProjection(),
+                             projection.GetInverseProjection(), list, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
+        commands.Finish();
+        graphics.ExecuteCommandList(commands);
+        std::vector<std::uint8_t> pixels;
+        ASSERT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
+                      *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels),
+                  Kiv::Gpu::Result::Ok);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(Width) * Height * 4);
+        EXPECT_TRUE(RenderTest::MatchesReferenceImage(pixels, Width, Height, "HubFromItsCamera"));
+        services.scripts->Clear();
+    }
+    graphics.Shutdown();
+}
+}  // namespace
