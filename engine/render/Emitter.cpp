@@ -43,19 +43,13 @@ void Emitter::Update(float deltaSeconds)
     if (spawning && (settings->duration <= 0.0f || settings->looping || elapsed <= settings->duration))
     {
         const float x = deltaSeconds * settings->spawnRate + spawnRemainder;
-        if (!std::isfinite(x))
+        // An extreme rate or frame time can overflow to infinity: spawn what fits and carry nothing.
+        const float n = std::isnan(x) ? 0.0f : std::floor(x);
+        spawnRemainder = std::isfinite(x) ? x - n : 0.0f;
+        if (n > 0.0f)
         {
-            spawnRemainder = 0.0f;  // nothing sensible to carry
-        }
-        else
-        {
-            const float n = std::floor(x);
-            spawnRemainder = x - n;
-            if (n > 0.0f)
-            {
-                Spawn(n >= static_cast<float>(MaxSpawnPerUpdate) ? MaxSpawnPerUpdate
-                                                                 : static_cast<std::int64_t>(n));
-            }
+            Spawn(n >= static_cast<float>(MaxSpawnPerUpdate) ? MaxSpawnPerUpdate
+                                                             : static_cast<std::int64_t>(n));
         }
     }
     Simulate(deltaSeconds);
