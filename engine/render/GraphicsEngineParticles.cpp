@@ -113,7 +113,7 @@ ParticleSystemRecord GraphicsEngine::ReadParticleSystemFile(std::string_view pat
     {
         stream.open(file, std::ios::binary);
     }
-    if (!stream)
+    if (!stream.is_open())
     {
         throw std::runtime_error("Could not open particle system json: " + std::string(path));
     }
@@ -212,8 +212,9 @@ bool GraphicsEngine::LoadParticleSystem(const std::filesystem::path& path, Parti
         {
             auto particles = std::make_unique<ParticleEmitter>();
             particles->SetSettings(std::make_unique<EmitterSettings>(emitter.settings));
-            particles->CreateVertexBuffer();
+            // Switched off before its buffer is made, so that a disabled emitter shows no start burst.
             particles->SetEnabled(emitter.enabled);
+            particles->CreateVertexBuffer();
             component.AddEmitter(std::move(particles));
         }
         else if (emitter.settings.emitterType == 2)
