@@ -275,6 +275,13 @@ void GraphicsEngine::RenderParticleSystem(GraphicsCommandList& list, ParticleSys
         list.ClearPipelineOverride();
         list.SetPipelineState(material.pipelineState);
         list.SetPipelineOverride(material.pipelineState, ShaderStagesOverride);
+        // The material's parameters (colour, brightness, shape) reach all three stages of its shaders.
+        if (material.HasParameters())
+        {
+            UpdateConstantBuffer(list, ConstantBufferSlot::Material, material.materialBuffer.data(),
+                                 material.materialBuffer.size(),
+                                 static_cast<std::int32_t>(material.materialBufferRegister), VS | GS | PS);
+        }
         for (std::size_t slot = 0; slot < Material::TextureSlotCount; ++slot)
         {
             materialTextures[slot] = material.textures[slot].get();
