@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "FrameTestScene.h"
 #include "ReferenceImage.h"
 #include "RenderTestSupport.h"
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/render/Emitter.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
@@ -18,6 +22,7 @@
 #include "engine/render/RandomFloat.h"
 #include "engine/render/RibbonEmitter.h"
 #include "engine/render/Texture.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/components/PerspectiveProjection.h"
@@ -152,6 +157,62 @@ TEST_F(ParticleDraw, SparksAndATrailInTheParticlePass)
     EXPECT_GT(sparksPart(pixels), 1.2 * sparksPart(withoutSparks));
     EXPECT_EQ(trailPart(pixels), trailPart(withoutSparks));
     EXPECT_GT(trailPart(withoutSparks), 1.2 * trailPart(wallAndBox));
+}
+
+// The sample configuration builds every pool with its count from definitions whose meshes, materials and
+// particle systems all load; a glide ribbon spawned to follow a moving transform lays its trail, and
+// spawned sparks burst.
+TEST_F(ParticleDraw, TheSamplePoolsBuildAndPlay)
+{
+    Kiv::ServiceRegistry::Clear();
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>());
+    Kiv::MeshLibrary& library = *Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
+    library.LoadDefaults();
+    Kiv::VFXManager manager;
+    manager.LoadConfig();
+    const std::pair<const char*, std::size_t> pools[] = {
+        {"Sparks", 3},         {"CollectiblePickupVFX", 4}, {"LandDustVFX", 4},       {"SmallerWalkVFX", 6},
+        {"GlideRibbonVFX", 2}, {"AttackParticlesVFX", 2},   {"BiggerThrusterVFX", 1}, {"PodVFX", 2}};
+    EXPECT_EQ(manager.GetPools().size(), std::size(pools));
+    for (const auto& [name, count] : pools)
+    {
+        const VFXPool* pool = manager.FindPool(name);
+        ASSERT_NE(pool, nullptr) << name;
+        EXPECT_EQ(pool->actors.size(), count) << name;
+        const Kiv::VFXActor& actor = *pool->actors.front();
+        EXPECT_NE(actor.GetParticleSystems()[0], nullptr) << name;
+        for (const auto& group : actor.GetMeshGroups())
+        {
+            if (group != nullptr)
+            {
+                ASSERT_EQ(group->materials.size(), 1u) << name;
+                EXPECT_NE(group->materials[0], library.GetMaterial("M_Default")) << name;
+                EXPECT_NE(group->renderFlags, 0u) << name;
+            }
+        }
+    }
+    EXPECT_NE(manager.FindPool("PodVFX")->actors.front()->GetParticleSystems()[1], nullptr);
+
+    Matrix glider;
+    Kiv::VFXActor* ribbon = manager.Spawn("GlideRibbonVFX", &glider, nullptr, true);
+    Matrix spot;
+    spot.SetPosition({0.0f, 50.0f, 0.0f});
+    Kiv::VFXActor* sparks = manager.Spawn("Sparks", &spot, nullptr, false);
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_NE(sparks, nullptr);
+    for (int i = 1; i <= 20; ++i)
+    {
+        glider.SetPosition({10.0f * static_cast<float>(i), 0.0f, 0.0f});
+        manager.Update(1.0f / 60.0f);
+    }
+    const Emitter& trail = *ribbon->GetParticleSystems()[0]->component->GetEmitter(0);
+    EXPECT_GT(trail.GetVertexCount(), 10u);
+    EXPECT_NEAR(ribbon->transform.GetPosition().x, 200.0f, 1e-3f);
+    const Emitter& burst = *sparks->GetParticleSystems()[0]->component->GetEmitter(0);
+    EXPECT_GT(burst.GetVertexCount(), 20u);
+    manager.ResetAll();
+    EXPECT_EQ(burst.GetVertexCount(), 0u);
+    Kiv::ServiceRegistry::Clear();
 }
 
 }  // namespace

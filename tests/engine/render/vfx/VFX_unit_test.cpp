@@ -200,6 +200,40 @@ TEST_F(Effects, EntriesFollowTheirWindowsAndTheEffectEnds)
     EXPECT_FALSE(empty->IsActive());
 }
 
+// Windows of no length: a group or system whose play time is 0 is never shown or played (the group's
+// progress stays a number), a mesh-groups callback is due at once, and the effect still ends once the
+// longest particle life has passed (no window counts toward the total time, which falls back to 0.1).
+TEST_F(Effects, ZeroPlayTimesShowAndPlayNothing)
+{
+    VFXManager manager;
+    WriteAsset("VFX/Defs/Zero.json", R"({
+        "MeshGroups": [{"ContentPath": "Cube", "StartingOffset": 0.0, "PlayTime": 0.0}],
+        "ParticleSystems": [{"ContentPath": "VFX/PS_Short.json", "PlayTime": 0.0}]})");
+    manager.CreatePool("Zero", "VFX/Defs/Zero.json", 1);
+    VFXActor* actor = manager.Spawn("Zero", nullptr, nullptr, false);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_FLOAT_EQ(actor->GetTotalTime(), 0.1f);
+    EXPECT_FLOAT_EQ(actor->GetLifetime(), 1.5f);
+    EXPECT_EQ(actor->GetMeshDuration(), 0.0f);
+    int done = 0;
+    actor->SetOnFinished([&done] { ++done; }, VFXActor::MeshGroupsDone);
+    manager.Update(0.0f);
+    EXPECT_EQ(done, 1);
+    const Kiv::MeshVFXEntry& group = *actor->GetMeshGroups()[0];
+    for (int i = 0; i < 12; ++i)
+    {
+        manager.Update(0.125f);
+        EXPECT_FALSE(group.visible);
+        EXPECT_EQ(group.progress, 0.0f);
+        EXPECT_EQ(Component(*actor, 0).GetPlayState(), ParticleSystemComponent::Stopping);
+        EXPECT_EQ(Component(*actor, 0).GetEmitter(0)->GetVertexCount(), 0u);
+    }
+    EXPECT_TRUE(actor->IsActive());
+    manager.Update(0.125f);
+    EXPECT_FALSE(actor->IsActive());
+    EXPECT_TRUE(manager.GetActive().empty());
+}
+
 // A looping effect plays until it is told to end its loop; it then ends once a cycle passes its
 // lifetime. A mode-0 callback fires once when the mesh groups are done, although the effect loops on.
 TEST_F(Effects, LoopingAndFinishedCallbacks)
