@@ -2,6 +2,7 @@
 // bounds on what a file can ask for, and loading a file into a component (materials through the
 // renderer's material reader, on the null GPU backend).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -320,7 +321,8 @@ TEST(ParticleSystemFile, FilesCannotAskForUnboundedWork)
     text += "]}";
     EXPECT_EQ(Read(text).emitters.size(), ParticleSystemFileLimits::MaxEmitters);
 
-    const fs::path file = fs::temp_directory_path() / "kiv_particles_too_large.json";
+    const fs::path file =
+        fs::temp_directory_path() / ("kiv_particles_too_large_" + std::to_string(::getpid()) + ".json");
     {
         std::ofstream out(file, std::ios::binary);
         out << R"({"Emitters": [], "Padding": ")" << std::string(ParticleSystemFileLimits::MaxFileBytes, ' ')
@@ -348,7 +350,7 @@ protected:
     {
         ASSERT_TRUE(graphics.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false));
         savedRoot = EngineAssetRoot;
-        root = fs::temp_directory_path() / "kiv_particle_loading";
+        root = fs::temp_directory_path() / ("kiv_particle_loading_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "VFX");
         fs::create_directories(root / "Materials");

@@ -1,6 +1,7 @@
 #include "engine/world/components/ParticleSystemComponent.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,7 +58,8 @@ protected:
     void SetUp() override
     {
         savedRoot = EngineAssetRoot;
-        EngineAssetRoot = std::filesystem::temp_directory_path() / "kiv_particle_component_assets";
+        EngineAssetRoot = std::filesystem::temp_directory_path() /
+                          ("kiv_particle_component_assets_" + std::to_string(::getpid()));
         std::filesystem::remove_all(EngineAssetRoot);
         std::filesystem::create_directories(EngineAssetRoot / "VFX" / "Fire");
     }
