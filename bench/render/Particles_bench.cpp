@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/KeepFreedMemory.h"
 #include "engine/render/EmitterSettings.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
@@ -77,6 +78,7 @@ void BM_ParticleEmitterUpdateAndUpload(benchmark::State& state)
         benchmark::DoNotOptimize(emitter.GetBoundsRadius());
     }
     state.SetItemsProcessed(state.iterations() * ParticleCount);
+    state.counters["live"] = static_cast<double>(emitter.GetVertexCount());
 }
 BENCHMARK(BM_ParticleEmitterUpdateAndUpload)->Unit(benchmark::kMicrosecond);
 
@@ -173,6 +175,7 @@ void BM_PlainParticleLoop(benchmark::State& state)
         benchmark::DoNotOptimize(std::sqrt(farthest));
     }
     state.SetItemsProcessed(state.iterations() * ParticleCount);
+    state.counters["live"] = static_cast<double>(particles.size());
 }
 BENCHMARK(BM_PlainParticleLoop)->Unit(benchmark::kMicrosecond);
 
