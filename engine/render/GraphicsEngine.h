@@ -11,11 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Fnv1a.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4.h"
 #include "engine/render/FrameConstants.h"
 #include "engine/render/GpuBuffer.h"
+#include "engine/render/ParticleSystemFile.h"
 #include "engine/render/RenderBatchIndex.h"
 #include "engine/render/RenderItem.h"
 #include "engine/render/RenderList.h"
@@ -28,6 +31,7 @@
 
 struct GBuffer;
 class GraphicsCommandList;
+class EmitterSettings;
 class Light;
 class Material;
 class Mesh;
@@ -205,6 +209,25 @@ public:
     void RegisterMaterial(const std::shared_ptr<Material>& material);
     // The materials recorded under a shader name; null when none.
     const std::vector<std::shared_ptr<Material>>* GetMaterialsUsingShader(std::string_view name) const;
+
+    // Particle systems. LoadParticleSystem reads a particle-system file into the component: its name
+    // ("UnNamed" without one) and one particle or ribbon emitter per emitter record of type 1 or 2, each
+    // with its material (a record with "Enabled": false gives a disabled emitter). True when the component
+    // holds an emitter afterwards; a file that is not valid leaves the component untouched. The reader's
+    // exceptions pass to the caller.
+    bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent& component);
+    // Reads the file (at most ParticleSystemFileLimits::MaxFileBytes) into a record, loading each emitter's
+    // material through the callback (when set): a material that fails ends the reading with the record
+    // not valid. A file that cannot be opened (or is too large) throws std::runtime_error "Could not open
+    // particle system json: " (or "Particle system json too large: ") and the path; malformed JSON, a root
+    // or emitter that is not an object and values of the wrong type throw the JSON library's exceptions.
+    static ParticleSystemRecord ReadParticleSystemFile(std::string_view path,
+                                                       const MaterialLoadCallback& callback);
+    // The same for the file's text.
+    static ParticleSystemRecord ReadParticleSystemText(std::string_view text,
+                                                       const MaterialLoadCallback& callback);
+    // Applies one "Settings" object, key by key in the format's order.
+    static void ReadEmitterSettings(const nlohmann::json& json, EmitterSettings& settings);
 
     // A depth texture "ShadowMap" of the given side, with six faces when it is a cube. False without a
     // device or when the GPU refuses it.

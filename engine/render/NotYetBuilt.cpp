@@ -10,10 +10,6 @@ namespace Kiv::NotYetBuilt
 {
 void LoadEngineFont(GraphicsEngine&, const std::filesystem::path&, const std::filesystem::path&) {}
 void CreateDebugTextWidget(GraphicsEngine&, const std::shared_ptr<Material>&) {}
-int ParticlePlayState(const ParticleSystemComponent&)
-{
-    return 0;
-}
 }  // namespace Kiv::NotYetBuilt
 
 // Until the ambient-occlusion chain lands its result is open everywhere: the lighting pass reads white.
@@ -45,9 +41,6 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& commandList)
     commandList.Draw(4);
     commandList.EndEvent();
 }
-
-// Particle systems draw their emitters here once they land.
-void GraphicsEngine::RenderParticleSystem(GraphicsCommandList&, ParticleSystemComponent&) {}
 
 // The debug text widget draws its caption here once fonts land.
 void GraphicsEngine::RenderScreenText(GraphicsCommandList&) {}

@@ -4,10 +4,9 @@
 
 class GraphicsEngine;
 class Material;
-class ParticleSystemComponent;
 
 // The one place where the renderer stands in for its parts that are not built yet: fonts and the debug
-// text widget, and the particle systems' emitters. The post-processing chains the frame calls
+// text widget. The post-processing chains the frame calls
 // (GraphicsEngine::RenderAmbientOcclusion, RenderBloom and RenderFinalComposite) have their stand-in
 // bodies in NotYetBuilt.cpp too. Each entry moves to its part when that lands; the README's "Not yet"
 // section lists what is still here.
@@ -18,7 +17,4 @@ namespace Kiv::NotYetBuilt
 void LoadEngineFont(GraphicsEngine& graphics, const std::filesystem::path& fontFile,
                     const std::filesystem::path& atlasFile);
 void CreateDebugTextWidget(GraphicsEngine& graphics, const std::shared_ptr<Material>& fontMaterial);
-
-// A particle system's play state (above 0 while it plays); until particle systems land none plays.
-int ParticlePlayState(const ParticleSystemComponent& system);
 }  // namespace Kiv::NotYetBuilt

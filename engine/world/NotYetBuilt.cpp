@@ -11,7 +11,6 @@ namespace
 std::atomic<std::uint32_t> clientWidth{0};
 std::atomic<std::uint32_t> clientHeight{0};
 std::atomic<LevelVisualsRecorder> levelVisualsRecorder{nullptr};
-std::atomic<ParticleSystemLoader> particleSystemLoader{nullptr};
 std::atomic<AnimatorLoadRecorder> animatorLoadRecorder{nullptr};
 }  // namespace
 
@@ -65,17 +64,6 @@ void SetFog(float density, float height)
 void SetEffectGallery(bool enabled)
 {
     Record({LevelVisualsCall::Kind::EffectGallery, {}, {enabled ? 1.0f : 0.0f, 0.0f}});
-}
-
-void SetParticleSystemLoader(ParticleSystemLoader loader)
-{
-    particleSystemLoader.store(loader);
-}
-
-bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent* component)
-{
-    const ParticleSystemLoader loader = particleSystemLoader.load();
-    return loader != nullptr && loader(path, component);
 }
 
 void SetAnimatorLoadRecorder(AnimatorLoadRecorder recorder)

@@ -7,7 +7,6 @@
 #include "engine/core/math/Vector3.h"
 
 class Actor;
-class ParticleSystemComponent;
 
 // The one place where the world library stands in for subsystems that are not built yet. Each entry moves
 // to its subsystem when that lands; the README's "Not yet" section lists what is still here.
@@ -46,12 +45,6 @@ void SetCubemap(const std::string& path);
 void SetColorGradingLut(const std::string& path);
 void SetFog(float density, float height);
 void SetEffectGallery(bool enabled);
-
-// The renderer's particle-system loader, until particle emitters exist: without one no emitter is made
-// (false). The loader, when set, stands in for it.
-using ParticleSystemLoader = bool (*)(const std::filesystem::path& path, ParticleSystemComponent* component);
-void SetParticleSystemLoader(ParticleSystemLoader loader);
-bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent* component);
 
 // The animator component of skeletal meshes, until it lands: the spawner would add one after each
 // skeletal-mesh component and load into it the animator files its tag rules choose. Until then no animator

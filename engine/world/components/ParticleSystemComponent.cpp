@@ -5,8 +5,9 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/render/Emitter.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/RibbonEmitter.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/ComponentRecords.h"
 
 ParticleSystemComponent::ParticleSystemComponent(Actor* owner) : Component(owner) {}
@@ -26,7 +27,7 @@ void ParticleSystemComponent::Init(const ComponentRecord& record)
         file.replace_extension(".json");
     }
     const std::filesystem::path resolved = ResolveAssetPath("VFX/" + file.string());
-    if (Kiv::NotYetBuilt::LoadParticleSystem(resolved, this))
+    if (GraphicsEngine::GetInstance().LoadParticleSystem(resolved, *this))
     {
         const CommonUtilities::Vector3<float> position = record.transform.GetPosition();
         spawnOrigin = {position.x, position.y, position.z, 1.0f};
@@ -111,6 +112,15 @@ void ParticleSystemComponent::AddEmitter(std::unique_ptr<Emitter> emitter)
 {
     if (emitter != nullptr)
     {
+        emitter->SetOwner(this);
         emitters.push_back(std::move(emitter));
     }
+}
+
+void ParticleSystemComponent::AddRibbonEmitter(const RibbonEmitterSettings& settings)
+{
+    auto ribbon = std::make_unique<RibbonEmitter>();
+    ribbon->SetSettings(std::make_unique<RibbonEmitterSettings>(settings));
+    ribbon->CreateVertexBuffer();
+    AddEmitter(std::move(ribbon));
 }

@@ -10,6 +10,7 @@
 
 class Emitter;
 struct InheritedVelocity;
+class RibbonEmitterSettings;
 
 // Owns the emitters of one particle system, loaded from a file under "VFX/", and drives them by its play
 // state: 0 stopped, 2 playing, 3 stopping (no new particles). A level's particle record creates one in
@@ -45,8 +46,10 @@ public:
     // The local transform (when set) applied first, then the actor's.
     CommonUtilities::Matrix4x4<float> GetWorldTransform() const;
 
-    // For the loader of particle-system files.
+    // For the loader of particle-system files: the component becomes the emitter's owner and owns it.
     void AddEmitter(std::unique_ptr<Emitter> emitter);
+    // A new ribbon emitter with a copy of the settings, its vertex buffer created before it is added.
+    void AddRibbonEmitter(const RibbonEmitterSettings& settings);
     void SetName(std::string value) { name = std::move(value); }
     const std::string& GetName() const { return name; }
     // Set by the effect pools to an entry's local transform; not owned.

@@ -108,12 +108,12 @@ void RecordAnimatorLoad(const Kiv::NotYetBuilt::AnimatorLoad& load)
     animatorLoads.emplace_back(load.actor->GetTags().front(), load);
 }
 
-// The cancel flag the spawner reads, and a way to set it from inside the spawn (a particle system's load).
+// The cancel flag the spawner reads, and a way to set it from inside the spawn (a skeletal mesh's animator
+// load).
 bool cancelFlag = false;
-bool CancellingLoader(const std::filesystem::path&, ParticleSystemComponent*)
+void CancellingAnimatorLoad(const Kiv::NotYetBuilt::AnimatorLoad&)
 {
     cancelFlag = true;
-    return false;
 }
 
 class LevelSpawner : public PhysicsWorld
@@ -131,7 +131,6 @@ protected:
     }
     void TearDown() override
     {
-        Kiv::NotYetBuilt::SetParticleSystemLoader(nullptr);
         Kiv::NotYetBuilt::SetAnimatorLoadRecorder(nullptr);
         animatorLoads.clear();
         Kiv::SetGameplayHooks({});
@@ -374,11 +373,12 @@ TEST_F(LevelSpawner, SkeletalMeshesChooseTheirAnimatorsByTag)
 // octree is built.
 TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
 {
-    Kiv::NotYetBuilt::SetParticleSystemLoader(&CancellingLoader);
+    Kiv::NotYetBuilt::SetAnimatorLoadRecorder(&CancellingAnimatorLoad);
     auto* manager = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
     EXPECT_FALSE(Spawn(
         {Record("Kept", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"kept"}),
-         Record("Dropped", ActorArchetype::StaticMeshActor, {Script(), Particles(), Mesh()}, {}, {"dropped"}),
+         Record("Dropped", ActorArchetype::SkeletalMeshActor, {Script(), Skeletal("SK_Hero"), Particles()}, {},
+                {"dropped", "player"}),
          Record("Never", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"never"})}));
     ASSERT_EQ(scene->GetActors().size(), 1u);
     EXPECT_EQ(Find(0)->GetTags(), (std::vector<std::string>{"kept"}));

@@ -1,14 +1,16 @@
 #include "engine/world/components/ParticleSystemComponent.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/render/Emitter.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/ComponentRecords.h"
 
 namespace
@@ -41,6 +43,8 @@ public:
         journal.push_back(label + " stop spawning");
     }
     float GetMaxLifetime() const override { return lifetime; }
+    std::uint64_t GetVertexCount() const override { return 0; }
+    const ParticleVertex* GetVertexData() const override { return nullptr; }
 
 private:
     std::vector<std::string>& journal;
@@ -48,33 +52,27 @@ private:
     float lifetime;
 };
 
-std::vector<std::string> loadedPaths;
-bool loadSucceeds = true;
-
-// Stands in for the renderer's particle-system loader: remembers the path and adds one emitter.
-bool RecordingLoader(const std::filesystem::path& path, ParticleSystemComponent* component)
-{
-    static std::vector<std::string> unused;
-    loadedPaths.push_back(path.string());
-    component->AddEmitter(std::make_unique<JournalEmitter>(unused, "loaded", 2.0f));
-    return loadSucceeds;
-}
-
 class ParticleSystems : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         savedRoot = EngineAssetRoot;
-        EngineAssetRoot = std::filesystem::temp_directory_path() / "kiv_no_particle_files";
-        loadedPaths.clear();
-        loadSucceeds = true;
-        Kiv::NotYetBuilt::SetParticleSystemLoader(&RecordingLoader);
+        EngineAssetRoot = std::filesystem::temp_directory_path() /
+                          ("kiv_particle_component_assets_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(EngineAssetRoot);
+        std::filesystem::create_directories(EngineAssetRoot / "VFX" / "Fire");
     }
     void TearDown() override
     {
-        Kiv::NotYetBuilt::SetParticleSystemLoader(nullptr);
+        std::filesystem::remove_all(EngineAssetRoot);
         EngineAssetRoot = savedRoot;
+    }
+    // A particle-system file named after itself with one particle emitter (no material).
+    static void WriteSystem(const std::string& relative, const std::string& name)
+    {
+        std::ofstream(EngineAssetRoot / relative)
+            << R"({"Name": ")" << name << R"(", "Emitters": [{"Settings": {"emitterType": 1}}]})";
     }
     static ParticleSystemComponentRecord Record(std::string file)
     {
@@ -91,41 +89,46 @@ protected:
 
 TEST_F(ParticleSystems, InitLoadsTheFileUnderVfxWithAJsonExtension)
 {
+    WriteSystem("VFX/Sparks.json", "Sparks");
+    WriteSystem("VFX/Fire/Embers.json", "Embers");
     struct Case
     {
         const char* file;
-        const char* loaded;
+        const char* loaded;  // the name of the file that was read
     };
     const Case cases[] = {
-        {"Sparks", "VFX/Sparks.json"},
-        {"Sparks.txt", "VFX/Sparks.json"},
-        {"Sparks.json", "VFX/Sparks.json"},
-        {"Sparks.JSON", "VFX/Sparks.json"},
-        {"Fire/Embers.", "VFX/Fire/Embers.json"},
+        {"Sparks", "Sparks"},      {"Sparks.txt", "Sparks"},   {"Sparks.json", "Sparks"},
+        {"Sparks.JSON", "Sparks"}, {"Fire/Embers.", "Embers"},
     };
     for (const Case& c : cases)
     {
-        loadedPaths.clear();
         auto* component = actor.AddComponent<ParticleSystemComponent>(Record(c.file));
-        ASSERT_EQ(loadedPaths.size(), 1u) << c.file;
-        EXPECT_EQ(loadedPaths[0], c.loaded) << c.file;
+        EXPECT_EQ(component->GetName(), c.loaded) << c.file;
+        EXPECT_EQ(component->GetEmitterCount(), 1u) << c.file;
         EXPECT_EQ(component->GetSpawnOrigin(), (CommonUtilities::Vector4<float>{10, 20, 30, 1})) << c.file;
         EXPECT_EQ(component->GetPlayState(), ParticleSystemComponent::Stopped);
     }
 
-    // A failed load keeps what the loader added and no spawn origin.
-    loadSucceeds = false;
-    auto* failed = actor.AddComponent<ParticleSystemComponent>(Record("Broken"));
-    EXPECT_EQ(failed->GetEmitterCount(), 1u);
-    EXPECT_EQ(failed->GetSpawnOrigin(), (CommonUtilities::Vector4<float>{0, 0, 0, 0}));
+    // A file that builds no emitter leaves no spawn origin; one without "Emitters" leaves the component
+    // as it was.
+    std::ofstream(EngineAssetRoot / "VFX/Empty.json") << R"({"Name": "Empty", "Emitters": []})";
+    std::ofstream(EngineAssetRoot / "VFX/Broken.json") << R"({"Name": "Broken"})";
+    auto* empty = actor.AddComponent<ParticleSystemComponent>(Record("Empty"));
+    EXPECT_EQ(empty->GetName(), "Empty");
+    EXPECT_EQ(empty->GetEmitterCount(), 0u);
+    EXPECT_EQ(empty->GetSpawnOrigin(), (CommonUtilities::Vector4<float>{0, 0, 0, 0}));
+    auto* broken = actor.AddComponent<ParticleSystemComponent>(Record("Broken"));
+    EXPECT_EQ(broken->GetName(), "");
+    EXPECT_EQ(broken->GetSpawnOrigin(), (CommonUtilities::Vector4<float>{0, 0, 0, 0}));
+
+    // A missing file raises the loader's error through Init.
+    EXPECT_THROW(actor.AddComponent<ParticleSystemComponent>(Record("Missing")), std::runtime_error);
 
     // Another kind, or no file, loads nothing.
-    loadedPaths.clear();
     ParticleSystemComponentRecord other = Record("Sparks");
     other.kind = NodeScriptKind;
-    actor.AddComponent<ParticleSystemComponent>(other);
-    actor.AddComponent<ParticleSystemComponent>(Record(""));
-    EXPECT_TRUE(loadedPaths.empty());
+    EXPECT_EQ(actor.AddComponent<ParticleSystemComponent>(other)->GetEmitterCount(), 0u);
+    EXPECT_EQ(actor.AddComponent<ParticleSystemComponent>(Record(""))->GetEmitterCount(), 0u);
 }
 
 TEST_F(ParticleSystems, PlayStatesDriveTheEmittersInOrder)
