@@ -2,7 +2,6 @@
 
 namespace Kiv::NotYetBuilt
 {
-void CreateMeshLibrary() {}
 void CreateStateMachineLibrary() {}
 bool InitializeRiveContext(std::uint32_t, std::uint32_t)
 {

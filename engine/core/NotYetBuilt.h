@@ -8,8 +8,7 @@ class VideoTexture;
 // moves to its subsystem when that lands; the README's "Not yet" section lists what is still here.
 namespace Kiv::NotYetBuilt
 {
-// Mesh library with its default meshes, and the empty state-machine library (asset library).
-void CreateMeshLibrary();
+// The empty state-machine library (asset library).
 void CreateStateMachineLibrary();
 
 // The interface render context: made at the client size, resized with the window, one frame begun before
