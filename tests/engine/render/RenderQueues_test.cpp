@@ -11,6 +11,7 @@
 
 #include "FrameTestScene.h"
 #include "RenderTestSupport.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/PipelineStateDesc.h"
@@ -574,6 +575,28 @@ TEST_F(RenderQueues, ConstantBufferServices)
     }
     EXPECT_EQ(binds, 1u);
     EXPECT_EQ(&graphics.GetShader("DEFERRED_PS"), &graphics.GetShader("deferred_ps"));
+}
+
+TEST_F(RenderQueues, TheDefaultMaterialFileSetsUpADeferredMaterial)
+{
+    auto loaded = std::make_shared<Material>();
+    Material& material = *loaded;
+    ASSERT_TRUE(graphics.LoadMaterial(ResolveAssetPath("Materials/M_Default.json").string(), material));
+    EXPECT_EQ(material.GetName(), "M_Default");
+    EXPECT_EQ(material.description.domain, 1);
+    EXPECT_EQ(material.pipelineState.name, "M_Default");
+    for (const std::size_t slot : {0u, 1u, 2u, 3u})
+    {
+        EXPECT_NE(material.textures[slot], nullptr) << slot;
+    }
+    float tint[4] = {};
+    std::memcpy(tint, material.materialBuffer.data() + material.FindParameter("Tint")->offset, sizeof(tint));
+    EXPECT_EQ(std::vector<float>(tint, tint + 4), (std::vector<float>{1, 1, 1, 1}));
+    // Its domain sends it to the deferred queue.
+    const std::vector<std::shared_ptr<Material>> list = {loaded};
+    Build({Entry(&list, At(0, 0, 5))});
+    ASSERT_EQ(graphics.GetDeferredQueue().size(), 1u);
+    EXPECT_EQ(graphics.GetDeferredQueue()[0].material, loaded.get());
 }
 
 TEST_F(RenderQueues, TheAmbientOcclusionKernelIsTheSameOnEveryRun)
