@@ -154,13 +154,14 @@ struct BigScene
                                            25.0f, 35.0f);
         spot->SetTransform(RenderTest::LookAlong({0, 900, -600}, {0, -1, 0.6f}), {1, 1, 1});
         list.lights = {base->sun.get(), spot.get()};
+        // Six more without shadows (spot lights: a point light's cube map alone takes 96 MiB on llvmpipe).
         for (int i = 0; i < 6; ++i)
         {
-            auto lamp =
-                std::make_unique<PointLight>(3.0f, Vector3<float>(1, 0.8f, 0.6f),
-                                             RenderTest::PerspectiveShadowProjection(90.0f, 400.0f), 400.0f);
+            auto lamp = std::make_unique<SpotLight>(3.0f, Vector3<float>(1, 0.8f, 0.6f),
+                                                    RenderTest::PerspectiveShadowProjection(120.0f, 600.0f),
+                                                    600.0f, 40.0f, 60.0f);
             lamp->SetCastsShadow(false);
-            lamp->SetTransform(Matrix4x4<float>::CreateTranslation({-900.0f + 360.0f * i, 120.0f, 0.0f}),
+            lamp->SetTransform(RenderTest::LookAlong({-900.0f + 360.0f * i, 300.0f, 0.0f}, {0, -1, 0.1f}),
                                {1, 1, 1});
             list.lights.push_back(lamp.get());
             lamps.push_back(std::move(lamp));
@@ -243,18 +244,36 @@ BENCHMARK(BM_FrameOnLlvmpipe)
     ->UseRealTime()
     ->Iterations(8);
 
+// The renderer on the null backend with the scene and a command list to record it into; false (the
+// benchmark skipped) when the renderer does not start.
+struct NullFrame
+{
+    explicit NullFrame(benchmark::State& state)
+    {
+        UseStagedAssets();
+        if (!graphics.InitializeHeadless(BackendKind::Null, 640, 360, false))
+        {
+            state.SkipWithError("the renderer did not start");
+            return;
+        }
+        scene = std::make_unique<BigScene>(graphics, 640, 360);
+        graphics.InitCommandList("Bench frame", commands);
+    }
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    std::unique_ptr<BigScene> scene;
+    GraphicsCommandList commands;
+};
+
 void BM_RecordFrame(benchmark::State& state)
 {
-    UseStagedAssets();
-    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
-    if (!graphics.InitializeHeadless(BackendKind::Null, 640, 360, false))
+    NullFrame frame(state);
+    if (frame.scene == nullptr)
     {
-        state.SkipWithError("the renderer did not start");
         return;
     }
-    BigScene scene(graphics, 640, 360);
-    GraphicsCommandList commands;
-    graphics.InitCommandList("Bench frame", commands);
+    GraphicsEngine& graphics = frame.graphics;
+    BigScene& scene = *frame.scene;
+    GraphicsCommandList& commands = frame.commands;
     for (auto _ : state)
     {
         commands.ReleaseRecorded();
@@ -375,16 +394,14 @@ void Reissue(DeviceContext& context, const Command& c)
 
 void BM_RecordSameCommandsRaw(benchmark::State& state)
 {
-    UseStagedAssets();
-    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
-    if (!graphics.InitializeHeadless(BackendKind::Null, 640, 360, false))
+    NullFrame frame(state);
+    if (frame.scene == nullptr)
     {
-        state.SkipWithError("the renderer did not start");
         return;
     }
-    BigScene scene(graphics, 640, 360);
-    GraphicsCommandList commands;
-    graphics.InitCommandList("Bench frame", commands);
+    GraphicsEngine& graphics = frame.graphics;
+    BigScene& scene = *frame.scene;
+    GraphicsCommandList& commands = frame.commands;
     scene.Record(graphics, commands);
     commands.Finish();
     const CommandList& engineFrame = *commands.GetRecorded();
