@@ -8,7 +8,8 @@
 //   recording through GraphicsCommandList, everything RenderFrame does.
 // - BM_RecordSameCommandsRaw: the GPU layer recording exactly the commands the engine's frame recorded,
 //   issued straight on a deferred context (the same objects, bytes and order). The ratio of the two is
-//   the engine's overhead over its GPU layer.
+//   the engine's overhead over its GPU layer. Both warm up first: the first frames of a list grow its
+//   memory, which the later ones reuse.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -284,7 +285,7 @@ void BM_RecordFrame(benchmark::State& state)
     state.counters["commands"] = static_cast<double>(commands.GetRecorded()->Commands().size());
     state.counters["load_average"] = LoadAverage();
 }
-BENCHMARK(BM_RecordFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(3.0);
 
 // Issues one recorded command again on a context through the layer's own calls.
 void Reissue(DeviceContext& context, const Command& c)
@@ -424,6 +425,6 @@ void BM_RecordSameCommandsRaw(benchmark::State& state)
     state.counters["commands"] = static_cast<double>(recorded->Commands().size());
     state.counters["load_average"] = LoadAverage();
 }
-BENCHMARK(BM_RecordSameCommandsRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordSameCommandsRaw)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(3.0);
 
 }  // namespace
