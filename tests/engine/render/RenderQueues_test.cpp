@@ -12,10 +12,14 @@
 #include "FrameTestScene.h"
 #include "RenderTestSupport.h"
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RenderFlag.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
 #include "platform/gpu/CommandList.h"
 #include "platform/gpu/Gpu.h"
 
@@ -535,6 +539,42 @@ TEST_F(RenderQueues, EveryFrameAnnotationIsClosedAndTheLightTableHoldsEight)
         EXPECT_EQ(lowest, 0) << "mode " << mode;
         EXPECT_EQ(largestCount, 8u) << "mode " << mode << ": twelve lights fill the eight records";
     }
+}
+
+TEST_F(RenderQueues, FogVolumesFillAtMostEightSlots)
+{
+    // Ten actors tagged "boxvolume" in the published scene: the volume table takes the first eight.
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
+    auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
+    Scene scene;
+    provider->scene = &scene;
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* actor = new Actor();
+        actor->transform = At(static_cast<float>(i), 0, 0);
+        scene.AddActor(actor);
+        actor->SetTags({"boxvolume"});
+    }
+    RenderList empty;
+    GraphicsCommandList commands;
+    const Kiv::Gpu::CommandList& recorded = Record(empty, commands);
+    provider->scene = nullptr;
+    const Kiv::Gpu::Buffer* volumeBuffer =
+        graphics.GetConstantBuffer(ConstantBufferSlot::Volume)->buffer.get();
+    const Kiv::Gpu::Command* upload = nullptr;
+    for (const Kiv::Gpu::Command& c : recorded.Commands())
+    {
+        upload = c.type == CommandType::UpdateBuffer && c.object == volumeBuffer ? &c : upload;
+    }
+    ASSERT_NE(upload, nullptr);
+    ASSERT_EQ(upload->b, sizeof(VolumeBufferRecord));
+    VolumeBufferRecord volumes;
+    std::memcpy(&volumes, upload->data, sizeof(volumes));
+    EXPECT_EQ(volumes.volumeCount, 8);
+    EXPECT_EQ(volumes.volumes[7].transform, At(7, 0, 0));
+    EXPECT_EQ(volumes.volumes[7].parameters[0], 1.0f);
+    EXPECT_EQ(volumes.fogDensity, 0.075f);
+    EXPECT_EQ(volumes.fogHeight, 10000.0f);
 }
 
 TEST_F(RenderQueues, ConstantBufferServices)
