@@ -260,6 +260,16 @@ struct NullFrame
         scene = std::make_unique<BigScene>(graphics, 640, 360);
         graphics.InitCommandList("Bench frame", commands);
     }
+
+    // One whole frame recorded into the list, which is released first as the engine does every frame.
+    const CommandList* Record()
+    {
+        commands.ReleaseRecorded();
+        scene->Record(graphics, commands);
+        commands.Finish();
+        return commands.GetRecorded();
+    }
+
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     std::unique_ptr<BigScene> scene;
     GraphicsCommandList commands;
@@ -272,17 +282,11 @@ void BM_RecordFrame(benchmark::State& state)
     {
         return;
     }
-    GraphicsEngine& graphics = frame.graphics;
-    BigScene& scene = *frame.scene;
-    GraphicsCommandList& commands = frame.commands;
     for (auto _ : state)
     {
-        commands.ReleaseRecorded();
-        scene.Record(graphics, commands);
-        commands.Finish();
-        benchmark::DoNotOptimize(commands.GetRecorded());
+        benchmark::DoNotOptimize(frame.Record());
     }
-    state.counters["commands"] = static_cast<double>(commands.GetRecorded()->Commands().size());
+    state.counters["commands"] = static_cast<double>(frame.commands.GetRecorded()->Commands().size());
     state.counters["load_average"] = LoadAverage();
 }
 BENCHMARK(BM_RecordFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(3.0);
@@ -400,14 +404,9 @@ void BM_RecordSameCommandsRaw(benchmark::State& state)
     {
         return;
     }
-    GraphicsEngine& graphics = frame.graphics;
-    BigScene& scene = *frame.scene;
-    GraphicsCommandList& commands = frame.commands;
-    scene.Record(graphics, commands);
-    commands.Finish();
-    const CommandList& engineFrame = *commands.GetRecorded();
+    const CommandList& engineFrame = *frame.Record();
     std::unique_ptr<DeviceContext> context;
-    graphics.GetDevice()->GetDevice()->CreateDeferredContext(&context);
+    frame.graphics.GetDevice()->GetDevice()->CreateDeferredContext(&context);
     std::unique_ptr<CommandList> recorded;
     for (auto _ : state)
     {
