@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "FrameTestScene.h"
 #include "RenderTestSupport.h"
@@ -695,6 +700,50 @@ TEST_F(RenderQueues, ThePlayerTrailLaysAPointAfterAJumpOfMoreThanAHundredUnits)
         EXPECT_EQ(graphics.GetPlayerTrail()[0], step.newest);
         EXPECT_EQ(graphics.GetPlayerTrail()[1], step.second);
     }
+}
+
+TEST(RendererStartUp, AMissingBuiltInShaderEndsStartUpWithTheLookUpsException)
+{
+    // In a fresh process: the compiled-shader folder is resolved once per process, and this start-up has
+    // a copy of the staged shaders without "FXAA_PS" as its asset root.
+    ASSERT_TRUE(RenderTest::UseStagedAssets());
+    const std::filesystem::path staged = EngineAssetRoot / "Shaders";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: no inherited state
+    EXPECT_EXIT(
+        {
+            namespace fs = std::filesystem;
+            const fs::path root =
+                fs::temp_directory_path() / ("kiv_missing_shader_" + std::to_string(getpid()));
+            fs::create_directories(root / "Shaders");
+            for (const fs::directory_entry& entry : fs::directory_iterator(staged))
+            {
+                if (entry.path().extension() == ".cso" && entry.path().stem() != "FXAA_PS")
+                {
+                    fs::copy_file(entry.path(), root / "Shaders" / entry.path().filename());
+                }
+            }
+            EngineAssetRoot = root;
+            GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+            int code = 1;  // started without the shader
+            try
+            {
+                graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false);
+            }
+            catch (const std::out_of_range& error)
+            {
+                code = std::strcmp(error.what(), "invalid unordered_map<K, T> key") == 0 ? 0 : 2;
+            }
+            // With the shader back the same folder starts the renderer: it was the only one missing.
+            fs::copy_file(staged / "FXAA_PS.cso", root / "Shaders" / "FXAA_PS.cso");
+            if (code == 0 && !graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false))
+            {
+                code = 3;
+            }
+            graphics.Shutdown();
+            fs::remove_all(root);
+            std::_Exit(code);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
