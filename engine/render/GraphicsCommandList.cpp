@@ -114,7 +114,7 @@ void GraphicsCommandList::EndEvent()
 void GraphicsCommandList::SetMarker(std::string_view text)
 {
     text = UpToTerminator(text);
-    // A UTF-8 text has no more UTF-16 units than bytes: short texts need no counting.
+    // A UTF-16 unit takes at least one UTF-8 byte, so a text of at most 255 bytes needs no counting.
     const bool fits = text.size() <= MaxMarkerUnits || Utf16Length(text) <= MaxMarkerUnits;
     context->SetMarker(fits ? text : std::string_view());
 }
