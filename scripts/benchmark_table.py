@@ -34,6 +34,8 @@ PAIRS = [
      1.5, ["covered", "checksum"]),
     ("command lists, 1000 draws", "kiv_render_bench", "BM_GraphicsCommandList", "BM_RawDeferredContext",
      True, 1.5, []),
+    ("frame: render queues + recording, 2000 items", "kiv_render_bench", "BM_RecordFrame",
+     "BM_RecordSameCommandsRaw", True, 1.5, ["commands"]),
     ("particles, 100k simulated + uploaded", "kiv_render_bench", "BM_ParticleEmitterUpdateAndUpload",
      "BM_PlainParticleLoop", True, 1.5, ["live"]),
     ("FBX mesh, realistic", "kiv_assets_bench", "ImportMesh/Realistic", "AssimpReadMesh/Realistic", True, 1.5,

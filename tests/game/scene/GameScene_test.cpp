@@ -51,12 +51,16 @@ TEST(GameScene, TheGameRendersTheSceneItIsGiven)
     Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = scene.get();
     const auto box = RenderTest::MakeBox("Crate", 100, 100, 100);
     const auto ground = RenderTest::MakeBox("Ground", 1500, 10, 1500);
+    GraphicsEngine& renderer = GraphicsEngine::GetInstance();
     AddActor(*scene, Matrix4x4<float>::CreateTranslation({0, -10, 0}))
-        ->EmplaceComponent<MeshComponent>(ground);
+        ->EmplaceComponent<MeshComponent>(ground)
+        ->SetMaterial(0, RenderTest::MakeMaterial(renderer, "M_SceneGround", false, {0.5f, 0.5f, 0.45f, 1}));
+    const auto red = RenderTest::MakeMaterial(renderer, "M_SceneRed", false, {0.8f, 0.1f, 0.1f, 1});
     for (float x : {-300.0f, 0.0f, 300.0f})
     {
         AddActor(*scene, Matrix4x4<float>::CreateTranslation({x, 100, 200}))
-            ->EmplaceComponent<MeshComponent>(box);
+            ->EmplaceComponent<MeshComponent>(box)
+            ->SetMaterial(0, red);
     }
     // The camera looks down onto the boxes from above and behind.
     Matrix4x4<float> view = Matrix4x4<float>::CreateRotationAroundX(0.45f);
