@@ -11,6 +11,7 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/Logging.h"
 #include "engine/core/NotYetBuilt.h"
 #include "engine/core/ServiceRegistry.h"
@@ -175,7 +176,8 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     }
 
     NotYetBuilt::CreateMeshLibrary();
-    NotYetBuilt::CreateStateMachineLibrary();
+    // One empty library; a library registered earlier (by a test) stays.
+    ServiceRegistry::Register(std::make_unique<StateMachineLibrary>());
 
     const GraphicsEngine::ClientSize clientSize = graphics.GetClientSize();
     NotYetBuilt::SetClientSize(clientSize.width, clientSize.height);  // the world library's copy

@@ -3,7 +3,6 @@
 namespace Kiv::NotYetBuilt
 {
 void CreateMeshLibrary() {}
-void CreateStateMachineLibrary() {}
 bool InitializeRiveContext(std::uint32_t, std::uint32_t)
 {
     return true;
