@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/Logging.h"
@@ -175,8 +176,10 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
         return false;
     }
 
-    NotYetBuilt::CreateMeshLibrary();
-    // One empty library; a library registered earlier (by a test) stays.
+    // A mesh library registered before (a test's) stays; the defaults go into whichever is registered.
+    ServiceRegistry::Register(std::make_unique<MeshLibrary>());
+    ServiceRegistry::Get<MeshLibrary>()->LoadDefaults();
+    // One empty state-machine library; a library registered earlier (by a test) stays.
     ServiceRegistry::Register(std::make_unique<StateMachineLibrary>());
 
     const GraphicsEngine::ClientSize clientSize = graphics.GetClientSize();

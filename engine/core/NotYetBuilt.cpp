@@ -2,7 +2,6 @@
 
 namespace Kiv::NotYetBuilt
 {
-void CreateMeshLibrary() {}
 bool InitializeRiveContext(std::uint32_t, std::uint32_t)
 {
     return true;

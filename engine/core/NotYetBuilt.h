@@ -5,9 +5,6 @@
 // moves to its subsystem when that lands; the README's "Not yet" section lists what is still here.
 namespace Kiv::NotYetBuilt
 {
-// Mesh library with its default meshes (asset library).
-void CreateMeshLibrary();
-
 // The interface render context: made at the client size, resized with the window, one frame begun before
 // the physics step and flushed after present (interface library).
 bool InitializeRiveContext(std::uint32_t width, std::uint32_t height);
