@@ -264,8 +264,17 @@ void AnimatorComponent::ComputePose(std::int32_t joint, AnimationLayer* activeLa
     {
         if (const AnimationLayer::Pose* overlay = activeLayer->GetPose())
         {
+            // At full weight the overlay replaces the base outright (taking a matrix apart and putting it
+            // back together only adds rounding); at zero weight the base stays.
             const float weight = std::clamp(activeLayer->GetWeight(), 0.0f, 1.0f);
-            local = BlendTransforms(local, (*overlay)[j], weight);
+            if (weight >= 1.0f)
+            {
+                local = (*overlay)[j];
+            }
+            else if (weight > 0.0f)
+            {
+                local = BlendTransforms(local, (*overlay)[j], weight);
+            }
         }
     }
     const Matrix4x4<float> model = local * parentModel;
