@@ -35,7 +35,10 @@ void AnimationPlayer::SetAnimation(std::shared_ptr<const Mesh::Animation> newCli
     clip = std::move(newClip);
     secondsPerFrame = clip ? 1.0f / clip->FrameRate : 0.0f;
     firedEvents.assign(clip ? clip->FrameEvents.size() : 0, false);
-    Reset();
+    const std::size_t joints = std::min(skeleton->joints.size(), Skeleton::MaxJoints);
+    fromFrames.resize(joints);
+    toFrames.resize(joints);
+    Reset();  // forgets what was decomposed of the previous clip
 }
 
 void AnimationPlayer::Reset()
@@ -46,6 +49,19 @@ void AnimationPlayer::Reset()
     currentFrame = 0;
     nextFrame = 1;
     firedEvents.assign(firedEvents.size(), false);
+    ForgetDecomposedFrames();
+}
+
+void AnimationPlayer::ForgetDecomposedFrames()
+{
+    for (DecomposedFrame& parts : fromFrames)
+    {
+        parts.frame = DecomposedFrame::None;
+    }
+    for (DecomposedFrame& parts : toFrames)
+    {
+        parts.frame = DecomposedFrame::None;
+    }
 }
 
 void AnimationPlayer::Update(float deltaSeconds)
@@ -154,6 +170,11 @@ void AnimationPlayer::SampleJoint(std::int32_t joint)
     }
     const Mesh::Animation& animation = *clip;
     const std::size_t jointCount = std::min(skeleton->joints.size(), Skeleton::MaxJoints);
+    if (fromFrames.size() != jointCount)
+    {
+        fromFrames.assign(jointCount, DecomposedFrame{});
+        toFrames.assign(jointCount, DecomposedFrame{});
+    }
     if (joint < 0 || static_cast<std::size_t>(joint) >= jointCount || currentFrame >= animation.Frames.size())
     {
         Kiv::ThrowInvalidSubscript();
@@ -187,23 +208,40 @@ void AnimationPlayer::SampleJoint(std::int32_t joint)
 
 void AnimationPlayer::SampleOne(std::size_t joint, const Mesh::Animation& animation)
 {
-    const std::string& name = skeleton->joints[joint].name;
-    const auto& from = animation.Frames[currentFrame];
-    const auto& to = animation.Frames[nextFrame];
-    const auto a = from.find(name);
-    const auto b = to.find(name);
-    if (a == from.end() || b == to.end())
+    DecomposedFrame& from = fromFrames[joint];
+    DecomposedFrame& to = toFrames[joint];
+    if (from.frame != currentFrame)
+    {
+        if (to.frame == currentFrame)
+        {
+            from = to;
+        }
+        else
+        {
+            Decompose(joint, animation, currentFrame, from);
+        }
+    }
+    if (to.frame != nextFrame)
+    {
+        Decompose(joint, animation, nextFrame, to);
+    }
+    const float t = ClampUnit(framePosition - static_cast<float>(currentFrame));
+    localPose[joint] = Matrix4x4<float>::Compose(from.scale + (to.scale - from.scale) * t,
+                                                 Quaternion<float>::Slerp(from.rotation, to.rotation, t),
+                                                 from.translation + (to.translation - from.translation) * t);
+}
+
+void AnimationPlayer::Decompose(std::size_t joint, const Mesh::Animation& animation, std::uint64_t frame,
+                                DecomposedFrame& parts) const
+{
+    const auto& matrices = animation.Frames[frame];
+    const auto found = matrices.find(skeleton->joints[joint].name);
+    if (found == matrices.end())
     {
         Kiv::ThrowInvalidKey();
     }
-    const float t = ClampUnit(framePosition - static_cast<float>(currentFrame));
-    Vector3<float> scaleA, scaleB, translationA, translationB;
-    Quaternion<float> rotationA, rotationB;
-    Matrix4x4<float>::Decompose(a->second, scaleA, rotationA, translationA);
-    Matrix4x4<float>::Decompose(b->second, scaleB, rotationB, translationB);
-    localPose[joint] = Matrix4x4<float>::Compose(scaleA + (scaleB - scaleA) * t,
-                                                 Quaternion<float>::Slerp(rotationA, rotationB, t),
-                                                 translationA + (translationB - translationA) * t);
+    Matrix4x4<float>::Decompose(found->second, parts.scale, parts.rotation, parts.translation);
+    parts.frame = frame;
 }
 
 bool AnimationPlayer::IsFinished() const

@@ -14,6 +14,8 @@ class Actor;
 //
 // A bound player only samples until ClearFinished: the finished flag is set at construction and when a
 // non-looping clip reaches its end. A clip without frames never steps or samples and counts as finished.
+// A bound clip's frames are read as they were at binding or the last rewind: clips do not change after
+// import.
 class AnimationPlayer
 {
 public:
@@ -52,6 +54,21 @@ private:
     void StepFrames(std::uint64_t frameCount);
     void HandleEnd(std::uint64_t frameCount);
     void SampleOne(std::size_t joint, const Mesh::Animation& animation);
+    void ForgetDecomposedFrames();
+
+    // A joint's local matrix of one frame taken apart, kept for the frame it came from: playback samples
+    // each pair of frames over several updates, and a frame step turns the next frame into the current
+    // one, so most updates reuse what earlier ones decomposed.
+    struct DecomposedFrame
+    {
+        static constexpr std::uint64_t None = ~std::uint64_t{0};
+        std::uint64_t frame = None;
+        CommonUtilities::Vector3<float> scale;
+        CommonUtilities::Quaternion<float> rotation;
+        CommonUtilities::Vector3<float> translation;
+    };
+    void Decompose(std::size_t joint, const Mesh::Animation& animation, std::uint64_t frame,
+                   DecomposedFrame& parts) const;
 
     std::shared_ptr<const Mesh::Animation> clip;
     bool finished = true;
@@ -66,4 +83,6 @@ private:
     const Skeleton* skeleton;
     Pose localPose{};
     std::vector<bool> firedEvents;
+    std::vector<DecomposedFrame> fromFrames;  // per joint: the current frame's parts
+    std::vector<DecomposedFrame> toFrames;    // per joint: the next frame's parts
 };

@@ -95,10 +95,16 @@ bool GraphicsEngine::CreateMeshBuffers(Mesh& mesh)
     return true;
 }
 
+bool GraphicsEngine::CreateShadowMap(Texture& texture, bool cube, float size)
+{
+    return device != nullptr && device->CreateShadowMapTexture("ShadowMap", size, texture, cube);
+}
+
 void GraphicsEngine::Shutdown()
 {
     ReleaseDevice();
     shaders.clear();
+    materialsByShader.clear();
 }
 
 bool GraphicsEngine::InitCommandList(std::string_view name, GraphicsCommandList& commandList)

@@ -15,7 +15,9 @@
 #include "engine/render/TextureSlotMap.h"
 
 class GraphicsCommandList;
+class Material;
 class Mesh;
+struct PipelineStateDesc;
 class RHIDevice;
 class ShaderInfo;
 class Texture;
@@ -103,6 +105,28 @@ public:
     // Adds the shader's textures bound below register 16 to a material's slot map by lower-cased name; a
     // name already in the map keeps its register.
     static void RegisterTextureSlots(const ShaderInfo& info, TextureSlotMap& slots);
+    // Materials. LoadMaterial reads a material file (ReadMaterial its text): "Name", "ParticleSystem", the
+    // pipeline "PSO", "Texture", "Settings" and "RenderFlags". A file without "PSO" succeeds and leaves the
+    // material as it was. False when the file cannot be opened, is nested too deeply or its pipeline cannot
+    // be set up; the JSON library's parse and type errors pass to the caller as its exceptions.
+    bool LoadMaterial(std::string_view path, Material& material);
+    bool ReadMaterial(std::string_view text, Material& material);
+    // Sets the material up from the description: its shaders (loaded when missing), the pipeline state
+    // with the layout its domain picks, its texture slots and the parameters of the shaders'
+    // "MaterialBuffer" with their default values. False for an empty name, a shader that cannot be
+    // loaded, a domain above 2, a pipeline that cannot be built, or a "MaterialBuffer" larger than the
+    // material's 128-byte block; the material is unchanged then.
+    bool CreateMaterialPipeline(const PipelineStateDesc& desc, Material& material);
+    // With material tracking on, records the material under its pixel and vertex shader names (compiling
+    // a shader that is not loaded yet); nothing otherwise.
+    void RegisterMaterial(const std::shared_ptr<Material>& material);
+    // The materials recorded under a shader name; null when none.
+    const std::vector<std::shared_ptr<Material>>* GetMaterialsUsingShader(std::string_view name) const;
+
+    // A depth texture "ShadowMap" of the given side, with six faces when it is a cube. False without a
+    // device or when the GPU refuses it.
+    bool CreateShadowMap(Texture& texture, bool cube, float size);
+
     // The messages of the latest failed run-time compile that gave any.
     const std::vector<ShaderDiagnostic>& GetShaderDiagnostics() const { return shaderDiagnostics; }
     void SetShaderDiagnostics(std::vector<ShaderDiagnostic> diagnostics);
@@ -123,6 +147,8 @@ private:
 
     // Lets go of the device and everything made with it (targets, cached textures).
     void ReleaseDevice();
+    // The shader of that name, loaded from the compiled-shader folder when it is not in the table yet.
+    const Shader* FindOrLoadShader(std::string_view name);
 
     SDL_Window* window = nullptr;
     std::unique_ptr<RHIDevice> device;
@@ -136,4 +162,6 @@ private:
     std::int32_t debugRenderMode = 0;
     std::string debugText;
     std::vector<ShaderDiagnostic> shaderDiagnostics;
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Material>>, Fnv1aHash, std::equal_to<>>
+        materialsByShader;
 };

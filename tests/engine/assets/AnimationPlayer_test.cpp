@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -183,6 +184,52 @@ TEST_F(AnimationPlayerTest, LoopingWrapsWithAndWithoutALoopStart)
     EXPECT_EQ(player.GetFramePosition(), 10.0f);
     EXPECT_NEAR(player.GetElapsed(), 10.0f / 40.0f + 0.025f, 1e-5f);
     ExpectMatrix(player.GetPose()[0], Mat::CreateTranslation({10.0f, 0, 0}), 1e-3f, "sampled at frame 10");
+}
+
+TEST_F(AnimationPlayerTest, EveryUpdateSamplesItsOwnFramePair)
+{
+    // Rotating, scaling and moving joints; the player reuses what it took apart of a frame for the
+    // following updates, which must never show in the pose, through steps, skips, wraps and rewinds.
+    auto clip = MakeClip(12, 24.0f, true);
+    clip->HasLoopStartFrame = true;
+    clip->LoopStartFrame = 5;
+    for (std::size_t f = 0; f < clip->Frames.size(); ++f)
+    {
+        const float a = 0.4f * static_cast<float>(f);
+        clip->Frames[f]["Arm"] =
+            Mat::Compose({1.0f + 0.1f * a, 1, 1},
+                         CommonUtilities::Quaternion<float>::FromAxisAngle({0, 1, 0}, a), {a, 2 * a, 3});
+        clip->Frames[f]["Hand"] = Mat::Compose(
+            {1, 1, 1}, CommonUtilities::Quaternion<float>::FromAxisAngle({1, 0, 0}, -a), {0, a, 0});
+    }
+    Play(clip);
+    const float deltas[] = {1.0f / 60, 1.0f / 60, 1.0f / 30, 0.11f, 0.0f, 1.0f / 144, 0.3f};
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i == 150)
+        {
+            player.Reset();
+        }
+        player.Update(deltas[static_cast<std::size_t>(i) % std::size(deltas)]);
+        const std::uint64_t from = player.GetCurrentFrame();
+        const std::uint64_t to = player.GetNextFrame();
+        if (to >= clip->Frames.size())
+        {
+            continue;
+        }
+        const float t = std::clamp(player.GetFramePosition() - static_cast<float>(from), 0.0f, 1.0f);
+        for (const char* joint : {"Root", "Arm", "Hand", "Leg"})
+        {
+            CommonUtilities::Vector3<float> sa, sb, ta, tb;
+            CommonUtilities::Quaternion<float> ra, rb;
+            Mat::Decompose(clip->Frames[from].at(joint), sa, ra, ta);
+            Mat::Decompose(clip->Frames[to].at(joint), sb, rb, tb);
+            const Mat expected = Mat::Compose(
+                sa + (sb - sa) * t, CommonUtilities::Quaternion<float>::Slerp(ra, rb, t), ta + (tb - ta) * t);
+            ASSERT_EQ(player.GetPose()[skeleton.jointIndex.at(joint)], expected)
+                << "update " << i << ", " << joint << ", frames " << from << " and " << to;
+        }
+    }
 }
 
 TEST_F(AnimationPlayerTest, LoopStartsAtTheLastFrameOrBeyondTheClip)
