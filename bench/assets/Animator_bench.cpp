@@ -151,7 +151,7 @@ struct Cast
         for (int c = 0; c < Characters; ++c)
         {
             actors.push_back(std::make_unique<Actor>());
-            actors.back()->EmplaceComponent<MeshComponent>(mesh, BoxBounds{});
+            actors.back()->EmplaceComponent<MeshComponent>(mesh);
             auto* animator = actors.back()->AddComponent<Kiv::AnimatorComponent>();
             animator->LoadAnimator(file, "Bench_Animator.json", false, lookup);
             animators.push_back(animator);

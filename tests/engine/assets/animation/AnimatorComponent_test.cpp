@@ -93,7 +93,7 @@ struct AnimatorRig
         WriteAnimationFiles(assets);
         auto mesh = std::make_shared<Mesh>();
         *mesh->GetSkeleton() = MakeSkeleton();
-        actor.EmplaceComponent<MeshComponent>(mesh, BoxBounds{});
+        actor.EmplaceComponent<MeshComponent>(mesh);
         animator = actor.AddComponent<AnimatorComponent>();
         // Base clips: the hips turn a quarter about y in every frame.
         for (const auto& [name, marker] : std::map<std::string, float>{{"Idle", 100.0f}, {"Run", 200.0f}})

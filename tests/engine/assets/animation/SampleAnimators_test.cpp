@@ -49,7 +49,7 @@ protected:
         const std::string path = PathToUtf8(ResolveAssetPath("Meshes/" + meshName + ".fbx"));
         std::shared_ptr<Mesh> mesh = Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(path);
         EXPECT_NE(mesh, nullptr) << path;
-        actor.EmplaceComponent<MeshComponent>(mesh, BoxBounds{});
+        actor.EmplaceComponent<MeshComponent>(mesh);
         auto* animator = actor.AddComponent<AnimatorComponent>();
         animator->LoadAnimatorByName(meshName);
         return animator;
