@@ -2,7 +2,7 @@
 // base layer whose machine cross-fades between two clips as each character starts and stops running, an
 // upper-body layer on a subtree of 31 joints, transition tests against the parameters, the pose composition
 // into the skinning palette and the sockets. The baseline is sampling alone: the same clip players on the
-// same clips, advanced and sampled with nothing around them.
+// same clips, advanced and sampled as the animators sample them, with nothing around them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -205,31 +205,52 @@ void Animators(benchmark::State& state)
     SetCharacterTime(state);
 }
 
-// The clip players of the same characters alone: the whole-body clip and the upper-body clip, sampled.
+// The clip players of the same characters alone, doing the sampling the animators do: the whole-body clip
+// (and, for the twelve frames of a cross-fade, the clip faded to as well) and the upper-body clip.
 void SamplingAlone(benchmark::State& state)
 {
+    const bool transitions = state.range(0) != 0;
     const std::shared_ptr<Mesh> mesh = MakeMesh();
     const Skeleton& skeleton = *mesh->GetSkeleton();
-    const std::shared_ptr<Mesh::Animation> idle = MakeClip(skeleton, 0.0f);
+    const std::shared_ptr<Mesh::Animation> clips[] = {MakeClip(skeleton, 0.0f), MakeClip(skeleton, 1.3f)};
     const std::shared_ptr<Mesh::Animation> wave = MakeClip(skeleton, 2.1f);
-    std::vector<std::unique_ptr<AnimationPlayer>> players;
-    for (int c = 0; c < Characters; ++c)
+    struct Character
     {
-        for (const auto& [clip, joint] : {std::pair{idle, 0}, std::pair{wave, UpperJoint}})
-        {
-            players.push_back(std::make_unique<AnimationPlayer>(nullptr, skeleton));
-            players.back()->SetAnimation(clip, joint);
-            players.back()->ClearFinished();
-            players.back()->Update(0.0137f * static_cast<float>(c));  // characters out of step
-        }
+        std::unique_ptr<AnimationPlayer> base[2];
+        std::unique_ptr<AnimationPlayer> upper;
+    };
+    std::vector<Character> characters(Characters);
+    const auto makePlayer = [&](const std::shared_ptr<Mesh::Animation>& clip, std::int32_t joint)
+    {
+        auto player = std::make_unique<AnimationPlayer>(nullptr, skeleton);
+        player->SetAnimation(clip, joint);
+        player->ClearFinished();
+        return player;
+    };
+    for (Character& character : characters)
+    {
+        character.base[0] = makePlayer(clips[0], 0);
+        character.base[1] = makePlayer(clips[1], 0);
+        character.upper = makePlayer(wave, UpperJoint);
     }
+    constexpr int BlendFrames = 12;  // 0.2 s at 60 updates a second
+    int frame = ToggleFrames;        // past the animators' warm-up
     for (auto _ : state)
     {
-        for (const auto& player : players)
+        for (int c = 0; c < Characters; ++c)
         {
-            player->Update(FrameTime);
+            Character& character = characters[static_cast<std::size_t>(c)];
+            const int step = frame + c * 7;
+            const int playing = transitions ? (step / ToggleFrames) % 2 : 0;
+            character.base[playing]->Update(FrameTime);
+            if (transitions && step % ToggleFrames < BlendFrames)
+            {
+                character.base[1 - playing]->Update(FrameTime);
+            }
+            character.upper->Update(FrameTime);
         }
-        benchmark::DoNotOptimize(players.back()->GetPose().data());
+        ++frame;
+        benchmark::DoNotOptimize(characters.back().upper->GetPose().data());
         benchmark::ClobberMemory();
     }
     SetCharacterTime(state);
@@ -237,4 +258,4 @@ void SamplingAlone(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(Animators)->Arg(0)->Arg(1)->ArgNames({"transitions"})->Unit(benchmark::kMicrosecond);
-BENCHMARK(SamplingAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SamplingAlone)->Arg(0)->Arg(1)->ArgNames({"transitions"})->Unit(benchmark::kMicrosecond);
