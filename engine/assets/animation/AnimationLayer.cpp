@@ -4,7 +4,7 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
-#include "engine/assets/animation/SkeletonWalk.h"
+#include "engine/assets/SkeletonWalk.h"
 #include "engine/assets/animation/TransformBlend.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
