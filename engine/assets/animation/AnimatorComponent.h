@@ -26,7 +26,10 @@ namespace Kiv
 class AnimatorComponent : public Component
 {
 public:
+    // The renderer copies the palette whole into its 8192-byte animation constant buffer: 128 row-major
+    // matrices used with row vectors (a vertex is moved by mul(v, palette[joint])).
     using Palette = std::array<CommonUtilities::Matrix4x4<float>, Skeleton::MaxJoints>;
+    static_assert(sizeof(Palette) == 8192, "the palette must match the animation buffer");
 
     // Binds the component to the skeleton of the owner's mesh (an empty one when the actor has no mesh).
     explicit AnimatorComponent(Actor* owner);
