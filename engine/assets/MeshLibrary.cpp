@@ -69,6 +69,7 @@ void MeshLibrary::LoadDefaults()
 {
     CreateCube();
     CreatePlane();
+    LoadDefaultMaterial();
 }
 
 std::shared_ptr<Mesh> MeshLibrary::GetMesh(const std::string& path)

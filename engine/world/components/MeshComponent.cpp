@@ -8,6 +8,8 @@
 #include "engine/assets/MeshLibrary.h"
 #include "engine/core/Fnv1a.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/render/AsciiCase.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/world/Actor.h"
 #include "engine/world/level/ComponentRecords.h"
@@ -59,6 +61,36 @@ std::uint64_t MeshComponent::RenderKey(const Mesh* keyMesh, std::size_t submesh,
     return meshHash ^ (((static_cast<std::uint64_t>(submesh) << 31) ^ Fnv1a(materialName)) * 2);
 }
 
+void MeshComponent::ResolveMaterials(const std::vector<std::string>& names,
+                                     std::vector<std::shared_ptr<Material>>& resolved, std::uint32_t& flags)
+{
+    Kiv::MeshLibrary* library = Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
+    if (library == nullptr)
+    {
+        return;
+    }
+    std::uint32_t accumulated = 0;
+    for (const std::string& name : names)
+    {
+        std::shared_ptr<Material> material = library->GetMaterial(name);
+        if (!material)
+        {
+            continue;
+        }
+        // Triplanar materials are drawn without dithering; the material is shared, so every user sees it.
+        if (name.size() > 8 && LowerCaseAscii(name).find("triplanar") != std::string::npos)
+        {
+            material->SetUint("ShouldDither", 0);  // nothing for a material without that parameter
+        }
+        accumulated |= material->GetRenderFlags();
+        resolved.push_back(std::move(material));
+    }
+    if (accumulated != 0)
+    {
+        flags = accumulated;
+    }
+}
+
 void MeshComponent::Init(const ComponentRecord& record)
 {
     if (record.kind != StaticMeshKind && record.kind != SkeletalMeshKind)
@@ -76,6 +108,7 @@ void MeshComponent::Init(const ComponentRecord& record)
         return;
     }
     mesh = std::move(found);
+    ResolveMaterials(meshRecord->materials, materials, renderFlags);
 
     renderKeys.clear();
     renderKeys.reserve(mesh->submeshes.size());

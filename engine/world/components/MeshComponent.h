@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     // The record's mesh: a built-in shape by its mesh name for "/Engine/BasicShapes" paths, else the model
     // under "Meshes/" named by the content path from its 14th character on. None without a mesh library.
     static std::shared_ptr<Mesh> ResolveMesh(const MeshComponentRecord& record);
+    // Appends the library's material of each name (the default material for names that do not load) and
+    // sets the flags to the OR of their render flags when that is not 0. Triplanar materials get their
+    // dithering turned off. Nothing without a mesh library.
+    static void ResolveMaterials(const std::vector<std::string>& names,
+                                 std::vector<std::shared_ptr<Material>>& resolved, std::uint32_t& flags);
     // Equal keys mean the same mesh object, submesh index and material name.
     static std::uint64_t RenderKey(const Mesh* mesh, std::size_t submesh, std::string_view materialName);
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/render/Material.h"
 
 namespace
 {
@@ -327,5 +330,99 @@ TEST_F(MeshLibraryTest, SampleModelsWithBoundsAndSkeleton)
     {
         EXPECT_NEAR(v.skinWeights[0] + v.skinWeights[1] + v.skinWeights[2] + v.skinWeights[3], 1.0f, 1e-5f);
     }
+}
+}  // namespace
+
+namespace
+{
+// Material files in an asset root of their own. A file without a pipeline reads as a material named
+// only by its file (the reader sets nothing else up without shaders).
+class MeshLibraryMaterials : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousRoot = EngineAssetRoot;
+        root = fs::path(testing::TempDir()) / "mesh_library_materials";
+        fs::remove_all(root);
+        fs::create_directories(root / "Materials");
+        EngineAssetRoot = root;
+    }
+    void TearDown() override
+    {
+        EngineAssetRoot = previousRoot;
+        fs::remove_all(root);
+    }
+
+    void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+    fs::path previousRoot;
+    fs::path root;
+    Kiv::MeshLibrary library;
+};
+
+TEST_F(MeshLibraryMaterials, DefaultsComeFromTheirFileOrStayFresh)
+{
+    Write(root / "Materials/M_Default.json", R"({"Name": "M_Default"})");
+    library.LoadDefaults();
+    const std::shared_ptr<Material> fallback = library.GetMaterial("M_Default");
+    ASSERT_NE(fallback, nullptr);
+    ASSERT_NE(library.GetMesh("Cube"), nullptr);
+    ASSERT_NE(library.GetMesh("Plane"), nullptr);
+    fs::remove(root / "Materials/M_Default.json");
+    EXPECT_EQ(library.GetMaterial("M_Default"), fallback) << "found in the cache, no file read";
+
+    // Without the file the entry still holds a material, freshly made.
+    Kiv::MeshLibrary bare;
+    bare.LoadDefaults();
+    ASSERT_NE(bare.GetMaterial("M_Default"), nullptr);
+    EXPECT_EQ(bare.GetMaterial("M_Default")->GetName(), "");
+
+    // A malformed default file ends the defaults with the reader's error.
+    Write(root / "Materials/M_Default.json", "{\"Name\": ");
+    Kiv::MeshLibrary broken;
+    EXPECT_ANY_THROW(broken.LoadDefaults());
+}
+
+TEST_F(MeshLibraryMaterials, NamesLoadOnceFallBackAndRememberFailures)
+{
+    library.LoadDefaults();
+    const std::shared_ptr<Material> fallback = library.GetMaterial("M_Default");
+
+    // "<name>.json" under the asset root, stored under the name as asked.
+    Write(root / "Materials/M_Rock.json", R"({"Name": "M_Rock"})");
+    const std::shared_ptr<Material> rock = library.GetMaterial("Materials/M_Rock");
+    ASSERT_NE(rock, nullptr);
+    EXPECT_NE(rock, fallback);
+    fs::remove(root / "Materials/M_Rock.json");
+    EXPECT_EQ(library.GetMaterial("Materials/M_Rock"), rock) << "loaded once";
+
+    // The name itself as a path when "<name>.json" does not exist.
+    const fs::path bare = root / "Materials/M_Bare.material";
+    Write(bare, R"({"Name": "M_Bare"})");
+    const std::shared_ptr<Material> found = library.GetMaterial(bare.string());
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(found, fallback);
+
+    // A name that loads under neither path answers the default, and keeps doing so after its file appears.
+    EXPECT_EQ(library.GetMaterial("Materials/M_Late"), fallback);
+    Write(root / "Materials/M_Late.json", R"({"Name": "M_Late"})");
+    EXPECT_EQ(library.GetMaterial("Materials/M_Late"), fallback) << "the failure is remembered";
+
+    // A malformed file raises the reader's error and stores nothing, so a mended file loads later.
+    Write(root / "Materials/M_Broken.json", "{\"Name\": 3}");
+    EXPECT_ANY_THROW(library.GetMaterial("Materials/M_Broken"));
+    Write(root / "Materials/M_Broken.json", R"({"Name": "M_Broken"})");
+    const std::shared_ptr<Material> mended = library.GetMaterial("Materials/M_Broken");
+    EXPECT_NE(mended, nullptr);
+    EXPECT_NE(mended, fallback);
+}
+
+TEST_F(MeshLibraryMaterials, AFailureBeforeTheDefaultsLoadsTheDefaultMaterial)
+{
+    const std::shared_ptr<Material> missing = library.GetMaterial("Materials/M_Missing");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(library.GetMaterial("M_Default"), missing);
+    EXPECT_EQ(library.GetMaterial("Materials/M_Other"), missing);
 }
 }  // namespace

@@ -181,4 +181,30 @@ TEST_F(MeshComponentRecords, RenderKeysTellMeshSubmeshAndMaterialApart)
     EXPECT_NE(MeshComponent::RenderKey(cube, 0, "M_Rock.json"),
               MeshComponent::RenderKey(cube, 1, "M_Rock.json"));
 }
+TEST_F(MeshComponentRecords, MaterialsFollowTheRecordAndKeysTakeTheSubmeshSlot)
+{
+    // A model of two submeshes, material slots 0 and 1, under this test's own asset root.
+    const std::filesystem::path root = std::filesystem::path(testing::TempDir()) / "mesh_component_materials";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "Meshes");
+    std::filesystem::copy_file(std::filesystem::path(KIV_FBX_FIXTURE_DIR) / "two_parts.fbx",
+                               root / "Meshes/two_parts.fbx");
+    EngineAssetRoot = root;
+
+    // Names that do not load come back as the default material, one entry per name.
+    const MeshComponent* both = Spawn(StaticMeshKind, "Parts", "/Game/Meshes/two_parts.fbx", {"M_A", "M_B"});
+    ASSERT_NE(both->GetMesh(), nullptr);
+    ASSERT_EQ(both->GetMaterials().size(), 2u);
+    EXPECT_EQ(both->GetMaterials()[0], library->GetMaterial("M_Default"));
+    const Mesh* parts = both->GetMesh().get();
+    EXPECT_EQ(both->renderKeys, (std::vector<std::uint64_t>{MeshComponent::RenderKey(parts, 0, "M_A"),
+                                                            MeshComponent::RenderKey(parts, 1, "M_B")}));
+
+    // A slot beyond the resolved materials keys with the first name.
+    const MeshComponent* one = Spawn(StaticMeshKind, "Parts", "/Game/Meshes/two_parts.fbx", {"M_A"});
+    EXPECT_EQ(one->GetMesh().get(), parts);
+    EXPECT_EQ(one->renderKeys, (std::vector<std::uint64_t>{MeshComponent::RenderKey(parts, 0, "M_A"),
+                                                           MeshComponent::RenderKey(parts, 1, "M_A")}));
+    std::filesystem::remove_all(root);
+}
 }  // namespace
