@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCharacters.h"
 #include "engine/assets/AnimationPlayer.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/animation/AnimatorComponent.h"
@@ -24,67 +25,25 @@
 namespace
 {
 namespace fs = std::filesystem;
-using Mat = CommonUtilities::Matrix4x4<float>;
-using Quat = CommonUtilities::Quaternion<float>;
-using Vec3 = CommonUtilities::Vector3<float>;
+using namespace BenchCharacters;
 
-constexpr int Characters = 100;
-constexpr std::size_t Joints = 64;
-constexpr std::size_t Frames = 30;
-constexpr float FrameTime = 1.0f / 60.0f;
 constexpr std::int32_t UpperJoint = 2;  // its subtree holds 31 joints
 // Each character starts or stops running every this many frames, out of step with the others; a
 // cross-fade lasts 0.2 s (12 frames), so a tenth of the characters blend two clips at any time.
 constexpr int ToggleFrames = 120;
 
-// A branching tree: joint j hangs below joint (j - 1) / 2; two sockets.
+// The benchmark skeleton in a mesh, with two sockets.
 std::shared_ptr<Mesh> MakeMesh()
 {
     auto mesh = std::make_shared<Mesh>();
     Skeleton& skeleton = *mesh->GetSkeleton();
-    for (std::size_t j = 0; j < Joints; ++j)
-    {
-        Joint joint;
-        joint.name = "Character:Joint_" + std::to_string(j);
-        joint.parent = j == 0 ? -1 : static_cast<std::int32_t>((j - 1) / 2);
-        joint.inverseBindMatrix =
-            Mat::CreateTranslation({0.0f, -10.0f * static_cast<float>(j), 0.0f}).Transpose();
-        if (j > 0)
-        {
-            skeleton.joints[static_cast<std::size_t>(joint.parent)].children.push_back(
-                static_cast<std::int32_t>(j));
-        }
-        skeleton.jointIndex.emplace(joint.name, j);
-        skeleton.joints.push_back(joint);
-    }
+    skeleton = MakeSkeleton();
     for (const auto& [name, joint] : {std::pair{"thruster_socket", 3}, std::pair{"fireStarter_socket", 9}})
     {
         skeleton.sockets.emplace(name, Skeleton::Socket{name, Mat::CreateTranslation({0.0f, 5.0f, 0.0f})});
         skeleton.joints[joint].sockets.push_back(name);
     }
     return mesh;
-}
-
-std::shared_ptr<Mesh::Animation> MakeClip(const Skeleton& skeleton, float phaseOffset)
-{
-    auto clip = std::make_shared<Mesh::Animation>();
-    clip->FrameRate = 30.0f;
-    clip->Duration = static_cast<float>(Frames - 1) / clip->FrameRate;
-    clip->IsLooping = true;
-    clip->Frames.resize(Frames);
-    for (std::size_t f = 0; f < Frames; ++f)
-    {
-        for (std::size_t j = 0; j < Joints; ++j)
-        {
-            const float phase = phaseOffset + static_cast<float>(f) * 0.2f + static_cast<float>(j) * 0.37f;
-            const Vec3 axis = Vec3{std::sin(phase), 1.0f, std::cos(phase)}.GetNormalized();
-            clip->Frames[f].emplace(
-                skeleton.joints[j].name,
-                Mat::Compose({1.0f, 1.0f, 1.0f}, Quat::FromAxisAngle(axis, 0.6f * std::sin(phase)),
-                             {0.5f * std::cos(phase), 10.0f, 0.25f * std::sin(phase)}));
-        }
-    }
-    return clip;
 }
 
 // Animator, machines and clip sets in a scratch asset root for the run.
