@@ -33,6 +33,27 @@ const Skeleton& SkeletonOf(Actor* owner)
     return *meshComponent->GetMesh()->GetSkeleton();
 }
 
+// Whether the matrix's last column is (0, 0, 0, 1), as every joint, pose and bind transform's is.
+bool IsAffine(const Matrix4x4<float>& m)
+{
+    return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
+// The product a x b of two affine transforms: the ordinary product without the terms that the last
+// columns make zero or one.
+Matrix4x4<float> AffineProduct(const Matrix4x4<float>& a, const Matrix4x4<float>& b)
+{
+    Matrix4x4<float> r;
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j) + (i == 3 ? b(3, j) : 0.0f);
+        }
+    }
+    return r;
+}
+
 // Names handed in by callers end at their first zero byte.
 std::string_view UpToZero(std::string_view name)
 {
@@ -209,12 +230,14 @@ void AnimatorComponent::RebuildJointTables()
         }
     }
     inverseBindRows.resize(jointCount);
+    affineBind.assign(jointCount, false);
     socketsAt.assign(jointCount, {});
     for (std::size_t j = 0; j < jointCount; ++j)
     {
         const Joint& joint = skeleton->joints[j];
         // The skin reading stores each joint's inverse bind matrix transposed.
         inverseBindRows[j] = joint.inverseBindMatrix.Transpose();
+        affineBind[j] = IsAffine(inverseBindRows[j]);
         for (const std::string& socketName : joint.sockets)
         {
             const auto socket = skeleton->sockets.find(socketName);
@@ -277,8 +300,9 @@ void AnimatorComponent::ComputePose(std::int32_t joint, AnimationLayer* activeLa
             }
         }
     }
-    const Matrix4x4<float> model = local * parentModel;
-    palette[j] = inverseBindRows[j] * model;
+    // Poses are composed from scale, rotation and translation, so local and model matrices are affine.
+    const Matrix4x4<float> model = AffineProduct(local, parentModel);
+    palette[j] = affineBind[j] ? AffineProduct(inverseBindRows[j], model) : inverseBindRows[j] * model;
     for (const SocketLink& socket : socketsAt[j])
     {
         *socket.world = *socket.local * model * owner->transform;

@@ -97,6 +97,7 @@ private:
     AnimationLayer* baseLayer = nullptr;
     std::vector<AnimationLayer*> overlayAt;                          // per joint: the layer keyed there
     std::vector<CommonUtilities::Matrix4x4<float>> inverseBindRows;  // per joint: Bt of the palette entry
+    std::vector<bool> affineBind;                                    // per joint: Bt is affine
     std::vector<std::vector<SocketLink>> socketsAt;                  // per joint: its sockets
     mutable std::string socketKey;
 };
