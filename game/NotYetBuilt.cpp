@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/RenderList.h"
@@ -47,6 +48,13 @@ void CollectScene(const Scene& scene, std::vector<RenderEntry>& entries, std::ve
         entry.materials = &mesh->GetMaterials();
         entry.renderFlags = mesh->renderFlags;
         entry.objectId = objectId;
+        // An animated actor is drawn with its animator's palette, which stays put until the frame is
+        // recorded.
+        if (const AnimatorComponent* animator = actor->GetComponent<AnimatorComponent>())
+        {
+            entry.skinned = true;
+            entry.skinningPalette = animator->GetBoneTransforms().data();
+        }
     }
 }
 

@@ -18,7 +18,7 @@ namespace Kiv::NotYetBuilt
 void RenderScene(GraphicsCommandList& commandList);
 
 // The scene's part of a frame, in the scene's order: each visible actor with a mesh as one entry (object ids
-// count the scene's actors from 1), and the light of every light component, placed for this frame. Both
-// lists are cleared first.
+// count the scene's actors from 1; skinned with its animator's palette when it has one), and the light of
+// every light component, placed for this frame. Both lists are cleared first.
 void CollectScene(const Scene& scene, std::vector<RenderEntry>& entries, std::vector<Light*>& lights);
 }  // namespace Kiv::NotYetBuilt

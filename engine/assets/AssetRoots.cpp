@@ -134,8 +134,15 @@ bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document)
         return false;
     }
     rapidjson::IStreamWrapper stream(file);
-    document.ParseStream(stream);
+    // The iterative parser keeps its nesting on the heap: a deeply nested file cannot exhaust the stack.
+    document.ParseStream<rapidjson::kParseIterativeFlag>(stream);
     file.close();
+    return !document.HasParseError();
+}
+
+bool ParseJsonText(std::string_view text, rapidjson::Document& document)
+{
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     return !document.HasParseError();
 }
 

@@ -1,13 +1,18 @@
 // The game renders the scene it is given: the engine and the game start as the executable starts them
 // (headless, SDL's offscreen driver), a scene of boxes on a plane seen by a camera is published through the
-// scene provider, and the frames the loop renders leave a picture of it in the back buffer.
+// scene provider, and the frames the loop renders leave a picture of it in the back buffer; an animated actor
+// is drawn with its animator's palette.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
+#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
@@ -36,6 +41,17 @@ Actor* AddActor(Scene& scene, const Matrix4x4<float>& transform)
     actor->transform = transform;
     scene.AddActor(actor);
     return actor;
+}
+
+std::vector<std::uint8_t> ReadBackAfterFrame(Kiv::Engine& engine)
+{
+    engine.RunFrame();
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    std::vector<std::uint8_t> pixels;
+    EXPECT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
+                  *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels),
+              Kiv::Gpu::Result::Ok);
+    return pixels;
 }
 
 TEST(GameScene, TheGameRendersTheSceneItIsGiven)
@@ -85,6 +101,35 @@ TEST(GameScene, TheGameRendersTheSceneItIsGiven)
         colours.insert(pixels[i] | (pixels[i + 1] << 8) | (pixels[i + 2] << 16));
     }
     EXPECT_GT(colours.size(), 20u) << "the back buffer is (almost) one colour";
+
+    // An animated actor is drawn with its animator's palette: the sample player's glide bends its body, so
+    // the picture changes between two frames although the actor's transform and mesh stay the same.
+    const std::string playerPath = PathToUtf8(ResolveAssetPath("Meshes/SK_Player.fbx"));
+    std::shared_ptr<Mesh> playerMesh = Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(playerPath);
+    ASSERT_NE(playerMesh, nullptr);
+    Actor* player = AddActor(*scene, Matrix4x4<float>::CreateTranslation({0, 0, -200}));
+    player->EmplaceComponent<MeshComponent>(playerMesh);
+    auto* animator = player->AddComponent<Kiv::AnimatorComponent>();
+    animator->LoadAnimatorByName("SK_Player");
+    ASSERT_TRUE(animator->IsLoaded());
+    animator->Update(1e-6f);
+    const std::vector<std::uint8_t> standing = ReadBackAfterFrame(engine);
+    animator->SetBool("IsGliding", true);
+    for (int step = 0; step < 36; ++step)
+    {
+        animator->Update(1.0f / 60.0f);
+    }
+    ASSERT_EQ(animator->GetCurrentAnimation(0)->GetAnimation()->Name, "Glide");
+    const std::vector<std::uint8_t> gliding = ReadBackAfterFrame(engine);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i + 3 < standing.size() && i + 3 < gliding.size(); i += 4)
+    {
+        changed += standing[i] != gliding[i] || standing[i + 1] != gliding[i + 1] ||
+                           standing[i + 2] != gliding[i + 2]
+                       ? 1
+                       : 0;
+    }
+    EXPECT_GT(changed, standing.size() / 4 / 200) << "the glide changed less than 0.5% of the frame";
 
     // The frame shows the scene: without it only the sky remains.
     Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = nullptr;
