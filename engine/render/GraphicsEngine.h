@@ -294,6 +294,7 @@ public:
     const PipelineState& GetPipelineState(BuiltInPipeline pipeline) const;
     Texture* GetScreenTarget(ScreenTarget target) const;
     Texture* GetBrdfLookup() const { return brdfLookup.get(); }
+    const Texture* GetBlueNoiseTexture() const { return blueNoiseTexture.get(); }
     Texture* GetPickingTexture() const { return pickingTexture.get(); }
     GBuffer* GetGBuffer() const { return gbuffer.get(); }
     const std::vector<Sampler>& GetSamplers() const { return samplers; }
