@@ -85,6 +85,7 @@ void GraphicsEngine::ReleaseDevice()
     debugTextWidget.reset();
     brdfLookup.reset();
     bakedShadowMap.reset();
+    bakedShadow = BakedShadowRecord();
     pickingTexture.reset();
     speedLinesTexture.reset();
     erosionTexture.reset();
