@@ -360,6 +360,8 @@ private:
     void RenderBloom(GraphicsCommandList& commandList);
     void RenderFinalComposite(GraphicsCommandList& commandList);
     void RenderScreenText(GraphicsCommandList& commandList);
+    // Every forward, then deferred, item that casts shadows, into the bound shadow map.
+    void DrawShadowCasters(GraphicsCommandList& commandList);
     void DrawOneInputPass(GraphicsCommandList& commandList, std::string_view name, BuiltInPipeline pipeline,
                           const Texture* input, std::uint32_t inputRegister, ScreenTarget target,
                           std::uint32_t stages, std::uint32_t overrideFlags);
@@ -367,7 +369,9 @@ private:
     void CreateEngineFont();
     // Copies the level visuals for the frame being recorded.
     void TakeLevelVisuals();
-    std::shared_ptr<Texture> LoadLevelTexture(const std::filesystem::path& path);
+    // Loads the level texture of the path into the slot under the level-visuals lock (an empty path
+    // changes nothing).
+    void SetLevelTexture(const std::filesystem::path& path, std::shared_ptr<Texture>& slot);
     void RenderParticleSystem(GraphicsCommandList& commandList, ParticleSystemComponent& system);
     // The shader of that name, loaded from the compiled-shader folder when it is not in the table yet.
     const Shader* FindOrLoadShader(std::string_view name);

@@ -229,16 +229,21 @@ void GraphicsEngine::RenderDynamicShadows(GraphicsCommandList& list, const Matri
         }
         UpdateConstantBuffer(list, ConstantBufferSlot::Frame, &frameRecord, sizeof(frameRecord),
                              ConstantBufferSlot::Frame, VS | GS | PS);
-        for (const auto& [queue, count] :
-             {std::pair(&forwardQueue, forwardCount), std::pair(&deferredQueue, deferredCount)})
+        DrawShadowCasters(list);
+    }
+}
+
+void GraphicsEngine::DrawShadowCasters(GraphicsCommandList& list)
+{
+    for (const auto& [queue, count] :
+         {std::pair(&forwardQueue, forwardCount), std::pair(&deferredQueue, deferredCount)})
+    {
+        for (std::size_t i = 0; i < count; ++i)
         {
-            for (std::size_t i = 0; i < count; ++i)
+            const RenderItem& item = (*queue)[i];
+            if ((item.renderFlags & RenderFlag::IgnoreShadowPass) == 0)
             {
-                const RenderItem& item = (*queue)[i];
-                if ((item.renderFlags & RenderFlag::IgnoreShadowPass) == 0)
-                {
-                    DrawRenderItem(item, list);
-                }
+                DrawRenderItem(item, list);
             }
         }
     }

@@ -5,7 +5,6 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Light.h"
 #include "engine/render/RHIDevice.h"
-#include "engine/render/RenderFlag.h"
 #include "engine/render/ShaderStageFlags.h"
 #include "engine/render/Texture.h"
 
@@ -122,60 +121,38 @@ void GraphicsEngine::BakeShadows(const RenderList& renderList)
                                  ConstantBufferSlot::Light, PS);
             UpdateConstantBuffer(list, ConstantBufferSlot::Frame, &frameRecord, sizeof(frameRecord),
                                  ConstantBufferSlot::Frame, VS | GS | PS);
-            for (const auto& [queue, count] :
-                 {std::pair(&forwardQueue, forwardCount), std::pair(&deferredQueue, deferredCount)})
-            {
-                for (std::size_t i = 0; i < count; ++i)
-                {
-                    const RenderItem& item = (*queue)[i];
-                    if ((item.renderFlags & RenderFlag::IgnoreShadowPass) == 0)
-                    {
-                        DrawRenderItem(item, list);
-                    }
-                }
-            }
+            DrawShadowCasters(list);
         }
     }
     list.Finish();
     device->ExecuteCommandList(list);
 }
 
-std::shared_ptr<Texture> GraphicsEngine::LoadLevelTexture(const std::filesystem::path& path)
+void GraphicsEngine::SetLevelTexture(const std::filesystem::path& path, std::shared_ptr<Texture>& slot)
 {
-    return LoadTexture(path.string());
+    if (path.empty())
+    {
+        return;
+    }
+    // Loaded outside the lock: the frame never waits for a file.
+    std::shared_ptr<Texture> texture = LoadTexture(path.string());
+    const std::lock_guard lock(levelVisualsMutex);
+    slot = std::move(texture);
 }
 
 void GraphicsEngine::SetSkybox(const std::filesystem::path& path)
 {
-    if (path.empty())
-    {
-        return;
-    }
-    std::shared_ptr<Texture> texture = LoadLevelTexture(path);
-    const std::lock_guard lock(levelVisualsMutex);
-    skybox = std::move(texture);
+    SetLevelTexture(path, skybox);
 }
 
 void GraphicsEngine::SetCubemap(const std::filesystem::path& path)
 {
-    if (path.empty())
-    {
-        return;
-    }
-    std::shared_ptr<Texture> texture = LoadLevelTexture(path);
-    const std::lock_guard lock(levelVisualsMutex);
-    environmentCubeMap = std::move(texture);
+    SetLevelTexture(path, environmentCubeMap);
 }
 
 void GraphicsEngine::SetColorGradingLut(const std::filesystem::path& path)
 {
-    if (path.empty())
-    {
-        return;
-    }
-    std::shared_ptr<Texture> texture = LoadLevelTexture(path);
-    const std::lock_guard lock(levelVisualsMutex);
-    colourGradingTable = std::move(texture);
+    SetLevelTexture(path, colourGradingTable);
 }
 
 void GraphicsEngine::SetFog(float density, float height)
