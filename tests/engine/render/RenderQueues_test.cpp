@@ -457,6 +457,18 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
                                             "> Render scene depth from Deferred items",
                                             "DepthPSO",
                                             "<",
+                                            "> SSAO Render",
+                                            "ssaoPSO",
+                                            "<",
+                                            "> SSAO - Resample->blur smoothing",
+                                            "ResamplerPSO",
+                                            "GaussianBlurPSO",
+                                            "GaussianBlurPSO",
+                                            "ResamplerPSO",
+                                            "<",
+                                            "> SSAO Final Up->sample",
+                                            "ResamplerPSO",
+                                            "<",
                                             "> Start Lighting Pass",
                                             "> Render Deferred Items Lightpass",
                                             "Default_PSO"};
@@ -469,8 +481,24 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
     const std::vector<std::string> lightsEnd = {"<", "<"};
     const std::vector<std::string> forwardAndParticles = {"> Render Forward items", "M_Glass", "<",
                                                           "> Particles", "<"};
-    const std::vector<std::string> normalEnd = {
-        "> Tone mapping", "ToneMappingPSO", "<", "> Render Screenspace stuff", "<", "<"};
+    // The normal frame: the bloom chain (no annotations), then fog, tone mapping and anti-aliasing.
+    const std::vector<std::string> normalEnd = {"LuminancePSO",
+                                                "ResamplerPSO",
+                                                "ResamplerPSO",
+                                                "GaussianBlurPSO",
+                                                "GaussianBlurPSO",
+                                                "ResamplerPSO",
+                                                "ResamplerPSO",
+                                                "CombinePSO",
+                                                "> Volumetric Fog",
+                                                "VolumetricFogPSO",
+                                                "ResamplerPSO",
+                                                "ToneMappingPSO",
+                                                "fxaa_PSO",
+                                                "<",
+                                                "> Render Screenspace stuff",
+                                                "<",
+                                                "<"};
     const std::vector<std::string> debugEnd = {
         "> Skipping fog pass", "ToneMappingPSO", "<", "> Render Screenspace stuff", "<", "<"};
     struct Case

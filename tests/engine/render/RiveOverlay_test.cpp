@@ -40,6 +40,8 @@ protected:
             << Kiv::Gpu::LastErrorMessage();
     }
     static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
+    // The debug render mode outlives the engine's restarts: every frame here is a normal one.
+    void SetUp() override { graphics.CycleDebugRenderMode(-graphics.GetDebugRenderMode()); }
     void TearDown() override { Kiv::ServiceRegistry::Clear(); }
 
     // Records and executes one frame: the scene, then (when asked) the interface texture over it; the back
