@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 namespace Kiv::Fbx
 {
@@ -269,6 +270,8 @@ private:
         return true;
     }
 
+    // Every property type of the format: the scalars Y, C, I, L, F and D, the arrays f, d, l, i, b and c
+    // (skipped by their byte length, whatever their encoding), strings S and raw data R.
     bool ReadProperty(std::size_t& pos, std::size_t end, std::vector<std::string>& tokens)
     {
         const auto type = Read<char>(pos, end);
@@ -313,6 +316,7 @@ private:
             case 'l':
             case 'i':
             case 'b':
+            case 'c':
             {
                 const auto count = Read<std::uint32_t>(pos, end);
                 const auto encoding = Read<std::uint32_t>(pos, end);
@@ -417,6 +421,53 @@ NodeType ClassToType(const std::string& cls)
     return NodeType::None;
 }
 
+// Follows every model's parent connection up to the root; false with the reason when models parent each
+// other or nest deeper than the limit. Each model has at most one parent here.
+bool CheckHierarchy(const std::unordered_map<std::int64_t, std::int64_t>& parentOf, std::string& refusal)
+{
+    std::unordered_map<std::int64_t, std::size_t> depthOf;  // models whose chain was followed before
+    std::vector<std::int64_t> path;
+    std::unordered_set<std::int64_t> onPath;
+    for (const auto& entry : parentOf)
+    {
+        path.clear();
+        onPath.clear();
+        std::int64_t current = entry.first;
+        std::size_t depth = 0;
+        while (true)
+        {
+            if (const auto known = depthOf.find(current); known != depthOf.end())
+            {
+                depth = known->second;
+                break;
+            }
+            const auto up = parentOf.find(current);
+            if (up == parentOf.end())
+            {
+                break;  // the root, or a model connected to nothing
+            }
+            if (!onPath.insert(current).second)
+            {
+                refusal = "the file's models parent each other";
+                return false;
+            }
+            path.push_back(current);
+            current = up->second;
+        }
+        for (std::size_t i = path.size(); i-- > 0;)
+        {
+            if (++depth > FbxClassScanner::MaxModelDepth)
+            {
+                refusal = "the file's models nest deeper than " +
+                          std::to_string(FbxClassScanner::MaxModelDepth) + " levels";
+                return false;
+            }
+            depthOf.emplace(path[i], depth);
+        }
+    }
+    return true;
+}
+
 void Interpret(const std::vector<Element>& root, ScanResult& result)
 {
     const Element* objects = nullptr;
@@ -437,7 +488,6 @@ void Interpret(const std::vector<Element>& root, ScanResult& result)
         return;
     }
 
-    std::unordered_map<std::int64_t, std::string> modelById;
     std::unordered_map<std::int64_t, int> materialById;
     std::unordered_map<std::int64_t, const Element*> textureById;
     std::unordered_map<std::int64_t, const Element*> layeredById;
@@ -455,9 +505,11 @@ void Interpret(const std::vector<Element>& root, ScanResult& result)
         }
         if (object.key == "Model" && object.tokens.size() >= 3)
         {
-            const std::string name = StripClass(object.tokens[1]);
-            modelById.emplace(*id, name);
-            result.typeByModel.emplace(name, ClassToType(object.tokens[2]));
+            if (result.modelById.emplace(*id, result.models.size()).second)
+            {
+                result.models.push_back(
+                    ScannedModel{*id, StripClass(object.tokens[1]), ClassToType(object.tokens[2]), {}, {}});
+            }
         }
         else if (object.key == "NodeAttribute" && object.tokens.size() >= 3 && object.tokens[2] == "LodGroup")
         {
@@ -507,6 +559,9 @@ void Interpret(const std::vector<Element>& root, ScanResult& result)
         return ref;
     };
 
+    // Every connection from a model to a model or to the root (0) makes a parent, whatever its type:
+    // readers build their node trees from all of them.
+    std::unordered_map<std::int64_t, std::int64_t> parentOf;
     if (connections != nullptr)
     {
         for (const Element& c : connections->children)
@@ -521,16 +576,26 @@ void Interpret(const std::vector<Element>& root, ScanResult& result)
             {
                 continue;
             }
-            const auto model = modelById.find(*parent);
-            if (c.tokens[0] == "OO" && model != modelById.end())
+            const auto model = result.modelById.find(*parent);
+            if (const auto childModel = result.modelById.find(*child);
+                childModel != result.modelById.end() && (*parent == 0 || model != result.modelById.end()))
             {
+                if (!parentOf.emplace(*child, *parent).second)
+                {
+                    result.refusal = "a model of the file has more than one parent";
+                    return;
+                }
+                result.childrenOf[*parent].push_back(childModel->second);
+            }
+            if (c.tokens[0] == "OO" && model != result.modelById.end())
+            {
+                ScannedModel& target = result.models[model->second];
                 if (const auto material = materialById.find(*child); material != materialById.end())
                 {
-                    result.materialsByModel[model->second].push_back(material->second);
+                    target.materials.push_back(material->second);
                 }
                 else if (const auto lod = lodAttributeById.find(*child); lod != lodAttributeById.end())
                 {
-                    std::vector<double>& thresholds = result.lodThresholds[model->second];
                     for (int level = 0;; ++level)
                     {
                         const std::string* value =
@@ -539,7 +604,7 @@ void Interpret(const std::vector<Element>& root, ScanResult& result)
                         {
                             break;
                         }
-                        thresholds.push_back(ToDouble(*value));
+                        target.lodThresholds.push_back(ToDouble(*value));
                     }
                 }
             }
@@ -559,6 +624,10 @@ void Interpret(const std::vector<Element>& root, ScanResult& result)
                 }
             }
         }
+    }
+    if (!CheckHierarchy(parentOf, result.refusal))
+    {
+        return;
     }
     result.valid = true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -21,6 +22,19 @@ std::string ReadFixture(const char* name)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The first model of that name (the tests' files name their models uniquely unless they test names).
+const Kiv::Fbx::ScannedModel& Model(const ScanResult& result, const std::string& name)
+{
+    for (const Kiv::Fbx::ScannedModel& model : result.models)
+    {
+        if (model.name == name)
+        {
+            return model;
+        }
+    }
+    throw std::runtime_error("no model " + name);
+}
+
 TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
 {
     const ScanResult rig = FbxClassScanner::Scan(ReadFixture("rig.fbx"));
@@ -32,12 +46,11 @@ TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
                                                       {"Body", NodeType::Mesh}};
     for (const auto& [name, type] : types)
     {
-        ASSERT_TRUE(rig.typeByModel.contains(name)) << name;
-        EXPECT_EQ(rig.typeByModel.at(name), type) << name;
+        EXPECT_EQ(Model(rig, name).type, type) << name;
     }
     ASSERT_EQ(rig.materials.size(), 1u);
     EXPECT_EQ(rig.materials[0].name, "M_Rig");
-    EXPECT_EQ(rig.materialsByModel.at("Body"), std::vector<int>{0});
+    EXPECT_EQ(Model(rig, "Body").materials, std::vector<int>{0});
     EXPECT_EQ(rig.stackCount, 1);
     EXPECT_EQ(rig.firstStackName, "Wave");
     EXPECT_TRUE(rig.firstStackHasTimes);
@@ -45,8 +58,8 @@ TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
     EXPECT_DOUBLE_EQ(rig.firstStackStop, 1.0);
 
     const ScanResult lod = FbxClassScanner::Scan(ReadFixture("lod.fbx"));
-    EXPECT_EQ(lod.typeByModel.at("Hull_LOD"), NodeType::LodGroup);
-    EXPECT_EQ(lod.lodThresholds.at("Hull_LOD"), (std::vector<double>{500.0, 1500.0}));
+    EXPECT_EQ(Model(lod, "Hull_LOD").type, NodeType::LodGroup);
+    EXPECT_EQ(Model(lod, "Hull_LOD").lodThresholds, (std::vector<double>{500.0, 1500.0}));
 
     const ScanResult materials = FbxClassScanner::Scan(ReadFixture("materials.fbx"));
     ASSERT_EQ(materials.materials.size(), 3u);
@@ -57,7 +70,7 @@ TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
     const Kiv::Fbx::TextureRef* layered = materials.materials[2].FindChannel("SpecularColor");
     ASSERT_NE(layered, nullptr);
     EXPECT_TRUE(layered->layered);
-    EXPECT_EQ(materials.materialsByModel.at("Multi"), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Model(materials, "Multi").materials, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(FbxClassScanner, RefusesBrokenText)
@@ -219,12 +232,12 @@ TEST(FbxClassScanner, ReadsBinaryRecords)
     const ScanResult result = FbxClassScanner::Scan(BinaryScene());
     ASSERT_TRUE(result.parsed);
     ASSERT_TRUE(result.valid);
-    EXPECT_EQ(result.typeByModel.at("Rig:Hips"), NodeType::Skeleton);
-    EXPECT_EQ(result.typeByModel.at("Far"), NodeType::LodGroup);
-    EXPECT_EQ(result.lodThresholds.at("Far"), std::vector<double>{250.0});
+    EXPECT_EQ(Model(result, "Rig:Hips").type, NodeType::Skeleton);
+    EXPECT_EQ(Model(result, "Far").type, NodeType::LodGroup);
+    EXPECT_EQ(Model(result, "Far").lodThresholds, std::vector<double>{250.0});
     ASSERT_EQ(result.materials.size(), 1u);
     EXPECT_EQ(result.materials[0].name, "M_Bin");
-    EXPECT_EQ(result.materialsByModel.at("Rig:Hips"), std::vector<int>{0});
+    EXPECT_EQ(Model(result, "Rig:Hips").materials, std::vector<int>{0});
 }
 
 TEST(FbxClassScanner, RefusesTruncatedBinary)
@@ -239,5 +252,86 @@ TEST(FbxClassScanner, RefusesTruncatedBinary)
     const std::uint32_t far = 0x7fffffff;
     std::memcpy(&corrupt[27], &far, 4);  // the first record claims to end far beyond the file
     EXPECT_FALSE(FbxClassScanner::Scan(corrupt).parsed);
+}
+
+// Binary files from other tools hold property types ours do not write, such as the byte array 'c' of an
+// embedded thumbnail: the scanner reads past them.
+TEST(FbxClassScanner, ReadsEveryBinaryPropertyType)
+{
+    const ScanResult result = FbxClassScanner::Scan(ReadFixture("thumbnail_binary.fbx"));
+    ASSERT_TRUE(result.parsed);
+    ASSERT_TRUE(result.valid);
+    EXPECT_EQ(Model(result, "Pictured").type, NodeType::Mesh);
+    EXPECT_EQ(Model(result, "Pictured").materials, std::vector<int>{0});
+}
+
+// Models sharing a name keep their own materials: they are told apart by id.
+TEST(FbxClassScanner, ModelsSharingANameKeepTheirOwnMaterials)
+{
+    const ScanResult result = FbxClassScanner::Scan(ReadFixture("same_names.fbx"));
+    ASSERT_TRUE(result.valid);
+    ASSERT_EQ(result.models.size(), 4u);
+    ASSERT_EQ(result.materials.size(), 3u);
+    const std::pair<const char*, int> expected[] = {{"", 0}, {"", 0}, {"Twin", 1}, {"Twin", 2}};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(result.models[i].name, expected[i].first) << i;
+        EXPECT_EQ(result.models[i].materials, std::vector<int>{expected[i].second}) << i;
+    }
+    EXPECT_EQ(result.childrenOf.at(0), (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
+// Hierarchies readers would walk forever or too deep are refused; the structure itself is whole.
+TEST(FbxClassScanner, RefusesHierarchiesNoReaderCanWalk)
+{
+    const auto file = [](const std::vector<std::pair<int, int>>& connections, int models)
+    {
+        std::string text = "Objects: {\n";
+        for (int i = 1; i <= models; ++i)
+        {
+            text +=
+                " Model: " + std::to_string(i) + ", \"Model::M" + std::to_string(i) + "\", \"Null\" {\n }\n";
+        }
+        text += "}\nConnections: {\n";
+        for (const auto& [child, parent] : connections)
+        {
+            text += " C: \"OO\"," + std::to_string(child) + "," + std::to_string(parent) + "\n";
+        }
+        return text + "}\n";
+    };
+    const auto chain = [](int length)
+    {
+        std::vector<std::pair<int, int>> connections;
+        for (int i = 1; i <= length; ++i)
+        {
+            connections.emplace_back(i, i - 1);
+        }
+        return connections;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* refusal;  // empty: accepted
+    };
+    const int deepest = static_cast<int>(FbxClassScanner::MaxModelDepth);
+    const Case cases[] = {
+        {"fixture", ReadFixture("cycle.fbx"), "a model of the file has more than one parent"},
+        {"two parents", file({{1, 0}, {2, 0}, {2, 1}}, 2), "a model of the file has more than one parent"},
+        {"pair", file({{1, 2}, {2, 1}}, 2), "the file's models parent each other"},
+        {"own parent", file({{1, 1}}, 1), "the file's models parent each other"},
+        {"ring of three", file({{1, 0}, {2, 3}, {3, 4}, {4, 2}}, 4), "the file's models parent each other"},
+        {"deepest", file(chain(deepest), deepest), ""},
+        {"too deep", file(chain(deepest + 1), deepest + 1), "the file's models nest deeper than 1000 levels"},
+        // A model connected to something that is no model is no child of it.
+        {"other objects", file({{1, 0}, {1, 77}}, 1), ""},
+    };
+    for (const Case& c : cases)
+    {
+        const ScanResult result = FbxClassScanner::Scan(c.text);
+        EXPECT_TRUE(result.parsed) << c.what;
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_EQ(result.valid, *c.refusal == '\0') << c.what;
+    }
 }
 }  // namespace
