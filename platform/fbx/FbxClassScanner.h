@@ -14,7 +14,7 @@ namespace Kiv::Fbx
 // one, or have none).
 struct ScannedModel
 {
-    std::int64_t id = 0;
+    std::uint64_t id = 0;
     std::string name;  // without the class prefix
     NodeType type = NodeType::None;
     std::vector<int> materials;         // indices into ScanResult::materials, in connection order
@@ -26,15 +26,18 @@ struct ScannedModel
 // texture channels in file order, the model hierarchy and the animation stacks.
 struct ScanResult
 {
-    bool parsed = false;  // the record structure is whole: no truncation, balanced blocks
+    bool parsed = false;  // the record structure is whole, by the reader's rules
     bool valid = false;   // the object records were read
-    // Set when the records are whole but describe what no reader should walk (models that parent each
-    // other, a model with two parents, a hierarchy deeper than MaxModelDepth).
+    // Set when the records are whole but the reader would fail on them after it has started to build its
+    // document, which would leave what it built allocated (an object without an id, two objects with one
+    // id, no connections block, a connection that does not name what it connects), or would walk them for
+    // ever or too deep (models that parent each other, a model with two parents, models nested deeper than
+    // MaxModelDepth).
     std::string refusal;
-    std::vector<ScannedModel> models;                         // in file order
-    std::unordered_map<std::int64_t, std::size_t> modelById;  // id -> index into models
+    std::vector<ScannedModel> models;                          // in file order
+    std::unordered_map<std::uint64_t, std::size_t> modelById;  // id -> index into models
     // Parent model id (0: the scene root) -> indices of its child models, in connection order.
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> childrenOf;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> childrenOf;
     std::vector<Material> materials;
     int stackCount = 0;
     std::string firstStackName;
@@ -43,7 +46,8 @@ struct ScanResult
     bool firstStackHasTimes = false;
 };
 
-// Scans ASCII FBX and binary FBX 7.x. Malformed or truncated input gives a result with parsed false.
+// Scans ASCII FBX and binary FBX 7.x with the record rules of the reader that imports the file afterwards
+// (see FbxRecords.h). Malformed or truncated input gives a result with parsed false.
 class FbxClassScanner
 {
 public:

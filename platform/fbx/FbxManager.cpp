@@ -135,7 +135,7 @@ public:
     explicit ModelMatcher(const ScanResult& scan) : scan_(scan), taken_(scan.models.size(), false) {}
 
     // The model index of a node under the model with the given id (0: the root); -1 when none matches.
-    int Match(std::int64_t parentId, std::string_view name)
+    int Match(std::uint64_t parentId, std::string_view name)
     {
         const auto children = scan_.childrenOf.find(parentId);
         if (children == scan_.childrenOf.end())
@@ -190,9 +190,9 @@ void AddNodes(const aiNode* source, int parent, int model, Scene& scene, const S
         scene.nodes[static_cast<std::size_t>(parent)].children.push_back(index);
     }
     const bool known = parent < 0 || model >= 0;
-    const std::int64_t modelId = parent < 0   ? 0
-                                 : model >= 0 ? scan.models[static_cast<std::size_t>(model)].id
-                                              : 0;
+    const std::uint64_t modelId = parent < 0   ? 0
+                                  : model >= 0 ? scan.models[static_cast<std::size_t>(model)].id
+                                               : 0;
     for (unsigned i = 0; i < source->mNumChildren; ++i)
     {
         const aiNode* child = source->mChildren[i];

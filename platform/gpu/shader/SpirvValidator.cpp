@@ -3,9 +3,61 @@
 #include <spirv-tools/libspirv.hpp>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace Kiv::GpuShader
 {
+namespace
+{
+
+constexpr uint32_t OpMemberName = 6;
+constexpr uint32_t OpTypeStruct = 30;
+constexpr uint32_t OpMemberDecorate = 72;
+constexpr uint32_t OpMemberDecorateString = 5633;
+
+// Member names and decorations must name a member the structure has: readers keep a table per member and
+// size it by the highest index named (the validator lets an index past the end pass for some of them).
+// The module has passed the validator, so its instruction stream is whole.
+bool MemberIndicesInRange(const std::vector<uint32_t>& words, std::string* error)
+{
+    for (size_t pos = 5; pos < words.size(); pos += words[pos] >> 16)
+    {
+        if ((words[pos] >> 16) == 0 || words.size() - pos < (words[pos] >> 16))
+        {
+            return false;  // not reached for a validated module
+        }
+    }
+    std::unordered_map<uint32_t, uint32_t> memberCounts;
+    for (size_t pos = 5; pos < words.size(); pos += words[pos] >> 16)
+    {
+        if ((words[pos] & 0xFFFF) == OpTypeStruct && (words[pos] >> 16) >= 2)
+        {
+            memberCounts[words[pos + 1]] = (words[pos] >> 16) - 2;
+        }
+    }
+    for (size_t pos = 5; pos < words.size(); pos += words[pos] >> 16)
+    {
+        const uint32_t opcode = words[pos] & 0xFFFF;
+        if ((opcode != OpMemberName && opcode != OpMemberDecorate && opcode != OpMemberDecorateString) ||
+            (words[pos] >> 16) < 3)
+        {
+            continue;
+        }
+        const auto structure = memberCounts.find(words[pos + 1]);
+        if (structure == memberCounts.end() || words[pos + 2] >= structure->second)
+        {
+            if (error != nullptr)
+            {
+                *error = "the SPIR-V code is not valid (word " + std::to_string(pos) +
+                         ": a member name or decoration names a member its structure does not have)";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool SpirvValidator::Validate(const std::vector<uint32_t>& words, std::string* error)
 {
@@ -28,7 +80,7 @@ bool SpirvValidator::Validate(const std::vector<uint32_t>& words, std::string* e
                               static_cast<uint32_t>(std::min<size_t>(bound, 0x3FFFFF)));
     if (tools.Validate(words.data(), words.size(), options))
     {
-        return true;
+        return MemberIndicesInRange(words, error);
     }
     if (error != nullptr)
     {

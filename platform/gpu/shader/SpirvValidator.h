@@ -12,8 +12,8 @@ class SpirvValidator
 {
 public:
     // True when the module is valid SPIR-V for Vulkan 1.0 (the target of our HLSL compiler; block layouts
-    // are checked by the shader tool and the translator, not here) and its id bound stays in proportion to
-    // its size. Otherwise false with the validator's first message.
+    // are checked by the shader tool and the translator, not here), its id bound stays in proportion to its
+    // size and every member name and decoration names an existing member. Otherwise false with the reason.
     static bool Validate(const std::vector<uint32_t>& words, std::string* error);
 };
 

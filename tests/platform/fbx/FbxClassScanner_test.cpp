@@ -86,9 +86,8 @@ TEST(FbxClassScanner, RefusesBrokenText)
     {
         EXPECT_FALSE(FbxClassScanner::Scan(input).parsed) << input.substr(0, 40);
     }
-    const ScanResult empty = FbxClassScanner::Scan("; only a comment\n");
-    EXPECT_TRUE(empty.parsed);
-    EXPECT_FALSE(empty.valid);
+    // The reader needs at least one record.
+    EXPECT_FALSE(FbxClassScanner::Scan("; only a comment\n").parsed);
 }
 
 // Writes binary FBX 7.4 records (32-bit offsets).
@@ -252,6 +251,72 @@ TEST(FbxClassScanner, RefusesTruncatedBinary)
     const std::uint32_t far = 0x7fffffff;
     std::memcpy(&corrupt[27], &far, 4);  // the first record claims to end far beyond the file
     EXPECT_FALSE(FbxClassScanner::Scan(corrupt).parsed);
+}
+
+// Files the reader would stop at after it has built part of its document, which it would then leave
+// allocated: each is refused here first. Every verdict was taken from the reader itself.
+TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
+{
+    const std::string header = "FBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n";
+    const std::string model = "\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n";
+    const auto file = [&](const std::string& objects, const std::string& connections = "Connections:  {\n}\n")
+    { return header + "Objects:  {\n" + objects + "}\n" + connections; };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool parsed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"whole", file(model), true, ""},
+        {"Windows line ends",
+         "FBXHeaderExtension:  {\r\n\tFBXVersion: 7400\r\n}\r\nObjects:  {\r\n\tModel: 1, "
+         "\"Model::A\", \"Null\" {\r\n\t}\r\n}\r\nConnections:  {\r\n}\r\n",
+         true, ""},
+        {"tokens on the next line", file("\tModel: 1, \"Model::A\"\n \"Null\" {\n\t}\n"), true, ""},
+        {"tokens on the same line", file("\tModel: 1, \"Model::A\" \"Null\" {\n\t}\n"), false, ""},
+        {"tokens two lines apart", file("\tModel: 1, \"Model::A\"\n\n \"Null\" {\n\t}\n"), false, ""},
+        {"tokens a Windows line apart", file("\tModel: 1, \"Model::A\"\r\n \"Null\" {\n\t}\n"), false, ""},
+        {"comma after an opening brace", file(", " + model), false, ""},
+        {"comma after a closing brace", file(model + ", " + model), false, ""},
+        {"token after a closing brace", file("\tModel: 1, \"Model::A\", \"Null\" {\n\t} 5\n"), false, ""},
+        {"key without a colon", file("\tModel {\n\t}\n"), false, ""},
+        {"space before a colon", file(model) + "Takes : {\n}\n", false, ""},
+        {"quote inside a word", file("\tModel: 1, \"Model::A\", ab\"Null\" {\n\t}\n"), false, ""},
+        // In array bodies too; a word ended by a line end counts as standing on the next line.
+        {"array body",
+         file(model + "\tGeometry: 2, \"Geometry::G\", \"Mesh\" {\n\t\tVertices: *3 {\n\t\t\ta: 1,2 3,4\n"
+                      "\t\t}\n\t}\n"),
+         false, ""},
+        {"word ending a line",
+         file(model + "\tGeometry: 2, \"Geometry::G\", \"Mesh\" {\n\t\tVertices: *3 {\n\t\t\ta: 1,2 3\n"
+                      "\t\t}\n\t}\n"),
+         true, ""},
+        {"zero byte", file(model).insert(30, 1, '\0'), false, ""},
+        {"negative id", file("\tModel: -1, \"Model::A\", \"Null\" {\n\t}\n"), true,
+         "an object record has no id"},
+        {"quoted id", file("\tModel: \"1\", \"Model::A\", \"Null\" {\n\t}\n"), true,
+         "an object record has no id"},
+        {"id 0", file("\tModel: 0, \"Model::A\", \"Null\" {\n\t}\n"), true, "an object record has no id"},
+        {"no id", file("\tModel: {\n\t}\n"), true, "an object record has no id"},
+        {"shared id", file(model + model), true, "two objects share an id"},
+        {"no connections", file(model, ""), true, "the file has no connections block"},
+        {"unquoted type", file(model, "Connections:  {\n\tC: OO,1,0\n}\n"), true, "a connection has no type"},
+        {"one id", file(model, "Connections:  {\n\tC: \"OO\",1\n}\n"), true,
+         "a connection does not name what it connects"},
+        {"no property", file(model, "Connections:  {\n\tC: \"OP\",1,0\n}\n"), true,
+         "a connection does not name what it connects"},
+        {"property connection", file(model, "Connections:  {\n\tC: \"PP\"\n}\n"), true, ""},
+        {"digits first", file(model, "Connections:  {\n\tC: \"OO\",1a,0\n}\n"), true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const ScanResult result = FbxClassScanner::Scan(c.text);
+        EXPECT_EQ(result.parsed, c.parsed) << c.what;
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_EQ(result.valid, c.parsed && *c.refusal == '\0') << c.what;
+    }
 }
 
 // Binary files from other tools hold property types ours do not write, such as the byte array 'c' of an
