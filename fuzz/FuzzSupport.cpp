@@ -3,10 +3,15 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "engine/assets/AssetRoots.h"
+#include "platform/gpu/Device.h"
 
 namespace Kiv::Fuzz
 {
@@ -51,5 +56,26 @@ std::filesystem::path WriteScratchFile(std::string_view relativePath, const std:
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+void UseScratchAssetRoot()
+{
+    EngineAssetRoot = ScratchFolder();
+}
+
+Kiv::Gpu::Device& NullDevice()
+{
+    static const std::unique_ptr<Kiv::Gpu::Device> device = []
+    {
+        Kiv::Gpu::DeviceDesc desc;
+        desc.backend = Kiv::Gpu::BackendKind::Null;
+        std::unique_ptr<Kiv::Gpu::Device> made;
+        if (Kiv::Gpu::Device::Create(desc, &made) != Kiv::Gpu::Result::Ok)
+        {
+            __builtin_trap();
+        }
+        return made;
+    }();
+    return *device;
 }
 }  // namespace Kiv::Fuzz

@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <string_view>
 
+namespace Kiv::Gpu
+{
+class Device;
+}
+
 namespace Kiv::Fuzz
 {
 // Turns the engine's log output off: millions of inputs would otherwise print millions of lines.
@@ -17,4 +22,10 @@ const std::filesystem::path& ScratchFolder();
 // Writes the bytes to ScratchFolder()/relativePath (creating folders) and returns the full path.
 std::filesystem::path WriteScratchFile(std::string_view relativePath, const std::uint8_t* data,
                                        std::size_t size);
+
+// Makes the scratch folder the asset root, for readers that resolve asset texts.
+void UseScratchAssetRoot();
+
+// A device of the GPU layer's null backend (validates like the GL one, draws nothing), made on first use.
+Kiv::Gpu::Device& NullDevice();
 }  // namespace Kiv::Fuzz

@@ -9,20 +9,10 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/gpu/Gpu.h"
 
-namespace
-{
-std::unique_ptr<Kiv::Gpu::Device> gDevice;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Kiv::Fuzz::QuietLogs();
-    Kiv::Gpu::DeviceDesc desc;
-    desc.backend = Kiv::Gpu::BackendKind::Null;
-    if (Kiv::Gpu::Device::Create(desc, &gDevice) != Kiv::Gpu::Result::Ok)
-    {
-        __builtin_trap();
-    }
+    Kiv::Fuzz::NullDevice();
     return 0;
 }
 
@@ -34,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::shared_ptr<Kiv::Gpu::ShaderResourceView> view;
         DdsReader::AlphaMode alpha = DdsReader::AlphaMode::Unknown;
         const HRESULT result =
-            DdsReader::LoadFromMemory(gDevice.get(), data, size, &texture, &view, maxSize, &alpha);
+            DdsReader::LoadFromMemory(&Kiv::Fuzz::NullDevice(), data, size, &texture, &view, maxSize, &alpha);
         if (Failed(result) == (texture != nullptr && view != nullptr))
         {
             __builtin_trap();  // success always hands over both, failure neither

@@ -5,14 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/assets/AssetRoots.h"
 #include "engine/world/level/LevelLoader.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Kiv::Fuzz::QuietLogs();
-    EngineAssetRoot = Kiv::Fuzz::ScratchFolder();
+    Kiv::Fuzz::UseScratchAssetRoot();
     return 0;
 }
 

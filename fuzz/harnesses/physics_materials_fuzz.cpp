@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
@@ -13,7 +12,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Kiv::Fuzz::QuietLogs();
-    EngineAssetRoot = Kiv::Fuzz::ScratchFolder();
+    Kiv::Fuzz::UseScratchAssetRoot();
     return 0;
 }
 

@@ -13,27 +13,17 @@
 #include "platform/gpu/shader/CompiledShader.h"
 #include "platform/gpu/shader/ShaderReflector.h"
 
-namespace
-{
-std::unique_ptr<Kiv::Gpu::Device> gDevice;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Kiv::Fuzz::QuietLogs();
-    Kiv::Gpu::DeviceDesc desc;
-    desc.backend = Kiv::Gpu::BackendKind::Null;
-    if (Kiv::Gpu::Device::Create(desc, &gDevice) != Kiv::Gpu::Result::Ok)
-    {
-        __builtin_trap();
-    }
+    Kiv::Fuzz::NullDevice();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::shared_ptr<Kiv::Gpu::Shader> shader;
-    const Kiv::Gpu::Result made = gDevice->CreateShaderFromContainer(data, size, &shader);
+    const Kiv::Gpu::Result made = Kiv::Fuzz::NullDevice().CreateShaderFromContainer(data, size, &shader);
     if ((made == Kiv::Gpu::Result::Ok) != (shader != nullptr))
     {
         __builtin_trap();

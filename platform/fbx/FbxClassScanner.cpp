@@ -187,7 +187,8 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
     const FbxRecord* objects = FindRecord(root, "Objects");
     const FbxRecord* connections = FindRecord(root, "Connections");
     result.refusal = ReaderRefusal(objects, connections);
-    if (objects == nullptr || !result.refusal.empty())
+    // Without an objects block the reader stops at once, and there is nothing to read here either.
+    if (objects == nullptr || !objects->hasBlock || !result.refusal.empty())
     {
         return;
     }

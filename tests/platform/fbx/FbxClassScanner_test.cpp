@@ -317,6 +317,13 @@ TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
         EXPECT_EQ(result.refusal, c.refusal) << c.what;
         EXPECT_EQ(result.valid, c.parsed && *c.refusal == '\0') << c.what;
     }
+    // The first "Objects" record decides, as it does for the reader: without a block there is nothing to
+    // read, and the reader stops before it builds anything.
+    const ScanResult noBlock =
+        FbxClassScanner::Scan(header + "Objects: 5\n" + file(model).substr(header.size()));
+    EXPECT_TRUE(noBlock.parsed);
+    EXPECT_EQ(noBlock.refusal, "");
+    EXPECT_FALSE(noBlock.valid);
 }
 
 // Binary files from other tools hold property types ours do not write, such as the byte array 'c' of an
