@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
 #include "engine/core/event/Event.h"
+#include "game/NotYetBuilt.h"
 
 Game::~Game()
 {
@@ -44,4 +45,7 @@ void Game::Update(float)
     }
 }
 
-void Game::Render(GraphicsCommandList&) {}
+void Game::Render(GraphicsCommandList& commandList)
+{
+    Kiv::NotYetBuilt::RenderScene(commandList);
+}

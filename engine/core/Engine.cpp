@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
 #include "engine/core/Logging.h"
 #include "engine/core/NotYetBuilt.h"
@@ -174,7 +175,9 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
         return false;
     }
 
-    NotYetBuilt::CreateMeshLibrary();
+    // A mesh library registered before (a test's) stays; the defaults go into whichever is registered.
+    ServiceRegistry::Register(std::make_unique<MeshLibrary>());
+    ServiceRegistry::Get<MeshLibrary>()->LoadDefaults();
     NotYetBuilt::CreateStateMachineLibrary();
 
     const GraphicsEngine::ClientSize clientSize = graphics.GetClientSize();

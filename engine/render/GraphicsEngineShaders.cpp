@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/render/AsciiCase.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/ShaderInfo.h"
 
@@ -15,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-std::string LowerCaseAscii(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
 
 // The asset folder "Shaders" the compiled shaders come from, resolved on first use. Made canonical so
 // that the containment check compares like with like even when the root did not resolve it.

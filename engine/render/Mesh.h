@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/render/FrameEvent.h"
 
 #include "engine/render/GpuBuffer.h"
 #include "engine/render/MeshVertex.h"
@@ -17,6 +21,23 @@ public:
     {
         float min[3] = {0.0f, 0.0f, 0.0f};
         float max[3] = {0.0f, 0.0f, 0.0f};
+    };
+
+    // One skeletal animation clip: every joint's local transform (relative to its parent joint) at every
+    // sampled frame, with the clip's timing, looping and cancel settings and its frame events. Clips hold
+    // no reference to a mesh; the mesh library shares one per cache key.
+    struct Animation
+    {
+        std::string Name;
+        std::vector<std::unordered_map<std::string, CommonUtilities::Matrix4x4<float>>> Frames;
+        std::vector<FrameEvent> FrameEvents;
+        float Duration = 0.0f;   // seconds
+        float FrameRate = 0.0f;  // frames per second
+        bool IsLooping = true;
+        bool HasCancelThresholdFrame = false;
+        std::uint32_t CancelThresholdFrame = 0;
+        bool HasLoopStartFrame = false;
+        std::uint32_t LoopStartFrame = 0;
     };
 
     Mesh() = default;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,10 @@ struct Joint
 // The joints of a skinned mesh; a static mesh has an empty skeleton.
 struct Skeleton
 {
+    // The skinning palette and every local pose hold this many matrices, so a skeleton never holds more
+    // joints.
+    static constexpr std::size_t MaxJoints = 128;
+
     struct Socket
     {
         std::string name;

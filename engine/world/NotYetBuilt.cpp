@@ -11,7 +11,6 @@ namespace
 std::atomic<std::uint32_t> clientWidth{0};
 std::atomic<std::uint32_t> clientHeight{0};
 std::atomic<LevelVisualsHandler> levelVisualsHandler{nullptr};
-std::atomic<PhysicsMeshProvider> physicsMeshProvider{nullptr};
 }  // namespace
 
 void SetClientSize(std::uint32_t width, std::uint32_t height)
@@ -44,15 +43,4 @@ bool SpawnLevelActors(const std::vector<ActorRecord>&, Scene*, const bool*)
 }
 
 void BuildNavigation(Scene*, const PositionsImportResult&, const bool*) {}
-
-void SetPhysicsMeshProvider(PhysicsMeshProvider provider)
-{
-    physicsMeshProvider.store(provider);
-}
-
-const PhysicsMesh* GetPhysicsMesh(const std::string& meshPath)
-{
-    const PhysicsMeshProvider provider = physicsMeshProvider.load();
-    return provider != nullptr ? provider(meshPath) : nullptr;
-}
 }  // namespace Kiv::NotYetBuilt

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math/Vector3.h"
-
 class Scene;
 struct ActorRecord;
 struct PositionsImportResult;
@@ -35,18 +33,4 @@ bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, con
 // Builds the scene's navigation graph from an imported navigation mesh and adds its hidden actor; until the
 // navigation graph and the navigation-mesh actor exist, the imported mesh is not used.
 void BuildNavigation(Scene* scene, const PositionsImportResult& navigationMesh, const bool* cancel);
-
-// The mesh library's answer for a rigid body's mesh: the mesh's name (its path) and its CPU-side positions
-// and 32-bit indices. Until the mesh library lands there is none (convex and triangle-mesh bodies are then
-// not created); the provider, when set, stands in for it.
-struct PhysicsMesh
-{
-    std::string name;
-    std::vector<CommonUtilities::Vector3<float>> positions;
-    std::vector<std::uint32_t> indices;
-};
-using PhysicsMeshProvider = const PhysicsMesh* (*)(const std::string& meshPath);
-void SetPhysicsMeshProvider(PhysicsMeshProvider provider);
-// Null without a mesh library or when the mesh is not found.
-const PhysicsMesh* GetPhysicsMesh(const std::string& meshPath);
 }  // namespace Kiv::NotYetBuilt

@@ -4,21 +4,128 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
+#include "engine/core/Fnv1a.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/render/AsciiCase.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/world/Actor.h"
+#include "engine/world/level/ComponentRecords.h"
 
 MeshComponent::MeshComponent(Actor* owner) : Component(owner) {}
 
-MeshComponent::MeshComponent(Actor* owner, std::shared_ptr<Mesh> mesh, const BoxBounds& meshLocalBounds)
+MeshComponent::MeshComponent(Actor* owner, std::shared_ptr<Mesh> mesh)
     : Component(owner),
       boundsPosition(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                      std::numeric_limits<float>::max()),
       mesh(std::move(mesh)),
-      hasLocalBounds(true),
-      localBounds(meshLocalBounds)
+      materials(this->mesh ? this->mesh->materialSlotCount : 0)
 {
 }
 
 MeshComponent::~MeshComponent() = default;
+
+std::shared_ptr<Mesh> MeshComponent::ResolveMesh(const MeshComponentRecord& record)
+{
+    Kiv::MeshLibrary* library = Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
+    if (library == nullptr)
+    {
+        return nullptr;
+    }
+    const std::string& path = record.contentPath;
+    if (path.starts_with("/Engine/"))
+    {
+        return path.starts_with("/Engine/BasicShapes") ? library->GetMesh(record.mesh) : nullptr;
+    }
+    // The editor's content root and first folder ("/Game/Meshes/") stand for the models folder.
+    constexpr std::size_t EditorPrefix = 13;
+    if (path.size() < EditorPrefix)
+    {
+        return nullptr;
+    }
+    return library->GetMesh(ResolveAssetPath("Meshes/" + path.substr(EditorPrefix)).string());
+}
+
+std::uint64_t MeshComponent::RenderKey(const Mesh* keyMesh, std::size_t submesh,
+                                       std::string_view materialName)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(keyMesh);
+    char bytes[8];
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        bytes[i] = static_cast<char>((static_cast<std::uint64_t>(address) >> (8 * i)) & 0xFF);
+    }
+    const std::uint64_t meshHash = Fnv1a(std::string_view(bytes, 8));
+    return meshHash ^ (((static_cast<std::uint64_t>(submesh) << 31) ^ Fnv1a(materialName)) * 2);
+}
+
+void MeshComponent::ResolveMaterials(const std::vector<std::string>& names,
+                                     std::vector<std::shared_ptr<Material>>& resolved, std::uint32_t& flags)
+{
+    Kiv::MeshLibrary* library = Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
+    if (library == nullptr)
+    {
+        return;
+    }
+    std::uint32_t accumulated = 0;
+    for (const std::string& name : names)
+    {
+        std::shared_ptr<Material> material = library->GetMaterial(name);
+        if (!material)
+        {
+            continue;
+        }
+        // Triplanar materials are drawn without dithering; the material is shared, so every user sees it.
+        if (name.size() > 8 && LowerCaseAscii(name).find("triplanar") != std::string::npos)
+        {
+            material->SetUint("ShouldDither", 0);  // nothing for a material without that parameter
+        }
+        accumulated |= material->GetRenderFlags();
+        resolved.push_back(std::move(material));
+    }
+    if (accumulated != 0)
+    {
+        flags = accumulated;
+    }
+}
+
+void MeshComponent::Init(const ComponentRecord& record)
+{
+    if (record.kind != StaticMeshKind && record.kind != SkeletalMeshKind)
+    {
+        return;
+    }
+    const auto* meshRecord = dynamic_cast<const MeshComponentRecord*>(&record);
+    if (meshRecord == nullptr)
+    {
+        return;
+    }
+    std::shared_ptr<Mesh> found = ResolveMesh(*meshRecord);
+    if (!found)
+    {
+        return;
+    }
+    mesh = std::move(found);
+    ResolveMaterials(meshRecord->materials, materials, renderFlags);
+
+    renderKeys.clear();
+    renderKeys.reserve(mesh->submeshes.size());
+    for (std::size_t i = 0; i < mesh->submeshes.size(); ++i)
+    {
+        std::int32_t slot = mesh->submeshes[i].MaterialIndex;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= materials.size())
+        {
+            slot = 0;
+        }
+        const std::vector<std::string>& names = meshRecord->materials;
+        const std::string_view name = static_cast<std::size_t>(slot) < names.size()
+                                          ? std::string_view(names[static_cast<std::size_t>(slot)])
+                                          : std::string_view();
+        renderKeys.push_back(RenderKey(mesh.get(), i, name));
+    }
+}
 
 const BoxBounds& MeshComponent::GetWorldBounds()
 {
@@ -30,10 +137,12 @@ const BoxBounds& MeshComponent::GetWorldBounds()
         boundsDirty = true;
         boundsPosition = position;
     }
-    if (boundsDirty && hasLocalBounds)
+    if (boundsDirty && mesh)
     {
-        const CommonUtilities::Vector3<float>& lo = localBounds.min;
-        const CommonUtilities::Vector3<float>& hi = localBounds.max;
+        const CommonUtilities::Vector3<float> lo{mesh->bounds.min[0], mesh->bounds.min[1],
+                                                 mesh->bounds.min[2]};
+        const CommonUtilities::Vector3<float> hi{mesh->bounds.max[0], mesh->bounds.max[1],
+                                                 mesh->bounds.max[2]};
         BoxBounds box{transform.TransformPoint(lo), transform.TransformPoint(lo)};
         for (int corner = 1; corner < 8; ++corner)
         {

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/physics/GeometryLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/PhysicsPose.h"
@@ -66,8 +66,12 @@ void RigidBodyComponent::Init(const PhysXComponentRecord* record)
     }
     else
     {
-        const std::string path = ResolveAssetPath(record->mesh).string();
-        const Kiv::NotYetBuilt::PhysicsMesh* source = Kiv::NotYetBuilt::GetPhysicsMesh(path);
+        Kiv::MeshLibrary* library = Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
+        if (library == nullptr)
+        {
+            return;
+        }
+        const std::shared_ptr<Mesh> source = library->GetMesh(ResolveAssetPath(record->mesh).string());
         if (source == nullptr)
         {
             return;
@@ -75,12 +79,11 @@ void RigidBodyComponent::Init(const PhysXComponentRecord* record)
         desc.name = RelativeToAssetRoot(source->name);
         if (record->geometryType == PhysXGeometryType::ConvexMesh)
         {
-            desc.convexMesh = GetMeshCache().GetConvexMesh(source->name, source->positions);
+            desc.convexMesh = GetMeshCache().GetConvexMesh(*source);
         }
         else
         {
-            desc.triangleMesh =
-                GetMeshCache().GetTriangleMesh(source->name, source->positions, source->indices);
+            desc.triangleMesh = GetMeshCache().GetTriangleMesh(*source);
         }
         if (desc.convexMesh == nullptr && desc.triangleMesh == nullptr)
         {

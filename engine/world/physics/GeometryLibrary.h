@@ -7,6 +7,8 @@
 
 #include "engine/core/math/Vector3.h"
 
+class Mesh;
+
 namespace Kiv
 {
 class ConvexMesh;
@@ -28,6 +30,10 @@ public:
     std::shared_ptr<const TriangleMesh> GetTriangleMesh(
         const std::string& meshName, std::span<const CommonUtilities::Vector3<float>> positions,
         std::span<const std::uint32_t> indices);
+    // The same for a mesh of the mesh library, keyed by the mesh's name and cooked from its vertex positions
+    // (and, as a triangle mesh, its 32-bit indices).
+    std::shared_ptr<const ConvexMesh> GetConvexMesh(const Mesh& mesh);
+    std::shared_ptr<const TriangleMesh> GetTriangleMesh(const Mesh& mesh);
     // Drops every cached mesh.
     void Clear();
     std::size_t Size() const { return entries.size(); }

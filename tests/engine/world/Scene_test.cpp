@@ -5,6 +5,7 @@
 #include "RecordingComponent.h"
 #include "engine/core/Environment.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/render/Mesh.h"
 #include "engine/world/AIManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/NavigationGraph.h"
@@ -57,11 +58,21 @@ protected:
     Scene scene;
 };
 
-// A mesh component with a local box, added through the actor like the spawner does.
+// A mesh component whose mesh spans -1 to 1 on every axis, added through the actor like the spawner does.
+std::shared_ptr<Mesh> UnitBoxMesh()
+{
+    auto mesh = std::make_shared<Mesh>();
+    std::vector<Submesh> submeshes;
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    mesh->InitWithBounds("UnitBox", submeshes, vertices, indices, Mesh::Bounds{{-1, -1, -1}, {1, 1, 1}});
+    return mesh;
+}
+
 class BoxMesh : public MeshComponent
 {
 public:
-    explicit BoxMesh(Actor* owner) : MeshComponent(owner, nullptr, BoxBounds{{-1, -1, -1}, {1, 1, 1}}) {}
+    explicit BoxMesh(Actor* owner) : MeshComponent(owner, UnitBoxMesh()) {}
 };
 }  // namespace
 

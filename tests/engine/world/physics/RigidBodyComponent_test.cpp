@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsTestSupport.h"
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
+#include "engine/assets/ModelImporter.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
+#include "engine/world/level/LevelLoader.h"
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/GeometryLibrary.h"
 #include "engine/world/physics/RaycastQuery.h"
@@ -15,21 +18,6 @@ using namespace PhysicsTest;
 
 namespace
 {
-// Stands in for the mesh library: one cube mesh named by its path.
-const Kiv::NotYetBuilt::PhysicsMesh* CubeMesh(const std::string& path)
-{
-    static Kiv::NotYetBuilt::PhysicsMesh cube;
-    if (path.find("Cube") == std::string::npos)
-    {
-        return nullptr;
-    }
-    cube.name = path;
-    cube.positions = {{-50, -50, -50}, {50, -50, -50}, {-50, 50, -50}, {50, 50, -50},
-                      {-50, -50, 50},  {50, -50, 50},  {-50, 50, 50},  {50, 50, 50}};
-    cube.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6};
-    return &cube;
-}
-
 class RigidBodies : public PhysicsWorld
 {
 protected:
@@ -37,13 +25,20 @@ protected:
     {
         PhysicsWorld::SetUp();
         RigidBodyComponent::GetMeshCache().Clear();
-        Kiv::NotYetBuilt::SetPhysicsMeshProvider(&CubeMesh);
     }
     void TearDown() override
     {
-        Kiv::NotYetBuilt::SetPhysicsMeshProvider(nullptr);
         RigidBodyComponent::GetMeshCache().Clear();
+        ModelImporter::Shutdown();
         PhysicsWorld::TearDown();
+    }
+
+    // The mesh library over the sample models (the crate spans -50 to 50 in x and z, 0 to 100 in y).
+    static void AddMeshLibrary()
+    {
+        EngineAssetRoot = KIV_ASSET_DIR;
+        ModelImporter::Initialize();
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>());
     }
 
     RigidBodyComponent* Body(Actor* actor, PhysXActorType type, PhysXGeometryType geometry)
@@ -54,7 +49,7 @@ protected:
         record.radius = 30.0f;
         record.halfHeight = 40.0f;
         record.boxSize = {10.0f, 20.0f, 30.0f};
-        record.mesh = "Meshes/SM_Cube.fbx";
+        record.mesh = "/Meshes/SM_Crate.fbx";  // as the level reader maps it
         auto* component = actor->AddComponent<RigidBodyComponent>();
         component->Init(static_cast<const ComponentRecord&>(record));
         return component;
@@ -181,19 +176,28 @@ TEST_F(RigidBodies, DynamicBodyMovesItsActor)
     EXPECT_NEAR(ball->transform(0, 2), 1.0f, 0.05f) << "the body keeps the quarter turn of primitives";
 }
 
-TEST_F(RigidBodies, MeshBodiesShareOneCookAndRefuseTheOtherKind)
+TEST_F(RigidBodies, MeshBodiesCookTheLibrarysMeshOnceAndRefuseTheOtherKind)
 {
+    Actor* early = MakeActor();
+    EXPECT_EQ(Body(early, PhysXActorType::Static, PhysXGeometryType::ConvexMesh)->GetBody(), nullptr)
+        << "no mesh library";
+    AddMeshLibrary();
+
     Actor* a = MakeActor();
     Actor* b = MakeActor();
     a->transform = Mat::CreateScale({2, 2, 2});
+    b->transform.SetPosition({0, 0, 1000});
     RigidBodyComponent* first = Body(a, PhysXActorType::Static, PhysXGeometryType::ConvexMesh);
     RigidBodyComponent* second = Body(b, PhysXActorType::Static, PhysXGeometryType::ConvexMesh);
     ASSERT_NE(first->GetBody(), nullptr);
     ASSERT_NE(second->GetBody(), nullptr);
+    EXPECT_EQ(first->GetBody()->GetName(), "Meshes/SM_Crate.fbx") << "named relative to the asset root";
     EXPECT_EQ(RigidBodyComponent::GetMeshCache().Size(), 1u);
     float distance = 0.0f;
     ASSERT_TRUE(Hits({0, 500, 0}, {0, -1, 0}, distance));
-    EXPECT_NEAR(distance, 400.0f, 1.0f) << "scaled by the actor's transform";
+    EXPECT_NEAR(distance, 300.0f, 1.0f) << "the crate's top, scaled by the actor's transform";
+    ASSERT_TRUE(Hits({0, 500, 1000}, {0, -1, 0}, distance));
+    EXPECT_NEAR(distance, 400.0f, 1.0f);
 
     Actor* c = MakeActor();
     EXPECT_EQ(Body(c, PhysXActorType::Static, PhysXGeometryType::TriangleMesh)->GetBody(), nullptr)
@@ -203,10 +207,49 @@ TEST_F(RigidBodies, MeshBodiesShareOneCookAndRefuseTheOtherKind)
     EXPECT_NE(second->GetBody(), nullptr);
     Step();
 
-    Kiv::NotYetBuilt::SetPhysicsMeshProvider(nullptr);
+    PhysXComponentRecord missing;
+    missing.actorType = PhysXActorType::Static;
+    missing.geometryType = PhysXGeometryType::ConvexMesh;
+    missing.mesh = "/Meshes/SM_Missing.fbx";
     Actor* d = MakeActor();
-    EXPECT_EQ(Body(d, PhysXActorType::Static, PhysXGeometryType::ConvexMesh)->GetBody(), nullptr)
-        << "no mesh library";
+    auto* none = d->AddComponent<RigidBodyComponent>();
+    none->Init(static_cast<const ComponentRecord&>(missing));
+    EXPECT_EQ(none->GetBody(), nullptr) << "no such model";
+}
+
+TEST_F(RigidBodies, LevelRecordsBuildConvexAndTriangleMeshBodiesThroughTheLibrary)
+{
+    AddMeshLibrary();
+    const auto record = [](const char* actorType, const char* geometry)
+    {
+        const std::string json =
+            std::string(R"({"Name": "Body", "TypeID": -1, "CustomType": "PhysX_C",
+            "Transform": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1],
+            "Properties": [{"Name": "ActorType", "Value": ")") +
+            actorType + R"("}, {"Name": "PhysicsGeometryType", "Value": ")" + geometry +
+            R"("}, {"Name": "Mesh", "Value": "StaticMesh'/Game/Models/SM_Crate.SM_Crate'"},
+                       {"Name": "PhysicsMaterial", "Value": "PM_Default"}]})";
+        rapidjson::Document document;
+        document.Parse(json.c_str());
+        EXPECT_FALSE(document.HasParseError());
+        return LevelLoader::ReadComponentRecord(document);
+    };
+
+    // A static triangle-mesh crate, then (in a fresh cache, as the next level would have) a dynamic convex
+    // crate dropped onto it, which comes to rest on its top.
+    Actor* floor = MakeActor();
+    const std::shared_ptr<ComponentRecord> floorRecord = record("Static", "TriangleMesh");
+    ASSERT_NE(floorRecord, nullptr);
+    ASSERT_NE(floor->AddComponent<RigidBodyComponent>(*floorRecord)->GetBody(), nullptr);
+    RigidBodyComponent::GetMeshCache().Clear();
+    Actor* crate = MakeActor();
+    crate->transform.SetPosition({10, 300, 0});
+    RigidBodyComponent* falling = crate->AddComponent<RigidBodyComponent>(*record("Dynamic", "ConvexMesh"));
+    ASSERT_NE(falling->GetBody(), nullptr);
+    EXPECT_EQ(falling->GetActorType(), PhysXActorType::Dynamic);
+    Step(150);
+    EXPECT_NEAR(crate->transform(3, 1), 100.0f, 2.0f);
+    EXPECT_NEAR(crate->transform(3, 0), 10.0f, 10.0f) << "still over the floor crate";
 }
 
 TEST_F(RigidBodies, FailuresLeaveNoBody)

@@ -1,0 +1,74 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/assets/AnimationOverrides.h"
+#include "engine/render/Mesh.h"
+
+class Material;
+struct ImportedSkeleton;
+struct ImportedVertex;
+
+namespace Kiv
+{
+// The engine service that loads meshes, materials and animation clips once and shares them by name for
+// the rest of the process. Keys are exact texts (callers pass resolved paths, or a built-in name such as
+// "Cube"); entries are only added. The library takes no lock: the main thread uses it at start-up and the
+// level-loading thread while a level is built, never both at once.
+class MeshLibrary
+{
+public:
+    MeshLibrary();
+    MeshLibrary(const MeshLibrary&) = delete;
+    MeshLibrary& operator=(const MeshLibrary&) = delete;
+
+    // The built-in "Cube" and "Plane", then the default material "M_Default".
+    void LoadDefaults();
+
+    // The cached mesh, else the model imported from the path and cached under it. Empty when the import
+    // fails; nothing is cached then, so a later call tries again.
+    std::shared_ptr<Mesh> GetMesh(const std::string& path);
+    // Imports the model at the path into a new mesh; none when the import fails. The cache is not used.
+    std::unique_ptr<Mesh> ImportMesh(const std::string& path);
+
+    // The named material, else the default material (a name that failed once is not read again).
+    std::shared_ptr<Material> GetMaterial(const std::string& name);
+
+    // Store the built-in meshes, replacing an entry of the same name.
+    void CreateCube();
+    void CreatePlane();
+
+    // The clip cached under "with_override:" + clip name + path, imported on a miss; empty when the import
+    // fails (nothing is cached then). The overrides are not part of the key: whichever call imports first
+    // decides the clip both return afterwards.
+    std::shared_ptr<Mesh::Animation> GetAnimation(const std::string& clipName, const std::string& path);
+    std::shared_ptr<Mesh::Animation> GetAnimationWithOverrides(const std::string& clipName,
+                                                               const std::string& path,
+                                                               AnimationOverrides overrides);
+    // A new clip from the animation file at the path (not looping); empty when the import fails. The cache
+    // is not used.
+    std::shared_ptr<Mesh::Animation> ImportAnimation(const std::string& path);
+    // The same with a playback speed and a frame window. A speed that is not a finite number above 0
+    // counts as not given.
+    std::shared_ptr<Mesh::Animation> ImportAnimationWithOverrides(const std::string& path,
+                                                                  const AnimationOverrides& overrides);
+
+    // An imported vertex as a mesh vertex: position (w = 1), colour set 0, normal, tangent, skin and UV sets
+    // 0 and 1, copied bit for bit. An influence on a joint beyond the skeleton's limit is dropped (bone 0,
+    // weight 0), since the skeleton refuses such joints.
+    static MeshVertex ConvertVertex(const ImportedVertex& vertex);
+    // Fills the mesh's skeleton with the imported joints (at most Skeleton::MaxJoints; the rest are
+    // refused) and sockets. A socket whose joint is not in the list keeps its socket entry but is listed
+    // on no joint.
+    static void FillSkeleton(const ImportedSkeleton& imported, Skeleton& skeleton);
+
+private:
+    void LoadDefaultMaterial();
+
+    std::unordered_map<std::string, std::shared_ptr<Mesh>> myMeshes;
+    std::unordered_map<std::string, std::shared_ptr<Mesh::Animation>> myAnimations;
+    std::unordered_map<std::string, std::shared_ptr<Material>> myMaterials;
+    bool myDefaultMaterialLoaded = false;
+};
+}  // namespace Kiv
