@@ -1,5 +1,6 @@
 #include "platform/fbx/FbxClassScanner.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -123,6 +124,139 @@ std::optional<std::uint64_t> IdAt(const FbxRecord& record, std::size_t index)
                                         : std::nullopt;
 }
 
+// A token as the reader's typed parsing takes it (binary tokens by their type; ASCII words by their text:
+// integers are a sign and digits, 64-bit integers start with a digit after the sign, reals start with a
+// digit, a point or comma and a digit, "nan" or "inf", or are too long to be read at all).
+bool IsInteger(const FbxRecord& record, std::size_t index)
+{
+    if (index >= record.tokens.size() || (record.kinds[index] != 'w' && record.kinds[index] != 'I'))
+    {
+        return false;
+    }
+    const std::string& text = record.tokens[index];
+    const std::size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return record.kinds[index] == 'I' || text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+bool IsInteger64(const FbxRecord& record, std::size_t index)
+{
+    if (index >= record.tokens.size() || (record.kinds[index] != 'w' && record.kinds[index] != 'L'))
+    {
+        return false;
+    }
+    const std::string& text = record.tokens[index];
+    const std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return record.kinds[index] == 'L' || (first < text.size() && text[first] >= '0' && text[first] <= '9');
+}
+
+bool IsReal(const FbxRecord& record, std::size_t index)
+{
+    if (index >= record.tokens.size())
+    {
+        return false;
+    }
+    if (record.kinds[index] != 'w')
+    {
+        return record.kinds[index] == 'F' || record.kinds[index] == 'D';
+    }
+    const std::string& text = record.tokens[index];
+    if (text.size() > 31)
+    {
+        return true;
+    }
+    std::string rest = text.substr(!text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0);
+    const auto isDigit = [&rest](std::size_t i)
+    { return i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; };
+    for (char& c : rest)
+    {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return rest.starts_with("nan") || rest.starts_with("inf") || isDigit(0) ||
+           ((rest.starts_with('.') || rest.starts_with(',')) && isDigit(1));
+}
+
+// A "P" entry of a property block the reader would fail on when the property is asked for: a name or type
+// that is no string, fewer values than the type has, or a value its type cannot read.
+bool IsReadableProperty(const FbxRecord& p)
+{
+    if (p.tokens.size() < 4)
+    {
+        return true;  // no name: the reader never looks at it
+    }
+    if (!IsString(p, 0) || !IsString(p, 1))
+    {
+        return false;
+    }
+    const std::string& type = p.tokens[1];
+    const auto reals = [&p](std::size_t count)
+    {
+        for (std::size_t i = 4; i < 4 + count; ++i)
+        {
+            if (!IsReal(p, i))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (type == "KString")
+    {
+        return IsString(p, 4);
+    }
+    if (type == "bool" || type == "Bool" || type == "int" || type == "Int" || type == "enum" ||
+        type == "Enum" || type == "Integer")
+    {
+        return IsInteger(p, 4);
+    }
+    if (type == "ULongLong")
+    {
+        return IdAt(p, 4).has_value();
+    }
+    if (type == "KTime")
+    {
+        return IsInteger64(p, 4);
+    }
+    if (type == "Vector3D" || type == "ColorRGB" || type == "Vector" || type == "Color" ||
+        type == "Lcl Translation" || type == "Lcl Rotation" || type == "Lcl Scaling")
+    {
+        return reals(3);
+    }
+    if (type == "double" || type == "Number" || type == "float" || type == "Float" || type == "FieldOfView" ||
+        type == "UnitScaleFactor")
+    {
+        return reals(1);
+    }
+    if (type == "ColorAndAlpha")
+    {
+        return reals(4);
+    }
+    return true;  // other types are not read
+}
+
+// Every property block anywhere in the file: the reader reads properties while it converts, where a
+// failure leaves the scene it was building allocated.
+bool PropertiesReadable(const std::vector<FbxRecord>& records)
+{
+    for (const FbxRecord& record : records)
+    {
+        if (record.key == "Properties70")
+        {
+            for (const FbxRecord& p : record.children)
+            {
+                if (p.key == "P" && !IsReadableProperty(p))
+                {
+                    return false;
+                }
+            }
+        }
+        if (!PropertiesReadable(record.children))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The first record of that name, as the reader looks records up.
 const FbxRecord* FindRecord(const std::vector<FbxRecord>& records, std::string_view key)
 {
@@ -139,11 +273,16 @@ const FbxRecord* FindRecord(const std::vector<FbxRecord>& records, std::string_v
 // What the reader requires of the object and connection records once it has started to build its
 // document: there, a failure would leave what it built so far allocated. Empty when the records qualify
 // (or the reader stops before building anything: no "Objects" block).
-std::string ReaderRefusal(const FbxRecord* objects, const FbxRecord* connections)
+std::string ReaderRefusal(const std::vector<FbxRecord>& root, const FbxRecord* objects,
+                          const FbxRecord* connections)
 {
     if (objects == nullptr || !objects->hasBlock)
     {
         return {};
+    }
+    if (!PropertiesReadable(root))
+    {
+        return "a property does not hold what its type needs";
     }
     std::unordered_set<std::uint64_t> ids;
     for (const FbxRecord& object : objects->children)
@@ -186,7 +325,7 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
 {
     const FbxRecord* objects = FindRecord(root, "Objects");
     const FbxRecord* connections = FindRecord(root, "Connections");
-    result.refusal = ReaderRefusal(objects, connections);
+    result.refusal = ReaderRefusal(root, objects, connections);
     // Without an objects block the reader stops at once, and there is nothing to read here either.
     if (objects == nullptr || !objects->hasBlock || !result.refusal.empty())
     {

@@ -30,7 +30,8 @@ struct ScanResult
     bool valid = false;   // the object records were read
     // Set when the records are whole but the reader would fail on them after it has started to build its
     // document, which would leave what it built allocated (an object without an id, two objects with one
-    // id, no connections block, a connection that does not name what it connects), or would walk them for
+    // id, no connections block, a connection that does not name what it connects, a property that does not
+    // hold what its type needs), or would walk them for
     // ever or too deep (models that parent each other, a model with two parents, models nested deeper than
     // MaxModelDepth).
     std::string refusal;

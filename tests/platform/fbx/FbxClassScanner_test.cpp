@@ -261,6 +261,13 @@ TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
     const std::string model = "\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n";
     const auto file = [&](const std::string& objects, const std::string& connections = "Connections:  {\n}\n")
     { return header + "Objects:  {\n" + objects + "}\n" + connections; };
+    // A model with one property "A" of the given type, label, flags and values (more may follow).
+    const auto properties = [](const std::string& rest)
+    {
+        return "\tModel: 1, \"Model::A\", \"Null\" {\n\t\tProperties70:  {\n\t\t\tP: \"A\", " + rest +
+               "\t\t}\n\t}\n";
+    };
+    const char* unreadable = "a property does not hold what its type needs";
     struct Case
     {
         const char* what;
@@ -308,6 +315,17 @@ TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
         {"no property", file(model, "Connections:  {\n\tC: \"OP\",1,0\n}\n"), true,
          "a connection does not name what it connects"},
         {"property connection", file(model, "Connections:  {\n\tC: \"PP\"\n}\n"), true, ""},
+        {"readable properties",
+         file(properties("\"Integer\", \"\",+\n\t\t\tP: \"B\", \"Number\", \"\", \"\",-.5\n"
+                         "\t\t\tP: \"C\", \"Vector\", \"\", \"\",nan,Inf,1e3\n"
+                         "\t\t\tP: \"D\", \"Number\", \"\", \"\",x" +
+                         std::string(40, '1') + "\n")),
+         true, ""},
+        {"integer property", file(properties("\"Integer\", \"\",@1\n")), true, unreadable},
+        {"quoted integer", file(properties("\"Integer\", \"\",\"1\"\n")), true, unreadable},
+        {"real property", file(properties("\"Number\", \"\",x5\n")), true, unreadable},
+        {"too few values", file(properties("\"Lcl Translation\", \"\",1,2\n")), true, unreadable},
+        {"time property", file(properties("\"KTime\", \"\",x\n")), true, unreadable},
         {"digits first", file(model, "Connections:  {\n\tC: \"OO\",1a,0\n}\n"), true, ""},
     };
     for (const Case& c : cases)
