@@ -13,6 +13,7 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Material.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/gpu/Gpu.h"
 #include "platform/os/ExecutablePath.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
