@@ -474,6 +474,19 @@ bool FbxManager::Import(Scene& scene)
             MeshSection section = ReadSection(mesh);
             section.node = static_cast<int>(index);
             section.material = mesh.mMaterialIndex < materialOf.size() ? materialOf[mesh.mMaterialIndex] : -1;
+            // Materials may share a name too: the node's own slot of that name is the one it uses.
+            if (section.material >= 0)
+            {
+                const std::string& name = scene.materials[static_cast<std::size_t>(section.material)].name;
+                for (const int slot : scene.nodes[index].materials)
+                {
+                    if (scene.materials[static_cast<std::size_t>(slot)].name == name)
+                    {
+                        section.material = slot;
+                        break;
+                    }
+                }
+            }
             scene.nodes[index].sections.push_back(static_cast<int>(scene.sections.size()));
             scene.sections.push_back(std::move(section));
         }

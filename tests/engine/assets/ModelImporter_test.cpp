@@ -422,9 +422,9 @@ TEST_F(ModelImporterTest, MaterialsSplitPartsAndNameTextures)
     EXPECT_TRUE(layered.fileName.empty() && layered.relativeFileName.empty() && layered.textureName.empty());
 }
 
-// Files as other modelling tools write them: a binary file with a byte array ('c'), and models sharing a
-// name (two nameless ones with one material, two "Twin"s with a material each). Every triangle is read
-// once, with its own model's material.
+// Files as other modelling tools write them: a binary file with a byte array ('c'), models sharing a name
+// (two nameless ones with one material, two "Twin"s with a material each) and materials sharing a name.
+// Every triangle is read once, with its own model's material.
 TEST_F(ModelImporterTest, FilesFromOtherTools)
 {
     ModelImportResult pictured;
@@ -438,15 +438,18 @@ TEST_F(ModelImporterTest, FilesFromOtherTools)
     ModelImportResult shared;
     ASSERT_EQ(ModelImporter::ImportMesh(Fixture("same_names.fbx"), shared, false, false).status,
               ModelImportStatus::Success);
-    EXPECT_EQ(shared.indexCount, 12u) << "four triangles";
-    ASSERT_EQ(shared.parts.size(), 4u);
-    ASSERT_EQ(shared.materials.size(), 3u);
-    const char* materials[] = {"M_Shared", "M_Shared", "M_TwinA", "M_TwinB"};
-    for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(shared.indexCount, 18u) << "six triangles";
+    ASSERT_EQ(shared.parts.size(), 6u);
+    ASSERT_EQ(shared.materials.size(), 5u);
+    // Parts name their material by index: the two materials called "M_Same" are 3 and 4.
+    const std::pair<const char*, int> materials[] = {{"M_Shared", 0}, {"M_Shared", 0}, {"M_TwinA", 1},
+                                                     {"M_TwinB", 2},  {"M_Same", 3},   {"M_Same", 4}};
+    for (std::size_t i = 0; i < 6; ++i)
     {
         EXPECT_EQ(shared.parts[i].indices.size(), 3u) << i;
+        EXPECT_EQ(shared.parts[i].materialIndex, materials[i].second) << i;
         EXPECT_EQ(shared.materials[static_cast<std::size_t>(shared.parts[i].materialIndex)].name,
-                  materials[i])
+                  materials[i].first)
             << i;
     }
 }

@@ -316,16 +316,17 @@ TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
          "a connection does not name what it connects"},
         {"property connection", file(model, "Connections:  {\n\tC: \"PP\"\n}\n"), true, ""},
         {"readable properties",
-         file(properties("\"Integer\", \"\",+\n\t\t\tP: \"B\", \"Number\", \"\", \"\",-.5\n"
+         file(properties("\"Integer\", \"\", \"\",+\n\t\t\tP: \"B\", \"Number\", \"\", \"\",-.5\n"
                          "\t\t\tP: \"C\", \"Vector\", \"\", \"\",nan,Inf,1e3\n"
                          "\t\t\tP: \"D\", \"Number\", \"\", \"\",x" +
                          std::string(40, '1') + "\n")),
          true, ""},
-        {"integer property", file(properties("\"Integer\", \"\",@1\n")), true, unreadable},
-        {"quoted integer", file(properties("\"Integer\", \"\",\"1\"\n")), true, unreadable},
-        {"real property", file(properties("\"Number\", \"\",x5\n")), true, unreadable},
-        {"too few values", file(properties("\"Lcl Translation\", \"\",1,2\n")), true, unreadable},
-        {"time property", file(properties("\"KTime\", \"\",x\n")), true, unreadable},
+        {"no value", file(properties("\"Integer\", \"\", \"\"\n")), true, unreadable},
+        {"integer property", file(properties("\"Integer\", \"\", \"\",@1\n")), true, unreadable},
+        {"quoted integer", file(properties("\"Integer\", \"\", \"\",\"1\"\n")), true, unreadable},
+        {"real property", file(properties("\"Number\", \"\", \"\",x5\n")), true, unreadable},
+        {"too few values", file(properties("\"Lcl Translation\", \"\", \"\",1,2\n")), true, unreadable},
+        {"time property", file(properties("\"KTime\", \"\", \"\",x\n")), true, unreadable},
         {"digits first", file(model, "Connections:  {\n\tC: \"OO\",1a,0\n}\n"), true, ""},
     };
     for (const Case& c : cases)
@@ -360,15 +361,16 @@ TEST(FbxClassScanner, ModelsSharingANameKeepTheirOwnMaterials)
 {
     const ScanResult result = FbxClassScanner::Scan(ReadFixture("same_names.fbx"));
     ASSERT_TRUE(result.valid);
-    ASSERT_EQ(result.models.size(), 4u);
-    ASSERT_EQ(result.materials.size(), 3u);
-    const std::pair<const char*, int> expected[] = {{"", 0}, {"", 0}, {"Twin", 1}, {"Twin", 2}};
-    for (std::size_t i = 0; i < 4; ++i)
+    ASSERT_EQ(result.models.size(), 6u);
+    ASSERT_EQ(result.materials.size(), 5u);
+    const std::pair<const char*, int> expected[] = {{"", 0},     {"", 0},      {"Twin", 1},
+                                                    {"Twin", 2}, {"Pair0", 3}, {"Pair1", 4}};
+    for (std::size_t i = 0; i < 6; ++i)
     {
         EXPECT_EQ(result.models[i].name, expected[i].first) << i;
         EXPECT_EQ(result.models[i].materials, std::vector<int>{expected[i].second}) << i;
     }
-    EXPECT_EQ(result.childrenOf.at(0), (std::vector<std::size_t>{0, 1, 2, 3}));
+    EXPECT_EQ(result.childrenOf.at(0), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
 }
 
 // Hierarchies readers would walk forever or too deep are refused; the structure itself is whole.

@@ -184,10 +184,11 @@ TEST(FbxManager, NodesSharingANameKeepTheirOwnMaterialSlots)
     ASSERT_TRUE(manager.Open(std::string(KIV_FBX_FIXTURE_DIR) + "/same_names.fbx"));
     Scene scene;
     ASSERT_TRUE(manager.Import(scene));
-    ASSERT_EQ(scene.nodes.size(), 5u);
-    ASSERT_EQ(scene.materials.size(), 3u);
-    const std::pair<const char*, int> expected[] = {{"", 0}, {"", 0}, {"Twin", 1}, {"Twin", 2}};
-    for (std::size_t i = 0; i < 4; ++i)
+    ASSERT_EQ(scene.nodes.size(), 7u);
+    ASSERT_EQ(scene.materials.size(), 5u);
+    const std::pair<const char*, int> expected[] = {{"", 0},     {"", 0},      {"Twin", 1},
+                                                    {"Twin", 2}, {"Pair0", 3}, {"Pair1", 4}};
+    for (std::size_t i = 0; i < 6; ++i)
     {
         const Kiv::Fbx::Node& node = scene.nodes[i + 1];
         EXPECT_EQ(node.name, expected[i].first) << i;
