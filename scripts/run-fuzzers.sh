@@ -7,7 +7,7 @@
 # Usage: bash scripts/run-fuzzers.sh [--seconds N] [--jobs N] [--minimise] [name ...]
 #   --seconds N  time per harness (default 300); a harness whose header says "Weight: W" gets W times that
 #   --jobs N     fuzzers running at once (default 2, or KIV_FUZZ_JOBS)
-#   --minimise   afterwards, replace fuzz/corpus/<name> with the minimal set that keeps the coverage of
+#   --minimise   afterwards, replace fuzz/corpus/<name> with the minimal set that keeps every code edge of
 #                everything the run and the old corpus reached (files of 64 KiB or less)
 #   name         harnesses to run (file stems without "_fuzz"); default all
 set -euo pipefail
@@ -124,7 +124,7 @@ if [ "$minimise" = 1 ] && [ "$failed" = 0 ]; then
     mkdir -p "$fresh" "$candidates"
     find "fuzz/corpus/$name" "$build/corpus/$name" "$build/seeds/$name" -type f -size -65k \
       -exec cp -t "$candidates" {} + 2>/dev/null || true
-    "$build/fuzz/bin/${name}_fuzz" -merge=1 -timeout=25 -rss_limit_mb=2048 "$fresh" "$candidates" \
+    "$build/fuzz/bin/${name}_fuzz" -merge=1 -use_counters=0 -timeout=25 -rss_limit_mb=2048 "$fresh" "$candidates" \
       >"$build/logs/$name.merge.log" 2>&1
     rm -rf "fuzz/corpus/$name"
     mkdir -p "fuzz/corpus/$name"
