@@ -296,6 +296,11 @@ std::string ReaderRefusal(const std::vector<FbxRecord>& root, const FbxRecord* o
         {
             return "two objects share an id";
         }
+        // The reader checks these outside its guard for a failing object, so it would stop converting.
+        if (!IsString(object, 1) || !IsString(object, 2))
+        {
+            return "an object record has no name or class";
+        }
     }
     if (connections == nullptr || !connections->hasBlock)
     {
