@@ -416,8 +416,8 @@ bool IsIdentifier(std::string_view token)
 
 bool CbufferDefaultParser::CheckGlobalNames(std::string_view text, std::string* error)
 {
-    // Names declared at the level of a cbuffer's body or of the file: an identifier followed by one of
-    // ; , : = [ outside parentheses, brackets and initial values ("float4 a : packoffset(c0), b[2] = {..};").
+    // Members: in a cbuffer's body, an identifier followed by one of ; , : = [ outside parentheses,
+    // brackets and initial values ("float4 a : packoffset(c0), b[2] = {..};").
     std::set<std::string_view> members;
     std::set<std::string_view> globals;
     Tokenizer tokens(text);
@@ -430,19 +430,29 @@ bool CbufferDefaultParser::CheckGlobalNames(std::string_view text, std::string* 
     std::string_view previous;
     for (std::string_view token = tokens.Next(); !token.empty(); previous = token, token = tokens.Next())
     {
+        // Characters the language has no use for are skipped by the front end too (after an error).
+        while (token.size() == 1 && !IsIdentifier(token) &&
+               !std::isdigit(static_cast<unsigned char>(token[0])) &&
+               std::string_view("{}[]();,:=<>+-*/%&|^!~?.").find(token[0]) == std::string_view::npos)
+        {
+            token = tokens.Next();
+        }
+        if (token.empty())
+        {
+            break;
+        }
         const bool inCbuffer = cbufferBraces >= 0 && braces == cbufferBraces;
         const bool declarationLevel = nesting == 0 && (braces == 0 || inCbuffer);
-        if (declarationLevel && !header && !initialiser && IsIdentifier(previous) &&
+        if (inCbuffer && nesting == 0 && !initialiser && IsIdentifier(previous) &&
             (token == ";" || token == "," || token == ":" || token == "=" || token == "["))
         {
-            if (inCbuffer)
-            {
-                members.insert(previous);
-            }
-            else if (!notConstant)
-            {
-                globals.insert(previous);
-            }
+            members.insert(previous);
+        }
+        // At file level every word of a constant's statement counts, whatever follows it: the front end
+        // recovers from errors and may still declare the name.
+        if (braces == 0 && nesting == 0 && !header && !notConstant && IsIdentifier(token))
+        {
+            globals.insert(token);
         }
         if (token == "cbuffer" && braces == 0)
         {

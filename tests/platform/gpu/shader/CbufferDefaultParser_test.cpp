@@ -122,6 +122,8 @@ TEST(CbufferDefaultParser, RefusesAGlobalNamedLikeACbufferMember)
         {"float4 Shade : SV_Position;", "Shade"},
         {"const float2 W[2] = {1, 2};", "W"},
         {"float a, Tint;", "Tint"},
+        {"float4 Lit\xf2\x99L\x80`;", "Lit"},  // stray bytes do not hide it
+        {"float4 Shade garbage", "Shade"},
         {"static float4 Lit;", nullptr},
         {"groupshared float Lit[4];", nullptr},
         {"struct S { float Lit; } s;", nullptr},
