@@ -11,7 +11,10 @@
 #include <system_error>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/render/GraphicsEngine.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/os/ExecutablePath.h"
 
 namespace Kiv::Fuzz
 {
@@ -61,6 +64,16 @@ std::filesystem::path WriteScratchFile(std::string_view relativePath, const std:
 void UseScratchAssetRoot()
 {
     EngineAssetRoot = ScratchFolder();
+}
+
+void UseStagedAssetsWithNullRenderer()
+{
+    // <build>/fuzz/bin/<harness> beside <build>/bin/Assets, in the fuzz build and in the test build.
+    EngineAssetRoot = Kiv::Platform::ExecutablePath().parent_path() / "../../bin/Assets";
+    if (!GraphicsEngine::GetInstance().InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false))
+    {
+        __builtin_trap();
+    }
 }
 
 Kiv::Gpu::Device& NullDevice()

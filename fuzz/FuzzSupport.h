@@ -26,6 +26,10 @@ std::filesystem::path WriteScratchFile(std::string_view relativePath, const std:
 // Makes the scratch folder the asset root, for readers that resolve asset texts.
 void UseScratchAssetRoot();
 
+// Makes the staged sample assets of the build the asset root (their compiled shaders and textures) and
+// starts the renderer on a device of the GPU layer's null backend.
+void UseStagedAssetsWithNullRenderer();
+
 // A device of the GPU layer's null backend (validates like the GL one, draws nothing), made on first use.
 Kiv::Gpu::Device& NullDevice();
 }  // namespace Kiv::Fuzz

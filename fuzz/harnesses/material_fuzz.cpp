@@ -6,25 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <string_view>
 
-#include "engine/assets/AssetRoots.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Material.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/gpu/Gpu.h"
-#include "platform/os/ExecutablePath.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Kiv::Fuzz::QuietLogs();
-    // <build>/fuzz/bin/<harness> beside <build>/bin/Assets, in the fuzz build and in the test build.
-    EngineAssetRoot = Kiv::Platform::ExecutablePath().parent_path() / "../../bin/Assets";
-    if (!GraphicsEngine::GetInstance().InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false))
-    {
-        __builtin_trap();
-    }
+    Kiv::Fuzz::UseStagedAssetsWithNullRenderer();
     return 0;
 }
 
@@ -33,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Material material;
     try
     {
-        GraphicsEngine::GetInstance().ReadMaterial(std::string_view(reinterpret_cast<const char*>(data), size),
-                                                   material);
+        GraphicsEngine::GetInstance().ReadMaterial(
+            std::string_view(reinterpret_cast<const char*>(data), size), material);
     }
     catch (const std::exception&)
     {

@@ -13,18 +13,11 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/RHIDevice.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/gpu/Gpu.h"
-#include "platform/os/ExecutablePath.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Kiv::Fuzz::QuietLogs();
-    // <build>/fuzz/bin/<harness> beside <build>/bin/Assets, in the fuzz build and in the test build.
-    EngineAssetRoot = Kiv::Platform::ExecutablePath().parent_path() / "../../bin/Assets";
-    if (!GraphicsEngine::GetInstance().InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false))
-    {
-        __builtin_trap();
-    }
+    Kiv::Fuzz::UseStagedAssetsWithNullRenderer();
     return 0;
 }
 
