@@ -13,6 +13,23 @@ if(KIV_TSAN)
   target_compile_options(kiv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(kiv_options INTERFACE -fsanitize=thread)
 endif()
+# Fuzzing: every target of ours carries libFuzzer's coverage hooks and both sanitizers; the harnesses add
+# libFuzzer's main (fuzz/CMakeLists.txt).
+if(KIV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KIV_FUZZ needs clang (scripts/run-fuzzers.sh configures it)")
+  endif()
+  if(KIV_SANITIZE OR KIV_TSAN)
+    message(FATAL_ERROR "KIV_FUZZ brings its own sanitizers: leave KIV_SANITIZE and KIV_TSAN off")
+  endif()
+  # RapidJSON's member iterators compare ambiguously under C++20 rules, which clang (not GCC) reports.
+  # Pointer-overflow reports stay recoverable so that fuzz/ubsan.supp can silence the one in RapidJSON;
+  # UBSAN_OPTIONS=halt_on_error=1 still stops at every other.
+  target_compile_options(kiv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                               -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow
+                                               -fno-omit-frame-pointer -Wno-ambiguous-reversed-operator)
+  target_link_options(kiv_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # kiv_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 function(kiv_library name)

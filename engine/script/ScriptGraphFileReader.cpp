@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/BsonNesting.h"
 #include "engine/core/Logging.h"
 #include "engine/script/PureNodeChains.h"
 #include "engine/script/ScriptGraph.h"
@@ -136,6 +137,10 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
     ClearGraph();
     try
     {
+        if (!Kiv::BsonNestingWithin(bytes))
+        {
+            throw BadGraphFile(fmt::format("documents nest deeper than {} levels", Kiv::MaxBsonDepth));
+        }
         const Json document = Json::from_bson(bytes.begin(), bytes.end(), true, true);
         if (!document.is_object())
         {

@@ -2,8 +2,8 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/filereadstream.h>
-#include <rapidjson/filewritestream.h>
 #include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+
+#include "engine/core/BoundedJson.h"
 
 namespace Kiv
 {
@@ -41,9 +43,9 @@ float UsableTime(float seconds, float fallback)
     return seconds > 0.0f && std::isfinite(seconds) ? seconds : fallback;
 }
 
-// Opens and parses the file; false (with the message) when it cannot be opened. A parse failure leaves
-// the document with its error set.
-bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& document)
+// Opens and parses the file; false (with the message) when it cannot be opened. `parsed` tells whether the
+// text was JSON nested no deeper than the reading limit.
+bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed)
 {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr)
@@ -53,7 +55,7 @@ bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& docume
     }
     char buffer[256];
     rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
-    document.ParseStream(stream);
+    parsed = !ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream).IsError();
     std::fclose(file);
     return true;
 }
@@ -98,11 +100,12 @@ float JumpTuning::Integrate(float vy, float dt) const
 bool JumpTuning::Load(const std::filesystem::path& path)
 {
     rapidjson::Document document;
-    if (!ReadDocument(path, document))
+    bool parsed = false;
+    if (!ReadDocument(path, document, parsed))
     {
         return false;
     }
-    if (document.HasParseError() || !document.IsObject())
+    if (!parsed || !document.IsObject())
     {
         return true;
     }
@@ -127,11 +130,12 @@ bool JumpTuning::Load(const std::filesystem::path& path)
 bool JumpTuning::Save(const std::filesystem::path& path) const
 {
     rapidjson::Document document;
-    if (!ReadDocument(path, document))
+    bool parsed = false;
+    if (!ReadDocument(path, document, parsed))
     {
         return false;
     }
-    if (document.HasParseError() || !document.IsObject())
+    if (!parsed || !document.IsObject())
     {
         return false;
     }
@@ -143,19 +147,22 @@ bool JumpTuning::Save(const std::filesystem::path& path) const
             it->value.SetDouble(static_cast<double>(this->*member.field));
         }
     }
+    // Written out in memory first: a value the writer refuses (not finite) must not leave the file cut
+    // short.
+    rapidjson::StringBuffer text;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(text);
+    writer.SetIndent(' ', 4);
+    if (!document.Accept(writer))
+    {
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr)
     {
         std::cerr << "Error opening file for writing: " << std::strerror(errno) << '\n';
         return false;
     }
-    char buffer[256];
-    rapidjson::FileWriteStream stream(file, buffer, sizeof(buffer));
-    rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer(stream);
-    writer.SetIndent(' ', 4);
-    document.Accept(writer);
-    stream.Flush();
-    const bool ok = std::fclose(file) == 0;
-    return ok;
+    const bool written = std::fwrite(text.GetString(), 1, text.GetSize(), file) == text.GetSize();
+    return std::fclose(file) == 0 && written;
 }
 }  // namespace Kiv

@@ -31,11 +31,13 @@ struct JumpTuning
     float Integrate(float verticalSpeed, float dt) const;
 
     // Reads the five tuning members present in the file (numbers only; anything else is skipped, and so are
-    // times of 0 or less and values beyond the float range). False, with "Error opening file for reading"
-    // on standard error, when the file cannot be opened.
+    // times of 0 or less and values beyond the float range). A file that is no JSON, or nests deeper than
+    // the reading limit, changes nothing. False, with "Error opening file for reading" on standard error,
+    // when the file cannot be opened.
     bool Load(const std::filesystem::path& path);
     // Rewrites the tuning members present in the file, keeping every other member, pretty-printed with
-    // four spaces. False when the file cannot be read, parsed or written.
+    // four spaces. False when the file cannot be read, parsed or written, or a value to write is not
+    // finite; the file is then left as it was (unless writing itself failed).
     bool Save(const std::filesystem::path& path) const;
 };
 }  // namespace Kiv

@@ -36,6 +36,7 @@ protected:
         WriteFile(root_ / "Config/two.json", "{} {}");
         WriteFile(root_ / "Config/blank.json", " \n\t\r\n");
         WriteFile(root_ / "Config/comment.json", "{\"a\": 1 // note\n}");
+        WriteFile(root_ / "Config/deep.json", "{\"a\": " + std::string(100 * 1024, '['));
         WriteFile(base_ / "outside.txt", "outside");
         EngineAssetRoot = root_;
     }
@@ -148,6 +149,8 @@ TEST_F(AssetRootsTest, LoadsStrictJson)
         {"Config/two.json", rapidjson::kParseErrorDocumentRootNotSingular},
         {"Config/blank.json", rapidjson::kParseErrorDocumentEmpty},
         {"Config/comment.json", rapidjson::kParseErrorObjectMissCommaOrCurlyBracket},
+        // Nesting that would exhaust the recursive reader's stack fails where it goes too deep.
+        {"Config/deep.json", rapidjson::kParseErrorValueInvalid},
     };
     for (const Case& c : failures)
     {

@@ -293,6 +293,45 @@ TEST(GraphFile, PureNodesFeedingEachOtherInACycleAreRefused)
     EXPECT_TRUE(f.editor.LoadGraph(Bson(shared)));
 }
 
+// BSON holding `depth` documents, each the only member "d" of the one around it, under an unknown key of
+// a valid graph file (readers skip unknown keys).
+std::vector<std::uint8_t> NestedUnder(const std::vector<std::uint8_t>& graph, std::size_t depth)
+{
+    std::vector<std::uint8_t> inner;
+    for (std::size_t level = 0; level + 1 < depth; ++level)
+    {
+        const auto size = static_cast<std::uint32_t>(5 + 8 * (depth - 1 - level));
+        inner.resize(inner.size() + 4);
+        std::memcpy(inner.data() + inner.size() - 4, &size, 4);
+        inner.insert(inner.end(), {0x03, 'd', 0});
+    }
+    inner.insert(inner.end(), {5, 0, 0, 0, 0});
+    inner.insert(inner.end(), depth - 1, 0);
+    std::vector<std::uint8_t> file(graph.begin(), graph.end() - 1);  // without the closing zero
+    file.insert(file.end(), {0x03, 'x', 0});
+    file.insert(file.end(), inner.begin(), inner.end());
+    file.push_back(0);
+    const std::uint32_t size = static_cast<std::uint32_t>(file.size());
+    std::memcpy(file.data(), &size, 4);
+    return file;
+}
+
+// Nesting that stays within the limit loads; ten thousand nested documents, which would exhaust a
+// recursive reader's stack, are refused like any malformed file.
+TEST(GraphFile, DeepNestingIsRefused)
+{
+    NodeFixture f;
+    const std::vector<std::uint8_t> valid = Bson(SampleGraph());
+    EXPECT_TRUE(f.editor.LoadGraph(NestedUnder(valid, 50)));
+    EXPECT_EQ(f.graph.GetNodes().size(), 5u);
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(f.editor.LoadGraph(NestedUnder(valid, 10000)));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("documents nest deeper than 64 levels"), std::string::npos) << log;
+    EXPECT_TRUE(f.graph.GetNodes().empty());
+}
+
 // One node of every registered node type in one file, which loads and runs.
 TEST(GraphFile, AFileWithEveryNodeTypeLoadsAndRuns)
 {

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "WorldFixtures.h"
 #include "engine/assets/AssetRoots.h"
@@ -64,6 +69,21 @@ TEST(LevelList, BadFilesFailAndChangeNothing)
         EXPECT_EQ(LevelLoader::Get().GetLevelNames().size(), 3u) << folder;
         EXPECT_EQ(LevelLoader::Get().GetDebugStartIndex(), 2u) << folder;
     }
+}
+
+// A list nested deep enough to exhaust a recursive reader's stack fails like any malformed list.
+TEST(LevelList, DeepNestingFailsAndChangesNothing)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kiv_levels_deep_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "Configuration");
+    std::ofstream(root / "Configuration/Levels.json", std::ios::binary)
+        << "{\"Levels\": " << std::string(100 * 1024, '[');
+    ASSERT_TRUE(LoadListFrom("valid"));
+    EngineAssetRoot = root;
+    EXPECT_FALSE(LevelLoader::Get().LoadLevelList());
+    EXPECT_EQ(LevelLoader::Get().GetLevelNames().size(), 3u);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(LevelManagerTest, OvlevelSplitsAtTheLastSeparatorOfEitherKind)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace
@@ -123,6 +124,37 @@ TEST(JumpTuning, SaveRewritesOnlyPresentMembersPrettyPrinted)
     EXPECT_FALSE(t.Save("/nonexistent/P_JumpVariables.json"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error opening file for reading"),
               std::string::npos);
+}
+
+// Files that would exhaust a recursive reader's or writer's stack, and values a float cannot hold.
+TEST(JumpTuning, HostileFilesChangeNothing)
+{
+    std::string deep(50000, '[');
+    deep.append(50000, ']');
+    const std::string texts[] = {std::string(100 * 1024, '['),
+                                 R"({"myJumpHeight": 300, "deep": )" + deep + "}",
+                                 R"({"myJumpHeight": 1e39, "myJumpTimeToPeak": -1e300})"};
+    for (const std::string& text : texts)
+    {
+        Kiv::JumpTuning t;
+        EXPECT_TRUE(t.Load(Write("hostile.json", text))) << "the file opened";
+        EXPECT_FLOAT_EQ(t.jumpHeight, 500.0f) << text.substr(0, 40);
+        EXPECT_FLOAT_EQ(t.jumpTimeToPeak, 0.5f) << text.substr(0, 40);
+    }
+    const auto path = Write("deep.json", texts[1]);
+    EXPECT_FALSE(Kiv::JumpTuning().Save(path));
+    EXPECT_EQ(Read(path), texts[1]);
+}
+
+// A value the writer cannot express fails the save and leaves the file whole.
+TEST(JumpTuning, SaveOfANonFiniteValueKeepsTheFile)
+{
+    const std::string text = R"({"myJumpHeight": 400, "myJumpTimeToPeak": 0.5})";
+    const auto path = Write("nonfinite.json", text);
+    Kiv::JumpTuning t;
+    t.jumpTimeToPeak = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(t.Save(path));
+    EXPECT_EQ(Read(path), text);
 }
 
 TEST(JumpTuning, SampleFileParses)
