@@ -1,9 +1,11 @@
 #include "engine/world/components/ParticleSystemComponent.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/Logging.h"
 #include "engine/render/Emitter.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/RibbonEmitter.h"
@@ -27,7 +29,17 @@ void ParticleSystemComponent::Init(const ComponentRecord& record)
         file.replace_extension(".json");
     }
     const std::filesystem::path resolved = ResolveAssetPath("VFX/" + file.string());
-    if (GraphicsEngine::GetInstance().LoadParticleSystem(resolved, *this))
+    // A level naming a missing or broken effect file keeps loading: the system stays without emitters.
+    bool loaded = false;
+    try
+    {
+        loaded = GraphicsEngine::GetInstance().LoadParticleSystem(resolved, *this);
+    }
+    catch (const std::exception& e)
+    {
+        KIV_LOG_ERROR("The particle system {} could not be loaded: {}", resolved.string(), e.what());
+    }
+    if (loaded)
     {
         const CommonUtilities::Vector3<float> position = record.transform.GetPosition();
         spawnOrigin = {position.x, position.y, position.z, 1.0f};

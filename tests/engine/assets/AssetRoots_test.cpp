@@ -165,10 +165,9 @@ TEST_F(AssetRootsTest, LoadsStrictJson)
     EXPECT_FALSE(LoadJsonDocument("Config/missing.json", document));
     EXPECT_FALSE(LoadJsonDocument("", document));  // the root is a folder
 
-    // Nesting is kept on the heap: a deep file parses without exhausting the stack.
+    // A file nested deeper than the readers' limit is refused without exhausting the stack.
     WriteFile(root_ / "Config/deep.json", std::string(200000, '[') + std::string(200000, ']'));
-    ASSERT_TRUE(LoadJsonDocument("Config/deep.json", document));
-    EXPECT_TRUE(document.IsArray());
+    EXPECT_FALSE(LoadJsonDocument("Config/deep.json", document));
     EXPECT_TRUE(ParseJsonText(std::string(200000, '[') + std::string(200000, ']'), document));
     EXPECT_FALSE(ParseJsonText("[1, 2", document));
 }

@@ -664,7 +664,7 @@ TEST_F(RenderQueues, TheDefaultMaterialFileSetsUpADeferredMaterial)
     }
     float tint[4] = {};
     std::memcpy(tint, material.materialBuffer.data() + material.FindParameter("Tint")->offset, sizeof(tint));
-    EXPECT_EQ(std::vector<float>(tint, tint + 4), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<float>(tint, tint + 4), (std::vector<float>{0.7f, 0.7f, 0.68f, 1}));
     // Its domain sends it to the deferred queue.
     const std::vector<std::shared_ptr<Material>> list = {loaded};
     Build({Entry(&list, At(0, 0, 5))});

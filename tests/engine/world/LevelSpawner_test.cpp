@@ -375,11 +375,10 @@ TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
 {
     Kiv::NotYetBuilt::SetAnimatorLoadRecorder(&CancellingAnimatorLoad);
     auto* manager = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
-    EXPECT_FALSE(Spawn(
-        {Record("Kept", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"kept"}),
-         Record("Dropped", ActorArchetype::SkeletalMeshActor, {Script(), Skeletal("SK_Hero"), Particles()}, {},
-                {"dropped", "player"}),
-         Record("Never", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"never"})}));
+    EXPECT_FALSE(Spawn({Record("Kept", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"kept"}),
+                        Record("Dropped", ActorArchetype::SkeletalMeshActor,
+                               {Script(), Skeletal("SK_Hero"), Particles()}, {}, {"dropped", "player"}),
+                        Record("Never", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"never"})}));
     ASSERT_EQ(scene->GetActors().size(), 1u);
     EXPECT_EQ(Find(0)->GetTags(), (std::vector<std::string>{"kept"}));
     EXPECT_TRUE(scene->FindTagList("dropped")->empty());
@@ -403,7 +402,8 @@ TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
     cancelFlag = false;
     scene = std::make_unique<Scene>();
     Kiv::SetGameplayHooks({});
-    EXPECT_FALSE(Spawn({Record("Last", ActorArchetype::VFXActor, {Particles()})}));
+    EXPECT_FALSE(
+        Spawn({Record("Last", ActorArchetype::SkeletalMeshActor, {Skeletal("SK_Hero")}, {}, {"player"})}));
     EXPECT_EQ(scene->GetActors().size(), 1u);
 }
 }  // namespace

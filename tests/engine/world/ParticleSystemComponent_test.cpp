@@ -121,8 +121,10 @@ TEST_F(ParticleSystems, InitLoadsTheFileUnderVfxWithAJsonExtension)
     EXPECT_EQ(broken->GetName(), "");
     EXPECT_EQ(broken->GetSpawnOrigin(), (CommonUtilities::Vector4<float>{0, 0, 0, 0}));
 
-    // A missing file raises the loader's error through Init.
-    EXPECT_THROW(actor.AddComponent<ParticleSystemComponent>(Record("Missing")), std::runtime_error);
+    // A missing file is logged and leaves the component without emitters: a level naming it keeps loading.
+    auto* missing = actor.AddComponent<ParticleSystemComponent>(Record("Missing"));
+    EXPECT_EQ(missing->GetEmitterCount(), 0u);
+    EXPECT_EQ(missing->GetSpawnOrigin(), (CommonUtilities::Vector4<float>{0, 0, 0, 0}));
 
     // Another kind, or no file, loads nothing.
     ParticleSystemComponentRecord other = Record("Sparks");
