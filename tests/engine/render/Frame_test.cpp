@@ -27,13 +27,7 @@ constexpr std::uint32_t Height = 180;
 class FrameTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(RenderTest::UseStagedAssets());
-        ASSERT_TRUE(
-            GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
-            << Kiv::Gpu::LastErrorMessage();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height)); }
 
     // The GL context and its rasteriser threads go while the test program still runs, not at its exit.
     static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }

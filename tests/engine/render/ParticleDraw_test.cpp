@@ -39,13 +39,7 @@ constexpr std::uint32_t Height = 180;
 class ParticleDraw : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(RenderTest::UseStagedAssets());
-        ASSERT_TRUE(
-            GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
-            << Kiv::Gpu::LastErrorMessage();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height)); }
     static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
 
     std::vector<std::uint8_t> Render(const RenderList& renderList)

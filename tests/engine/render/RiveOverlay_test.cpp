@@ -32,13 +32,7 @@ constexpr std::uint32_t Height = 180;
 class RiveOverlayTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(RenderTest::UseStagedAssets());
-        ASSERT_TRUE(
-            GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
-            << Kiv::Gpu::LastErrorMessage();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height)); }
     static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
     // The debug render mode outlives the engine's restarts: every frame here is a normal one.
     void SetUp() override { graphics.CycleDebugRenderMode(-graphics.GetDebugRenderMode()); }

@@ -37,10 +37,7 @@ class SkinnedPosesTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(RenderTest::UseStagedAssets());
-        ASSERT_TRUE(
-            GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
-            << Kiv::Gpu::LastErrorMessage();
+        ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height));
         ModelImporter::Initialize();
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>(), true);
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>(), true);

@@ -29,10 +29,8 @@ constexpr std::uint32_t Height = 180;
 
 TEST(HubFrame, TheHubRendersFromItsCamera)
 {
-    ASSERT_TRUE(RenderTest::UseStagedAssets());
+    ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height));
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
-    ASSERT_TRUE(graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
-        << Kiv::Gpu::LastErrorMessage();
     {
         LevelServices services;
         ASSERT_TRUE(services.listLoaded);
