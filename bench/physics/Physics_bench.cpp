@@ -154,14 +154,15 @@ struct ServiceBoxes
     Service service;
 };
 
-// 1,000 boxes with their actors, stepped through the service (pose write-back included).
-void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
+// Each iteration builds a fresh world (untimed), steps it kSteps times (timed) and reports where the boxes
+// came to rest.
+template <typename World>
+void StepWholeWorlds(benchmark::State& state)
 {
-    const CombineRulesKept kept;
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto world = std::make_unique<ServiceBoxes>();
+        auto world = std::make_unique<World>();
         state.ResumeTiming();
         for (int s = 0; s < kSteps; ++s)
         {
@@ -176,6 +177,13 @@ void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
     state.counters["per_step"] =
         benchmark::Counter(static_cast<double>(kSteps),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// 1,000 boxes with their actors, stepped through the service (pose write-back included).
+void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
+{
+    const CombineRulesKept kept;
+    StepWholeWorlds<ServiceBoxes>(state);
 }
 // One iteration builds and steps a whole world for seconds; repetitions give the spread.
 BENCHMARK(BM_BoxesThroughPhysicsInterface)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -285,24 +293,7 @@ void BM_BoxesPlainBullet(benchmark::State& state)
     const CombineRulesKept kept;
     gCalculateCombinedFrictionCallback = &AverageFriction;
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto world = std::make_unique<PlainBoxes>();
-        state.ResumeTiming();
-        for (int s = 0; s < kSteps; ++s)
-        {
-            world->Step();
-        }
-        benchmark::DoNotOptimize(world->actors.back()->transform);
-        state.PauseTiming();
-        ReportOutcome(state, world->actors);
-        world.reset();
-        state.ResumeTiming();
-    }
-    state.counters["per_step"] =
-        benchmark::Counter(static_cast<double>(kSteps),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    StepWholeWorlds<PlainBoxes>(state);
 }
 BENCHMARK(BM_BoxesPlainBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
