@@ -14,6 +14,7 @@
 #include "engine/world/IntersectsFrustum.h"
 #include "engine/world/Octree.h"
 #include "engine/world/components/CameraComponent.h"
+#include "platform/gpu/Gpu.h"
 
 namespace
 {
