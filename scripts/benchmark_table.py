@@ -62,6 +62,15 @@ PAIRS = [
     ("vector normalise", "kiv_core_bench", "BM_Normalize", "BM_NormalizeExactSqrt", True, None, []),
 ]
 
+# Pairs measured side by side in one benchmark, which steps both sides in turn and reports each side's
+# total time as counters (project_real_ms, baseline_real_ms, project_cpu_ms, baseline_cpu_ms): load that
+# comes and goes falls on both sides alike. Ratios are medians of the repetitions' ratios.
+# area, program, benchmark, target ratio, (project counter, baseline counter) pairs that must agree
+SIDE_BY_SIDE = [
+    ("physics, 1000 boxes x 600 steps, side by side", "kiv_physics_bench", "BM_BoxesSideBySide", 1.1,
+     [("project_on_floor", "on_floor"), ("project_mean_height", "mean_height")]),
+]
+
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 # Registration options that Google Benchmark appends to a name.
 OPTION = re.compile(r"/(iterations|min_warmup_time|min_time|repeats|real_time|process_time|threads):[^/]*")
@@ -180,6 +189,44 @@ def main(argv):
         failed = failed or not agree
         rows.append([area, project_name, baseline_name, format_time(real[0]), format_time(real[1]),
                      "%.2f" % ratio_real, "%.2f" % ratio_cpu if ratio_cpu is not None else "-", met,
+                     work if agree else "DIFFERENT: " + work, load])
+
+    for area, program, name, target, counters in SIDE_BY_SIDE:
+        run = results.get(program, {}).get(name)
+        load = "%s/%s" % loads.get(program, ("?", "?"))
+        if run is None or run["error"] or not run["counters"]:
+            rows.append([area, name + " (project)", name + " (baseline)", "", "", "", "", "",
+                         "FAILED: " + run["error"] if run and run["error"] else "not run", load])
+            failed = True
+            continue
+        try:
+            real = [c["project_real_ms"] / c["baseline_real_ms"] for c in run["counters"]]
+            cpu_ratios = [c["project_cpu_ms"] / c["baseline_cpu_ms"] for c in run["counters"]]
+            project_ms = statistics.median(c["project_real_ms"] for c in run["counters"])
+            baseline_ms = statistics.median(c["baseline_real_ms"] for c in run["counters"])
+        except (KeyError, ZeroDivisionError):
+            rows.append([area, name, "", "", "", "", "", "", "FAILED: side-by-side counters missing", load])
+            failed = True
+            continue
+        ratio_real, ratio_cpu = statistics.median(real), statistics.median(cpu_ratios)
+        met = ""
+        if target is not None:
+            met = "<= %.1f %s" % (target, "met" if max(ratio_real, ratio_cpu) <= target else "MISSED")
+        notes = []
+        agree = True
+        for project_counter, baseline_counter in counters:
+            values = [(c.get(project_counter), c.get(baseline_counter)) for c in run["counters"]]
+            if any(p is None or b is None for p, b in values):
+                notes.append("%s missing" % baseline_counter)
+                agree = False
+                continue
+            equal = all(same_counter(p, b) and same_counter(p, values[0][0]) for p, b in values)
+            agree = agree and equal
+            notes.append("%s %g%s%g" % (baseline_counter, values[0][0], "=" if equal else "!=", values[0][1]))
+        failed = failed or not agree
+        work = "; ".join(notes)
+        rows.append([area, name + " (project)", name + " (baseline)", format_time(project_ms * 1e6),
+                     format_time(baseline_ms * 1e6), "%.2f" % ratio_real, "%.2f" % ratio_cpu, met,
                      work if agree else "DIFFERENT: " + work, load])
 
     repetitions = max((len(r["real"]) for runs in results.values() for r in runs.values()), default=0)

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -127,15 +128,11 @@ struct Service
     Kiv::PhysicsInterface* physics = nullptr;
 };
 
-// 1,000 boxes with their actors, stepped through the service (pose write-back included).
-void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
+// The service's world with its 1,000 boxes and their actors.
+struct ServiceBoxes
 {
-    const CombineRulesKept kept;
-    for (auto _ : state)
+    ServiceBoxes()
     {
-        state.PauseTiming();
-        auto service = std::make_unique<Service>();
-        std::vector<std::unique_ptr<Actor>> actors;
         for (int i = 0; i < kGrid * kGrid * kGrid; ++i)
         {
             actors.push_back(std::make_unique<Actor>());
@@ -146,23 +143,47 @@ void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
             desc.boxHalfExtents = {kHalf, kHalf, kHalf};
             desc.pose = CommonUtilities::Matrix4x4<float>::CreateTranslation(BoxPosition(i));
             desc.owner = actors.back().get();
-            service->physics->CreateRigidActor(desc);
+            service.physics->CreateRigidActor(desc);
         }
+    }
+
+    void Step() { service.physics->Step(kDt); }
+
+    // The service goes first: its bodies point at the actors.
+    std::vector<std::unique_ptr<Actor>> actors;
+    Service service;
+};
+
+// Each iteration builds a fresh world (untimed), steps it kSteps times (timed) and reports where the boxes
+// came to rest.
+template <typename World>
+void StepWholeWorlds(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto world = std::make_unique<World>();
         state.ResumeTiming();
         for (int s = 0; s < kSteps; ++s)
         {
-            service->physics->Step(kDt);
+            world->Step();
         }
-        benchmark::DoNotOptimize(actors.back()->transform);
+        benchmark::DoNotOptimize(world->actors.back()->transform);
         state.PauseTiming();
-        ReportOutcome(state, actors);
-        service.reset();
-        actors.clear();
+        ReportOutcome(state, world->actors);
+        world.reset();
         state.ResumeTiming();
     }
     state.counters["per_step"] =
         benchmark::Counter(static_cast<double>(kSteps),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// 1,000 boxes with their actors, stepped through the service (pose write-back included).
+void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
+{
+    const CombineRulesKept kept;
+    StepWholeWorlds<ServiceBoxes>(state);
 }
 // One iteration builds and steps a whole world for seconds; repetitions give the spread.
 BENCHMARK(BM_BoxesThroughPhysicsInterface)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -185,43 +206,33 @@ void WriteTransform(const btTransform& pose, Actor& actor)
 
 // The same world in plain Bullet, set up as the service sets it up (solver thresholds in centimetres, the
 // same shapes, margins, materials, damping and sleeping thresholds), each step followed by writing the
-// moving boxes' transforms into their actors.
-void BM_BoxesPlainBullet(benchmark::State& state)
+// moving boxes' transforms into their actors. It combines materials with whatever rule is installed: the
+// caller installs the service's.
+struct PlainBoxes
 {
-    const CombineRulesKept kept;
-    gCalculateCombinedFrictionCallback = &AverageFriction;
-    gCalculateCombinedRestitutionCallback = &AverageRestitution;
-    for (auto _ : state)
+    PlainBoxes()
+        : dispatcher(&configuration),
+          world(&dispatcher, &broadphase, &solver, &configuration),
+          box(btVector3(kHalf, kHalf, kHalf))
     {
-        state.PauseTiming();
-        btDefaultCollisionConfiguration configuration;
-        btCollisionDispatcher dispatcher(&configuration);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
         world.setGravity(btVector3(0.0f, -981.0f, 0.0f));
         world.getSolverInfo().m_restitutionVelocityThreshold = 0.2f * 981.0f;
         world.getSolverInfo().m_splitImpulsePenetrationThreshold *= 100.0f;
         world.getSolverInfo().m_linearSlop *= 100.0f;
         world.getDispatchInfo().m_allowedCcdPenetration *= 100.0f;
-        std::vector<Vec3> vertices;
-        std::vector<std::uint32_t> indices;
         FloorMesh(vertices, indices);
-        btTriangleIndexVertexArray arrays(static_cast<int>(indices.size() / 3),
-                                          reinterpret_cast<int*>(indices.data()), 3 * sizeof(std::uint32_t),
-                                          static_cast<int>(vertices.size()), &vertices[0].x, sizeof(Vec3));
-        btBvhTriangleMeshShape floorShape(&arrays, true);
-        btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, &floorShape);
+        arrays = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(indices.size() / 3), reinterpret_cast<int*>(indices.data()),
+            3 * sizeof(std::uint32_t), static_cast<int>(vertices.size()), &vertices[0].x, sizeof(Vec3));
+        floorShape = std::make_unique<btBvhTriangleMeshShape>(arrays.get(), true);
+        btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, floorShape.get());
         floorInfo.m_friction = kFriction;
         floorInfo.m_restitution = kRestitution;
-        btRigidBody floor(floorInfo);
-        world.addRigidBody(&floor);
-        btBoxShape box(btVector3(kHalf, kHalf, kHalf));
+        floor = std::make_unique<btRigidBody>(floorInfo);
+        world.addRigidBody(floor.get());
         box.setMargin(0.5f);
         btVector3 inertia;
         box.calculateLocalInertia(1.0f, inertia);
-        std::vector<std::unique_ptr<btRigidBody>> bodies;
-        std::vector<std::unique_ptr<Actor>> actors;
         for (int i = 0; i < kGrid * kGrid * kGrid; ++i)
         {
             actors.push_back(std::make_unique<Actor>());
@@ -239,33 +250,111 @@ void BM_BoxesPlainBullet(benchmark::State& state)
             bodies.push_back(std::make_unique<btRigidBody>(info));
             world.addRigidBody(bodies.back().get());
         }
-        state.ResumeTiming();
-        for (int s = 0; s < kSteps; ++s)
-        {
-            world.stepSimulation(kDt, 0, kDt);
-            for (std::size_t b = 0; b < bodies.size(); ++b)
-            {
-                if (bodies[b]->isActive())
-                {
-                    WriteTransform(bodies[b]->getWorldTransform(), *actors[b]);
-                }
-            }
-        }
-        benchmark::DoNotOptimize(actors.back()->transform);
-        state.PauseTiming();
-        ReportOutcome(state, actors);
+    }
+
+    ~PlainBoxes()
+    {
         for (auto& body : bodies)
         {
             world.removeRigidBody(body.get());
         }
-        world.removeRigidBody(&floor);
-        state.ResumeTiming();
+        world.removeRigidBody(floor.get());
     }
-    state.counters["per_step"] =
-        benchmark::Counter(static_cast<double>(kSteps),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+
+    void Step()
+    {
+        world.stepSimulation(kDt, 0, kDt);
+        for (std::size_t b = 0; b < bodies.size(); ++b)
+        {
+            if (bodies[b]->isActive())
+            {
+                WriteTransform(bodies[b]->getWorldTransform(), *actors[b]);
+            }
+        }
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    std::vector<Vec3> vertices;
+    std::vector<std::uint32_t> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> floorShape;
+    std::unique_ptr<btRigidBody> floor;
+    btBoxShape box;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<Actor>> actors;
+};
+
+void BM_BoxesPlainBullet(benchmark::State& state)
+{
+    const CombineRulesKept kept;
+    gCalculateCombinedFrictionCallback = &AverageFriction;
+    gCalculateCombinedRestitutionCallback = &AverageRestitution;
+    StepWholeWorlds<PlainBoxes>(state);
 }
 BENCHMARK(BM_BoxesPlainBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Both worlds side by side, stepped in turn, the order flipping every step, each step timed on its own:
+// the machine's other work, which comes and goes over seconds, falls on both sides alike. Reports each
+// side's total time (real and this thread's CPU time) and where each side's boxes came to rest.
+void BM_BoxesSideBySide(benchmark::State& state)
+{
+    const CombineRulesKept kept;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto service = std::make_unique<ServiceBoxes>();  // installs the service's combine rules
+        auto plain = std::make_unique<PlainBoxes>();
+        double real[2] = {};
+        double cpu[2] = {};
+        const auto timed = [&](int side)
+        {
+            const double wall = WallSeconds();
+            const double thread = ThreadSeconds();
+            side == 0 ? service->Step() : plain->Step();
+            cpu[side] += ThreadSeconds() - thread;
+            real[side] += WallSeconds() - wall;
+        };
+        state.ResumeTiming();
+        for (int s = 0; s < kSteps; ++s)
+        {
+            timed(s % 2);
+            timed(1 - s % 2);
+        }
+        state.PauseTiming();
+        benchmark::DoNotOptimize(service->actors.back()->transform);
+        benchmark::DoNotOptimize(plain->actors.back()->transform);
+        state.counters["project_real_ms"] = real[0] * 1e3;
+        state.counters["baseline_real_ms"] = real[1] * 1e3;
+        state.counters["project_cpu_ms"] = cpu[0] * 1e3;
+        state.counters["baseline_cpu_ms"] = cpu[1] * 1e3;
+        ReportOutcome(state, service->actors);
+        const double onFloor = state.counters["on_floor"];
+        const double meanHeight = state.counters["mean_height"];
+        ReportOutcome(state, plain->actors);
+        state.counters["project_on_floor"] = onFloor;
+        state.counters["project_mean_height"] = meanHeight;
+        plain.reset();
+        service.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BoxesSideBySide)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 50 characters walking in circles on a level with walls and steps; reported per move.
 void BM_CharacterMoves(benchmark::State& state)

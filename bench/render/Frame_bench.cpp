@@ -9,7 +9,8 @@
 // - BM_RecordSameCommandsRaw: the GPU layer recording exactly the commands the engine's frame recorded,
 //   issued straight on a deferred context (the same objects, bytes and order). The ratio of the two is
 //   the engine's overhead over its GPU layer. Both warm up first: the first frames of a list grow its
-//   memory, which the later ones reuse.
+//   memory, which the later ones reuse. Both start a renderer of their own and shut it down at the end,
+//   and freed memory stays in the heap: neither depends on which cases ran before it.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/KeepFreedMemory.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
@@ -246,7 +248,9 @@ BENCHMARK(BM_FrameOnLlvmpipe)
     ->Iterations(8);
 
 // The renderer on the null backend with the scene and a command list to record it into; false (the
-// benchmark skipped) when the renderer does not start.
+// benchmark skipped) when the renderer does not start. The renderer is one per process: it is shut down
+// when the case ends, so that every case starts from a fresh one whichever cases ran before (left running,
+// its shaders and materials would carry over into the next case's renderer).
 struct NullFrame
 {
     explicit NullFrame(benchmark::State& state)
@@ -258,21 +262,31 @@ struct NullFrame
             return;
         }
         scene = std::make_unique<BigScene>(graphics, 640, 360);
-        graphics.InitCommandList("Bench frame", commands);
+        graphics.InitCommandList("Bench frame", *commands);
     }
+
+    // The list and the scene hold objects of the renderer's device: they go first.
+    ~NullFrame()
+    {
+        commands.reset();
+        scene.reset();
+        graphics.Shutdown();
+    }
+    NullFrame(const NullFrame&) = delete;
+    NullFrame& operator=(const NullFrame&) = delete;
 
     // One whole frame recorded into the list, which is released first as the engine does every frame.
     const CommandList* Record()
     {
-        commands.ReleaseRecorded();
-        scene->Record(graphics, commands);
-        commands.Finish();
-        return commands.GetRecorded();
+        commands->ReleaseRecorded();
+        scene->Record(graphics, *commands);
+        commands->Finish();
+        return commands->GetRecorded();
     }
 
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     std::unique_ptr<BigScene> scene;
-    GraphicsCommandList commands;
+    std::unique_ptr<GraphicsCommandList> commands = std::make_unique<GraphicsCommandList>();
 };
 
 void BM_RecordFrame(benchmark::State& state)
@@ -286,7 +300,7 @@ void BM_RecordFrame(benchmark::State& state)
     {
         benchmark::DoNotOptimize(frame.Record());
     }
-    state.counters["commands"] = static_cast<double>(frame.commands.GetRecorded()->Commands().size());
+    state.counters["commands"] = static_cast<double>(frame.commands->GetRecorded()->Commands().size());
     state.counters["load_average"] = LoadAverage();
 }
 BENCHMARK(BM_RecordFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(2.0)->MinTime(3.0);
