@@ -1,0 +1,122 @@
+#include "game/NotYetBuilt.h"
+
+#include <atomic>
+#include <utility>
+
+#include "engine/core/event/Event.h"
+#include "game/Game.h"
+
+namespace GameNotYetBuilt
+{
+namespace
+{
+std::atomic<GameplayCallRecorder> gameplayRecorder{nullptr};
+}  // namespace
+
+void CreateEffectManager() {}
+void ResetEffects() {}
+void UpdateEffects(float) {}
+
+void CreateDialogueController() {}
+void InitializeInputBindings() {}
+
+void AddVideo(const std::string&, const std::string&) {}
+void PlayVideo(const std::string&) {}
+void UpdateVideo(float) {}
+bool IsVideoPlaying()
+{
+    return false;
+}
+std::string_view GetCurrentVideoName()
+{
+    return {};
+}
+float GetVideoProgress()
+{
+    return 0.0f;
+}
+void RenderVideo(GraphicsCommandList&) {}
+
+void RiveSceneDeleter::operator()(Kiv::RiveScene*) const {}
+void UpdateSplash(float) {}
+void UpdateInterfaceScene(float) {}
+void SetInterfaceViewport(std::int32_t, std::int32_t) {}
+void SetInterfacePage(std::int32_t) {}
+
+void RenderInterfaceOverlay(GraphicsCommandList&) {}
+void ClearDebugTexts() {}
+void UpdateDebugTexts(float) {}
+void DrawDebugTexts() {}
+
+void CreateProgressManagers() {}
+void ResetProgressManagers() {}
+void SetProgressTotals(std::uint16_t, std::uint16_t) {}
+void BeginLevelProgress(const std::string&, Scene*) {}
+std::uint16_t GetLevelCollectibleTotal(const std::string&)
+{
+    return 0;
+}
+std::uint16_t GetCollectedCount()
+{
+    return 0;
+}
+std::uint16_t GetLevelCrewmateCount(const std::string&)
+{
+    return 0;
+}
+std::uint16_t GetRescuedCount()
+{
+    return 0;
+}
+void RegisterCheckpoints(const std::string&, Scene*) {}
+std::uint16_t GetCheckpointIndex(const std::string&)
+{
+    return 0;
+}
+bool IsGlideUnlocked()
+{
+    return false;
+}
+CommonUtilities::Matrix4x4<float> GetHubTransform()
+{
+    return {};
+}
+CommonUtilities::Matrix4x4<float> GetCheckpointTransform()
+{
+    return {};
+}
+void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>&) {}
+
+void SetGameplayCallRecorder(GameplayCallRecorder recorder)
+{
+    gameplayRecorder.store(recorder);
+}
+
+void Call(std::string what, Component* target, Actor* actor, std::vector<float> values)
+{
+    if (const GameplayCallRecorder recorder = gameplayRecorder.load())
+    {
+        recorder(GameplayCall{std::move(what), target, actor, std::move(values)});
+    }
+}
+}  // namespace GameNotYetBuilt
+
+// The interface flow is not built: the game starts paused on the menu backdrop as it will with the splash
+// showing, and level requests are already honoured.
+void Game::InitializeRive()
+{
+    interfaceVisible = true;
+    splashShowing = true;
+    ignoreAnyKey = true;
+    Subscribe<GameEvent::RequestBeginLoadLevel>(this, &Game::OnRequestBeginLoadLevel);
+    Subscribe<GameEvent::StartGame>(this, &Game::OnStartGame);
+    SetPaused(true);
+}
+
+// The renderer's frame and shadow bake are not built: nothing of the scene is drawn yet.
+void Game::RenderScene(GraphicsCommandList&) {}
+
+void Game::OnLevelLoaded()
+{
+    levelPrepared = true;
+}

@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector3.h"
+
+class Actor;
+class Component;
+class GraphicsCommandList;
+class Scene;
+
+namespace Kiv
+{
+class RiveScene;
+}
+
+// The one place where the game calls services and gameplay behaviour that are not built yet. Each entry
+// moves to its owner when that lands; the README's "Not yet" section lists what is still here. The
+// stand-ins answer as an empty service would (no effects, nothing collected, no checkpoint) and do
+// nothing else.
+namespace GameNotYetBuilt
+{
+// Effect manager: created with its pools, reset with each level, advanced with the world.
+void CreateEffectManager();
+void ResetEffects();
+void UpdateEffects(float deltaSeconds);
+
+// Dialogue controller and the input-binding table.
+void CreateDialogueController();
+void InitializeInputBindings();
+
+// Videos: "Intro" and "Outro" are added at start-up; no video ever plays, so the world and the interface
+// always run and nothing is drawn over them.
+void AddVideo(const std::string& name, const std::string& assetPath);
+void PlayVideo(const std::string& name);
+void UpdateVideo(float deltaSeconds);
+bool IsVideoPlaying();
+std::string_view GetCurrentVideoName();
+float GetVideoProgress();
+void RenderVideo(GraphicsCommandList& commandList);
+
+// The interface scenes (none is made yet): the splash and the interface, each advanced and drawn into the
+// interface frame, stretched over the viewport.
+struct RiveSceneDeleter
+{
+    void operator()(Kiv::RiveScene* scene) const;
+};
+void UpdateSplash(float deltaSeconds);
+void UpdateInterfaceScene(float deltaSeconds);
+void SetInterfaceViewport(std::int32_t width, std::int32_t height);
+// The interface's "currentPage" (2: the loading page).
+void SetInterfacePage(std::int32_t page);
+
+// The interface texture, composited over the scene; the debug-text labels, cleared with each level and
+// advanced and drawn with the interface.
+void RenderInterfaceOverlay(GraphicsCommandList& commandList);
+void ClearDebugTexts();
+void UpdateDebugTexts(float deltaSeconds);
+void DrawDebugTexts();
+
+// Progress managers: collectibles, checkpoints, crewmates.
+void CreateProgressManagers();
+void ResetProgressManagers();
+void SetProgressTotals(std::uint16_t collectibles, std::uint16_t crewmates);
+void BeginLevelProgress(const std::string& levelName, Scene* scene);
+std::uint16_t GetLevelCollectibleTotal(const std::string& levelName);
+std::uint16_t GetCollectedCount();
+std::uint16_t GetLevelCrewmateCount(const std::string& levelName);
+std::uint16_t GetRescuedCount();
+void RegisterCheckpoints(const std::string& levelName, Scene* scene);
+std::uint16_t GetCheckpointIndex(const std::string& levelName);
+bool IsGlideUnlocked();
+CommonUtilities::Matrix4x4<float> GetHubTransform();
+CommonUtilities::Matrix4x4<float> GetCheckpointTransform();
+void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>& transform);
+
+// Gameplay behaviour the level set-up configures: the player's glide ability, the camera rig's
+// components, the craters. Until they exist the calls only reach the recorder below (tests).
+struct GameplayCall
+{
+    std::string what;  // the operation, as "CameraOrbitComponent::SetTargetOffset"
+    Component* target = nullptr;
+    Actor* actor = nullptr;  // an actor argument, when the operation takes one
+    std::vector<float> values;
+};
+using GameplayCallRecorder = void (*)(const GameplayCall& call);
+void SetGameplayCallRecorder(GameplayCallRecorder recorder);
+void Call(std::string what, Component* target, Actor* actor = nullptr, std::vector<float> values = {});
+}  // namespace GameNotYetBuilt

@@ -1,0 +1,5 @@
+#include "game/gameplay/CameraCollisionComponent.h"
+
+CameraCollisionComponent::CameraCollisionComponent(Actor* owner) : Component(owner) {}
+
+CameraCollisionComponent::~CameraCollisionComponent() = default;

@@ -1,0 +1,5 @@
+#include "game/gameplay/CameraFreeComponent.h"
+
+CameraFreeComponent::CameraFreeComponent(Actor* owner) : Component(owner) {}
+
+CameraFreeComponent::~CameraFreeComponent() = default;
