@@ -69,7 +69,7 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
 
     const std::string& log = run.standardOutput;
-    EXPECT_NE(log.find("Game started"), std::string::npos) << log;
+    EXPECT_NE(log.find("Game started in level lvmenu"), std::string::npos) << log;
     // The window is placed borderless over its display: SDL's offscreen display is 1024 x 768.
     EXPECT_NE(log.find("Engine started: window 1024x768"), std::string::npos) << log;
     EXPECT_NE(log.find("Quitting after 8 frames"), std::string::npos) << log;
@@ -146,6 +146,30 @@ TEST(Game, RunsInAnXServerWindow)
         << run.standardOutput;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after 4 frames"), std::string::npos)
         << run.standardOutput;
+}
+
+// "ovlevel" names a level folder: the game starts in that level, its name taken from the folder's last part.
+TEST(Game, CommandLineLevelStartsThere)
+{
+    struct Case
+    {
+        std::string argument;
+        std::string level;
+    };
+    const std::string levels = (BinDir() / "Assets" / "Levels").string();
+    const std::vector<Case> cases = {
+        {"ovlevel=" + levels + "/lvhub", "lvhub"},
+        {"ovlevel=" + levels + "\\lv02", "lv02"},
+    };
+    for (const Case& c : cases)
+    {
+        const ProgramRun run =
+            RunProgram(BinDir() / "pellow", {c.argument}, With(Headless, "KIV_QUIT_AFTER_FRAMES=3"),
+                       Scratch("ovlevel-" + c.level));
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+        EXPECT_NE(run.standardOutput.find("Game started in level " + c.level), std::string::npos)
+            << run.standardOutput;
+    }
 }
 
 TEST(Game, UnusableLevelListEndsStartUpSilently)
