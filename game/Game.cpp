@@ -42,11 +42,12 @@ Game::Game() = default;
 Game::~Game()
 {
     EndSubscriptions();
-    Kiv::ServiceRegistry::Remove<Kiv::NodeScriptManager>();
+    // A running load still reaches the services: it ends before the script manager goes.
     if (levelThread.joinable())
     {
         levelThread.join();
     }
+    Kiv::ServiceRegistry::Remove<Kiv::NodeScriptManager>();
     running.exchange(false);
     scene.reset();
     splashScene.reset();
