@@ -3,7 +3,10 @@
 #include <atomic>
 #include <utility>
 
+#include "engine/core/Logging.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
+#include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
 
 namespace GameNotYetBuilt
@@ -119,4 +122,5 @@ void Game::RenderScene(GraphicsCommandList&) {}
 void Game::OnLevelLoaded()
 {
     levelPrepared = true;
+    KIV_LOG_INFO("Level {} running", Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelName());
 }

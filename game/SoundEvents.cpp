@@ -1,5 +1,6 @@
 #include "game/SoundEvents.h"
 
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
 
@@ -53,10 +54,13 @@ void InitializeSoundEvents()
     {
         return;
     }
+    int bound = 0;
     for (const SoundEventEntry& entry : SoundEventTable)
     {
-        audio->RegisterEvent(entry.path, entry.id);  // a path missing from the banks stays unbound
+        bound += audio->RegisterEvent(entry.path, entry.id) ? 1 : 0;  // a path the banks lack stays unbound
     }
     // The music is never stopped: its handle is not kept.
-    audio->StartInstance(audio->CreateInstance(MusicSoundId));
+    const bool music = audio->StartInstance(audio->CreateInstance(MusicSoundId));
+    KIV_LOG_INFO("Sounds: {} of {} bound, music {}", bound, SoundEventTable.size(),
+                 music ? "playing" : "silent");
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "XwdImage.h"
+#include "tests/engine/render/ReferenceImage.h"
 
 namespace
 {
@@ -170,6 +172,52 @@ TEST(Game, CommandLineLevelStartsThere)
         EXPECT_NE(run.standardOutput.find("Game started in level " + c.level), std::string::npos)
             << run.standardOutput;
     }
+}
+
+// The hub as a player sees it at start: under an X server at 640x360, the game started in the hub is
+// photographed once its level runs, and the picture is compared with the reference.
+TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
+{
+    if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xwd"))
+    {
+        GTEST_SKIP() << "xvfb-run or xwd is not installed";
+    }
+    const fs::path folder = Scratch("xvfb-hub");
+    const fs::path shot = folder / "hub.xwd";
+    const std::string game = (BinDir() / "pellow").string();
+    const std::string level = "ovlevel=" + (BinDir() / "Assets/Levels/lvhub").string();
+    // The game runs in the background; once it logs that the hub runs, a few more frames are let through
+    // before the screen is dumped, then the game is asked to close.
+    const std::string script = "'" + game + "' '" + level + "' > '" + (folder / "game.txt").string() +
+                               "' 2>&1 & pid=$!\n"
+                               "for i in $(seq 1200); do grep -q 'Level lvhub running' '" +
+                               (folder / "game.txt").string() +
+                               "' && break; sleep 0.1; done\n"
+                               "sleep 2\n"
+                               "xwd -root -silent -out '" +
+                               shot.string() +
+                               "'\n"
+                               "kill -TERM $pid; wait $pid; status=$?\n"
+                               "cat '" +
+                               (folder / "game.txt").string() + "'\nexit $status\n";
+    const ProgramRun run = RunProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", "/bin/sh", "-c", script},
+        {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy"}, folder / "run");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Game started in level lvhub"), std::string::npos)
+        << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Sounds: 40 of 40 bound, music playing"), std::string::npos)
+        << run.standardOutput;
+
+    XwdImage image;
+    std::string error;
+    ASSERT_TRUE(ReadXwd(shot, image, error)) << error;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 360u);
+    // The software rasteriser is deterministic; the tolerance covers small differences between its versions.
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(image.rgba, image.width, image.height, "hub_640x360", 6,
+                                                  0.01, "tests/game/reference"));
 }
 
 TEST(Game, UnusableLevelListEndsStartUpSilently)
