@@ -37,7 +37,11 @@ T* RegisterUnlessPresent(std::unique_ptr<T> service)
 }
 }  // namespace
 
-Game::Game() = default;
+Game::Game() : renderEntries(std::make_unique<RenderEntry[]>(MaxRenderEntries))
+{
+    frameCandidates.reserve(128);
+    bakeCandidates.reserve(1024);
+}
 
 Game::~Game()
 {

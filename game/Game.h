@@ -13,9 +13,11 @@
 #include "engine/core/events/GameEvents.h"
 #include "engine/core/events/GameInputEvents.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/render/RenderList.h"
 #include "game/NotYetBuilt.h"
 
 class Actor;
+class MeshComponent;
 struct CameraKeyframe;
 
 namespace Kiv
@@ -54,6 +56,9 @@ public:
     static constexpr float CameraFar = 350000.0f;
     // The menu backdrop gets one settling update before it is shown.
     static constexpr float MenuSettleStep = 0.016f;
+    // A frame draws at most this many meshes and lights.
+    static constexpr std::uint32_t MaxRenderEntries = 4096;
+    static constexpr std::size_t MaxFrameLights = 8;
 
     Game();
     ~Game() override;
@@ -88,9 +93,13 @@ public:
     // cinematic armed. Never while a level is loading: it then waits for the load.
     void OnStartGame(const GameEvent::StartGame& event);
 
+    // Hands the visible part of the level to the renderer.
     void RenderScene(GraphicsCommandList& commandList);
     // The first update that finds a freshly loaded level bakes its static shadows.
     void OnLevelLoaded();
+    // What the last RenderScene and OnLevelLoaded handed the renderer (entries valid until the next one).
+    const RenderList& GetFrameRenderList() const { return frameRenderList; }
+    const RenderList& GetBakeRenderList() const { return bakeRenderList; }
 
     // Runs the action on the main thread at once when no level is loading, else once the running load is
     // done and its results are delivered (before the next load starts).
@@ -145,6 +154,10 @@ private:
     void PlayOpeningCinematic();
     void SelectSunLight();
     void MoveCraterIntoPlace(Actor& crater);
+    // The next free entry of the list's table, reset to its defaults; null once the table is full.
+    RenderEntry* NextRenderEntry(RenderEntry* table, RenderList& list);
+    bool AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, MeshComponent& mesh,
+                         bool withFrameState);
     void OnDebugToggleFreeCam(const GameInputEvent::DebugToggleFreeCam& event);
     void OnTestAnimationSystem(const GameInputEvent::TestAnimationSystem& event);
 
@@ -158,4 +171,13 @@ private:
     std::mutex loaderResultsMutex;
     std::vector<std::function<void()>> loaderResults;
     std::vector<std::function<void()>> afterLoad;
+
+    // Scene submission, reused from frame to frame.
+    std::unique_ptr<RenderEntry[]> renderEntries;
+    std::unique_ptr<RenderEntry[]> bakeEntries;  // made at the first bake
+    RenderList frameRenderList;
+    RenderList bakeRenderList;
+    std::vector<Actor*> frameCandidates;
+    std::vector<Actor*> bakeCandidates;
+    bool renderTableFullLogged = false;
 };

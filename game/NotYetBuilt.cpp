@@ -3,10 +3,7 @@
 #include <atomic>
 #include <utility>
 
-#include "engine/core/Logging.h"
-#include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
-#include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
 
 namespace GameNotYetBuilt
@@ -90,6 +87,22 @@ CommonUtilities::Matrix4x4<float> GetCheckpointTransform()
 }
 void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>&) {}
 
+const CommonUtilities::Matrix4x4<float>* SkinningPalette(Actor&)
+{
+    return nullptr;
+}
+const float* EnemyDeathTimer(Actor&)
+{
+    return nullptr;
+}
+void AppendActorLightsAndParticles(Actor&, RenderList&) {}
+void AppendEffects(RenderList&, const std::function<RenderEntry*()>&) {}
+Light* SunLight(Actor*)
+{
+    return nullptr;
+}
+void BakeShadows(const RenderList&) {}
+
 void SetGameplayCallRecorder(GameplayCallRecorder recorder)
 {
     gameplayRecorder.store(recorder);
@@ -114,13 +127,4 @@ void Game::InitializeRive()
     Subscribe<GameEvent::RequestBeginLoadLevel>(this, &Game::OnRequestBeginLoadLevel);
     Subscribe<GameEvent::StartGame>(this, &Game::OnStartGame);
     SetPaused(true);
-}
-
-// The renderer's frame and shadow bake are not built: nothing of the scene is drawn yet.
-void Game::RenderScene(GraphicsCommandList&) {}
-
-void Game::OnLevelLoaded()
-{
-    levelPrepared = true;
-    KIV_LOG_INFO("Level {} running", Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelName());
 }

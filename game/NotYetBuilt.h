@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,10 @@
 class Actor;
 class Component;
 class GraphicsCommandList;
+class Light;
 class Scene;
+struct RenderEntry;
+struct RenderList;
 
 namespace Kiv
 {
@@ -76,6 +80,17 @@ bool IsGlideUnlocked();
 CommonUtilities::Matrix4x4<float> GetHubTransform();
 CommonUtilities::Matrix4x4<float> GetCheckpointTransform();
 void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>& transform);
+
+// What the scene submission reads of parts still missing: an actor's skinning palette (animator), an
+// enemy's death timer (enemy brain), the lights and particle systems of an actor (light and particle
+// components), the visual effects' meshes and particles (effect manager), the sun's light, and the static
+// shadow bake (renderer).
+const CommonUtilities::Matrix4x4<float>* SkinningPalette(Actor& actor);
+const float* EnemyDeathTimer(Actor& actor);
+void AppendActorLightsAndParticles(Actor& actor, RenderList& list);
+void AppendEffects(RenderList& list, const std::function<RenderEntry*()>& nextEntry);
+Light* SunLight(Actor* sunLightActor);
+void BakeShadows(const RenderList& list);
 
 // Gameplay behaviour the level set-up configures: the player's glide ability, the camera rig's
 // components, the craters. Until they exist the calls only reach the recorder below (tests).

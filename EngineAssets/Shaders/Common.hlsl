@@ -224,4 +224,32 @@ SamplerState PointWrap : register(s4);
 // Tone mapping: t0 "HDRTex", t1 colour grading table, t2 volumetric light, t3 speed lines.
 // Fog compute: t0 "HDRTex", t1 fog noise, u0 "HalfResVolumetricTex".
 
+// ---------------------------------------------------------------------------------------------------
+// Debug render modes (DebugMode of the Debug Buffer)
+// ---------------------------------------------------------------------------------------------------
+
+#define KIV_MODE_NORMAL 0
+#define KIV_MODE_ALBEDO 1
+#define KIV_MODE_ROUGHNESS 2
+#define KIV_MODE_METALNESS 3
+#define KIV_MODE_AMBIENT_OCCLUSION 4
+#define KIV_MODE_SSAO 5
+#define KIV_MODE_DIRECTIONAL_SHADOW 6
+#define KIV_MODE_WORLD_NORMALS 7
+#define KIV_MODE_TANGENT_NORMALS 8
+#define KIV_MODE_WIREFRAME 9
+#define KIV_MODE_NO_GRADING 10
+
+// ---------------------------------------------------------------------------------------------------
+// Full-screen passes: four vertices drawn as a strip, no vertex buffer
+// ---------------------------------------------------------------------------------------------------
+
+struct FullscreenVertex
+{
+    float4 Position : SV_Position;
+    float2 UV : TEXCOORD0;  // 0, 0 at the top-left corner
+};
+
+#define KIV_PI 3.14159265
+
 #endif  // KIV_COMMON_HLSL

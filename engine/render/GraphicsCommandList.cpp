@@ -15,8 +15,6 @@
 
 using Kiv::Gpu::Buffer;
 using Kiv::Gpu::Format;
-using Kiv::Gpu::MappedSubresource;
-using Kiv::Gpu::MapType;
 using Kiv::Gpu::PrimitiveTopology;
 using Kiv::Gpu::RenderTargetView;
 using Kiv::Gpu::Result;
@@ -374,17 +372,9 @@ bool GraphicsCommandList::UpdateConstantBuffer(const GpuBuffer& buffer, const vo
     {
         return false;
     }
-    MappedSubresource mapped;
-    if (context->Map(buffer.buffer.get(), 0, MapType::WriteDiscard, &mapped) != Result::Ok)
-    {
-        return false;
-    }
-    if (length != 0)
-    {
-        std::memcpy(mapped.data, data, length);
-    }
-    context->Unmap(buffer.buffer.get(), 0);
-    return true;
+    // A discarding write of just the bytes given: the rest of the buffer is undefined afterwards, as after
+    // any map with discard, and a short write into a large buffer records only its own bytes.
+    return context->WriteDiscard(buffer.buffer.get(), data, static_cast<std::uint32_t>(length)) == Result::Ok;
 }
 
 bool GraphicsCommandList::UpdateBuffer(const GpuBuffer& buffer, const void* data, std::size_t length)

@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/PipelineState.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/Texture.h"
 #include "platform/gpu/Device.h"
@@ -36,11 +39,17 @@ bool GraphicsEngine::Initialize(SDL_Window* newWindow, bool tracking)
     }
     window = newWindow;
     device = std::move(newDevice);
-    return true;
+    return StartRenderer();
 }
 
 bool GraphicsEngine::InitializeHeadless(BackendKind backend, std::uint32_t width, std::uint32_t height,
                                         bool tracking)
+{
+    return InitializeHeadlessDevice(backend, width, height, tracking) && StartRenderer();
+}
+
+bool GraphicsEngine::InitializeHeadlessDevice(BackendKind backend, std::uint32_t width, std::uint32_t height,
+                                              bool tracking)
 {
     materialTracking = tracking;
     ReleaseDevice();
@@ -55,8 +64,46 @@ bool GraphicsEngine::InitializeHeadless(BackendKind backend, std::uint32_t width
 
 void GraphicsEngine::ReleaseDevice()
 {
-    // Cached textures belong to the device that made them.
+    // Everything below was made by the device that goes.
     textureCache.Clear();
+    for (auto& pipeline : pipelineStates)
+    {
+        pipeline.reset();
+    }
+    for (auto& target : screenTargets)
+    {
+        target.reset();
+    }
+    environmentCubeMap.reset();
+    skybox.reset();
+    brdfLookup.reset();
+    bakedShadowMap.reset();
+    pickingTexture.reset();
+    colourGradingTable.reset();
+    speedLinesTexture.reset();
+    erosionTexture.reset();
+    fogNoiseTexture.reset();
+    blueNoiseTexture.reset();
+    defaultTextures = {};
+    defaultForwardMaterial.reset();
+    defaultDeferredMaterial.reset();
+    fontMaterial.reset();
+    gbuffer.reset();
+    constantBuffers.clear();
+    constantBufferBySlot = {};
+    samplers.clear();
+    samplerBindings = {};
+    instanceBuffer = GpuBuffer();
+    frameLights.clear();
+    frameParticleSystems.clear();
+    deferredQueue.clear();
+    forwardQueue.clear();
+    wireframeQueue.clear();
+    deferredCount = forwardCount = wireframeCount = 0;
+    renderTextureRequests.clear();
+    directionalShadowMap = nullptr;
+    spotShadowMaps.clear();
+    pointShadowMaps.clear();
     backBuffer = std::make_unique<Texture>();
     depthBuffer = std::make_unique<Texture>();
     device.reset();
@@ -105,6 +152,52 @@ void GraphicsEngine::Shutdown()
     ReleaseDevice();
     shaders.clear();
     materialsByShader.clear();
+}
+
+bool GraphicsEngine::CreateConstantBuffer(std::uint8_t slot, std::string_view name, std::uint32_t byteSize)
+{
+    if (device == nullptr)
+    {
+        return false;
+    }
+    if (constantBuffers.contains(slot))
+    {
+        return true;  // the first buffer of a slot stays
+    }
+    GpuBuffer buffer;
+    if (!device->CreateConstantBuffer(name, byteSize, buffer))
+    {
+        return false;
+    }
+    GpuBuffer& stored = constantBuffers.emplace(slot, std::move(buffer)).first->second;
+    if (slot < constantBufferBySlot.size())
+    {
+        constantBufferBySlot[slot] = &stored;
+    }
+    return true;
+}
+
+const GpuBuffer* GraphicsEngine::GetConstantBuffer(std::uint8_t slot) const
+{
+    if (slot < constantBufferBySlot.size())
+    {
+        return constantBufferBySlot[slot];
+    }
+    const auto found = constantBuffers.find(slot);
+    return found == constantBuffers.end() ? nullptr : &found->second;
+}
+
+bool GraphicsEngine::UpdateConstantBuffer(GraphicsCommandList& commandList, std::uint8_t slot,
+                                          const void* data, std::size_t byteCount, std::int32_t reg,
+                                          std::uint32_t stageFlags)
+{
+    const GpuBuffer* buffer = GetConstantBuffer(slot);
+    if (buffer == nullptr || !commandList.UpdateConstantBuffer(*buffer, data, byteCount))
+    {
+        return false;
+    }
+    commandList.SetConstantBuffer(*buffer, static_cast<std::uint32_t>(reg), stageFlags);
+    return true;
 }
 
 bool GraphicsEngine::InitCommandList(std::string_view name, GraphicsCommandList& commandList)

@@ -1,40 +1,109 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Fnv1a.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector4.h"
+#include "engine/render/FrameConstants.h"
+#include "engine/render/GpuBuffer.h"
+#include "engine/render/RenderBatchIndex.h"
+#include "engine/render/RenderItem.h"
+#include "engine/render/RenderList.h"
+#include "engine/render/RenderTextureRequest.h"
+#include "engine/render/Sampler.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderDiagnostic.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/TextureSlotMap.h"
 
+struct GBuffer;
 class GraphicsCommandList;
+class Light;
 class Material;
 class Mesh;
+struct PipelineState;
 struct PipelineStateDesc;
 class RHIDevice;
 class ShaderInfo;
 class Texture;
 struct SDL_Window;
+class VideoTexture;
 
 namespace Kiv::Gpu
 {
 enum class BackendKind;
 }
 
-// The process-wide renderer. What exists so far: the render device with the window's swap chain and depth
-// buffer, command lists, client size, resize, present, the window mode, the debug render mode, textures
-// by path, mesh uploads and the shader table.
+// The built-in pipeline states, in the order start-up creates them.
+enum class BuiltInPipeline : std::uint8_t
+{
+    ObjectId,
+    SubObjectId,
+    Fxaa,
+    DeferredDirLight,
+    BrdfLut,
+    DeferredPointLight,
+    DeferredSpotLight,
+    Default,
+    Silhouette,
+    Outline,
+    Video,
+    CombineAdd,
+    CombineOpaque,
+    DynamicShadow,  // "Shadow_PSO" of the per-frame shadow maps (front faces culled)
+    BakedShadow,    // "Shadow_PSO" of the baked map (depth bias)
+    Wireframe,
+    ToneMapping,
+    VolumetricFog,
+    Emissive,
+    Luminance,
+    Resampler,
+    GaussianBlur,
+    Combine,
+    Ssao,
+    Depth,
+    Count,
+};
+
+// The render targets that follow the window's client size, in the order start-up creates them.
+enum class ScreenTarget : std::uint8_t
+{
+    ObjectId,
+    SubObjectId,
+    Hdr,
+    Uav,
+    HdrDebug,
+    HalfResVolumetric,
+    UpsampledVolumetric,
+    Luminance,
+    Half,
+    QuarterA,
+    QuarterB,
+    PlayerSilhouette,
+    SceneDepth,
+    FlipFlopBackBuffer,
+    Count,
+};
+
+// The process-wide deferred renderer: start-up of the device and of everything the frame draws with
+// (constant buffers, shaders, pipeline states, render targets, samplers, built-in materials, the BRDF
+// table, the ambient-occlusion kernel, the instance buffer), materials, textures and meshes, and the
+// recording of each frame: shadow maps, the G-buffer, deferred lighting, forward items, the final image.
 class GraphicsEngine
 {
 public:
     static constexpr std::int32_t DebugRenderModeCount = 11;
+    static constexpr std::uint32_t InstanceBufferCapacity = 1024;
 
     struct ClientSize
     {
@@ -47,15 +116,29 @@ public:
     GraphicsEngine(const GraphicsEngine&) = delete;
     GraphicsEngine& operator=(const GraphicsEngine&) = delete;
 
-    // Makes the render device on the window (borderless over its monitor), its swap chain and depth
-    // buffer. False when the device cannot be made.
+    // Start-up on the window: the render device (borderless over its monitor, with its swap chain and
+    // depth buffer), then everything the frame draws with. False when the device, a built-in pipeline
+    // state, a render target, the baked shadow map or the instance buffer cannot be made; a built-in
+    // shader missing from the "Shaders" folder throws std::out_of_range "invalid unordered_map<K, T> key".
     bool Initialize(SDL_Window* window, bool materialTracking);
-    // Tests and tools: the renderer without a window, at a fixed client size, on the given GPU backend.
+    // Tests and tools: the same start-up without a window, at a fixed client size, on the given backend.
     bool InitializeHeadless(Kiv::Gpu::BackendKind backend, std::uint32_t width, std::uint32_t height,
                             bool materialTracking);
+    // Tests and tools: only the render device without a window (no built-in shaders, targets or
+    // materials), for work that needs nothing else.
+    bool InitializeHeadlessDevice(Kiv::Gpu::BackendKind backend, std::uint32_t width, std::uint32_t height,
+                                  bool materialTracking);
 
     bool InitCommandList(std::string_view name, GraphicsCommandList& commandList);
     void ExecuteCommandList(GraphicsCommandList& commandList);
+    // A dynamic constant buffer under the slot; a slot that has one keeps it (and true is returned).
+    bool CreateConstantBuffer(std::uint8_t slot, std::string_view name, std::uint32_t byteSize);
+    // Writes the slot's buffer on the list and binds it at the register for the stages; false (nothing
+    // bound) for a slot without a buffer or a write that fails.
+    bool UpdateConstantBuffer(GraphicsCommandList& commandList, std::uint8_t slot, const void* data,
+                              std::size_t byteCount, std::int32_t reg, std::uint32_t stageFlags);
+    // The slot's buffer, or null.
+    const GpuBuffer* GetConstantBuffer(std::uint8_t slot) const;
     // Binds the back buffer and the depth buffer as the single render target of the immediate context.
     void SetBackBufferRenderTarget();
     void Present();
@@ -127,6 +210,55 @@ public:
     // device or when the GPU refuses it.
     bool CreateShadowMap(Texture& texture, bool cube, float size);
 
+    // Records the frame into the list: render queues, per-frame constants, shadow maps of the lights,
+    // the G-buffer, scene depth, deferred lighting and emissive light, forward items, particles, the final
+    // image in the back buffer, the wireframe view and the screen-space debug text. The camera transform
+    // is the camera's world matrix; the field of view (degrees) reaches the shaders from the particle pass
+    // on.
+    void RenderFrame(GraphicsCommandList& commandList,
+                     const CommonUtilities::Matrix4x4<float>& cameraTransform,
+                     const CommonUtilities::Matrix4x4<float>& projection,
+                     const CommonUtilities::Matrix4x4<float>& inverseProjection, const RenderList& renderList,
+                     const CommonUtilities::Vector4<float>& playerPosition, float fieldOfView);
+    // Rebuilds the frame lists: lights (directional first), playing particle systems, and the deferred,
+    // forward and wireframe queues of the entries' submeshes, batched by key and sorted by depth.
+    void BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& cameraTransform,
+                           const RenderList& renderList);
+    // Records one queued draw (instanced in runs of at most 1024 instances).
+    void DrawRenderItem(const RenderItem& item, GraphicsCommandList& commandList);
+    // Composites a full-screen texture over the back buffer (premultiplied alpha); nothing without one.
+    void RenderOverlay(GraphicsCommandList& commandList, const Texture* texture, std::string_view name);
+    // Draws the playing video over the back buffer; nothing without a video or while it is not playing.
+    void RenderVideo(GraphicsCommandList& commandList, const VideoTexture* video);
+
+    const std::vector<Light*>& GetFrameLights() const { return frameLights; }
+    std::span<const RenderItem> GetDeferredQueue() const { return {deferredQueue.data(), deferredCount}; }
+    std::span<const RenderItem> GetForwardQueue() const { return {forwardQueue.data(), forwardCount}; }
+    std::span<const RenderItem> GetWireframeQueue() const { return {wireframeQueue.data(), wireframeCount}; }
+    const std::vector<ParticleSystemComponent*>& GetFrameParticleSystems() const
+    {
+        return frameParticleSystems;
+    }
+    const std::array<CommonUtilities::Vector4<float>, PlayerTrailLength>& GetPlayerTrail() const
+    {
+        return playerTrail;
+    }
+    const PostProcessRecord& GetPostProcessRecord() const { return postProcess; }
+    const PipelineState& GetPipelineState(BuiltInPipeline pipeline) const;
+    Texture* GetScreenTarget(ScreenTarget target) const;
+    Texture* GetBrdfLookup() const { return brdfLookup.get(); }
+    Texture* GetPickingTexture() const { return pickingTexture.get(); }
+    GBuffer* GetGBuffer() const { return gbuffer.get(); }
+    const std::vector<Sampler>& GetSamplers() const { return samplers; }
+    const GpuBuffer& GetInstanceBuffer() const { return instanceBuffer; }
+    const std::shared_ptr<Material>& GetDefaultDeferredMaterial() const { return defaultDeferredMaterial; }
+    const std::shared_ptr<Material>& GetDefaultForwardMaterial() const { return defaultForwardMaterial; }
+    const std::shared_ptr<Material>& GetFontMaterial() const { return fontMaterial; }
+    std::vector<RenderTextureRequest>& GetRenderTextureRequests() { return renderTextureRequests; }
+
+    // Written by the player's state while a charge runs; the frame hands it to the shaders.
+    bool chargeEffect = false;
+
     // The messages of the latest failed run-time compile that gave any.
     const std::vector<ShaderDiagnostic>& GetShaderDiagnostics() const { return shaderDiagnostics; }
     void SetShaderDiagnostics(std::vector<ShaderDiagnostic> diagnostics);
@@ -147,6 +279,40 @@ private:
 
     // Lets go of the device and everything made with it (targets, cached textures).
     void ReleaseDevice();
+    // Start-up after the device exists (steps 4 to 22).
+    bool StartRenderer();
+    bool CreateBuiltInPipelines();
+    bool CreateScreenTargets();
+    void LoadDefaultTextures();
+    void CreateBuiltInMaterials();
+    bool CreateSamplers();
+    void RenderBrdfLookup();
+    void BuildAmbientOcclusionKernel();
+
+    // The frame's steps.
+    void AdvancePlayerTrail(const CommonUtilities::Vector4<float>& playerPosition, float frameSeconds);
+    void UploadFogVolumes(GraphicsCommandList& commandList);
+    void RenderTextureQueue(GraphicsCommandList& commandList);
+    void ClearFrameTargets(GraphicsCommandList& commandList);
+    void RenderDynamicShadows(GraphicsCommandList& commandList,
+                              const CommonUtilities::Matrix4x4<float>& cameraTransform);
+    void RenderGBuffer(GraphicsCommandList& commandList);
+    void RenderDeferredLighting(GraphicsCommandList& commandList);
+    void RenderParticles(GraphicsCommandList& commandList);
+    void RenderWireframe(GraphicsCommandList& commandList);
+    void FillFrameLightBuffer();
+    void BindTexture(GraphicsCommandList& commandList, const Texture* texture, std::uint32_t reg,
+                     std::uint32_t stageFlags);
+    // Appends the next item of a queue, reusing the storage of earlier frames.
+    RenderItem& AppendItem(std::vector<RenderItem>& queue, std::size_t& count);
+    float MaterialAlpha(const Material& material) const;
+
+    // The post-processing chains (ambient occlusion, bloom, the final composite) and the debug text.
+    void RenderAmbientOcclusion(GraphicsCommandList& commandList);
+    void RenderBloom(GraphicsCommandList& commandList);
+    void RenderFinalComposite(GraphicsCommandList& commandList);
+    void RenderScreenText(GraphicsCommandList& commandList);
+    void RenderParticleSystem(GraphicsCommandList& commandList, ParticleSystemComponent& system);
     // The shader of that name, loaded from the compiled-shader folder when it is not in the table yet.
     const Shader* FindOrLoadShader(std::string_view name);
 
@@ -164,4 +330,70 @@ private:
     std::vector<ShaderDiagnostic> shaderDiagnostics;
     std::unordered_map<std::string, std::vector<std::shared_ptr<Material>>, Fnv1aHash, std::equal_to<>>
         materialsByShader;
+
+    std::shared_ptr<Texture> environmentCubeMap;
+    std::shared_ptr<Texture> skybox;
+    std::unique_ptr<Texture> brdfLookup;
+    std::shared_ptr<Texture> bakedShadowMap;
+    BakedShadowRecord bakedShadow;
+    std::array<std::unique_ptr<PipelineState>, static_cast<std::size_t>(BuiltInPipeline::Count)>
+        pipelineStates;
+    std::array<std::unique_ptr<Texture>, static_cast<std::size_t>(ScreenTarget::Count)> screenTargets;
+    std::shared_ptr<Texture> pickingTexture;
+    std::shared_ptr<Texture> colourGradingTable;
+    std::shared_ptr<Texture> speedLinesTexture;
+    std::shared_ptr<Texture> erosionTexture;
+    std::shared_ptr<Texture> fogNoiseTexture;
+    std::shared_ptr<Texture> blueNoiseTexture;
+    std::array<std::shared_ptr<Texture>, 4> defaultTextures;  // albedo, normal, material, FX
+    PostProcessRecord postProcess;
+    bool volumetricFogEnabled = true;
+    bool antiAliasingEnabled = true;
+    float fogDensity = 0.075f;
+    float fogHeight = 10000.0f;
+    std::array<CommonUtilities::Vector4<float>, PlayerTrailLength> playerTrail{};
+    float trailTimer = 0.0f;
+    std::shared_ptr<Material> defaultForwardMaterial;
+    std::shared_ptr<Material> defaultDeferredMaterial;
+    std::shared_ptr<Material> fontMaterial;
+    std::unique_ptr<GBuffer> gbuffer;
+    // Constant buffers by slot; the array indexes the same records by slot number for the frame.
+    struct SlotHash
+    {
+        std::size_t operator()(std::uint8_t slot) const noexcept
+        {
+            const char byte = static_cast<char>(slot);
+            return static_cast<std::size_t>(Fnv1a(std::string_view(&byte, 1)));
+        }
+    };
+    std::unordered_map<std::uint8_t, GpuBuffer, SlotHash> constantBuffers;
+    std::array<GpuBuffer*, ConstantBufferSlot::Count> constantBufferBySlot{};
+    std::vector<Sampler> samplers;
+    std::array<const Sampler*, 5> samplerBindings{};
+    TimerRecord timerValues;
+    GpuBuffer instanceBuffer;
+
+    // Frame lists, rebuilt by BuildRenderQueues. The queues keep their items (and the items' instance
+    // storage) from frame to frame; the counts say how many are in use.
+    std::vector<Light*> frameLights;
+    std::vector<ParticleSystemComponent*> frameParticleSystems;
+    std::vector<RenderItem> deferredQueue;
+    std::vector<RenderItem> forwardQueue;
+    std::vector<RenderItem> wireframeQueue;
+    std::size_t deferredCount = 0;
+    std::size_t forwardCount = 0;
+    std::size_t wireframeCount = 0;
+    RenderBatchIndex deferredBatches;
+    RenderBatchIndex forwardBatches;
+    std::vector<RenderTextureRequest> renderTextureRequests;
+
+    // Per-frame records, kept to avoid rebuilding them.
+    FrameBufferRecord frameRecord;
+    LightBufferRecord lightRecord;
+    ObjectBufferRecord objectRecord;
+    ColorRecord colorRecord;
+    const Texture* directionalShadowMap = nullptr;
+    std::vector<const Texture*> spotShadowMaps;
+    std::vector<const Texture*> pointShadowMaps;
+    std::array<const Texture*, 16> materialTextures{};
 };

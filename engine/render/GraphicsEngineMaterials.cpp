@@ -144,6 +144,9 @@ bool GraphicsEngine::CreateMaterialPipeline(const PipelineStateDesc& desc, Mater
             std::memcpy(material.materialBuffer.data() + variable.offset, variable.defaultValue.data(),
                         std::min<std::size_t>(variable.size, variable.defaultValue.size()));
         }
+        const MaterialParameter* alpha = material.FindParameter("Alpha");
+        material.alphaOffset =
+            alpha != nullptr && alpha->type == typeid(float) ? static_cast<std::int32_t>(alpha->offset) : -1;
     }
     material.pipelineState = std::move(state);
     material.description = desc;

@@ -76,6 +76,8 @@ public:
     TextureSlotMap textureSlots;
     // Texture names as the material file wrote them -> the path from the "Textures" folder on.
     std::unordered_map<std::string, std::filesystem::path> texturePaths;
+    // Where a float parameter "Alpha" lives in the block (the frame reads it for every draw); -1 without.
+    std::int32_t alphaOffset = -1;
 
 private:
     bool Write(std::string_view name, std::type_index type, const void* value, std::size_t size);

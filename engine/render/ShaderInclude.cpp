@@ -13,7 +13,8 @@ bool ShaderInclude::Open(const char* fileName, const void** data, std::size_t* b
     const std::filesystem::path& folder = folderStack.empty() ? baseFolder : folderStack.back();
     std::error_code error;
     const std::filesystem::path path = std::filesystem::weakly_canonical(folder / fileName, error);
-    if (error)
+    // Only a regular file is an include: a folder opens as a stream whose size is meaningless.
+    if (error || !std::filesystem::is_regular_file(path, error))
     {
         return false;
     }

@@ -13,6 +13,13 @@ std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesy
     {
         return found->second;
     }
+    // Only a regular file can hold a texture: a folder (an empty name resolves to the asset root) opens as a
+    // stream whose size is meaningless.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(resolvedPath, error))
+    {
+        return nullptr;
+    }
     std::ifstream file(resolvedPath, std::ios::binary | std::ios::ate);
     if (!file)
     {

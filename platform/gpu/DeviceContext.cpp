@@ -675,6 +675,40 @@ Result DeviceContext::Unmap(Resource* resource, uint32_t subresource)
     return Fail(Result::InvalidCall, "unmap of a subresource that is not mapped");
 }
 
+Result DeviceContext::WriteDiscard(Buffer* buffer, const void* data, uint32_t size)
+{
+    if (buffer == nullptr || (data == nullptr && size != 0))
+    {
+        return Fail(Result::InvalidArgument, "write of a null buffer or from null data");
+    }
+    const BufferDesc& desc = buffer->Desc();
+    if (desc.usage != Usage::Dynamic || (desc.cpuAccessFlags & CpuAccess::Write) == 0)
+    {
+        return Fail(Result::InvalidArgument,
+                    "only dynamic buffers with CPU write access take a discarding write");
+    }
+    if (size > desc.byteWidth)
+    {
+        return Fail(Result::InvalidArgument, "write beyond the end of the buffer");
+    }
+    for (const Mapping& m : mappings_)
+    {
+        if (m.active && m.resource == buffer)
+        {
+            return Fail(Result::InvalidCall, "the buffer is mapped");
+        }
+    }
+    Retain(buffer);
+    Command c;
+    c.type = CommandType::UpdateBuffer;
+    c.object = buffer;
+    c.a = 0;
+    c.b = size;
+    c.d = 1;  // discard: the whole previous contents go
+    c.data = CopyArray(data, size);
+    return Emit(c);
+}
+
 Result DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource, const void* data,
                                         uint32_t rowPitch, uint32_t depthPitch)
 {

@@ -75,6 +75,10 @@ public:
     // resources map (read or write) on the immediate context only.
     Result Map(Resource* resource, uint32_t subresource, MapType type, MappedSubresource* out);
     Result Unmap(Resource* resource, uint32_t subresource);
+    // A map with write-discard of a dynamic buffer that fills only its first `size` bytes: the rest of the
+    // buffer is undefined afterwards, as after any discard, and only those bytes are kept in a deferred
+    // list (a small write into a large buffer costs its own size, not the buffer's).
+    Result WriteDiscard(Buffer* buffer, const void* data, uint32_t size);
     // Whole-subresource update of a default-usage resource (box updates are not offered).
     Result UpdateSubresource(Resource* resource, uint32_t subresource, const void* data, uint32_t rowPitch,
                              uint32_t depthPitch);

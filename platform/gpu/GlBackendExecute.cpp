@@ -295,6 +295,12 @@ void GlBackend::UpdateBuffer(Buffer& buffer, uint32_t offset, uint32_t size, con
         // Orphan and refill: draws already issued keep reading the previous contents.
         glNamedBufferData(buffer.backendName, size, data, GL_STREAM_DRAW);
     }
+    else if (discard && offset == 0)
+    {
+        // A discard that fills a prefix: orphan the whole buffer, then write what was given.
+        glNamedBufferData(buffer.backendName, buffer.Desc().byteWidth, nullptr, GL_STREAM_DRAW);
+        glNamedBufferSubData(buffer.backendName, 0, size, data);
+    }
     else
     {
         glNamedBufferSubData(buffer.backendName, offset, size, data);

@@ -255,11 +255,34 @@ TEST(Game, ValidLevelListInItsOwnAssetRootStarts)
     const fs::path folder = Scratch("levels-valid");
     WriteFile(folder / "Assets/Configuration/Levels.json",
               "{\"Levels\": [\"lvhub\", 7], \"DebugStartIndex\": 0}");
+    // The renderer needs its built-in shaders.
+    fs::create_directory_symlink(BinDir() / "Assets" / "Shaders", folder / "Assets" / "Shaders");
     const ProgramRun run =
         RunProgram(PlaceExecutable(folder), {}, With(Headless, "KIV_QUIT_AFTER_FRAMES=1"), folder / "output");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after 1 frames"), std::string::npos)
         << run.standardOutput;
+}
+
+TEST(Game, AMissingBuiltInShaderEndsStartUpWithTheLookUpsError)
+{
+    const fs::path folder = Scratch("shader-missing");
+    WriteFile(folder / "Assets/Configuration/Levels.json",
+              "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": 0}");
+    fs::create_directories(folder / "Assets" / "Shaders");
+    for (const fs::directory_entry& entry : fs::directory_iterator(BinDir() / "Assets" / "Shaders"))
+    {
+        if (entry.path().filename() != "FXAA_PS.cso")
+        {
+            fs::copy_file(entry.path(), folder / "Assets" / "Shaders" / entry.path().filename());
+        }
+    }
+    const ProgramRun run = RunProgram(PlaceExecutable(folder), {}, Headless, folder / "output");
+    EXPECT_EQ(run.exitCode, ExitFailure);
+    EXPECT_NE(run.standardError.find("Unhandled exception: invalid unordered_map<K, T> key"),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
 }
 
 TEST(Game, ExceptionEscapingStartUpIsReportedOnStandardError)

@@ -1,10 +1,13 @@
 // Writes the engine's default sample textures (small uncompressed RGBA8 images and cube maps) under the
-// asset root given as the only argument.
+// asset root given as the first argument, and the engine font ("Text/comic.json" with its atlas
+// "Text/comic.dds") rendered from the TrueType font given as the second.
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "DdsWriter.h"
+#include "FontAtlas.h"
 
 namespace
 {
@@ -43,9 +46,9 @@ std::vector<std::uint8_t> Pixels(const Sample& sample, std::uint32_t width, std:
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: ddsgen <asset root>\n");
+        std::fprintf(stderr, "usage: ddsgen <asset root> <font.ttf>\n");
         return 2;
     }
     const std::string root = argv[1];
@@ -78,6 +81,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ddsgen: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    FontAtlas::Result font;
+    std::string error;
+    if (!FontAtlas::Build(argv[2], 40, font, error))
+    {
+        std::fprintf(stderr, "ddsgen: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string atlasPath = root + "/Text/comic.dds";
+    if (!DdsWriter::WriteFile(atlasPath, DdsWriter::Build(DdsWriter::Rgba8(font.width, font.height), font.rgba)))
+    {
+        std::fprintf(stderr, "ddsgen: cannot write %s\n", atlasPath.c_str());
+        return 1;
+    }
+    std::ofstream json(root + "/Text/comic.json", std::ios::binary | std::ios::trunc);
+    if (!(json << font.json))
+    {
+        std::fprintf(stderr, "ddsgen: cannot write %s/Text/comic.json\n", root.c_str());
+        return 1;
     }
     return 0;
 }

@@ -49,6 +49,14 @@ public:
     constexpr T Dot(const Vector4& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
     constexpr T LengthSqr() const { return x * x + y * y + z * z + w * w; }
     T Length() const { return static_cast<T>(std::sqrt(LengthSqr())); }
+
+    // Divided by its length (the square root of y*y + x*x + z*z + w*w, in that order); a vector of zero
+    // length gives zero.
+    Vector4 GetNormalized() const
+    {
+        const T length = static_cast<T>(std::sqrt(y * y + x * x + z * z + w * w));
+        return length > T(0) ? Vector4(x / length, y / length, z / length, w / length) : Vector4();
+    }
 };
 
 template <typename T>

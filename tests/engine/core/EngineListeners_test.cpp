@@ -51,7 +51,7 @@ protected:
         GraphicsEngine& graphics = GraphicsEngine::GetInstance();
         if (!graphics.IsInitialized())
         {
-            ASSERT_TRUE(graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false));
+            ASSERT_TRUE(graphics.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false));
         }
         static bool subscribed = false;
         if (!subscribed)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DdsWriter.h"
+#include "RenderTestSupport.h"
 
 #include "engine/core/window/SDLWindow.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -27,7 +28,8 @@ protected:
     {
         static const bool started = [&]
         {
-            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || SDL_GL_LoadLibrary(nullptr) != 0)
+            if (!RenderTest::UseStagedAssets() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 ||
+                SDL_GL_LoadLibrary(nullptr) != 0)
             {
                 return false;
             }
@@ -162,6 +164,9 @@ TEST_F(GraphicsEngineTest, TexturesLoadOncePerPathAndMeshesUploadAtTheFirstDraw)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(graphics.LoadTexture(path.string()), texture);
     EXPECT_EQ(graphics.LoadTexture((folder / "missing.dds").string()), nullptr);
+    // A folder (named, or the asset root an empty name resolves to) is no texture file.
+    EXPECT_EQ(graphics.LoadTexture(folder.string()), nullptr);
+    EXPECT_EQ(graphics.LoadTexture(""), nullptr);
     ASSERT_NE(texture->shaderResourceView, nullptr);
     auto* resource = static_cast<Kiv::Gpu::Texture*>(texture->shaderResourceView->GetResource());
     std::vector<std::uint8_t> texels;

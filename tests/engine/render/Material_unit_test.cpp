@@ -541,7 +541,7 @@ TEST_F(MaterialTest, RegistrationRecordsOnlyWithTrackingOn)
 TEST_F(MaterialTest, WithTrackingMaterialsAreRecordedByShaderAndKeepOnlyTheirShadersTextures)
 {
     // A renderer started with material tracking on; the one started without it comes back at the end.
-    ASSERT_TRUE(engine.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, true));
+    ASSERT_TRUE(engine.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, true));
     const ShaderTestTree& tree = ShaderTree();
     WriteText(tree.sources / "matsource_ps.hlsl", PlainPs);
     for (const char* loaded : {"MatAny_VS", "MatPlain_PS", "MatWind_VS", "MatParticle_VS"})
@@ -590,7 +590,7 @@ TEST_F(MaterialTest, WithTrackingMaterialsAreRecordedByShaderAndKeepOnlyTheirSha
     EXPECT_EQ(material.textures[0], nullptr);
     EXPECT_TRUE(material.texturePaths.empty());
 
-    ASSERT_TRUE(engine.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false));
+    ASSERT_TRUE(engine.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false));
 }
 
 }  // namespace

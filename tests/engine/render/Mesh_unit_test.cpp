@@ -81,7 +81,7 @@ TEST(Mesh, InitTakesTheListsAndComputesBoundsAndSlots)
 TEST(Mesh, BuffersAreMadeOnceAtTheFirstDrawAndNeverForAnEmptyMesh)
 {
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
-    ASSERT_TRUE(graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false));
+    ASSERT_TRUE(graphics.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false));
     std::vector<Submesh> submeshes = {{0, 0, 3, 3, 0}};
     std::vector<MeshVertex> vertices = {At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)};
     std::vector<std::uint32_t> indices = {0, 1, 2};

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/assets/AssetRoots.h"
 #include "platform/gpu/shader/HlslCompiler.h"
+#include "platform/os/ExecutablePath.h"
 
 namespace RenderTest
 {
@@ -13,6 +17,22 @@ std::vector<std::uint8_t> CompileHlsl(const std::string& source, Kiv::GpuShader:
         Kiv::GpuShader::HlslCompiler::Compile(source, "test.hlsl", stage);
     EXPECT_TRUE(result.ok) << result.diagnostics;
     return result.ok ? result.shader.Serialize() : std::vector<std::uint8_t>();
+}
+
+bool UseStagedAssets()
+{
+    // Test executables live in <build>/tests/bin.
+    const std::filesystem::path binary =
+        Kiv::Platform::ExecutablePath().parent_path().parent_path().parent_path() / "bin";
+    std::error_code error;
+    const std::filesystem::path assets = std::filesystem::weakly_canonical(binary / "Assets", error);
+    if (error || !std::filesystem::is_directory(assets / "Shaders"))
+    {
+        return false;
+    }
+    EngineAssetRoot = assets;
+    ExecutableDirectory = std::filesystem::weakly_canonical(binary);
+    return true;
 }
 
 HeadlessDevice::HeadlessDevice(Kiv::Gpu::BackendKind backend, std::uint32_t width, std::uint32_t height)

@@ -18,6 +18,11 @@ namespace RenderTest
 // does not compile.
 std::vector<std::uint8_t> CompileHlsl(const std::string& source, Kiv::GpuShader::HlslStage stage);
 
+// Points the asset root at the build's staged assets (<build>/bin/Assets: the compiled built-in shaders,
+// the default textures and the font) and the executable folder at <build>/bin, as for the game. False
+// when they are not there. Call before the first shader or texture load of the process.
+bool UseStagedAssets();
+
 // A render device without a window, with its back and depth buffers.
 struct HeadlessDevice
 {

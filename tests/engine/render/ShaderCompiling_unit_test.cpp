@@ -142,6 +142,10 @@ TEST(ShaderInclude, FolderStackFollowsOpenAndClose)
     include.Close(empty.second);
     include.Close(outerLeaf.second);
     EXPECT_EQ(open("stack/Top.hlsl").first, "<refused>") << "names resolve from the base folder itself";
+    // A folder is no file, whether named or the base folder itself.
+    EXPECT_EQ(open("inner").first, "<refused>");
+    EXPECT_EQ(open("").first, "<refused>");
+    EXPECT_EQ(open(".").first, "<refused>");
 }
 
 TEST_F(ShaderCompiling, FailedCompilesReplaceTheDiagnostics)

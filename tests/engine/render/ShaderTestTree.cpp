@@ -53,7 +53,7 @@ GraphicsEngine& ShaderTestEngine()
     GraphicsEngine& engine = GraphicsEngine::GetInstance();
     if (!engine.IsInitialized())
     {
-        EXPECT_TRUE(engine.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false));
+        EXPECT_TRUE(engine.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false));
     }
     return engine;
 }

@@ -107,6 +107,27 @@ LevelFolder::LevelFolder()
            ("kiv_game_levels_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "Configuration");
+    std::filesystem::create_directories(root / "Levels");
+    for (const auto& entry : std::filesystem::directory_iterator(StagedAssets()))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name == "Levels")
+        {
+            continue;
+        }
+        if (name != "Configuration")
+        {
+            std::filesystem::create_directory_symlink(entry.path(), root / name);
+            continue;
+        }
+        for (const auto& file : std::filesystem::directory_iterator(entry.path()))
+        {
+            if (file.path().filename() != "Levels.json")
+            {
+                std::filesystem::create_symlink(file.path(), root / "Configuration" / file.path().filename());
+            }
+        }
+    }
 }
 
 LevelFolder::~LevelFolder()

@@ -43,8 +43,9 @@ private:
     Kiv::Platform::Audio::RecordingBackend* recording = nullptr;
 };
 
-// A folder of level files for tests: "Configuration/Levels.json" and one "Levels/<name>/<name>_Level.json"
-// per level; removed with the object.
+// An asset root for tests with levels of their own: the staged assets, except the level list
+// "Configuration/Levels.json" and the level files "Levels/<name>/<name>_Level.json", which the test writes;
+// removed with the object.
 class LevelFolder
 {
 public:

@@ -35,6 +35,53 @@ protected:
     }
     DeviceContext& Ctx() { return device->ImmediateContext(); }
 
+    // Three draws into thirds of a 12 x 2 target from one list, each after `write` put its colour into the
+    // pixel shader's constant buffer; true when every third shows its own colour. The list's arena size
+    // goes to `arenaBytes`.
+    template <typename Write>
+    bool DrawsSeeTheirOwnWrites(Buffer& cb, const float (&colors)[3][4], Write write,
+                                size_t* arenaBytes = nullptr)
+    {
+        const uint32_t width = 12;
+        const uint32_t height = 2;
+        Target target = MakeTarget(*device, width, height);
+        auto ps = MakeShader(*device, ShaderStage::Pixel, ColorFromBufferPs);
+        std::unique_ptr<DeviceContext> deferred;
+        EXPECT_EQ(device->CreateDeferredContext(&deferred), Result::Ok);
+        RenderTargetView* rtv = target.rtv.get();
+        deferred->SetRenderTargets(1, &rtv, nullptr);
+        deferred->SetShader(ShaderStage::Vertex, vs.get());
+        deferred->SetShader(ShaderStage::Pixel, ps.get());
+        Buffer* cbs[] = {&cb};
+        deferred->SetConstantBuffers(ShaderStage::Pixel, 0, 1, cbs);
+        deferred->SetPrimitiveTopology(PrimitiveTopology::TriangleList);
+        for (int i = 0; i < 3; ++i)
+        {
+            write(*deferred, colors[i]);
+            Viewport vp;
+            vp.topLeftX = static_cast<float>(i * 4);
+            vp.width = 4;
+            vp.height = height;
+            deferred->SetViewports(1, &vp);
+            deferred->Draw(3, 0);
+        }
+        std::unique_ptr<CommandList> list;
+        EXPECT_EQ(deferred->FinishCommandList(&list), Result::Ok);
+        if (arenaBytes != nullptr)
+        {
+            *arenaBytes = list->ArenaBytes();
+        }
+        EXPECT_EQ(Ctx().ExecuteCommandList(*list, false), Result::Ok);
+        return MatchesImage(ReadPixels(*device, *target.texture), width, height,
+                            [&](uint32_t x, uint32_t) -> std::optional<Rgba>
+                            {
+                                const float* c = colors[x / 4];
+                                return Rgba{static_cast<uint8_t>(c[0] * 255),
+                                            static_cast<uint8_t>(c[1] * 255),
+                                            static_cast<uint8_t>(c[2] * 255), 255};
+                            });
+    }
+
     std::unique_ptr<Device> device;
     std::shared_ptr<Shader> vs;
 };
@@ -42,47 +89,48 @@ protected:
 // Three map-discard writes of one buffer in one list: each draw sees the bytes written before it.
 TEST_F(GpuCommandList, MapDiscardWrittenThreeTimesInOneList)
 {
-    const uint32_t width = 12;
-    const uint32_t height = 2;
-    Target target = MakeTarget(*device, width, height);
-    auto ps = MakeShader(*device, ShaderStage::Pixel, ColorFromBufferPs);
     auto cb = MakeConstantBuffer(*device, 16);
+    const float colors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    EXPECT_TRUE(DrawsSeeTheirOwnWrites(
+        *cb, colors,
+        [&](DeviceContext& deferred, const float* color)
+        {
+            MappedSubresource mapped;
+            ASSERT_EQ(deferred.Map(cb.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok)
+                << LastErrorMessage();
+            std::memcpy(mapped.data, color, 16);
+            ASSERT_EQ(deferred.Unmap(cb.get(), 0), Result::Ok);
+        }));
+}
+
+// Discarding writes of only a prefix of a larger buffer replay in order, each read by its own draw.
+TEST_F(GpuCommandList, PrefixWritesOfALargerBufferReplayInOrder)
+{
+    auto cb = MakeConstantBuffer(*device, 1024);
+    const float colors[3][4] = {{0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}};
+    size_t arenaBytes = 0;
+    EXPECT_TRUE(DrawsSeeTheirOwnWrites(
+        *cb, colors,
+        [&](DeviceContext& deferred, const float* color)
+        { ASSERT_EQ(deferred.WriteDiscard(cb.get(), color, 16), Result::Ok) << LastErrorMessage(); },
+        &arenaBytes));
+    EXPECT_LT(arenaBytes, 1024u) << "only the written bytes are kept";
+
+    // Refused: past the end, a buffer the CPU cannot write, a mapped buffer.
     std::unique_ptr<DeviceContext> deferred;
     ASSERT_EQ(device->CreateDeferredContext(&deferred), Result::Ok);
-
-    const float colors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
-    RenderTargetView* rtv = target.rtv.get();
-    deferred->SetRenderTargets(1, &rtv, nullptr);
-    deferred->SetShader(ShaderStage::Vertex, vs.get());
-    deferred->SetShader(ShaderStage::Pixel, ps.get());
-    Buffer* cbs[] = {cb.get()};
-    deferred->SetConstantBuffers(ShaderStage::Pixel, 0, 1, cbs);
-    deferred->SetPrimitiveTopology(PrimitiveTopology::TriangleList);
-    for (int i = 0; i < 3; ++i)
-    {
-        MappedSubresource mapped;
-        ASSERT_EQ(deferred->Map(cb.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok)
-            << LastErrorMessage();
-        std::memcpy(mapped.data, colors[i], 16);
-        ASSERT_EQ(deferred->Unmap(cb.get(), 0), Result::Ok);
-        Viewport vp;
-        vp.topLeftX = static_cast<float>(i * 4);
-        vp.width = 4;
-        vp.height = height;
-        deferred->SetViewports(1, &vp);
-        deferred->Draw(3, 0);
-    }
-    std::unique_ptr<CommandList> list;
-    ASSERT_EQ(deferred->FinishCommandList(&list), Result::Ok);
-    ASSERT_EQ(Ctx().ExecuteCommandList(*list, false), Result::Ok);
-    EXPECT_TRUE(MatchesImage(ReadPixels(*device, *target.texture), width, height,
-                             [&](uint32_t x, uint32_t) -> std::optional<Rgba>
-                             {
-                                 const float* c = colors[x / 4];
-                                 return Rgba{static_cast<uint8_t>(c[0] * 255),
-                                             static_cast<uint8_t>(c[1] * 255),
-                                             static_cast<uint8_t>(c[2] * 255), 255};
-                             }));
+    EXPECT_EQ(deferred->WriteDiscard(cb.get(), colors[0], 1028), Result::InvalidArgument);
+    BufferDesc fixedDesc;
+    fixedDesc.byteWidth = 16;
+    fixedDesc.usage = Usage::Default;
+    fixedDesc.bindFlags = BindFlags::ConstantBuffer;
+    std::shared_ptr<Buffer> fixed;
+    ASSERT_EQ(device->CreateBuffer(fixedDesc, nullptr, &fixed), Result::Ok);
+    EXPECT_EQ(deferred->WriteDiscard(fixed.get(), colors[0], 16), Result::InvalidArgument);
+    MappedSubresource mapped;
+    ASSERT_EQ(deferred->Map(cb.get(), 0, MapType::WriteDiscard, &mapped), Result::Ok);
+    EXPECT_EQ(deferred->WriteDiscard(cb.get(), colors[0], 16), Result::InvalidCall);
+    ASSERT_EQ(deferred->Unmap(cb.get(), 0), Result::Ok);
 }
 
 // A list replayed twice gives the same image, and leaves the immediate context in default state.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "engine/core/math/CommonUtilities.h"
@@ -151,6 +152,32 @@ TEST(Matrix4x4, ProductsAndInverses)
     const Vector4<float> p = Vector4<float>{1, 0, 0, 1} * parent;
     EXPECT_NEAR(p.z, 9.0f, 1e-5f);
     EXPECT_EQ(p.w, 1.0f);
+}
+
+TEST(Matrix4x4, FastInverseTransposesTheAxesAndTurnsThePositionBack)
+{
+    struct Case
+    {
+        const char* what;
+        std::array<float, 16> m;
+        std::array<float, 16> expected;
+    };
+    const Case cases[] = {
+        {"identity",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"quarter turn about z, placed at (5, 6, 7)",
+         {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1},
+         {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -6, 5, -7, 1}},
+        // Rows are taken as they are (no normalising) and the last column of the input is ignored.
+        {"scaled axes and a last column",
+         {2, 0, 0, 7, 0, 3, 0, 8, 0, 0, 4, 9, 1, 2, 3, 5},
+         {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, -2, -6, -12, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Matrix4x4f(c.m).GetFastInverse(), Matrix4x4f(c.expected)) << c.what;
+    }
 }
 
 TEST(Quaternion, SlerpBranches)

@@ -1,0 +1,63 @@
+// The volumetric fog the compute pass and its pixel fallback share: height fog below the fog height,
+// densest at the ground, plus the fog volumes of the Volume Buffer (unit cubes placed by their
+// transforms), scattered along the view ray by a few steps and stirred by the fog noise texture.
+#ifndef KIV_FOG_HLSL
+#define KIV_FOG_HLSL
+
+#include "Lighting.hlsl"
+
+Texture2D FogNoise : register(t1);
+Texture2D SceneDepth : register(t93);
+
+#define KIV_FOG_STEPS 12
+
+float VolumeDensity(float3 position)
+{
+    float density = 0.0;
+    const int count = min(VolumeCount, KIV_MAX_VOLUMES);
+    for (int i = 0; i < count; ++i)
+    {
+        // The volume's transform takes the unit cube (-50..50 on each axis) to the world: test the point in
+        // the cube's own frame through the transform's rigid inverse, scaled per axis.
+        const float4x4 t = Volumes[i].Transform;
+        const float3 offset = position - t[3].xyz;
+        const float3 local = float3(dot(offset, t[0].xyz) / max(dot(t[0].xyz, t[0].xyz), 1e-6),
+                                    dot(offset, t[1].xyz) / max(dot(t[1].xyz, t[1].xyz), 1e-6),
+                                    dot(offset, t[2].xyz) / max(dot(t[2].xyz, t[2].xyz), 1e-6));
+        const float3 inside = saturate(50.0 - abs(local));
+        density += inside.x * inside.y * inside.z * Volumes[i].Parameters.x;
+    }
+    return density;
+}
+
+float FogDensityAt(float3 position)
+{
+    const float height = saturate((FogHeight - position.y) / max(abs(FogHeight), 1.0));
+    const float2 noiseUv = position.xz * 0.0002 + float2(TotalTime * 0.01, 0.0);
+    const float noise = FogNoise.SampleLevel(TrilinearWrap, noiseUv, 0).r;
+    return FogDensity * 0.001 * (height * height + VolumeDensity(position)) * (0.6 + 0.8 * noise);
+}
+
+// In-scattered light (rgb) and transmittance (a) along the ray from the camera to the scene point.
+float4 FogAlongRay(float2 uv)
+{
+    const float3 direction = ViewRayDirection(uv);
+    const float2 depth = SceneDepth.SampleLevel(PointClamp, uv, 0).xy;
+    const float3 forward = normalize(transpose((float3x3)View)[2]);
+    const float rayLength = min(depth.x / max(dot(direction, forward), 1e-3), 20000.0);
+    const float stepLength = rayLength / KIV_FOG_STEPS;
+    float3 scattered = float3(0, 0, 0);
+    float transmittance = 1.0;
+    const float3 ambient = EnvironmentCube.SampleLevel(TrilinearClamp, float3(0, 1, 0), 8.0).rgb;
+    for (int i = 0; i < KIV_FOG_STEPS; ++i)
+    {
+        const float3 position = CameraPosition.xyz + direction * (stepLength * (i + 0.5));
+        const float extinction = FogDensityAt(position) * stepLength;
+        const float3 light = ambient + BakedLightColor * BakedShadow(position) * 0.25;
+        scattered += transmittance * (1.0 - exp(-extinction)) * light;
+        transmittance *= exp(-extinction);
+    }
+    return float4(scattered, transmittance);
+}
+
+#endif  // KIV_FOG_HLSL

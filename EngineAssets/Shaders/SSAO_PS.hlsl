@@ -1,0 +1,48 @@
+// Screen-space ambient occlusion into "halfTex": the kernel of the PostProcess Buffer, turned about the
+// normal by the blue-noise texture (t96), is placed in the hemisphere of each pixel's normal; every
+// sample that lies behind the scene depth ("SceneDepth", t93) within the radius occludes. 1 is open, 0
+// fully occluded.
+#include "GBuffer.hlsl"
+
+Texture2D SceneDepth : register(t93);
+Texture2D BlueNoise : register(t96);
+
+#define KIV_AO_RADIUS 60.0
+
+float4 main(FullscreenVertex input) : SV_Target
+{
+    const float2 pixel = input.UV * float2(ClientWidth, ClientHeight);
+    const float4 world = GBufferWorldPosition.Load(int3(pixel, 0));
+    if (world.w < 0.5)
+    {
+        return float4(1, 1, 1, 1);
+    }
+    const float3 viewPosition = mul(float4(world.xyz, 1.0), View).xyz;
+    const float3 viewNormal = normalize(mul(GBufferPixelNormal.Load(int3(pixel, 0)).xyz, (float3x3)View));
+    uint noiseWidth = 0;
+    uint noiseHeight = 0;
+    BlueNoise.GetDimensions(noiseWidth, noiseHeight);
+    const float2 noiseUv = pixel / float2(max(noiseWidth, 1u), max(noiseHeight, 1u));
+    const float3 random = normalize(BlueNoise.SampleLevel(PointWrap, noiseUv, 0).xyz * 2.0 - 1.0 + float3(0, 0, 1e-3));
+    const float3 tangent = normalize(random - viewNormal * dot(random, viewNormal) + float3(1e-4, 0, 0));
+    const float3 binormal = cross(viewNormal, tangent);
+    const float3x3 basis = float3x3(tangent, binormal, viewNormal);
+
+    const uint count = min(KernelSize.x, (uint)KIV_KERNEL_SIZE);
+    float occlusion = 0.0;
+    for (uint i = 0; i < count; ++i)
+    {
+        const float3 samplePosition = viewPosition + mul(Kernel[i].xyz, basis) * KIV_AO_RADIUS;
+        const float4 clip = mul(float4(samplePosition, 1.0), Projection);
+        if (clip.w <= 0.0)
+        {
+            continue;
+        }
+        const float2 uv = float2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);
+        const float2 sceneDepth = SceneDepth.SampleLevel(PointClamp, uv, 0).xy;
+        const float range = saturate(KIV_AO_RADIUS / max(abs(viewPosition.z - sceneDepth.x), 1e-3));
+        occlusion += (sceneDepth.y > 0.5 && sceneDepth.x <= samplePosition.z - 2.0) ? range : 0.0;
+    }
+    const float open = 1.0 - occlusion / float(max(count, 1u));
+    return float4(open, open, open, 1.0);
+}

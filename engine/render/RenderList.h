@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math/Matrix4x4.h"
+
+class Light;
+class Material;
+class Mesh;
+class ParticleSystemComponent;
+
+// One visible mesh instance of a frame. The pointed-to data belongs to the game's components and must stay
+// valid until GraphicsEngine::RenderFrame returns.
+struct RenderEntry
+{
+    Mesh* mesh = nullptr;  // none: the entry is skipped
+    // Empty or null: the entry is never batched; otherwise one key per submesh (submeshes with equal keys
+    // may be drawn as instances of one draw).
+    const std::vector<std::uint64_t>* batchKeys = nullptr;
+    CommonUtilities::Matrix4x4<float> worldTransform;
+    // 128 matrices (the animator's palette) for a skinned entry.
+    const CommonUtilities::Matrix4x4<float>* skinningPalette = nullptr;
+    bool skinned = false;
+    // Indexed by the submeshes' material index; none or empty: the default deferred material.
+    const std::vector<std::shared_ptr<Material>>* materials = nullptr;
+    std::uint32_t renderFlags = 0;  // RenderFlag values
+    float tint[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool tintEnabled = false;
+    std::int32_t objectId = 0;
+    std::int32_t subObjectId = 99999;  // 99999: the object has no parts
+    bool effectActive = false;
+    float effectValueA = 0.0f;
+    float effectValueB = 1.0f;
+    float objectParameter = 1.0f;
+};
+
+// What the game hands the renderer each frame: the visible entries, the lights and particle systems of
+// the visible part of the level, and the player's id, health and mana.
+struct RenderList
+{
+    const RenderEntry* entries = nullptr;
+    std::uint32_t entryCount = 0;
+    std::vector<Light*> lights;
+    std::vector<ParticleSystemComponent*> particleSystems;
+    std::int32_t playerObjectId = 0;
+    float health = 0.0f;
+    float mana = 0.0f;
+};
