@@ -23,6 +23,7 @@
 #include "engine/core/window/SDLWindow.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/video/VideoManager.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/WorldAudioHooks.h"
 #include "engine/world/level/LevelLoader.h"
@@ -189,7 +190,7 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     SubscribeResizeListener();
 
     CreatePhysics();
-    NotYetBuilt::CreateVideoManager();
+    ServiceRegistry::Register(std::make_unique<VideoManager>());
 
     if (!environment->Init())
     {

@@ -10,9 +10,4 @@ bool InitializeRiveContext(std::uint32_t, std::uint32_t)
 void ResizeRiveContext(std::int32_t, std::int32_t) {}
 void BeginRiveFrame(std::uint32_t, std::uint32_t) {}
 void FlushRiveContext() {}
-void CreateVideoManager() {}
-VideoFrame DescribeVideo(const VideoTexture*)
-{
-    return {};
-}
 }  // namespace Kiv::NotYetBuilt

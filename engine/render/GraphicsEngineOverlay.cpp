@@ -1,12 +1,12 @@
 // The two full-screen passes recorded after the frame: an overlay texture and the playing video.
 #include <string>
 
-#include "engine/core/NotYetBuilt.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/PipelineState.h"
 #include "engine/render/ShaderStageFlags.h"
 #include "engine/render/Texture.h"
+#include "engine/render/video/VideoTexture.h"
 
 void GraphicsEngine::RenderOverlay(GraphicsCommandList& list, const Texture* texture, std::string_view name)
 {
@@ -24,24 +24,20 @@ void GraphicsEngine::RenderOverlay(GraphicsCommandList& list, const Texture* tex
 
 void GraphicsEngine::RenderVideo(GraphicsCommandList& list, const VideoTexture* video)
 {
-    constexpr std::int32_t Idle = 0;
-    constexpr std::int32_t Finished = 2;
-    if (video == nullptr || device == nullptr)
-    {
-        return;
-    }
-    const Kiv::NotYetBuilt::VideoFrame frame = Kiv::NotYetBuilt::DescribeVideo(video);
-    if (frame.state == Idle || frame.state == Finished)
+    if (video == nullptr || device == nullptr || video->GetTexture() == nullptr ||
+        video->GetState() == VideoState::Idle || video->GetState() == VideoState::Finished)
     {
         return;
     }
     list.BeginEvent("Render video");
     list.SetRenderTarget(backBuffer.get(), nullptr);
     list.SetPipelineState(GetPipelineState(BuiltInPipeline::Video));
-    list.SetShaderResources(&frame.texture, 1, 0, ShaderStageFlags::Pixel);
+    const Texture* picture = video->GetTexture();
+    list.SetShaderResources(&picture, 1, 0, ShaderStageFlags::Pixel);
     const ClientSize client = GetClientSize();
-    const VideoInfoRecord info{static_cast<float>(frame.width), static_cast<float>(frame.height),
-                               static_cast<float>(client.width), static_cast<float>(client.height)};
+    const VideoInfoRecord info{static_cast<float>(video->GetVideoWidth()),
+                               static_cast<float>(video->GetVideoHeight()), static_cast<float>(client.width),
+                               static_cast<float>(client.height)};
     UpdateConstantBuffer(list, ConstantBufferSlot::VideoInfo, &info, sizeof(info),
                          ConstantBufferSlot::VideoInfo, ShaderStageFlags::Pixel);
     list.Draw(4);

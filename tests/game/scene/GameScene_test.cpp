@@ -51,13 +51,12 @@ TEST(GameScene, TheGameRendersTheSceneItIsGiven)
     Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = scene.get();
     const auto box = RenderTest::MakeBox("Crate", 100, 100, 100);
     const auto ground = RenderTest::MakeBox("Ground", 1500, 10, 1500);
-    const BoxBounds bounds{};
     AddActor(*scene, Matrix4x4<float>::CreateTranslation({0, -10, 0}))
-        ->EmplaceComponent<MeshComponent>(ground, bounds);
+        ->EmplaceComponent<MeshComponent>(ground);
     for (float x : {-300.0f, 0.0f, 300.0f})
     {
         AddActor(*scene, Matrix4x4<float>::CreateTranslation({x, 100, 200}))
-            ->EmplaceComponent<MeshComponent>(box, bounds);
+            ->EmplaceComponent<MeshComponent>(box);
     }
     // The camera looks down onto the boxes from above and behind.
     Matrix4x4<float> view = Matrix4x4<float>::CreateRotationAroundX(0.45f);
