@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
@@ -11,6 +12,7 @@
 #include "engine/core/audio/Audio.h"
 #include "engine/core/event/Event.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
@@ -76,11 +78,21 @@ bool Game::Init()
     GameNotYetBuilt::InitializeInputBindings();
     InitializeSoundEvents();
     RegisterUnlessPresent(std::make_unique<PassiveHandler::AnimationEventHandler>())->Subscribe();
-    // 7: videos.
-    GameNotYetBuilt::AddVideo("Intro", "Video/intro.mp4");
-    GameNotYetBuilt::AddVideo("Outro", "Video/outro.mp4");
+    // 7: videos (the engine's video service).
+    if (Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>())
+    {
+        videos->AddVideo("Intro", ::ResolveAssetPath("Video/intro.mp4"));
+        videos->AddVideo("Outro", ::ResolveAssetPath("Video/outro.mp4"));
+    }
     // 8: listeners for the rest of the process.
-    Subscribe<GameEvent::GameWon>([](const GameEvent::GameWon&) { GameNotYetBuilt::PlayVideo("Outro"); });
+    Subscribe<GameEvent::GameWon>(
+        [](const GameEvent::GameWon&)
+        {
+            if (Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>())
+            {
+                videos->Play("Outro");
+            }
+        });
     Subscribe<GameInputEvent::DebugToggleFreeCam>(this, &Game::OnDebugToggleFreeCam);
     Subscribe<GameInputEvent::TestAnimationSystem>(this, &Game::OnTestAnimationSystem);
     // 9: levels. "ovlevel" names a level file to start in; when it is one of the listed levels, it takes
@@ -202,7 +214,7 @@ void Game::Update(float deltaSeconds)
         {
             OnLevelLoaded();
         }
-        if (!paused && !GameNotYetBuilt::IsVideoPlaying())
+        if (!paused && !VideoPlaying())
         {
             if (cameraActor != nullptr)
             {
@@ -220,19 +232,28 @@ void Game::Update(float deltaSeconds)
             }
         }
     }
-    GameNotYetBuilt::UpdateVideo(worldDelta);
-
-    bool updateInterface = !GameNotYetBuilt::IsVideoPlaying();
-    if (!updateInterface && GameNotYetBuilt::GetCurrentVideoName() == "Intro")
+    Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>();
+    if (videos != nullptr)
+    {
+        videos->Update(worldDelta);
+    }
+    bool updateInterface = !VideoPlaying();
+    if (!updateInterface && videos->GetCurrentName() == "Intro")
     {
         // The intro's first and last stretch show the interface's transitions.
-        const float progress = GameNotYetBuilt::GetVideoProgress();
+        const float progress = videos->GetProgress();
         updateInterface = progress <= 0.05f || progress >= 0.98f;
     }
     if (updateInterface)
     {
         UpdateInterface(deltaSeconds);
     }
+}
+
+bool Game::VideoPlaying()
+{
+    const Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>();
+    return videos != nullptr && videos->GetState() == VideoState::Playing;
 }
 
 void Game::UpdateInterface(float deltaSeconds)
@@ -265,7 +286,10 @@ void Game::Render(GraphicsCommandList& commandList)
         }
         GameNotYetBuilt::RenderInterfaceOverlay(commandList);
     }
-    GameNotYetBuilt::RenderVideo(commandList);  // last: a playing video covers everything
+    if (Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>())
+    {
+        videos->Render(commandList);  // last: a playing video covers everything
+    }
 }
 
 void Game::OnDebugToggleFreeCam(const GameInputEvent::DebugToggleFreeCam& event)

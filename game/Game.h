@@ -140,6 +140,8 @@ public:
     float mouseSensitivity = 0.0f;
 
 private:
+    // The engine's video service plays a video now.
+    static bool VideoPlaying();
     void StartLevelLoad();
     LevelLoadRequest TakeLoadRequest();
     void RunLoader(const LevelLoadRequest& request);

@@ -20,23 +20,6 @@ void UpdateEffects(float) {}
 void CreateDialogueController() {}
 void InitializeInputBindings() {}
 
-void AddVideo(const std::string&, const std::string&) {}
-void PlayVideo(const std::string&) {}
-void UpdateVideo(float) {}
-bool IsVideoPlaying()
-{
-    return false;
-}
-std::string_view GetCurrentVideoName()
-{
-    return {};
-}
-float GetVideoProgress()
-{
-    return 0.0f;
-}
-void RenderVideo(GraphicsCommandList&) {}
-
 void RiveSceneDeleter::operator()(Kiv::RiveScene*) const {}
 void UpdateSplash(float) {}
 void UpdateInterfaceScene(float) {}

@@ -36,16 +36,6 @@ void UpdateEffects(float deltaSeconds);
 void CreateDialogueController();
 void InitializeInputBindings();
 
-// Videos: "Intro" and "Outro" are added at start-up; no video ever plays, so the world and the interface
-// always run and nothing is drawn over them.
-void AddVideo(const std::string& name, const std::string& assetPath);
-void PlayVideo(const std::string& name);
-void UpdateVideo(float deltaSeconds);
-bool IsVideoPlaying();
-std::string_view GetCurrentVideoName();
-float GetVideoProgress();
-void RenderVideo(GraphicsCommandList& commandList);
-
 // The interface scenes (none is made yet): the splash and the interface, each advanced and drawn into the
 // interface frame, stretched over the viewport.
 struct RiveSceneDeleter

@@ -6,6 +6,9 @@
 #include "engine/assets/MeshLibrary.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/events/GameEvents.h"
+#include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Component.h"
@@ -41,6 +44,8 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
     const auto& order = Kiv::ServiceRegistry::RegistrationOrder();
     const std::vector<std::type_index> registered(order.begin() + static_cast<std::ptrdiff_t>(engineServices),
                                                   order.end());
+    // The engine's services come first (the video service among them).
+    EXPECT_TRUE(Kiv::ServiceRegistry::Has<Kiv::VideoManager>());
     const std::vector<std::type_index> expected = {
         typeid(Kiv::NodeScriptManager), typeid(PassiveHandler::AnimationEventHandler),
         typeid(Kiv::LevelManager),      typeid(Kiv::SceneProvider),
@@ -83,6 +88,32 @@ TEST(GameFrames, WorldStepsAreClampedAndStandStillWhilePaused)
     game.SetPaused(true);
     game.Update(0.02f);
     EXPECT_EQ(recorder->steps.size(), 4u) << "paused: the world stands still";
+}
+
+TEST(GameFrames, TheWorldStandsStillWhileTheOutroPlays)
+{
+    GameTest::EngineServices services;
+    Game game;
+    ASSERT_TRUE(game.Init());
+    game.SetPaused(false);
+    auto* recorder = game.cameraActor->AddComponent<StepRecorder>();
+    auto* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>();
+    ASSERT_NE(videos, nullptr);
+
+    Kiv::Event::Dispatch(GameEvent::GameWon{});
+    ASSERT_EQ(videos->GetState(), VideoState::Playing);
+    EXPECT_EQ(videos->GetCurrentName(), "Outro");
+    int updates = 0;
+    while (videos->GetState() == VideoState::Playing && updates < 1000)
+    {
+        game.Update(0.05f);
+        ++updates;
+    }
+    EXPECT_GT(updates, 10);
+    EXPECT_LT(updates, 1000) << "the outro ends";
+    EXPECT_TRUE(recorder->steps.empty()) << "no world update while the video played";
+    game.Update(0.05f);
+    EXPECT_EQ(recorder->steps.size(), 2u) << "the world runs again after it";
 }
 
 TEST(GameFrames, AQuitRequestWinsOverALoadRequestInTheSameFrame)

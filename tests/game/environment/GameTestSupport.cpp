@@ -15,6 +15,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/video/VideoManager.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/WorldAudioHooks.h"
 #include "engine/world/level/LevelLoader.h"
@@ -49,6 +50,7 @@ EngineServices::EngineServices(const std::filesystem::path& assetRoot, std::uint
     physics->Initialize();
     physics->CreateScene(Kiv::Engine::DefaultPhysicsSceneName);
     physics->SetActiveScene(Kiv::Engine::DefaultPhysicsSceneName);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::VideoManager>());
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>());
     Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->LoadDefaults();
     commandList = std::make_unique<GraphicsCommandList>();
