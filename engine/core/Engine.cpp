@@ -23,6 +23,8 @@
 #include "engine/core/window/SDLWindow.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/rive/RiveContext.h"
 #include "engine/render/video/VideoManager.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/WorldAudioHooks.h"
@@ -183,7 +185,11 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
 
     const GraphicsEngine::ClientSize clientSize = graphics.GetClientSize();
     NotYetBuilt::SetClientSize(clientSize.width, clientSize.height);  // the world library's copy
-    if (!NotYetBuilt::InitializeRiveContext(clientSize.width, clientSize.height))
+    ServiceRegistry::Register(std::make_unique<RiveContext>());
+    RiveContext* rive = ServiceRegistry::Get<RiveContext>();
+    RHIDevice* device = graphics.GetDevice();
+    if (device == nullptr ||
+        !rive->Initialize(device, device->GetImmediateContext(), clientSize.width, clientSize.height))
     {
         return false;
     }
@@ -211,7 +217,11 @@ void Engine::SubscribeResizeListener()
         [this](const Event::WindowResized& event)
         {
             resizePending = true;
-            NotYetBuilt::ResizeRiveContext(event.width, event.height);
+            if (RiveContext* rive = ServiceRegistry::Get<RiveContext>())
+            {
+                rive->Resize(static_cast<std::uint32_t>(std::max(event.width, 0)),
+                             static_cast<std::uint32_t>(std::max(event.height, 0)));
+            }
             NotYetBuilt::SetClientSize(static_cast<std::uint32_t>(std::max(event.width, 0)),
                                        static_cast<std::uint32_t>(std::max(event.height, 0)));
         });
@@ -322,7 +332,10 @@ void Engine::RunFrame()
     GraphicsEngine::ClientSize size = graphics.GetClientSize();
     if (size.width >= 1 && size.height >= 1)
     {
-        NotYetBuilt::BeginRiveFrame(size.width, size.height);
+        if (RiveContext* rive = ServiceRegistry::Get<RiveContext>())
+        {
+            rive->BeginFrame(size.width, size.height);
+        }
     }
 
     if (physicsClock.Advance(deltaSeconds))
@@ -353,7 +366,10 @@ void Engine::RunFrame()
     size = graphics.GetClientSize();
     if (size.width >= 1 && size.height >= 1)
     {
-        NotYetBuilt::FlushRiveContext();
+        if (RiveContext* rive = ServiceRegistry::Get<RiveContext>())
+        {
+            rive->Flush();
+        }
         graphics.ApplyWindowMode();
     }
 }

@@ -5,6 +5,8 @@
 #include <rapidjson/filereadstream.h>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/render/rive/DebugTextManager.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/ReadWholeFile.h"
 
@@ -152,6 +154,35 @@ bool IsSet(const bool* cancel)
 {
     return cancel != nullptr && *cancel;
 }
+
+// A text actor's world labels: one per component object holding a "Text" string, at the actor's position,
+// at half size. Only while the debug-text service is there.
+void AddTextLabels(const Value& actor, const CommonUtilities::Matrix4x4<float>& transform)
+{
+    Kiv::DebugTextManager* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>();
+    const Value* components = FindArray(actor, "Components");
+    if (labels == nullptr || components == nullptr)
+    {
+        return;
+    }
+    for (const Value& component : components->GetArray())
+    {
+        if (!component.IsObject())
+        {
+            continue;
+        }
+        const auto text = component.FindMember("Text");
+        if (text == component.MemberEnd() || !text->value.IsString())
+        {
+            continue;
+        }
+        const std::string label(text->value.GetString(), text->value.GetStringLength());
+        if (Kiv::DebugTextLabel* made = labels->AddText(label, transform.GetPosition()))
+        {
+            made->scale = 0.5f;
+        }
+    }
+}
 }  // namespace
 
 std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, const bool* cancel) const
@@ -244,12 +275,13 @@ bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out)
     const auto kind = static_cast<ActorArchetype>(archetype);
     const bool withRotation = kind != ActorArchetype::CameraActor && kind != ActorArchetype::DirectionalLight;
 
-    // The world-space labels of "TextRenderActor" are made by the debug-text service, which the interface
-    // layer provides; until it exists the labels are not shown.
-
     out.name = std::move(name);
     out.archetype = kind;
     out.transform = ConvertEditorTransform(values, withRotation);
+    if (kind == ActorArchetype::TextRenderActor)
+    {
+        AddTextLabels(value, out.transform);
+    }
     out.tags.clear();
     if (const Value* entries = AsArray(tags))
     {

@@ -4,6 +4,9 @@
 
 #include "WorldFixtures.h"
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/rive/RiveContext.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/LevelLoader.h"
 
@@ -102,6 +105,31 @@ TEST_F(LevelFileTest, ActorsFailingARequiredTestAreDropped)
     EXPECT_EQ(Actor("lights").archetype, ActorArchetype::PointLight);
     EXPECT_EQ(Actor("text").archetype, ActorArchetype::TextRenderActor);
     EXPECT_TRUE(Actor("text").components.empty());
+}
+
+TEST_F(LevelFileTest, TextActorsMakeHalfSizeLabelsWhileTheDebugTextServiceIsThere)
+{
+    // The suite's read ran without the service: the text actor made no label and no record component.
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::DebugTextManager>());
+    auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>();
+    EngineAssetRoot = KIV_ENGINE_ASSETS;
+    ASSERT_TRUE(labels->Initialize("Rive/debugtext.riv", "text"));
+    EngineAssetRoot = WorldFixtures() / "reader";
+
+    LevelLoader::Get().LoadLevelFile("Levels/cases/cases_Level.json", nullptr);
+    ASSERT_EQ(labels->GetLabelCount(), 1u);
+    const Kiv::DebugTextLabel* label = labels->GetLabel(0);
+    EXPECT_EQ(label->text, "hello");
+    EXPECT_EQ(label->scale, 0.5f);
+    const auto position = Actor("text").transform.GetPosition();
+    EXPECT_EQ(label->position.x, position.x);
+    EXPECT_EQ(label->position.y, position.y);
+    EXPECT_EQ(label->position.z, position.z);
+    // Every read makes them again.
+    LevelLoader::Get().LoadLevelFile("Levels/cases/cases_Level.json", nullptr);
+    EXPECT_EQ(labels->GetLabelCount(), 2u);
+    Kiv::ServiceRegistry::Clear();
 }
 
 TEST_F(LevelFileTest, ActorTransformsTagsAndTheAxisConversion)

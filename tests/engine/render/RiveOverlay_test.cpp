@@ -1,0 +1,128 @@
+// World labels over a rendered frame: the labels are drawn into the interface frame at the screen points
+// of their world positions, flushed into "Rive_CTX" after the frame, and composited by the next frame's
+// overlay pass over the deferred scene (llvmpipe through headless EGL), against a reference image.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FrameTestScene.h"
+#include "ReferenceImage.h"
+#include "RenderTestSupport.h"
+#include "RiveTestSupport.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/render/GraphicsCommandList.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/Texture.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/rive/RiveContext.h"
+#include "engine/world/Actor.h"
+#include "engine/world/NotYetBuilt.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
+#include "engine/world/components/CameraComponent.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/gpu/Views.h"
+
+namespace
+{
+constexpr std::uint32_t Width = 320;
+constexpr std::uint32_t Height = 180;
+
+class RiveOverlayTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(RenderTest::UseStagedAssets());
+        ASSERT_TRUE(
+            GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
+            << Kiv::Gpu::LastErrorMessage();
+    }
+    static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
+    void TearDown() override { Kiv::ServiceRegistry::Clear(); }
+
+    // Records and executes one frame: the scene, then (when asked) the interface texture over it; the back
+    // buffer is read back.
+    std::vector<std::uint8_t> Frame(RenderTest::FrameScene& scene, const Texture* overlay)
+    {
+        GraphicsCommandList list;
+        EXPECT_TRUE(graphics.InitCommandList("Overlay test", list));
+        scene.Render(graphics, list);
+        graphics.RenderOverlay(list, overlay, "Rive Interface");
+        list.Finish();
+        graphics.ExecuteCommandList(list);
+        std::vector<std::uint8_t> pixels;
+        EXPECT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
+                      *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels),
+                  Kiv::Gpu::Result::Ok);
+        return pixels;
+    }
+
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+};
+
+TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
+{
+    ASSERT_TRUE(graphics.IsInitialized());
+    RenderTest::FrameScene frameScene(graphics, Width, Height);
+
+    // The world scene's camera sees what the frame's camera sees.
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
+    Kiv::NotYetBuilt::SetClientSize(Width, Height);
+    Scene world;
+    Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &world;
+    auto* camera = new Actor();
+    world.AddActor(camera);
+    camera->SetTags({"camera"});
+    camera->transform = frameScene.camera;
+    camera->EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, Width, Height);
+
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
+    Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
+    RHIDevice* device = graphics.GetDevice();
+    ASSERT_TRUE(rive.Initialize(device, device->GetImmediateContext(), Width, Height));
+    Kiv::DebugTextManager labels;
+    ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
+    labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
+    labels.AddText("Pillar", {150.0f, 330.0f, 250.0f})->scale = 0.5f;
+    labels.AddText("Behind", {-150.0f, 650.0f, -1500.0f});  // behind the camera: not drawn
+
+    const std::vector<std::uint8_t> bare = Frame(frameScene, nullptr);
+    // Two frames: the texture composited in a frame holds the interface of the frame before.
+    std::vector<std::uint8_t> shown;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        rive.BeginFrame(Width, Height);
+        labels.Update(0.016f);
+        labels.Draw();
+        shown = Frame(frameScene, rive.GetTexture());
+        rive.Flush();
+    }
+    ASSERT_EQ(shown.size(), bare.size());
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(shown, Width, Height, "RiveLabelsOverScene"));
+
+    // The labels changed the frame only around their projected points; elsewhere the transparent
+    // interface leaves the scene as it was.
+    CommonUtilities::Vector2<float> crate;
+    ASSERT_TRUE(world.ProjectToScreen({-250.0f, 230.0f, 50.0f}, crate));
+    const auto changed = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1)
+    {
+        int count = 0;
+        for (std::uint32_t y = y0; y < y1; ++y)
+        {
+            for (std::uint32_t x = x0; x < x1; ++x)
+            {
+                const std::size_t i = (static_cast<std::size_t>(y) * Width + x) * 4;
+                count +=
+                    shown[i] != bare[i] || shown[i + 1] != bare[i + 1] || shown[i + 2] != bare[i + 2] ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const auto cx = static_cast<std::uint32_t>(crate.x);
+    const auto cy = static_cast<std::uint32_t>(crate.y);
+    EXPECT_GT(changed(cx - 20, cy - 10, cx + 20, cy + 10), 40);
+    EXPECT_EQ(changed(0, Height - 30, 60, Height), 0);
+}
+}  // namespace
