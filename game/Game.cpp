@@ -12,6 +12,8 @@
 #include "engine/core/audio/Audio.h"
 #include "engine/core/event/Event.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/rive/RiveContext.h"
 #include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
@@ -183,7 +185,14 @@ void Game::SetActiveCamera(Actor* actor)
 
 void Game::OnWindowResized(const Kiv::Event::WindowResized& event) const
 {
-    GameNotYetBuilt::SetInterfaceViewport(event.width, event.height);
+    if (interfaceScene)
+    {
+        interfaceScene->SetViewport(event.width, event.height);
+    }
+    if (splashScene)
+    {
+        splashScene->SetViewport(event.width, event.height);
+    }
 }
 
 void Game::Update(float deltaSeconds)
@@ -260,14 +269,23 @@ void Game::UpdateInterface(float deltaSeconds)
 {
     if (splashShowing)
     {
-        GameNotYetBuilt::UpdateSplash(deltaSeconds);
+        if (splashScene)
+        {
+            splashScene->Update(deltaSeconds);
+        }
         return;
     }
     ignoreAnyKey = false;
-    GameNotYetBuilt::UpdateInterfaceScene(deltaSeconds);
+    if (interfaceScene)
+    {
+        interfaceScene->Update(deltaSeconds);
+    }
     if (IsRunning())
     {
-        GameNotYetBuilt::UpdateDebugTexts(deltaSeconds);
+        if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
+        {
+            labels->Update(deltaSeconds);
+        }
     }
 }
 
@@ -278,13 +296,19 @@ void Game::Render(GraphicsCommandList& commandList)
     {
         RenderScene(commandList);  // never in the first frame
     }
-    if (GraphicsEngine::GetInstance().GetDebugRenderMode() == 0 && interfaceVisible)
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    if (graphics.GetDebugRenderMode() == 0 && interfaceVisible)
     {
+        const Kiv::RiveContext* context = Kiv::ServiceRegistry::Get<Kiv::RiveContext>();  // the engine's
         if (IsRunning())
         {
-            GameNotYetBuilt::DrawDebugTexts();
+            if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
+            {
+                labels->Draw();
+            }
         }
-        GameNotYetBuilt::RenderInterfaceOverlay(commandList);
+        graphics.RenderOverlay(commandList, context != nullptr ? context->GetTexture() : nullptr,
+                               "Rive Interface");
     }
     if (Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>())
     {

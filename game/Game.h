@@ -14,16 +14,12 @@
 #include "engine/core/events/GameInputEvents.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/render/RenderList.h"
+#include "engine/render/rive/RiveScene.h"
 #include "game/NotYetBuilt.h"
 
 class Actor;
 class MeshComponent;
 struct CameraKeyframe;
-
-namespace Kiv
-{
-class RiveScene;
-}
 
 // What one level load works from: taken on the main thread when the load starts, so the loading thread
 // never reads state that the main thread may change while it runs.
@@ -124,8 +120,8 @@ public:
     bool stopRequested = false;
     bool levelPrepared = false;
     bool interfaceVisible = false;
-    std::unique_ptr<Kiv::RiveScene, GameNotYetBuilt::RiveSceneDeleter> interfaceScene;
-    std::unique_ptr<Kiv::RiveScene, GameNotYetBuilt::RiveSceneDeleter> splashScene;
+    std::unique_ptr<Kiv::RiveScene> interfaceScene;
+    std::unique_ptr<Kiv::RiveScene> splashScene;
     bool splashShowing = false;
     bool ignoreAnyKey = false;
     Actor* cameraActor = nullptr;

@@ -8,6 +8,9 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/RiveEvents.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/rive/RiveValues.h"
+#include "engine/render/rive/RiveViewModelHandle.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
@@ -71,7 +74,10 @@ void Game::RequestLevelLoad(bool fromInterface)
     loadRequested = true;
     if (Levels().GetCurrentLevelIndex() != 0)
     {
-        GameNotYetBuilt::SetInterfacePage(LoadingPage);
+        if (interfaceScene && interfaceScene->GetViewModelHandle() != nullptr)
+        {
+            SetEnumIndex(interfaceScene->GetViewModelHandle()->GetProperty("currentPage"), LoadingPage);
+        }
         loadFromInterface = fromInterface;
     }
 }
@@ -208,7 +214,10 @@ void Game::ResetLevel()
     {
         scripts->Clear();
     }
-    GameNotYetBuilt::ClearDebugTexts();
+    if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
+    {
+        labels->Clear();
+    }
     GameNotYetBuilt::ResetEffects();
     JoinLoader();
     running.exchange(false);

@@ -12,7 +12,7 @@ LevelTotals CountLevelTotals(const std::string& levelsFolder, const std::vector<
     for (std::size_t index = FirstCounted; index <= LastCounted && index < levelNames.size(); ++index)
     {
         const std::string path = fmt::format("{0}/{1}/{1}_Level.json", levelsFolder, levelNames[index]);
-        for (const ActorRecord& record : LevelLoader::Get().LoadLevelFile(path, nullptr))
+        for (const ActorRecord& record : LevelLoader::Get().LoadLevelFile(path, nullptr, false))
         {
             for (const std::string& tag : record.tags)
             {

@@ -16,11 +16,6 @@ class Scene;
 struct RenderEntry;
 struct RenderList;
 
-namespace Kiv
-{
-class RiveScene;
-}
-
 // The one place where the game calls services and gameplay behaviour that are not built yet. Each entry
 // moves to its owner when that lands; the README's "Not yet" section lists what is still here. The
 // stand-ins answer as an empty service would (no effects, nothing collected, no checkpoint) and do
@@ -35,25 +30,6 @@ void UpdateEffects(float deltaSeconds);
 // Dialogue controller and the input-binding table.
 void CreateDialogueController();
 void InitializeInputBindings();
-
-// The interface scenes (none is made yet): the splash and the interface, each advanced and drawn into the
-// interface frame, stretched over the viewport.
-struct RiveSceneDeleter
-{
-    void operator()(Kiv::RiveScene* scene) const;
-};
-void UpdateSplash(float deltaSeconds);
-void UpdateInterfaceScene(float deltaSeconds);
-void SetInterfaceViewport(std::int32_t width, std::int32_t height);
-// The interface's "currentPage" (2: the loading page).
-void SetInterfacePage(std::int32_t page);
-
-// The interface texture, composited over the scene; the debug-text labels, cleared with each level and
-// advanced and drawn with the interface.
-void RenderInterfaceOverlay(GraphicsCommandList& commandList);
-void ClearDebugTexts();
-void UpdateDebugTexts(float deltaSeconds);
-void DrawDebugTexts();
 
 // Progress managers: collectibles, checkpoints, crewmates.
 void CreateProgressManagers();

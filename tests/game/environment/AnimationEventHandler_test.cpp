@@ -77,7 +77,7 @@ protected:
         return played;
     }
 
-    GameTest::EngineServices services;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Recording* recording = nullptr;
     std::map<std::uint32_t, std::uint32_t> soundOfBuffer;
     PassiveHandler::AnimationEventHandler handler;

@@ -8,6 +8,8 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/rive/RiveScene.h"
 #include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
@@ -33,7 +35,7 @@ public:
 
 TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
 {
-    GameTest::EngineServices services;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Kiv::Audio* audio = nullptr;
     services.RegisterRecordingAudio();
     audio = Kiv::ServiceRegistry::Get<Kiv::Audio>();
@@ -50,6 +52,7 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
         typeid(Kiv::NodeScriptManager), typeid(PassiveHandler::AnimationEventHandler),
         typeid(Kiv::LevelManager),      typeid(Kiv::SceneProvider),
         typeid(Kiv::TagRegistry),       typeid(Kiv::TagQueryService),
+        typeid(Kiv::DebugTextManager),
     };
     EXPECT_EQ(registered, expected);
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::Audio>(), audio) << "a registered audio service is kept";
@@ -67,12 +70,20 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
     EXPECT_EQ(game.GetScene()->GetActorsWithTag("camera").front(), game.cameraActor);
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene, game.GetScene());
     EXPECT_EQ(game.previousLevel, 9999999u);
+    // The interface: both scenes loaded, the splash showing, the game paused behind it.
+    ASSERT_NE(game.splashScene, nullptr);
+    ASSERT_NE(game.interfaceScene, nullptr);
+    EXPECT_NE(game.splashScene->GetScene(), nullptr);
+    EXPECT_FALSE(game.interfaceScene->IsInputEnabled());
+    EXPECT_TRUE(game.splashShowing);
+    EXPECT_TRUE(game.interfaceVisible);
+    EXPECT_TRUE(game.paused);
     EXPECT_EQ(game.mouseSensitivity, 0.0f);
 }
 
 TEST(GameFrames, WorldStepsAreClampedAndStandStillWhilePaused)
 {
-    GameTest::EngineServices services;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Game game;
     ASSERT_TRUE(game.Init());
     game.SetPaused(false);
@@ -92,7 +103,7 @@ TEST(GameFrames, WorldStepsAreClampedAndStandStillWhilePaused)
 
 TEST(GameFrames, TheWorldStandsStillWhileTheOutroPlays)
 {
-    GameTest::EngineServices services;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Game game;
     ASSERT_TRUE(game.Init());
     game.SetPaused(false);
@@ -118,7 +129,7 @@ TEST(GameFrames, TheWorldStandsStillWhileTheOutroPlays)
 
 TEST(GameFrames, AQuitRequestWinsOverALoadRequestInTheSameFrame)
 {
-    GameTest::EngineServices services;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Game game;
     ASSERT_TRUE(game.Init());
     game.stopRequested = true;
@@ -133,7 +144,7 @@ TEST(GameFrames, AQuitRequestWinsOverALoadRequestInTheSameFrame)
 
 TEST(GameCamera, SetActiveCameraMovesTheCurrentCameraTag)
 {
-    GameTest::EngineServices services;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Game game;
     ASSERT_TRUE(game.Init());
     auto* other = new Actor();

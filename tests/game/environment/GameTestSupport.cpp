@@ -15,6 +15,8 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/rive/RiveContext.h"
 #include "engine/render/video/VideoManager.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/WorldAudioHooks.h"
@@ -31,7 +33,7 @@ std::filesystem::path StagedAssets()
     return std::filesystem::path(KIV_ASSET_DIR);
 }
 
-EngineServices::EngineServices(const std::filesystem::path& assetRoot, std::uint32_t width,
+EngineServices::EngineServices(const std::filesystem::path& assetRoot, Renderer renderer, std::uint32_t width,
                                std::uint32_t height)
     : previousRoot(EngineAssetRoot)
 {
@@ -41,9 +43,15 @@ EngineServices::EngineServices(const std::filesystem::path& assetRoot, std::uint
     Kiv::InstallWorldAudioHooks();
     ModelImporter::Initialize();
     EXPECT_TRUE(LevelLoader::Get().LoadLevelList());
-    EXPECT_TRUE(
-        GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Null, width, height, false));
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    EXPECT_TRUE(renderer == Renderer::Started
+                    ? graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, width, height, false)
+                    : graphics.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, width, height, false));
     Kiv::NotYetBuilt::SetClientSize(width, height);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
+    RHIDevice* device = GraphicsEngine::GetInstance().GetDevice();
+    EXPECT_TRUE(Kiv::ServiceRegistry::Get<Kiv::RiveContext>()->Initialize(
+        device, device->GetImmediateContext(), width, height));
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
     auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();

@@ -19,12 +19,21 @@ namespace GameTest
 std::filesystem::path StagedAssets();
 
 // Registers the engine's services over the asset root; the destructor clears the registry and restores
-// the previous root.
+// the previous root. The renderer's start-up (its shaders, pipelines and targets) takes seconds under the
+// sanitizers: tests that draw no frame leave it out.
 class EngineServices
 {
 public:
+    enum class Renderer
+    {
+        Started,
+        DeviceOnly,
+    };
+
     explicit EngineServices(const std::filesystem::path& assetRoot = StagedAssets(),
-                            std::uint32_t width = 640, std::uint32_t height = 360);
+                            Renderer renderer = Renderer::Started, std::uint32_t width = 640,
+                            std::uint32_t height = 360);
+    explicit EngineServices(Renderer renderer) : EngineServices(StagedAssets(), renderer) {}
     ~EngineServices();
     EngineServices(const EngineServices&) = delete;
     EngineServices& operator=(const EngineServices&) = delete;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "GameTestSupport.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/world/level/LevelLoader.h"
 
 namespace
 {
@@ -37,4 +40,27 @@ TEST(LevelTotals, CountsWhatTheHubAndActionLevelsHold)
         << "position 0 is never counted";
 }
 
+// A text actor of a counted level would add a world label whenever the level file is read with the
+// debug-text service there; counting reads nothing into the world.
+TEST(LevelTotals, CountingMakesNoLabels)
+{
+    GameTest::LevelFolder folder;
+    folder.WriteLevelList({"lvmenu", "lvhub"});
+    folder.WriteLevel("lvmenu", "");
+    folder.WriteLevel("lvhub", ActorJson("C", "StaticMeshActor", 0, 0, 0, {"collectible"}) + "," +
+                                   R"({"Name": "Sign", "Archetype": "TextRenderActor",
+                                       "Transform": [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1], "Tags": [],
+                                       "Components": [{"Name": "Text", "Text": "Welcome"}]})");
+    GameTest::EngineServices services(folder.Root(), GameTest::EngineServices::Renderer::DeviceOnly);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::DebugTextManager>());
+    auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>();
+    ASSERT_TRUE(labels->Initialize("Rive/debugtext.riv", "text"));
+
+    const LevelTotals totals = CountLevelTotals((folder.Root() / "Levels").string(), {"lvmenu", "lvhub"});
+    EXPECT_EQ(totals.collectibles, 1);
+    EXPECT_EQ(labels->GetLabelCount(), 0u);
+    // Reading the same file for the level itself makes its label.
+    LevelLoader::Get().LoadLevelFile((folder.Root() / "Levels/lvhub/lvhub_Level.json").string(), nullptr);
+    EXPECT_EQ(labels->GetLabelCount(), 1u);
+}
 }  // namespace

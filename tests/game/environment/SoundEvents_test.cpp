@@ -96,7 +96,7 @@ TEST(SoundEvents, TheBanksHoldEveryEventOfTheTable)
 
 TEST(SoundEvents, RegistersTheTableAndStartsTheMusic)
 {
-    GameTest::EngineServices services;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     auto* recording = services.RegisterRecordingAudio();
     ASSERT_NE(recording, nullptr);
     recording->ClearRecords();
@@ -128,7 +128,7 @@ TEST(SoundEvents, RegistersTheTableAndStartsTheMusic)
 
 TEST(SoundEvents, NothingWithoutAnAudioService)
 {
-    GameTest::EngineServices services;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     InitializeSoundEvents();
     EXPECT_TRUE(Kiv::Audio::EventTable.empty());
 }
