@@ -18,8 +18,10 @@ namespace
 {
 using Vec3 = CommonUtilities::Vector3<float>;
 
-constexpr float OrbitCamera = 0.0f;
-constexpr float CinematicCamera = 4.0f;
+// The orbit camera looks at the player's chest and widens from 55 to 70 degrees as it looks down.
+const Vec3 PlayerLookOffset{0.0f, 190.0f, 0.0f};
+constexpr float OrbitMinFov = 55.0f;
+constexpr float OrbitMaxFov = 70.0f;
 constexpr float MenuCameraFov = 90.0f;
 constexpr float IntroStunSeconds = 1.0f;
 const Vec3 IntroCameraOffset{-6000.0f, 3000.0f, 2000.0f};
@@ -90,14 +92,13 @@ void Game::BuildCameraRig(const LevelLoadRequest& request)
     auto* assist = cameraActor->AddComponent<CameraAssistComponent>();
     if (playerActor != nullptr)
     {
-        GameNotYetBuilt::Call("CameraOrbitComponent::SetTargetOffset", orbit, nullptr, {0.0f, 190.0f, 0.0f});
-        GameNotYetBuilt::Call("CameraOrbitComponent::SetFollowTarget", orbit, playerActor);
-        GameNotYetBuilt::Call("CameraOrbitComponent::SetFovRange", orbit, nullptr, {55.0f, 70.0f});
-        GameNotYetBuilt::Call("CameraOrbitComponent::AlignYawToTarget", orbit);
-        GameNotYetBuilt::Call("CameraOrbitComponent::ResetPitch", orbit);
-        GameNotYetBuilt::Call("CameraOrbitComponent::myMouseSensitivity", orbit, nullptr,
-                              {request.mouseSensitivity});
-        GameNotYetBuilt::Call("CameraControllerComponent::SetMode", controller, nullptr, {OrbitCamera});
+        orbit->SetTargetOffset(PlayerLookOffset);
+        orbit->SetFollowTarget(playerActor);
+        orbit->SetFovRange(OrbitMinFov, OrbitMaxFov);
+        orbit->AlignYawToTarget();
+        orbit->ResetPitch();
+        orbit->myMouseSensitivity = request.mouseSensitivity;
+        controller->SetMode(CameraMode::Orbit);
         GameNotYetBuilt::Call("CameraAssistComponent::SetPlayerState", assist, playerActor);
         GameNotYetBuilt::Call("CameraAssistComponent::SetEnabled", assist, nullptr, {1.0f});
         if (request.playIntroCinematic)
@@ -108,14 +109,15 @@ void Game::BuildCameraRig(const LevelLoadRequest& request)
     // With or without a player, the collision sweep is the rig's last component.
     auto* collision = cameraActor->AddComponent<CameraCollisionComponent>();
     GameNotYetBuilt::Call("CameraCollisionComponent::SetTarget", collision, playerActor);
-    GameNotYetBuilt::Call("CameraCollisionComponent::SetTargetOffset (orbit myOffset)", collision);
-    GameNotYetBuilt::Call("CameraCollisionComponent::SetSweepDistance (orbit myMaxDistance)", collision);
+    GameNotYetBuilt::Call("CameraCollisionComponent::SetTargetOffset", collision, nullptr,
+                          {orbit->myOffset.x, orbit->myOffset.y, orbit->myOffset.z});
+    GameNotYetBuilt::Call("CameraCollisionComponent::SetSweepDistance", collision, nullptr,
+                          {orbit->myMaxDistance});
 }
 
 void Game::PlayOpeningCinematic()
 {
-    GameNotYetBuilt::Call("CameraControllerComponent::SetMode",
-                          cameraActor->GetComponent<CameraControllerComponent>(), nullptr, {CinematicCamera});
+    cameraActor->GetComponent<CameraControllerComponent>()->SetMode(CameraMode::Cinematic);
     cameraActor->transform.SetPosition(playerActor->transform.GetPosition() + IntroCameraOffset);
     GameEvent::CameraEvent event;
     event.myKeyframes = MakeOpeningCinematic(playerActor->transform);
