@@ -99,8 +99,8 @@ void Game::BuildCameraRig(const LevelLoadRequest& request)
         orbit->ResetPitch();
         orbit->myMouseSensitivity = request.mouseSensitivity;
         controller->SetMode(CameraMode::Orbit);
-        GameNotYetBuilt::Call("CameraAssistComponent::SetPlayerState", assist, playerActor);
-        GameNotYetBuilt::Call("CameraAssistComponent::SetEnabled", assist, nullptr, {1.0f});
+        assist->SetPlayerState(playerActor->GetComponent<PlayerStateComponent>());
+        assist->SetEnabled(true);
         if (request.playIntroCinematic)
         {
             PlayOpeningCinematic();
@@ -108,11 +108,9 @@ void Game::BuildCameraRig(const LevelLoadRequest& request)
     }
     // With or without a player, the collision sweep is the rig's last component.
     auto* collision = cameraActor->AddComponent<CameraCollisionComponent>();
-    GameNotYetBuilt::Call("CameraCollisionComponent::SetTarget", collision, playerActor);
-    GameNotYetBuilt::Call("CameraCollisionComponent::SetTargetOffset", collision, nullptr,
-                          {orbit->myOffset.x, orbit->myOffset.y, orbit->myOffset.z});
-    GameNotYetBuilt::Call("CameraCollisionComponent::SetSweepDistance", collision, nullptr,
-                          {orbit->myMaxDistance});
+    collision->myTarget = playerActor;
+    collision->SetTargetOffset(orbit->myOffset);
+    collision->mySweepDistance = orbit->myMaxDistance;
 }
 
 void Game::PlayOpeningCinematic()
@@ -121,8 +119,7 @@ void Game::PlayOpeningCinematic()
     cameraActor->transform.SetPosition(playerActor->transform.GetPosition() + IntroCameraOffset);
     GameEvent::CameraEvent event;
     event.myKeyframes = MakeOpeningCinematic(playerActor->transform);
-    GameNotYetBuilt::Call("CameraAssistComponent::SetEnabled",
-                          cameraActor->GetComponent<CameraAssistComponent>(), nullptr, {1.0f});
+    cameraActor->GetComponent<CameraAssistComponent>()->SetEnabled(true);
     // Only the components of this level listen: the camera controller built just above.
     Kiv::Event::Dispatch(event);
     playerActor->SetActive(false);

@@ -26,7 +26,10 @@ void InitializeInputBindings() {}
 void CreateProgressManagers() {}
 void ResetProgressManagers() {}
 void SetProgressTotals(std::uint16_t, std::uint16_t) {}
-void BeginLevelProgress(const std::string&, Scene*) {}
+void BeginLevelProgress(const std::string& levelName, Scene*)
+{
+    Call("CheckpointManager::BeginLevel " + levelName, nullptr);
+}
 std::uint16_t GetLevelCollectibleTotal(const std::string&)
 {
     return 0;

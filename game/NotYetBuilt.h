@@ -35,6 +35,7 @@ void InitializeInputBindings();
 void CreateProgressManagers();
 void ResetProgressManagers();
 void SetProgressTotals(std::uint16_t collectibles, std::uint16_t crewmates);
+// Also reaches the gameplay-call recorder below: the first step of every level set-up that tests can hold.
 void BeginLevelProgress(const std::string& levelName, Scene* scene);
 std::uint16_t GetLevelCollectibleTotal(const std::string& levelName);
 std::uint16_t GetCollectedCount();
@@ -58,11 +59,11 @@ void AppendEffects(RenderList& list, const std::function<RenderEntry*()>& nextEn
 Light* SunLight(Actor* sunLightActor);
 void BakeShadows(const RenderList& list);
 
-// Gameplay behaviour the level set-up configures: the player's glide ability, the camera rig's
-// components, the craters. Until they exist the calls only reach the recorder below (tests).
+// Gameplay behaviour the level set-up configures: the player's glide ability and the craters. Until they
+// exist the calls only reach the recorder below (tests).
 struct GameplayCall
 {
-    std::string what;  // the operation, as "CameraOrbitComponent::SetTargetOffset"
+    std::string what;  // the operation, as "PlayerAbilityComponent::UnlockGlide"
     Component* target = nullptr;
     Actor* actor = nullptr;  // an actor argument, when the operation takes one
     std::vector<float> values;

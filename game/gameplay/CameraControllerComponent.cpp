@@ -180,13 +180,13 @@ void CameraControllerComponent::Update(float deltaSeconds)
             }
             if (auto* assist = owner->GetComponent<CameraAssistComponent>())
             {
-                Kiv::GameplayNotYetBuilt::UpdateCameraAssist(*assist, deltaSeconds, myInput);
+                assist->Update(deltaSeconds, myInput);
             }
             break;
         case CameraMode::Free:
             if (auto* free = owner->GetComponent<CameraFreeComponent>())
             {
-                Kiv::GameplayNotYetBuilt::UpdateFreeCamera(*free, deltaSeconds, myInput);
+                free->Update(deltaSeconds, myInput);
             }
             break;
         case CameraMode::Cinematic:
@@ -204,13 +204,13 @@ void CameraControllerComponent::UpdateCinematic(float deltaSeconds)
         Kiv::GameplayNotYetBuilt::StepCinematic(*cinematic, deltaSeconds);
         if (assist != nullptr)
         {
-            Kiv::GameplayNotYetBuilt::UpdateCameraAssist(*assist, deltaSeconds, myInput);
+            assist->Update(deltaSeconds, myInput);
         }
         if (Kiv::GameplayNotYetBuilt::IsCinematicFinished(*cinematic) && !myBlendingBack && orbit != nullptr)
         {
             if (assist != nullptr)
             {
-                Kiv::GameplayNotYetBuilt::SetCameraAssistEnabled(*assist, true);
+                assist->SetEnabled(true);
             }
             orbit->BeginBlendBack();
             myBlendingBack = true;

@@ -2,11 +2,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/math/FastMath.h"
 
 namespace CameraMath
 {
+namespace
+{
+// The hash wraps on overflow, so it runs in unsigned arithmetic; the shifts are arithmetic on the signed
+// value.
+std::int32_t Wrap(std::uint32_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
+
+float GradientNoiseCorner(std::int32_t ix, std::int32_t iy, float dx, float dy)
+{
+    std::int32_t h = ix ^ Wrap(static_cast<std::uint32_t>(iy) * 374761393u);
+    h ^= h >> 13;
+    h = Wrap(static_cast<std::uint32_t>(h) * 1274126177u);
+    const std::int32_t i = (h ^ (h >> 16)) & 7;
+    static constexpr float Gradients[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                              {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    return Gradients[i][0] * dx + Gradients[i][1] * dy;
+}
+
+float Fade(float t)
+{
+    return t * t * t * (t * (6.0f * t - 15.0f) + 10.0f);
+}
+}  // namespace
+
+float GradientNoise2D(float x, float y)
+{
+    const auto ix = static_cast<std::int32_t>(std::floor(x));
+    const auto iy = static_cast<std::int32_t>(std::floor(y));
+    const float fx = x - static_cast<float>(ix);
+    const float fy = y - static_cast<float>(iy);
+    const float c00 = GradientNoiseCorner(ix, iy, fx, fy);
+    const float c10 = GradientNoiseCorner(ix + 1, iy, fx - 1.0f, fy);
+    const float c01 = GradientNoiseCorner(ix, iy + 1, fx, fy - 1.0f);
+    const float c11 = GradientNoiseCorner(ix + 1, iy + 1, fx - 1.0f, fy - 1.0f);
+    const float u = std::clamp(Fade(fx), 0.0f, 1.0f);
+    const float v = std::clamp(Fade(fy), 0.0f, 1.0f);
+    const float a = c00 + (c10 - c00) * u;
+    const float b = c01 + (c11 - c01) * u;
+    return a + (b - a) * v;
+}
+
 float DampTowards(float current, float goal, float rate, float dt)
 {
     if (rate <= 0.0f || dt <= 0.0f)

@@ -20,4 +20,7 @@ CommonUtilities::Matrix4x4<float> LerpTransform(const CommonUtilities::Matrix4x4
 float FastLength(const CommonUtilities::Vector3<float>& v);
 // The orbit orientation Rx(pitch) x Ry(yaw): forward (cos pitch sin yaw, -sin pitch, cos pitch cos yaw).
 CommonUtilities::Matrix4x4<float> OrbitRotation(float pitch, float yaw);
+// Two-dimensional gradient noise in [-1, 1] (the camera shake's source): integer-hashed corner gradients,
+// blended with the quintic fade.
+float GradientNoise2D(float x, float y);
 }  // namespace CameraMath

@@ -2,9 +2,6 @@
 
 namespace Kiv::GameplayNotYetBuilt
 {
-void UpdateCameraAssist(CameraAssistComponent&, float, const CameraInputState&) {}
-void SetCameraAssistEnabled(CameraAssistComponent&, bool) {}
-void UpdateFreeCamera(CameraFreeComponent&, float, const CameraInputState&) {}
 void StartCinematic(CameraCinematicComponent&, const std::vector<CameraKeyframe>&) {}
 void StepCinematic(CameraCinematicComponent&, float) {}
 bool IsCinematicFinished(const CameraCinematicComponent&)

@@ -57,6 +57,10 @@ public:
     void SetStatus(PlayerStatus status, float seconds);
 
     const PlayerStateRecord& GetCurrent() const { return current; }
+    // Airborne now and not in the previous frame.
+    bool HasJustLeftGround() const { return current.airborne && !previous.airborne; }
+    bool IsAirborne() const { return current.airborne; }
+    bool HasActiveAbility(AbilityKind kind) const;
 
     PlayerStateRecord current;
     PlayerStateRecord previous;

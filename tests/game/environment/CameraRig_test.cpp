@@ -96,6 +96,11 @@ TEST_F(CameraRig, TheHubsCameraOrbitsThePlayer)
     EXPECT_FLOAT_EQ(orbit->myPitch, 0.2f * orbit->myMaxPitchRadians);
     EXPECT_EQ(orbit->myMouseSensitivity, 0.4f);
     EXPECT_EQ(camera.GetComponent<CameraControllerComponent>()->GetMode(), CameraMode::Orbit);
+    EXPECT_TRUE(camera.GetComponent<CameraAssistComponent>()->IsEnabled());
+    auto* collision = camera.GetComponent<CameraCollisionComponent>();
+    EXPECT_EQ(collision->myTarget, player);
+    EXPECT_EQ(collision->myOffset, (Vec3{0.0f, 142.5f, 0.0f}));
+    EXPECT_EQ(collision->mySweepDistance, 800.0f);
     EXPECT_EQ(game.activeCamera, &camera);
 
     for (int frame = 0; frame < 20; ++frame)

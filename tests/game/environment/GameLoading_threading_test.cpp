@@ -20,7 +20,7 @@
 
 namespace
 {
-// Holds the loading thread at the level set-up's camera rig until released, and notes the thread the
+// Holds the loading thread at the level set-up's first gameplay step until released, and notes the thread the
 // set-up ran on.
 struct LoaderGate
 {
