@@ -5,7 +5,6 @@
 #include "game/gameplay/CameraCinematicComponent.h"
 #include "game/gameplay/CameraFreeComponent.h"
 #include "game/gameplay/CameraOrbitComponent.h"
-#include "game/gameplay/NotYetBuilt.h"
 
 namespace
 {
@@ -158,7 +157,9 @@ void CameraControllerComponent::OnCameraEvent(const GameEvent::CameraEvent& even
     myMode = CameraMode::Cinematic;
     if (auto* cinematic = owner->GetComponent<CameraCinematicComponent>())
     {
-        Kiv::GameplayNotYetBuilt::StartCinematic(*cinematic, event.myKeyframes);
+        cinematic->SetKeyframes(event.myKeyframes);
+        cinematic->CaptureStartPose();
+        cinematic->Start();
     }
 }
 
@@ -201,12 +202,12 @@ void CameraControllerComponent::UpdateCinematic(float deltaSeconds)
     auto* assist = owner->GetComponent<CameraAssistComponent>();
     if (auto* cinematic = owner->GetComponent<CameraCinematicComponent>())
     {
-        Kiv::GameplayNotYetBuilt::StepCinematic(*cinematic, deltaSeconds);
+        cinematic->Step(deltaSeconds);
         if (assist != nullptr)
         {
             assist->Update(deltaSeconds, myInput);
         }
-        if (Kiv::GameplayNotYetBuilt::IsCinematicFinished(*cinematic) && !myBlendingBack && orbit != nullptr)
+        if (cinematic->IsFinished() && !myBlendingBack && orbit != nullptr)
         {
             if (assist != nullptr)
             {

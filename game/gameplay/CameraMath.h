@@ -20,6 +20,9 @@ CommonUtilities::Matrix4x4<float> LerpTransform(const CommonUtilities::Matrix4x4
 float FastLength(const CommonUtilities::Vector3<float>& v);
 // The orbit orientation Rx(pitch) x Ry(yaw): forward (cos pitch sin yaw, -sin pitch, cos pitch cos yaw).
 CommonUtilities::Matrix4x4<float> OrbitRotation(float pitch, float yaw);
+// Turns the transform toward the point: forward = normalise(point - position), right = normalise(world up x
+// forward), up = forward x right; the position stays. A zero vector normalises to zero.
+void LookAt(CommonUtilities::Matrix4x4<float>& transform, const CommonUtilities::Vector3<float>& point);
 // Two-dimensional gradient noise in [-1, 1] (the camera shake's source): integer-hashed corner gradients,
 // blended with the quintic fade.
 float GradientNoise2D(float x, float y);

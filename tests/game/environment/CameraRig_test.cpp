@@ -5,6 +5,8 @@
 
 #include "GameTestSupport.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/CameraComponent.h"
@@ -114,8 +116,9 @@ TEST_F(CameraRig, TheHubsCameraOrbitsThePlayer)
     EXPECT_GT(camera.transform.GetForward().x, 0.9f);
 }
 
-// A new game's first level: the camera starts far off in cinematic mode with the player hidden; once the
-// cinematic is over the camera blends back to the orbit camera and the player is shown again.
+// A new game's first level: the camera starts far off in cinematic mode with the player hidden and plays the
+// opening path; its last key moves the craters, and the camera blends back to the orbit camera with the
+// player shown again.
 TEST_F(CameraRig, TheOpeningCinematicHandsOverToTheOrbitCamera)
 {
     LoadHubWithPlayer(true);
@@ -124,12 +127,26 @@ TEST_F(CameraRig, TheOpeningCinematicHandsOverToTheOrbitCamera)
     EXPECT_FALSE(player->IsActive());
     EXPECT_EQ(game.cameraActor->transform.GetPosition(), playerAt + Vec3(-6000.0f, 3000.0f, 2000.0f));
 
-    game.Update(0.05f);
-    EXPECT_TRUE(player->IsActive());
-    for (int frame = 0; frame < 40 && controller->GetMode() != CameraMode::Orbit; ++frame)
+    // The camera actor is updated twice a frame, so 0.1 s frames play the 12 s path in 60 frames.
+    int cratersMoved = 0;
+    const auto listener =
+        Kiv::Event::Subscribe<GameEvent::MoveCraters>([&](const GameEvent::MoveCraters&) { ++cratersMoved; });
+    int frames = 0;
+    for (; frames < 59; ++frames)
     {
-        game.Update(0.05f);
+        game.Update(0.1f);
     }
+    EXPECT_FALSE(player->IsActive()) << "hidden while the path plays";
+    EXPECT_EQ(cratersMoved, 0);
+    for (; frames < 200 && controller->GetMode() != CameraMode::Orbit; ++frames)
+    {
+        game.Update(0.1f);
+    }
+    EXPECT_TRUE(player->IsActive());
+    Kiv::Event::Unsubscribe<GameEvent::MoveCraters>(listener.get());
+    EXPECT_EQ(cratersMoved, 1) << "the last key moves the craters";
+    // Then the two-second blend back.
+    EXPECT_NEAR(frames, 70, 1);
     EXPECT_EQ(controller->GetMode(), CameraMode::Orbit);
     EXPECT_NEAR(DistanceToLookPoint(), 800.0f, 1.0f);
 }

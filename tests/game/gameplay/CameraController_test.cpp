@@ -170,15 +170,21 @@ TEST(CameraController, CinematicEndsWithTheBlendBackToOrbit)
     rig.camera.transform.SetPosition({-5000.0f, 3000.0f, 2000.0f});
 
     rig.camera.Update(0.5f);
-    EXPECT_TRUE(rig.controller->IsBlendingBack());
+    EXPECT_FALSE(rig.controller->IsBlendingBack()) << "half way through the path";
+    EXPECT_FALSE(rig.player.IsActive());
+    rig.camera.Update(0.5f);
+    EXPECT_TRUE(rig.controller->IsBlendingBack()) << "the path is over: the blend began";
     EXPECT_TRUE(rig.player.IsActive());
     // The toggle leaves a cinematic alone.
     Raise<EngineInputEvent::DebugToggleFreeCam>(Keyboard, Pressed);
     EXPECT_EQ(rig.controller->GetMode(), CameraMode::Cinematic);
-    for (int step = 0; step < 3; ++step)
+    // The blend's first half second ran in the frame that began it; 1.5 s remain.
+    for (int step = 0; step < 2; ++step)
     {
         rig.camera.Update(0.5f);
     }
+    EXPECT_EQ(rig.controller->GetMode(), CameraMode::Cinematic);
+    rig.camera.Update(0.5f);
     EXPECT_EQ(rig.controller->GetMode(), CameraMode::Orbit);
     EXPECT_FALSE(rig.controller->IsBlendingBack());
     EXPECT_NEAR((rig.Target() - rig.camera.transform.GetPosition()).Length(), 800.0f, 0.5f);
@@ -190,12 +196,14 @@ TEST(CameraController, ACinematicWithoutAnOrbitCameraNeverEnds)
     auto* controller = camera.AddComponent<CameraControllerComponent>();
     camera.AddComponent<CameraCinematicComponent>();
     GameEvent::CameraEvent event;
-    event.myKeyframes.resize(1);
+    event.myKeyframes.resize(2);
+    event.myKeyframes[1].myTime = 1.0f;
     Kiv::Event::Dispatch(event);
     for (int step = 0; step < 10; ++step)
     {
         camera.Update(0.5f);
     }
+    EXPECT_TRUE(camera.GetComponent<CameraCinematicComponent>()->IsFinished());
     EXPECT_EQ(controller->GetMode(), CameraMode::Cinematic);
     EXPECT_FALSE(controller->IsBlendingBack());
 }
