@@ -57,6 +57,28 @@ void BM_PlainFunctionCalls(benchmark::State& state)
 }
 BENCHMARK(BM_PlainFunctionCalls)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 
+// What a subscriber pays: one subscription and its end, on a list of N others. Ending a subscription
+// fences every thread once (so a dispatch elsewhere can be waited for) and frees what no dispatch walks.
+void BM_SubscribeAndUnsubscribe(benchmark::State& state)
+{
+    const auto others = static_cast<int>(state.range(0));
+    std::vector<std::shared_ptr<Kiv::EventListener<BenchEvent>>> kept;
+    for (int i = 0; i < others; ++i)
+    {
+        kept.push_back(Kiv::Event::Subscribe<BenchEvent>([](const BenchEvent&) {}));
+    }
+    for (auto _ : state)
+    {
+        auto listener = Kiv::Event::Subscribe<BenchEvent>([](const BenchEvent&) {});
+        Kiv::Event::Unsubscribe<BenchEvent>(listener.get());
+    }
+    for (const auto& listener : kept)
+    {
+        Kiv::Event::Unsubscribe<BenchEvent>(listener.get());
+    }
+}
+BENCHMARK(BM_SubscribeAndUnsubscribe)->Arg(10)->Arg(1000);
+
 std::vector<CommonUtilities::Vector3<float>> MakeVectors()
 {
     std::vector<CommonUtilities::Vector3<float>> vectors;

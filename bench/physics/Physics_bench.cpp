@@ -43,11 +43,65 @@ void FloorMesh(std::vector<Vec3>& vertices, std::vector<std::uint32_t>& indices)
     }
 }
 
+// Bullet keeps its friction and restitution combine rules process-wide. The service installs its own (the
+// average of the two materials) and never takes them back, so each benchmark restores what it found and
+// the plain-Bullet world installs the service's rule itself: both worlds combine materials alike, whatever
+// ran before.
+btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return (a->getFriction() + b->getFriction()) * 0.5f;
+}
+btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return (a->getRestitution() + b->getRestitution()) * 0.5f;
+}
+
+class CombineRulesKept
+{
+public:
+    CombineRulesKept()
+        : friction(gCalculateCombinedFrictionCallback), restitution(gCalculateCombinedRestitutionCallback)
+    {
+    }
+    ~CombineRulesKept()
+    {
+        gCalculateCombinedFrictionCallback = friction;
+        gCalculateCombinedRestitutionCallback = restitution;
+    }
+
+private:
+    CalculateCombinedCallback friction;
+    CalculateCombinedCallback restitution;
+};
+
+// The service's default material: dynamic friction 0.8, restitution 0.1.
+constexpr float kFriction = 0.8f;
+constexpr float kRestitution = 0.1f;
+
 Vec3 BoxPosition(int i)
 {
     const int x = i % kGrid, y = (i / kGrid) % kGrid, z = i / (kGrid * kGrid);
     return {static_cast<float>(x - kGrid / 2) * 60.0f, 100.0f + static_cast<float>(y) * 60.0f,
             static_cast<float>(z - kGrid / 2) * 60.0f};
+}
+
+// Where the boxes came to rest, as their actors show it: the same world must end alike on both sides. (A
+// few boxes squeezed out of the pile fall through the floor's triangles; they are counted apart.)
+void ReportOutcome(benchmark::State& state, const std::vector<std::unique_ptr<Actor>>& actors)
+{
+    double sum = 0.0;
+    int onFloor = 0;
+    for (const auto& actor : actors)
+    {
+        const float y = actor->transform.GetPosition().y;
+        if (y >= 0.0f)
+        {
+            sum += y;
+            ++onFloor;
+        }
+    }
+    state.counters["on_floor"] = onFloor;
+    state.counters["mean_height"] = onFloor > 0 ? sum / onFloor : 0.0;
 }
 
 struct Service
@@ -76,6 +130,7 @@ struct Service
 // 1,000 boxes with their actors, stepped through the service (pose write-back included).
 void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
 {
+    const CombineRulesKept kept;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -100,6 +155,7 @@ void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
         }
         benchmark::DoNotOptimize(actors.back()->transform);
         state.PauseTiming();
+        ReportOutcome(state, actors);
         service.reset();
         actors.clear();
         state.ResumeTiming();
@@ -108,11 +164,33 @@ void BM_BoxesThroughPhysicsInterface(benchmark::State& state)
         benchmark::Counter(static_cast<double>(kSteps),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BoxesThroughPhysicsInterface)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One iteration builds and steps a whole world for seconds; repetitions give the spread.
+BENCHMARK(BM_BoxesThroughPhysicsInterface)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same world in plain Bullet, set up as the service sets it up.
+// Rows are the rotated axes, each scaled by the actor's scale; row 3 is the position.
+void WriteTransform(const btTransform& pose, Actor& actor)
+{
+    const btMatrix3x3& basis = pose.getBasis();
+    const float scale[3] = {actor.scale.x, actor.scale.y, actor.scale.z};
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+        {
+            actor.transform(row, column) = basis[column][row] * scale[row];
+        }
+    }
+    const btVector3& origin = pose.getOrigin();
+    actor.transform.SetPosition({origin.x(), origin.y(), origin.z()});
+}
+
+// The same world in plain Bullet, set up as the service sets it up (solver thresholds in centimetres, the
+// same shapes, margins, materials, damping and sleeping thresholds), each step followed by writing the
+// moving boxes' transforms into their actors.
 void BM_BoxesPlainBullet(benchmark::State& state)
 {
+    const CombineRulesKept kept;
+    gCalculateCombinedFrictionCallback = &AverageFriction;
+    gCalculateCombinedRestitutionCallback = &AverageRestitution;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -124,6 +202,8 @@ void BM_BoxesPlainBullet(benchmark::State& state)
         world.setGravity(btVector3(0.0f, -981.0f, 0.0f));
         world.getSolverInfo().m_restitutionVelocityThreshold = 0.2f * 981.0f;
         world.getSolverInfo().m_splitImpulsePenetrationThreshold *= 100.0f;
+        world.getSolverInfo().m_linearSlop *= 100.0f;
+        world.getDispatchInfo().m_allowedCcdPenetration *= 100.0f;
         std::vector<Vec3> vertices;
         std::vector<std::uint32_t> indices;
         FloorMesh(vertices, indices);
@@ -131,21 +211,27 @@ void BM_BoxesPlainBullet(benchmark::State& state)
                                           reinterpret_cast<int*>(indices.data()), 3 * sizeof(std::uint32_t),
                                           static_cast<int>(vertices.size()), &vertices[0].x, sizeof(Vec3));
         btBvhTriangleMeshShape floorShape(&arrays, true);
-        btRigidBody floor(0.0f, nullptr, &floorShape);
+        btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, &floorShape);
+        floorInfo.m_friction = kFriction;
+        floorInfo.m_restitution = kRestitution;
+        btRigidBody floor(floorInfo);
         world.addRigidBody(&floor);
         btBoxShape box(btVector3(kHalf, kHalf, kHalf));
         box.setMargin(0.5f);
         btVector3 inertia;
         box.calculateLocalInertia(1.0f, inertia);
         std::vector<std::unique_ptr<btRigidBody>> bodies;
+        std::vector<std::unique_ptr<Actor>> actors;
         for (int i = 0; i < kGrid * kGrid * kGrid; ++i)
         {
+            actors.push_back(std::make_unique<Actor>());
+            actors.back()->scale = {1.0f, 1.0f, 1.0f};
             btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &box, inertia);
             const Vec3 p = BoxPosition(i);
             info.m_startWorldTransform.setIdentity();
             info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-            info.m_friction = 0.8f;
-            info.m_restitution = 0.1f;
+            info.m_friction = kFriction;
+            info.m_restitution = kRestitution;
             info.m_linearDamping = 0.1f;
             info.m_angularDamping = 0.1f;
             info.m_linearSleepingThreshold = 5.0f;
@@ -157,9 +243,17 @@ void BM_BoxesPlainBullet(benchmark::State& state)
         for (int s = 0; s < kSteps; ++s)
         {
             world.stepSimulation(kDt, 0, kDt);
+            for (std::size_t b = 0; b < bodies.size(); ++b)
+            {
+                if (bodies[b]->isActive())
+                {
+                    WriteTransform(bodies[b]->getWorldTransform(), *actors[b]);
+                }
+            }
         }
-        benchmark::DoNotOptimize(bodies.back()->getWorldTransform());
+        benchmark::DoNotOptimize(actors.back()->transform);
         state.PauseTiming();
+        ReportOutcome(state, actors);
         for (auto& body : bodies)
         {
             world.removeRigidBody(body.get());
@@ -171,7 +265,7 @@ void BM_BoxesPlainBullet(benchmark::State& state)
         benchmark::Counter(static_cast<double>(kSteps),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BoxesPlainBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BoxesPlainBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 50 characters walking in circles on a level with walls and steps; reported per move.
 void BM_CharacterMoves(benchmark::State& state)

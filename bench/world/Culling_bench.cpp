@@ -1,8 +1,12 @@
-// Culling 100,000 boxes against the camera's culling frustum: the box test alone and through the octree.
+// Culling 100,000 boxes against the camera's culling frustum: the box test on every box, and the octree,
+// which returns every actor of the nodes the frustum touches (more than the boxes it touches). Both report
+// how many actors they return and how many of those are visible by the box test; the visible counts must
+// agree, so the octree misses no visible actor.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/world/Actor.h"
@@ -70,6 +74,7 @@ void BM_IntersectsFrustum100kBoxes(benchmark::State& state)
         }
         benchmark::DoNotOptimize(visible);
     }
+    state.counters["returned"] = static_cast<double>(visible);
     state.counters["visible"] = static_cast<double>(visible);
     state.counters["ns_per_box"] =
         benchmark::Counter(static_cast<double>(BoxCount),
@@ -80,14 +85,24 @@ BENCHMARK(BM_IntersectsFrustum100kBoxes)->Unit(benchmark::kMicrosecond);
 void BM_OctreeCulledActors100kBoxes(benchmark::State& state)
 {
     const CullingScene& scene = Scene100k();
-    std::size_t kept = 0;
+    std::vector<Actor*> kept;
     for (auto _ : state)
     {
-        const std::vector<Actor*> actors = scene.octree->GetCulledActors(scene.frustum);
-        kept = actors.size();
-        benchmark::DoNotOptimize(actors.data());
+        kept = scene.octree->GetCulledActors(scene.frustum);
+        benchmark::DoNotOptimize(kept.data());
     }
-    state.counters["kept"] = static_cast<double>(kept);
+    std::unordered_map<const Actor*, std::size_t> boxOf;
+    for (std::size_t i = 0; i < scene.actors.size(); ++i)
+    {
+        boxOf.emplace(scene.actors[i].get(), i);
+    }
+    std::size_t visible = 0;
+    for (const Actor* actor : kept)
+    {
+        visible += IntersectsFrustum(scene.frustum, scene.boxes[boxOf.at(actor)]) ? 1 : 0;
+    }
+    state.counters["returned"] = static_cast<double>(kept.size());
+    state.counters["visible"] = static_cast<double>(visible);
     state.counters["ns_per_box"] =
         benchmark::Counter(static_cast<double>(BoxCount),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

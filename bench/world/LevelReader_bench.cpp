@@ -1,6 +1,6 @@
-// Reading a level file into records against parsing the same file with RapidJSON alone.
+// Reading a level file into records against reading and parsing the same file with RapidJSON alone, the
+// same way (in place, in the file's own buffer).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,20 +9,12 @@
 
 #include <rapidjson/document.h>
 
+#include "bench/KeepFreedMemory.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/ReadWholeFile.h"
 
 namespace
 {
-// Keep freed memory in the heap: otherwise each iteration's multi-megabyte buffers come back from the
-// kernel as fresh pages, and page faults and reallocation copies would swamp what is being compared.
-[[maybe_unused]] const bool heapKept = []
-{
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    return true;
-}();
-
 std::string MatrixText(int seed)
 {
     std::ostringstream out;
@@ -85,20 +77,23 @@ const std::filesystem::path& GeneratedLevel()
     return path;
 }
 
-void BM_RapidJsonParseOnly(benchmark::State& state)
+void BM_RapidJsonParseInSitu(benchmark::State& state)
 {
     const auto& path = GeneratedLevel();
+    std::size_t actors = 0;
     for (auto _ : state)
     {
         std::string text;
         ReadWholeFile(path, text);
         rapidjson::Document document;
-        document.Parse(text.data(), text.size());
+        document.ParseInsitu(text.data());
+        actors = document.HasParseError() ? 0 : document["Actors"].Size();
         benchmark::DoNotOptimize(document.IsObject());
     }
+    state.counters["actors"] = static_cast<double>(actors);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_RapidJsonParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonParseInSitu)->Unit(benchmark::kMillisecond);
 
 void BM_LevelLoaderLoadLevelFile(benchmark::State& state)
 {

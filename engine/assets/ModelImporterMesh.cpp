@@ -1,6 +1,6 @@
 #include <algorithm>
+#include <cstring>
 #include <limits>
-#include <unordered_map>
 
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterSession.h"
@@ -73,25 +73,135 @@ void CopyVector(const Kiv::Fbx::Vector4& source, float (&target)[3])
     target[2] = static_cast<float>(source.z);
 }
 
-// Keeps the four strongest influences and spreads the dropped weight evenly over them.
-// Returns whether weight was dropped.
+// Keeps the four strongest influences and spreads the dropped weight evenly over them. The influences
+// are sorted stably by falling weight (an insertion sort: they are few). Returns whether weight was
+// dropped.
 bool StoreInfluences(std::vector<Influence>& influences, ImportedVertex& vertex)
 {
-    std::stable_sort(influences.begin(), influences.end(),
-                     [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
-    float dropped = 0.0f;
-    while (influences.size() > 4)
+    for (std::size_t i = 1; i < influences.size(); ++i)
     {
-        dropped += influences.back().weight;
-        influences.pop_back();
+        const Influence moving = influences[i];
+        std::size_t j = i;
+        for (; j > 0 && influences[j - 1].weight < moving.weight; --j)
+        {
+            influences[j] = influences[j - 1];
+        }
+        influences[j] = moving;
     }
+    float dropped = 0.0f;
+    for (std::size_t i = influences.size(); i > 4; --i)
+    {
+        dropped += influences[i - 1].weight;  // weakest first
+    }
+    const std::size_t kept = std::min<std::size_t>(influences.size(), 4);
     const bool spread = dropped > 0.0f;
-    for (std::size_t i = 0; i < influences.size(); ++i)
+    for (std::size_t i = 0; i < kept; ++i)
     {
         vertex.boneIds[i] = influences[i].joint;
         vertex.boneWeights[i] = influences[i].weight + (spread ? dropped / 4.0f : 0.0f);
     }
     return spread;
+}
+
+// The influences of one section's vertices, in cluster order, stored flat: vertex v's run is
+// [offsets[v], offsets[v + 1]).
+struct SectionInfluences
+{
+    std::vector<std::uint32_t> offsets;
+    std::vector<Influence> runs;
+};
+
+// Tables start small and double when half full: a mesh usually welds to far fewer vertices than it has
+// corners, and memory touched for the first time is dear.
+constexpr std::size_t InitialTableSize = 1024;
+
+std::uint64_t MixBits(std::uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return x;
+}
+
+// Indices by a 64-bit key, open addressing over a flat array of slots.
+class IndexTable
+{
+public:
+    IndexTable() : slots_(InitialTableSize), mask_(slots_.size() - 1) {}
+
+    // The index of the first entry under the key that `same` accepts, or -1.
+    template <typename Same>
+    std::int64_t Find(std::uint64_t key, const Same& same) const
+    {
+        for (std::size_t i = MixBits(key) & mask_; slots_[i].indexPlusOne != 0; i = (i + 1) & mask_)
+        {
+            if (slots_[i].key == key && same(slots_[i].indexPlusOne - 1))
+            {
+                return slots_[i].indexPlusOne - 1;
+            }
+        }
+        return -1;
+    }
+
+    void Insert(std::uint64_t key, std::uint32_t index)
+    {
+        if (count_ * 2 >= slots_.size())
+        {
+            std::vector<Slot> old(slots_.size() * 2);
+            old.swap(slots_);
+            mask_ = slots_.size() - 1;
+            for (const Slot& slot : old)
+            {
+                if (slot.indexPlusOne != 0)
+                {
+                    Place(slot);
+                }
+            }
+        }
+        Place({key, index + 1});
+        ++count_;
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t key = 0;
+        std::uint32_t indexPlusOne = 0;  // 0: empty
+    };
+
+    void Place(const Slot& slot)
+    {
+        std::size_t i = MixBits(slot.key) & mask_;
+        while (slots_[i].indexPlusOne != 0)
+        {
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = slot;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_;
+    std::size_t count_ = 0;
+};
+
+// A quick hash of a vertex's bytes: a vertex equal byte for byte to a stored one has the same welding key,
+// so that key need not be worked out again.
+std::uint64_t BytesHash(const ImportedVertex& vertex)
+{
+    constexpr std::size_t wordCount = (sizeof(ImportedVertex) + 31) / 32 * 4;
+    std::uint64_t words[wordCount] = {};
+    std::memcpy(words, &vertex, sizeof(ImportedVertex));
+    // Four independent lanes, so the multiplications overlap.
+    constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
+    std::uint64_t a = 1, b = 2, c = 3, d = 4;
+    for (std::size_t i = 0; i < wordCount; i += 4)
+    {
+        a = (a ^ words[i]) * k;
+        b = (b ^ words[i + 1]) * k;
+        c = (c ^ words[i + 2]) * k;
+        d = (d ^ words[i + 3]) * k;
+    }
+    return a ^ (b << 1) ^ (c << 2) ^ (d << 3);
 }
 }  // namespace
 
@@ -130,28 +240,55 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
     const bool skinned = !skeleton.joints.empty();
 
     // Influences per vertex of each section of the node, collected cluster by cluster.
-    std::vector<std::vector<std::vector<Influence>>> influences(node.sections.size());
+    std::vector<SectionInfluences> influences(node.sections.size());
     if (skinned)
     {
+        std::vector<std::int32_t> clusterJoints;
         for (std::size_t s = 0; s < node.sections.size(); ++s)
         {
             const Kiv::Fbx::MeshSection& section = scene.sections[static_cast<std::size_t>(node.sections[s])];
-            influences[s].resize(section.positions.size());
+            const std::size_t vertexCount = section.positions.size();
+            clusterJoints.clear();
+            std::vector<std::uint32_t>& offsets = influences[s].offsets;
+            offsets.assign(vertexCount + 1, 0);
             for (const Kiv::Fbx::SkinCluster& cluster : section.clusters)
             {
                 const auto joint = skeleton.jointIndexByName.find(AfterFirstColon(cluster.linkName));
                 if (joint == skeleton.jointIndexByName.end())
                 {
                     // A cluster that follows no joint of the skeleton has nothing to bind to.
+                    clusterJoints.push_back(-1);
                     continue;
                 }
+                clusterJoints.push_back(joint->second);
                 ImportedJoint& target = skeleton.joints[static_cast<std::size_t>(joint->second)];
                 target.matrix = ToMatrix(cluster.meshRelativeToLink.Transpose());
                 for (const auto& [vertex, weight] : cluster.weights)
                 {
-                    if (vertex < influences[s].size())
+                    if (vertex < vertexCount)
                     {
-                        influences[s][vertex].push_back({static_cast<std::uint32_t>(joint->second), weight});
+                        ++offsets[vertex + 1];
+                    }
+                }
+            }
+            for (std::size_t v = 0; v < vertexCount; ++v)
+            {
+                offsets[v + 1] += offsets[v];
+            }
+            std::vector<Influence>& runs = influences[s].runs;
+            runs.resize(offsets[vertexCount]);
+            std::vector<std::uint32_t> filled(offsets.begin(), offsets.end() - 1);
+            for (std::size_t c = 0; c < section.clusters.size(); ++c)
+            {
+                if (clusterJoints[c] < 0)
+                {
+                    continue;
+                }
+                for (const auto& [vertex, weight] : section.clusters[c].weights)
+                {
+                    if (vertex < vertexCount)
+                    {
+                        runs[filled[vertex]++] = {static_cast<std::uint32_t>(clusterJoints[c]), weight};
                     }
                 }
             }
@@ -161,6 +298,9 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
     RunningBox box;
     const std::size_t partCount = std::max<std::size_t>(1, node.materials.size());
     std::vector<Influence> scratch;
+    std::vector<std::uint32_t> indexOfVertex;  // per section vertex, when welding: its index, or none
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    static const ImportedVertex zeroVertex{};
     for (std::size_t i = 0; i < partCount; ++i)
     {
         ImportedMeshPart part;
@@ -173,13 +313,12 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
         {
             polygonVertices += scene.sections[static_cast<std::size_t>(sectionIndex)].polygonVertices.size();
         }
-        part.vertices.reserve(polygonVertices);
         part.indices.reserve(polygonVertices);
-        std::unordered_map<std::uint64_t, std::uint32_t> welded;
-        if (weldVertices)
-        {
-            welded.reserve(polygonVertices);
-        }
+        // Welding: each vertex's key (ModelImporter::VertexHash) is looked up in the part's map, and a
+        // key seen before gives the index stored for it. A section vertex met again, or a vertex equal
+        // byte for byte to a stored one, has that same key, so neither is hashed again.
+        IndexTable welded;  // by key: the part's map
+        IndexTable exact;   // by the hash of the bytes: a shortcut only
         std::uint32_t counter = 0;
 
         for (std::size_t s = 0; s < node.sections.size(); ++s)
@@ -188,6 +327,10 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
             if (!node.materials.empty() && section.material != sceneMaterial)
             {
                 continue;
+            }
+            if (weldVertices)
+            {
+                indexOfVertex.assign(section.positions.size(), none);
             }
             const std::size_t uvSets = std::min<std::size_t>(section.UvSetCount(), 4);
             const std::size_t colourSets = std::min<std::size_t>(section.ColourSetCount(), 4);
@@ -200,7 +343,12 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
                 for (std::uint32_t corner = 0; corner < 3; ++corner)
                 {
                     const std::uint32_t v = section.polygonVertices[section.polygonOffsets[p] + corner];
-                    ImportedVertex vertex;
+                    if (weldVertices && indexOfVertex[v] != none)
+                    {
+                        part.indices.push_back(indexOfVertex[v]);
+                        continue;
+                    }
+                    ImportedVertex vertex = zeroVertex;  // a copy: cheaper than clearing 180 bytes
                     const Kiv::Fbx::Vector4& position = section.positions[v];
                     vertex.position[0] = static_cast<float>(position.x);
                     vertex.position[1] = static_cast<float>(position.y);
@@ -233,21 +381,40 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
                     box.Extend(vertex.position);
 
                     bool tooMany = false;
-                    bool none = false;
+                    bool noInfluence = false;
                     if (skinned)
                     {
-                        scratch = influences[s][v];
-                        none = scratch.empty();
+                        const SectionInfluences& own = influences[s];
+                        scratch.assign(own.runs.begin() + own.offsets[v],
+                                       own.runs.begin() + own.offsets[v + 1]);
+                        noInfluence = scratch.empty();
                         tooMany = StoreInfluences(scratch, vertex);
                     }
 
                     if (weldVertices)
                     {
-                        const std::uint64_t key = VertexHash(vertex);
-                        const auto [found, inserted] = welded.try_emplace(key, counter);
-                        if (!inserted)
+                        const std::uint64_t bytes = BytesHash(vertex);
+                        std::int64_t index =
+                            exact.Find(bytes,
+                                       [&](std::uint32_t stored) {
+                                           return std::memcmp(&part.vertices[stored], &vertex,
+                                                              sizeof(ImportedVertex)) == 0;
+                                       });
+                        if (index < 0)
                         {
-                            part.indices.push_back(found->second);
+                            const std::uint64_t key = VertexHash(vertex);
+                            index = welded.Find(key, [](std::uint32_t) { return true; });
+                            if (index < 0)
+                            {
+                                index = counter;
+                                welded.Insert(key, counter);
+                                exact.Insert(bytes, counter);
+                            }
+                        }
+                        indexOfVertex[v] = static_cast<std::uint32_t>(index);
+                        if (static_cast<std::uint32_t>(index) != counter)
+                        {
+                            part.indices.push_back(static_cast<std::uint32_t>(index));
                             continue;
                         }
                     }
@@ -257,7 +424,7 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
                     {
                         status.AddWarning(ImportWarning::TooManyInfluences);
                     }
-                    if (none)
+                    if (noInfluence)
                     {
                         status.AddWarning(ImportWarning::NoInfluences);
                     }

@@ -114,7 +114,9 @@ void GraphicsCommandList::EndEvent()
 void GraphicsCommandList::SetMarker(std::string_view text)
 {
     text = UpToTerminator(text);
-    context->SetMarker(Utf16Length(text) <= MaxMarkerUnits ? text : std::string_view());
+    // A UTF-16 unit takes at least one UTF-8 byte, so a text of at most 255 bytes needs no counting.
+    const bool fits = text.size() <= MaxMarkerUnits || Utf16Length(text) <= MaxMarkerUnits;
+    context->SetMarker(fits ? text : std::string_view());
 }
 
 void GraphicsCommandList::SetPipelineState(const PipelineState& state)

@@ -1,6 +1,5 @@
 #include "platform/fbx/FbxManager.h"
 
-#include <assimp/config.h>
 #include <assimp/scene.h>
 #include <assimp/Importer.hpp>
 
@@ -10,6 +9,7 @@
 #include <iterator>
 
 #include "platform/fbx/FbxClassScanner.h"
+#include "platform/fbx/ReaderSettings.h"
 
 namespace Kiv::Fbx
 {
@@ -304,14 +304,7 @@ struct FbxManager::State
 
 FbxManager::FbxManager() : state_(std::make_unique<State>())
 {
-    Assimp::Importer& importer = state_->importer;
-    // Only what the file holds: no embedded textures, no pivot helper nodes, every curve and bone kept.
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_TEXTURES, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_WEIGHTS, true);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, true);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_OPTIMIZE_EMPTY_ANIMATION_CURVES, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_REMOVE_EMPTY_BONES, false);
+    ApplyReaderSettings(state_->importer);
 }
 
 FbxManager::~FbxManager() = default;
@@ -325,8 +318,16 @@ bool FbxManager::Open(const std::string& utf8Path)
         error_ = "Unable to open file " + utf8Path;
         return false;
     }
-    state_->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad())
+    // One read of the whole file (a character-by-character copy took longer than parsing it).
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    state_->bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (size > 0)
+    {
+        file.read(state_->bytes.data(), size);
+    }
+    if (file.bad() || size < 0 || file.gcount() != std::max<std::streamoff>(size, 0))
     {
         error_ = "Unable to read file " + utf8Path;
         state_->bytes.clear();

@@ -21,6 +21,7 @@ struct DeviceStats
     uint64_t draws = 0;
     uint64_t dispatches = 0;
     uint64_t skippedDraws = 0;  // a draw the layer refused (no vertex shader, failed shader, no target)
+    uint64_t glErrors = 0;      // GL errors the debug output reported: each a call GL refused (gl backend)
     uint64_t commandsExecuted = 0;
     uint64_t objectsMaterialisedLate = 0;  // created on another thread, made before first use
 };

@@ -97,6 +97,7 @@ void GlBackend::OnDebugMessage(uint32_t type, const char* message)
     if (type == GL_DEBUG_TYPE_ERROR)
     {
         ++errorCount_;
+        ++core_->stats.glErrors;
         lastError_ = message;
     }
 }

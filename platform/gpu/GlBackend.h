@@ -104,6 +104,7 @@ private:
     void ApplyViewports();
     void ApplyInput();
     void BindPipeline(uint32_t pipeline);
+    void ForgetGlBindings();
     uint32_t StandInTexture(const ShaderTextureUse& use) const;
     uint32_t FramebufferFor(const State& s);
     void Attach(uint32_t fbo, uint32_t attachment, const ResourceView& view);

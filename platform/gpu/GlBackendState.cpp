@@ -30,6 +30,22 @@ void GlBackend::ResetState()
 {
     state_ = State{};
     dirty_ = ~0u;
+    ForgetGlBindings();
+}
+
+// GL code outside the layer may run between a command list and the next (or before a ClearState) and
+// change or delete what is bound: GL then falls back to name 0, and a draw through a binding the layer
+// only remembers would fail. So every binding is made again on first use; that costs a few calls per
+// list, against thousands of draws.
+void GlBackend::ForgetGlBindings()
+{
+    constexpr uint32_t unknown = ~0u;  // no GL name
+    boundPipeline_ = unknown;
+    currentFramebuffer_ = unknown;
+    currentVertexArray_ = unknown;
+    boundUniformBuffers_.fill(unknown);
+    boundTextures_.fill(unknown);
+    boundSamplers_.fill(unknown);
 }
 
 void GlBackend::SaveState()

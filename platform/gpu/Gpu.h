@@ -32,7 +32,11 @@
 //
 // Errors: calls answer a Result; LastErrorMessage() gives the reason on the calling thread. Bad
 // input never crashes and never draws something wrong silently: refused draws are counted in
-// Device::Stats().skippedDraws.
+// Device::Stats().skippedDraws, and calls GL itself refused in Device::Stats().glErrors.
+//
+// GL code of the application's own may run between command lists: each list and each ClearState makes
+// every GL binding anew. Between immediate-context calls, call ClearState after such code; a draw made
+// through a binding the code deleted is otherwise refused by GL and counted in glErrors.
 #include "platform/gpu/CommandList.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/DeviceContext.h"

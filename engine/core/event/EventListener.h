@@ -6,6 +6,9 @@
 namespace Kiv::Event::Internal
 {
 template <typename T>
+struct ListenerEntry;
+
+template <typename T>
 class IEventListener
 {
 public:
@@ -86,6 +89,9 @@ public:
     void Invoke(const T& event) override { inner->Invoke(event); }
 
 private:
+    friend struct Event::Internal::ListenerEntry<T>;  // a dispatch calls the inner listener directly
+    Event::Internal::IEventListener<T>& Inner() const { return *inner; }
+
     std::unique_ptr<Event::Internal::IEventListener<T>> inner;
 };
 }  // namespace Kiv

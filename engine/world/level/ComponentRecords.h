@@ -44,6 +44,12 @@ struct LightComponentRecord : ComponentRecord
 
 struct MeshComponentRecord : ComponentRecord
 {
+    MeshComponentRecord() = default;
+    // With materials read from a file: the default list is then never built.
+    explicit MeshComponentRecord(std::vector<std::string> materialList) : materials(std::move(materialList))
+    {
+    }
+
     std::string mesh;
     std::string contentPath;  // the editor's content reference, unchanged
     std::vector<std::string> materials{"Materials/M_Default.json"};

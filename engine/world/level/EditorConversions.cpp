@@ -32,16 +32,16 @@ CommonUtilities::Matrix4x4<float> LevelLoader::ConvertEditorTransform(const std:
     return r;
 }
 
-std::string LevelLoader::MapEditorContentPath(const std::string& reference)
+std::string LevelLoader::MapEditorContentPath(std::string_view reference)
 {
     const std::size_t start = reference.find("/Game/");
-    if (reference.size() < 6 || start == std::string::npos)
+    if (reference.size() < 6 || start == std::string_view::npos)
     {
         return {};
     }
     std::string path;
     path.reserve(reference.size() - start + 4);
-    path.assign(reference, start);
+    path.assign(reference.substr(start));
     if (!path.empty() && path.back() == '\'')
     {
         path.pop_back();

@@ -120,18 +120,23 @@ CommonUtilities::Matrix4x4<float> ComponentTransform(const Value& value, bool wi
     return {};
 }
 
+void CopyBase(const ComponentRecord& base, bool copyKindAndTransform, ComponentRecord& record)
+{
+    record.name = base.name;
+    record.effectName = base.effectName;
+    record.tags = base.tags;
+    if (copyKindAndTransform)
+    {
+        record.kind = base.kind;
+        record.transform = base.transform;
+    }
+}
+
 template <typename Record>
 std::shared_ptr<Record> MakeRecord(const ComponentRecord& base, bool copyKindAndTransform)
 {
     auto record = std::make_shared<Record>();
-    record->name = base.name;
-    record->effectName = base.effectName;
-    record->tags = base.tags;
-    if (copyKindAndTransform)
-    {
-        record->kind = base.kind;
-        record->transform = base.transform;
-    }
+    CopyBase(base, copyKindAndTransform, *record);
     return record;
 }
 
@@ -410,33 +415,39 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadLightRecord(const Value& value
 std::shared_ptr<MeshComponentRecord> LevelLoader::ReadMeshRecord(const Value& value,
                                                                  const ComponentRecord& base)
 {
-    auto record = MakeRecord<MeshComponentRecord>(base, true);
     const auto [mesh, contentPath, materialsMember] =
         FindMembers<3>(value, {"Mesh", "ContentPath", "Materials"});
-    AsString(mesh, record->mesh);
-    AsString(contentPath, record->contentPath);
     // Without a string entry the record keeps its one default material.
+    std::vector<std::string> materials;
     if (const Value* entries = AsArray(materialsMember))
     {
         const auto strings = std::count_if(entries->Begin(), entries->End(),
                                            [](const Value& entry) { return entry.IsString(); });
-        if (strings > 0)
+        constexpr std::string_view folder = "Materials/";
+        materials.reserve(static_cast<std::size_t>(strings));
+        for (const Value& entry : entries->GetArray())
         {
-            constexpr std::string_view folder = "Materials/";
-            record->materials.clear();
-            record->materials.reserve(static_cast<std::size_t>(strings));
-            for (const Value& entry : entries->GetArray())
+            if (entry.IsString())
             {
-                if (entry.IsString())
-                {
-                    const std::string_view name(entry.GetString());
-                    std::string& material = record->materials.emplace_back();
-                    material.reserve(folder.size() + name.size());
-                    material.append(folder).append(name);
-                }
+                const std::string_view name(entry.GetString());
+                std::string& material = materials.emplace_back();
+                material.reserve(folder.size() + name.size());
+                material.append(folder).append(name);
             }
         }
     }
+    std::shared_ptr<MeshComponentRecord> record;
+    if (materials.empty())
+    {
+        record = MakeRecord<MeshComponentRecord>(base, true);
+    }
+    else
+    {
+        record = std::make_shared<MeshComponentRecord>(std::move(materials));
+        CopyBase(base, true, *record);
+    }
+    AsString(mesh, record->mesh);
+    AsString(contentPath, record->contentPath);
     return record;
 }
 
@@ -563,7 +574,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadParticleSystemRecord(const Val
 
 namespace
 {
-PhysXActorType ActorTypeFromText(const std::string& text)
+PhysXActorType ActorTypeFromText(std::string_view text)
 {
     if (text == "Static")
         return PhysXActorType::Static;
@@ -576,7 +587,7 @@ PhysXActorType ActorTypeFromText(const std::string& text)
     return PhysXActorType::Unknown;
 }
 
-PhysXGeometryType GeometryTypeFromText(const std::string& text)
+PhysXGeometryType GeometryTypeFromText(std::string_view text)
 {
     if (text == "Sphere")
         return PhysXGeometryType::Sphere;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -49,7 +50,7 @@ public:
                                    std::string& out);
     // An editor content reference ("StaticMesh'/Game/Models/A/B.B'") as a model path relative to the asset
     // root ("/Meshes/A/B.fbx"); empty without "/Game/".
-    static std::string MapEditorContentPath(const std::string& reference);
+    static std::string MapEditorContentPath(std::string_view reference);
     // Resolves the path against the asset root and parses the file; true when both worked.
     static bool LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document);
     // Editor axes to engine axes (engine x, y, z = editor y, z, x), then, with rotation, a quarter turn

@@ -31,6 +31,12 @@ struct EventB
 struct ReentrantEvent
 {
 };
+struct SelfRemovingEvent
+{
+};
+struct ReleaseEvent
+{
+};
 
 TEST(Event, DispatchFollowsSubscriptionOrderAndUnsubscribeRemovesByIdentity)
 {
@@ -142,5 +148,42 @@ TEST(Event, SubscriptionsMadeOrEndedDuringADispatch)
     log.clear();
     Kiv::Event::Dispatch(ReentrantEvent{});
     EXPECT_EQ(log, (std::vector<std::string>{"adder", "late"}));
+}
+
+TEST(Event, AListenerMayEndItsOwnSubscriptionWhileItRuns)
+{
+    int calls = 0;
+    std::shared_ptr<Kiv::EventListener<SelfRemovingEvent>> self;
+    self = Kiv::Event::Subscribe<SelfRemovingEvent>(
+        [&](const SelfRemovingEvent&)
+        {
+            ++calls;
+            Kiv::Event::Unsubscribe<SelfRemovingEvent>(self.get());  // must not wait for itself
+        });
+    Kiv::Event::Dispatch(SelfRemovingEvent{});
+    Kiv::Event::Dispatch(SelfRemovingEvent{});
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Kiv::Event::GetListenerList<SelfRemovingEvent>().Size(), 0u);
+}
+
+TEST(Event, UnsubscribedListenersAreReleased)
+{
+    // More subscriptions than a writer keeps retired arrays for, so the batched freeing runs too.
+    auto token = std::make_shared<int>(0);
+    std::vector<std::shared_ptr<Kiv::EventListener<ReleaseEvent>>> listeners;
+    for (int i = 0; i < 40; ++i)
+    {
+        listeners.push_back(Kiv::Event::Subscribe<ReleaseEvent>([token](const ReleaseEvent&) { ++*token; }));
+    }
+    Kiv::Event::Dispatch(ReleaseEvent{});
+    EXPECT_EQ(*token, 40);
+    for (auto& listener : listeners)
+    {
+        Kiv::Event::Unsubscribe<ReleaseEvent>(listener.get());
+        listener.reset();
+    }
+    EXPECT_EQ(token.use_count(), 1);  // no list, current or retired, still holds a listener
+    Kiv::Event::Dispatch(ReleaseEvent{});
+    EXPECT_EQ(*token, 40);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -59,5 +60,185 @@ TEST(EventThreading, SubscribeAndUnsubscribeWhileAnotherThreadDispatches)
     EXPECT_EQ(steady.load(), dispatched + 667);  // the permanent listener saw every dispatch
     EXPECT_EQ(Kiv::Event::GetListenerList<LoadEvent>().Size(), 1u);
     EXPECT_GE(hits.load(), 667);  // each loader dispatch reached at least its own live component
+}
+
+struct NestedEvent
+{
+    int depth = 0;
+};
+
+// A listener that raises nested dispatches of its own type blocks in one of them, on another thread:
+// Unsubscribe returns only after that call has finished. Blocking in the innermost call, and in the
+// outermost one after twelve nested dispatches have come and gone (deeper than one block of frames),
+// checks that each nesting depth shows its own call.
+TEST(EventThreading, UnsubscribeWaitsForTheCallRunningOnAnotherThread)
+{
+    struct Case
+    {
+        int depth;
+        int blockAt;
+    };
+    for (const Case c : {Case{0, 0}, Case{12, 0}, Case{12, 12}})
+    {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", blocking at " << c.blockAt);
+        std::atomic<bool> entered{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> finished{false};
+        std::atomic<int> calls{0};
+        auto nesting = Kiv::Event::Subscribe<NestedEvent>(
+            [&](const NestedEvent& e)
+            {
+                calls.fetch_add(1);
+                if (e.depth > 0)
+                {
+                    Kiv::Event::Dispatch(NestedEvent{e.depth - 1});
+                }
+                if (e.depth == c.blockAt)
+                {
+                    entered = true;
+                    while (!release.load())
+                    {
+                        std::this_thread::yield();
+                    }
+                    finished = true;
+                }
+            });
+        std::thread dispatcher([&] { Kiv::Event::Dispatch(NestedEvent{c.depth}); });
+        while (!entered.load())
+        {
+            std::this_thread::yield();
+        }
+
+        std::atomic<bool> returned{false};
+        bool finishedWhenReturned = false;
+        std::thread unsubscriber(
+            [&]
+            {
+                Kiv::Event::Unsubscribe<NestedEvent>(nesting.get());
+                finishedWhenReturned = finished.load();
+                returned = true;
+            });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!returned.load() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(returned.load()) << "Unsubscribe returned while the listener was still running";
+        release = true;
+        unsubscriber.join();
+        dispatcher.join();
+        EXPECT_TRUE(finishedWhenReturned);
+        EXPECT_EQ(calls.load(), c.depth + 1);
+        EXPECT_EQ(Kiv::Event::GetListenerList<NestedEvent>().Size(), 0u);
+    }
+}
+
+struct ChurnEvent
+{
+};
+struct ChainedEvent
+{
+};
+
+// A subscriber that notices any call made after its subscriptions ended (and, under the sanitizers, any
+// call racing with its destruction).
+class Watched : public Kiv::SafeListener
+{
+public:
+    explicit Watched(std::atomic<int>& lateCalls) : lateCalls(lateCalls)
+    {
+        Subscribe<ChurnEvent>(this, &Watched::On);
+        Subscribe<ChainedEvent>([this](const ChainedEvent&) { Note(); });
+    }
+    ~Watched() override
+    {
+        EndSubscriptions();
+        ended = true;
+    }
+    void On(const ChurnEvent&) { Note(); }
+
+private:
+    void Note()
+    {
+        if (ended.load())
+        {
+            lateCalls.fetch_add(1);
+        }
+    }
+
+    std::atomic<int>& lateCalls;
+    std::atomic<bool> ended{false};
+};
+
+// Two threads dispatch (one event's listener raises a second type, so dispatches nest), short-lived threads
+// dispatch and end (their frames are handed on), and a third thread keeps creating and destroying
+// subscribers: every dispatch reaches the permanent listeners, and no subscriber is called once its
+// destructor has ended its subscriptions.
+TEST(EventThreading, NoCallReachesASubscriberAfterItsSubscriptionsEnded)
+{
+    std::atomic<int> lateCalls{0};
+    std::atomic<int> churnSeen{0};
+    std::atomic<int> chainedSeen{0};
+    auto chain =
+        Kiv::Event::Subscribe<ChurnEvent>([&](const ChurnEvent&) { Kiv::Event::Dispatch(ChainedEvent{}); });
+    auto countChurn = Kiv::Event::Subscribe<ChurnEvent>([&](const ChurnEvent&) { churnSeen.fetch_add(1); });
+    auto countChained =
+        Kiv::Event::Subscribe<ChainedEvent>([&](const ChainedEvent&) { chainedSeen.fetch_add(1); });
+    std::atomic<bool> done{false};
+    std::atomic<int> dispatched{0};
+
+    auto dispatchUntilDone = [&]
+    {
+        while (!done.load())
+        {
+            Kiv::Event::Dispatch(ChurnEvent{});
+            dispatched.fetch_add(1);
+        }
+    };
+    std::thread first(dispatchUntilDone);
+    std::thread second(dispatchUntilDone);
+    std::thread shortLived(
+        [&]
+        {
+            while (!done.load())
+            {
+                std::thread(
+                    [&]
+                    {
+                        for (int i = 0; i < 10; ++i)
+                        {
+                            Kiv::Event::Dispatch(ChurnEvent{});
+                            dispatched.fetch_add(1);
+                        }
+                    })
+                    .join();
+            }
+        });
+    std::thread churn(
+        [&]
+        {
+            for (int i = 0; i < 1500; ++i)
+            {
+                auto watched = std::make_unique<Watched>(lateCalls);
+                if (i % 4 == 0)
+                {
+                    std::this_thread::yield();
+                }
+            }
+            done = true;
+        });
+    churn.join();
+    first.join();
+    second.join();
+    shortLived.join();
+
+    EXPECT_EQ(lateCalls.load(), 0);
+    EXPECT_EQ(churnSeen.load(), dispatched.load());
+    EXPECT_EQ(chainedSeen.load(), dispatched.load());
+    EXPECT_EQ(Kiv::Event::GetListenerList<ChurnEvent>().Size(), 2u);
+    EXPECT_EQ(Kiv::Event::GetListenerList<ChainedEvent>().Size(), 1u);
+    Kiv::Event::Unsubscribe<ChurnEvent>(chain.get());
+    Kiv::Event::Unsubscribe<ChurnEvent>(countChurn.get());
+    Kiv::Event::Unsubscribe<ChainedEvent>(countChained.get());
 }
 }  // namespace

@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Prints the table of every project path against its baseline from the results of run-benchmarks.sh.
+
+Usage: benchmark_table.py RESULTS_DIR
+
+RESULTS_DIR holds one Google Benchmark JSON file per program (<program>.json, written with repetitions)
+and loads.txt (one line per program: name, 1-minute load average before and after its run). Ratios are
+of medians over the repetitions: real time, and CPU time where the work runs on the benchmark's own
+thread. Counters that both sides must agree on (the same work) are compared. Exits with 1 when a
+benchmark failed or a pair did not do the same work.
+"""
+
+import json
+import os
+import re
+import statistics
+import sys
+
+# area, program, project path, baseline, CPU time comparable, target ratio, counters that must agree
+PAIRS = [
+    ("event dispatch, 10 listeners", "kiv_core_bench", "BM_EventDispatch/10", "BM_PlainFunctionCalls/10",
+     True, 2.0, []),
+    ("event dispatch, 100 listeners", "kiv_core_bench", "BM_EventDispatch/100", "BM_PlainFunctionCalls/100",
+     True, 2.0, []),
+    ("event dispatch, 1000 listeners", "kiv_core_bench", "BM_EventDispatch/1000",
+     "BM_PlainFunctionCalls/1000", True, 2.0, []),
+    ("level reading, 5 MB", "kiv_world_bench", "BM_LevelLoaderLoadLevelFile", "BM_RapidJsonParseInSitu",
+     True, 1.5, ["actors"]),
+    ("culling, 100k boxes", "kiv_world_bench", "BM_OctreeCulledActors100kBoxes",
+     "BM_IntersectsFrustum100kBoxes", True, None, ["visible"]),
+    ("physics, 1000 boxes x 600 steps", "kiv_physics_bench", "BM_BoxesThroughPhysicsInterface",
+     "BM_BoxesPlainBullet", True, 1.1, ["on_floor", "mean_height"]),
+    ("GPU layer record + replay, 10k draws", "kiv_gpu_bench", "BM_LayerRecordAndReplay", "BM_RawGl", False,
+     1.5, ["covered", "checksum"]),
+    ("command lists, 1000 draws", "kiv_render_bench", "BM_GraphicsCommandList", "BM_RawDeferredContext",
+     True, 1.5, []),
+    ("FBX mesh, realistic", "kiv_assets_bench", "ImportMesh/Realistic", "AssimpReadMesh/Realistic", True, 1.5,
+     []),
+    ("FBX mesh, realistic, same processing", "kiv_assets_bench", "ImportMesh/Realistic",
+     "AssimpReadMesh/RealisticProcessed", True, 1.5, []),
+    ("FBX mesh, small", "kiv_assets_bench", "ImportMesh/Small", "AssimpReadMesh/Small", True, None, []),
+    ("FBX mesh, small, same processing", "kiv_assets_bench", "ImportMesh/Small", "AssimpReadMesh/SmallProcessed",
+     True, None, []),
+    ("FBX clip, realistic", "kiv_assets_bench", "ImportAnimation/Realistic", "AssimpReadClip/Realistic", True,
+     None, []),
+    ("FBX clip, small", "kiv_assets_bench", "ImportAnimation/Small", "AssimpReadClip/Small", True, None, []),
+    ("animation, 100 characters x 64 joints", "kiv_assets_bench", "SampleAndCompose", "SampleAndComposeByIndex",
+     True, None, []),
+    ("mesh library look-up, cached", "kiv_assets_bench", "GetMeshCached", "PlainHashMapLookup", True, None, []),
+    ("audio frame, 500 one-shots/s", "kiv_audio_bench", "BM_AudioFrame_OpenAL", "BM_AudioFrame_RawOpenAL",
+     True, None, ["one-shots", "live", "audible"]),
+    ("script chain, 1000 adds", "kiv_script_bench", "BM_GraphChainOfAdds", "BM_PlainLoopOfAdds", True, None,
+     []),
+    ("vector normalise", "kiv_core_bench", "BM_Normalize", "BM_NormalizeExactSqrt", True, None, []),
+]
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+# Registration options that Google Benchmark appends to a name.
+OPTION = re.compile(r"/(iterations|min_warmup_time|min_time|repeats|real_time|process_time|threads):[^/]*")
+
+
+def base_name(run_name):
+    return OPTION.sub("", run_name)
+
+
+def load_results(folder):
+    """program -> benchmark name -> {"real": [ns], "cpu": [ns], "counters": [dict], "error": text}"""
+    results = {}
+    for file_name in sorted(os.listdir(folder)):
+        if not file_name.endswith(".json"):
+            continue
+        program = file_name[:-5]
+        runs = results.setdefault(program, {})
+        try:
+            with open(os.path.join(folder, file_name), encoding="utf-8") as f:
+                data = json.load(f)
+        except ValueError:
+            # A program that crashed or was stopped leaves its file cut short: its pairs show as not run.
+            print("%s: the results are unreadable (the program did not finish)" % file_name, file=sys.stderr)
+            continue
+        for entry in data.get("benchmarks", []):
+            if entry.get("run_type") != "iteration":
+                continue
+            run = runs.setdefault(base_name(entry["run_name"]),
+                                  {"real": [], "cpu": [], "counters": [], "error": None})
+            if entry.get("error_occurred"):
+                run["error"] = entry.get("error_message", "failed")
+                continue
+            scale = UNIT_NS[entry.get("time_unit", "ns")]
+            run["real"].append(entry["real_time"] * scale)
+            run["cpu"].append(entry["cpu_time"] * scale)
+            known = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+                     "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit",
+                     "error_occurred", "error_message", "aggregate_name", "aggregate_unit"}
+            run["counters"].append({k: v for k, v in entry.items() if k not in known})
+    return results
+
+
+def load_averages(folder):
+    loads = {}
+    path = os.path.join(folder, "loads.txt")
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 3:
+                    loads[parts[0]] = (parts[1], parts[2])
+    return loads
+
+
+def format_time(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return "%.3g %s" % (ns / scale, unit)
+    return "%.3g ns" % ns
+
+
+def same_counter(a, b):
+    return abs(a - b) <= 1e-6 * max(1.0, abs(a), abs(b))
+
+
+def compare_counters(project, baseline, names):
+    """Text for the table and whether the two sides (and every repetition) agree."""
+    notes = []
+    agree = True
+    for name in names:
+        values = [c.get(name) for c in project["counters"] + baseline["counters"]]
+        if any(v is None for v in values) or not values:
+            notes.append("%s missing" % name)
+            agree = False
+            continue
+        equal = all(same_counter(values[0], v) for v in values)
+        agree = agree and equal
+        p, b = project["counters"][0][name], baseline["counters"][0][name]
+        notes.append("%s %g%s%g" % (name, p, "=" if equal else "!=", b))
+    return "; ".join(notes), agree
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    results = load_results(argv[1])
+    loads = load_averages(argv[1])
+    header = ["area", "project path", "baseline", "project", "baseline", "ratio real", "ratio CPU", "target",
+              "same work", "load before/after"]
+    rows = []
+    failed = False
+    for area, program, project_name, baseline_name, cpu, target, counters in PAIRS:
+        runs = results.get(program, {})
+        project, baseline = runs.get(project_name), runs.get(baseline_name)
+        load = "%s/%s" % loads.get(program, ("?", "?"))
+        if project is None or baseline is None:
+            rows.append([area, project_name, baseline_name, "", "", "", "", "", "not run", load])
+            failed = True
+            continue
+        errors = [r["error"] for r in (project, baseline) if r["error"]]
+        if errors or not project["real"] or not baseline["real"]:
+            rows.append([area, project_name, baseline_name, "", "", "", "", "", "FAILED: " + "; ".join(errors),
+                         load])
+            failed = True
+            continue
+        real = [statistics.median(r["real"]) for r in (project, baseline)]
+        cpu_medians = [statistics.median(r["cpu"]) for r in (project, baseline)]
+        ratio_real = real[0] / real[1]
+        ratio_cpu = cpu_medians[0] / cpu_medians[1] if cpu else None
+        met = ""
+        if target is not None:
+            worst = max(ratio_real, ratio_cpu) if ratio_cpu is not None else ratio_real
+            met = "<= %.1f %s" % (target, "met" if worst <= target else "MISSED")
+        work, agree = compare_counters(project, baseline, counters)
+        failed = failed or not agree
+        rows.append([area, project_name, baseline_name, format_time(real[0]), format_time(real[1]),
+                     "%.2f" % ratio_real, "%.2f" % ratio_cpu if ratio_cpu is not None else "-", met,
+                     work if agree else "DIFFERENT: " + work, load])
+
+    repetitions = max((len(r["real"]) for runs in results.values() for r in runs.values()), default=0)
+    print("Medians of %d repetitions in random order; ratio = project / baseline (lower is better)." %
+          repetitions)
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
