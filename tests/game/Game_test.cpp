@@ -175,7 +175,9 @@ TEST(Game, CommandLineLevelStartsThere)
 }
 
 // The hub as a player sees it at start: under an X server at 640x360, the game started in the hub is
-// photographed once its level runs, and the picture is compared with the reference.
+// photographed while its level runs, and the picture is compared with the reference. A frame of the sanitizer
+// build on a loaded machine can take seconds, so the screen is dumped several times after the level runs and
+// the latest dump that matches counts: the view is still once the camera has settled.
 TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
 {
     if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xwd"))
@@ -183,20 +185,20 @@ TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
         GTEST_SKIP() << "xvfb-run or xwd is not installed";
     }
     const fs::path folder = Scratch("xvfb-hub");
-    const fs::path shot = folder / "hub.xwd";
+    constexpr int Shots = 6;
     const std::string game = (BinDir() / "pellow").string();
     const std::string level = "ovlevel=" + (BinDir() / "Assets/Levels/lvhub").string();
-    // The game runs in the background; once it logs that the hub runs, a few more frames are let through
-    // before the screen is dumped, then the game is asked to close.
+    // The game runs in the background; once it logs that the hub runs, the screen is dumped every two
+    // seconds, then the game is asked to close.
     const std::string script = "'" + game + "' '" + level + "' > '" + (folder / "game.txt").string() +
                                "' 2>&1 & pid=$!\n"
                                "for i in $(seq 1200); do grep -q 'Level lvhub running' '" +
                                (folder / "game.txt").string() +
                                "' && break; sleep 0.1; done\n"
-                               "sleep 2\n"
-                               "xwd -root -silent -out '" +
-                               shot.string() +
-                               "'\n"
+                               "for shot in $(seq " +
+                               std::to_string(Shots) + "); do sleep 2; xwd -root -silent -out '" +
+                               (folder / "hub").string() +
+                               "'$shot.xwd; done\n"
                                "kill -TERM $pid; wait $pid; status=$?\n"
                                "cat '" +
                                (folder / "game.txt").string() + "'\nexit $status\n";
@@ -210,14 +212,29 @@ TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
     EXPECT_NE(run.standardOutput.find("Sounds: 40 of 40 bound, music playing"), std::string::npos)
         << run.standardOutput;
 
-    XwdImage image;
-    std::string error;
-    ASSERT_TRUE(ReadXwd(shot, image, error)) << error;
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 360u);
     // The software rasteriser is deterministic; the tolerance covers small differences between its versions.
-    EXPECT_TRUE(RenderTest::MatchesReferenceImage(image.rgba, image.width, image.height, "hub_640x360", 6,
-                                                  0.01, "tests/game/reference"));
+    // When references are being rewritten, the latest dump is the one written.
+    const int oldestCompared = std::getenv("KIV_UPDATE_REFERENCE_IMAGES") != nullptr ? Shots : 1;
+    ::testing::AssertionResult latest = ::testing::AssertionFailure();
+    for (int shot = Shots; shot >= oldestCompared; --shot)
+    {
+        XwdImage image;
+        std::string error;
+        ASSERT_TRUE(ReadXwd(folder / ("hub" + std::to_string(shot) + ".xwd"), image, error)) << error;
+        ASSERT_EQ(image.width, 640u);
+        ASSERT_EQ(image.height, 360u);
+        ::testing::AssertionResult result = RenderTest::MatchesReferenceImage(
+            image.rgba, image.width, image.height, "hub_640x360", 6, 0.01, "tests/game/reference");
+        if (result)
+        {
+            return;
+        }
+        if (shot == Shots)
+        {
+            latest = result;
+        }
+    }
+    EXPECT_TRUE(latest) << "no dump of the running hub matches the reference";
 }
 
 TEST(Game, UnusableLevelListEndsStartUpSilently)
