@@ -13,6 +13,23 @@ if(KIV_TSAN)
   target_compile_options(kiv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(kiv_options INTERFACE -fsanitize=thread)
 endif()
+# Fuzzing: every target of ours carries libFuzzer's coverage hooks and both sanitizers; the harnesses add
+# libFuzzer's main (fuzz/CMakeLists.txt).
+if(KIV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KIV_FUZZ needs clang (scripts/run-fuzzers.sh configures it)")
+  endif()
+  if(KIV_SANITIZE OR KIV_TSAN)
+    message(FATAL_ERROR "KIV_FUZZ brings its own sanitizers: leave KIV_SANITIZE and KIV_TSAN off")
+  endif()
+  # RapidJSON's member iterators compare ambiguously under C++20 rules, which clang (not GCC) reports.
+  # Pointer-overflow reports stay recoverable so that fuzz/ubsan.supp can silence the one in RapidJSON;
+  # UBSAN_OPTIONS=halt_on_error=1 still stops at every other.
+  target_compile_options(kiv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                               -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow
+                                               -fno-omit-frame-pointer -Wno-ambiguous-reversed-operator)
+  target_link_options(kiv_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # kiv_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 function(kiv_library name)
@@ -30,20 +47,23 @@ if(KIV_BUILD_TESTS)
   target_link_libraries(kiv_test_main PRIVATE kiv_options)
 endif()
 
-# kiv_test(<name> SOURCES ... LIBS ... LABELS <label>)
-# One GoogleTest executable; every test case becomes a CTest test carrying the labels. The executable
+# kiv_test(<name> [PER_CASE] SOURCES ... LIBS ... LABELS <label>)
+# One GoogleTest executable, run by CTest as one test carrying the label. A process per test case cost
+# about two CPU-seconds of sanitizer start-up and exit each, most of a cold CI run; tests that need a fresh
+# process start one themselves. PER_CASE runs every test case in a process of its own instead, for
+# executables whose cases drive the process-wide renderer and cannot yet share one process. The executable
 # gets SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null, EGL_PLATFORM=surfaceless,
 # KIV_SOURCE_DIR (the repository) and KIV_BIN_DIR (<build>/bin) unless the environment sets them.
 # Under ThreadSanitizer only tests labelled "threading" are built.
 function(kiv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(KIV_TSAN AND NOT "threading" IN_LIST ARG_LABELS)
     return()
   endif()
   if(NOT ARG_SOURCES)
     return()
   endif()
-  # Discovered tests take their properties through a script that flattens lists: one label each.
+  # One label per executable: CI selects the threading executables by it.
   list(LENGTH ARG_LABELS label_count)
   if(NOT label_count EQUAL 1)
     message(FATAL_ERROR "kiv_test(${name}): give exactly one label")
@@ -51,10 +71,15 @@ function(kiv_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kiv_options ${ARG_LIBS} kiv_test_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  if(ARG_PER_CASE)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1500)
+  endif()
   set_property(GLOBAL APPEND PROPERTY KIV_TEST_TARGETS ${name})
 endfunction()
 

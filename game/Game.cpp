@@ -26,6 +26,7 @@
 #include "game/AnimationEventHandler.h"
 #include "game/NotYetBuilt.h"
 #include "game/SoundEvents.h"
+#include "game/gameplay/ActorTagSetup.h"
 
 namespace
 {
@@ -75,6 +76,8 @@ bool Game::Init()
     GameNotYetBuilt::CreateEffectManager();
     // 3-4: scripts, dialogue.
     RegisterUnlessPresent(std::make_unique<Kiv::NodeScriptManager>())->RegisterScriptTypes();
+    // The level spawner's tag rules and the level visuals' cloud layers come from the gameplay layer.
+    Kiv::InstallGameplayHooks();
     GameNotYetBuilt::CreateDialogueController();
     // 5-6: input, sounds (which starts the music), frame events of animations.
     GameNotYetBuilt::InitializeInputBindings();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsEngine.h"
@@ -10,7 +11,9 @@
 #include "engine/world/Octree.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/LightComponent.h"
 #include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
 #include "game/NotYetBuilt.h"
@@ -59,8 +62,12 @@ bool Game::AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, M
     {
         return true;
     }
-    entry->skinningPalette = GameNotYetBuilt::SkinningPalette(actor);
-    entry->skinned = entry->skinningPalette != nullptr;
+    // An animated actor is drawn with its animator's palette, which stays put until the frame is recorded.
+    if (const Kiv::AnimatorComponent* animator = actor.GetComponent<Kiv::AnimatorComponent>())
+    {
+        entry->skinned = true;
+        entry->skinningPalette = animator->GetBoneTransforms().data();
+    }
     if (const float* deathTimer = GameNotYetBuilt::EnemyDeathTimer(actor))
     {
         entry->objectParameter = (FadeSeconds - *deathTimer) * 0.25f;
@@ -129,7 +136,17 @@ void Game::RenderScene(GraphicsCommandList& commandList)
             }
             AppendMeshEntry(renderEntries.get(), list, *actor, *mesh, true);
         }
-        GameNotYetBuilt::AppendActorLightsAndParticles(*actor, list);
+        if (LightComponent* light = actor->GetComponent<LightComponent>())
+        {
+            if (Light* placed = light->UpdateLight())
+            {
+                list.lights.push_back(placed);
+            }
+        }
+        if (ParticleSystemComponent* particles = actor->GetComponent<ParticleSystemComponent>())
+        {
+            list.particleSystems.push_back(particles);
+        }
     }
     GameNotYetBuilt::AppendEffects(list,
                                    [this, &list] { return NextRenderEntry(renderEntries.get(), list); });

@@ -65,15 +65,10 @@ CommonUtilities::Matrix4x4<float> GetCheckpointTransform()
 }
 void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>&) {}
 
-const CommonUtilities::Matrix4x4<float>* SkinningPalette(Actor&)
-{
-    return nullptr;
-}
 const float* EnemyDeathTimer(Actor&)
 {
     return nullptr;
 }
-void AppendActorLightsAndParticles(Actor&, RenderList&) {}
 void AppendEffects(RenderList&, const std::function<RenderEntry*()>&) {}
 Light* SunLight(Actor*)
 {

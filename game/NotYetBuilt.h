@@ -48,13 +48,9 @@ CommonUtilities::Matrix4x4<float> GetHubTransform();
 CommonUtilities::Matrix4x4<float> GetCheckpointTransform();
 void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>& transform);
 
-// What the scene submission reads of parts still missing: an actor's skinning palette (animator), an
-// enemy's death timer (enemy brain), the lights and particle systems of an actor (light and particle
-// components), the visual effects' meshes and particles (effect manager), the sun's light, and the static
-// shadow bake (renderer).
-const CommonUtilities::Matrix4x4<float>* SkinningPalette(Actor& actor);
+// What the scene submission reads of parts still missing: an enemy's death timer (enemy brain), the visual
+// effects' meshes and particles (effect manager), the sun's light, and the static shadow bake (renderer).
 const float* EnemyDeathTimer(Actor& actor);
-void AppendActorLightsAndParticles(Actor& actor, RenderList& list);
 void AppendEffects(RenderList& list, const std::function<RenderEntry*()>& nextEntry);
 Light* SunLight(Actor* sunLightActor);
 void BakeShadows(const RenderList& list);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the engine, the game, the tools and the tests need.
+# Installs every Debian package the engine, the game, the tools and the tests need (with --fuzz, also
+# what the fuzz build needs).
 # Idempotent: a second run on a machine that has everything costs about a second.
 set -euo pipefail
 
@@ -20,6 +21,12 @@ packages=(
   nlohmann-json3-dev rapidjson-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
+
+# The fuzz build (scripts/run-fuzzers.sh) also needs clang with its libFuzzer and sanitizer runtimes and
+# the symbolizer; the test build does not.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

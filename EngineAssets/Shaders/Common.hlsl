@@ -127,9 +127,9 @@ cbuffer TimerBuffer : register(b7)  // 16 bytes
 cbuffer BloomBuffer : register(b8)  // 16 bytes
 {
     int BlurStep;  // 0 for the first blur of a pair, 1 for the second
-    float BloomParameter0;
-    float BloomParameter1;
-    float BloomParameter2;
+    float BloomStrength;    // how much of the blurred bright light is added back (0.15)
+    float BloomThreshold;   // the luminance above which light blooms (1.0)
+    float BloomSaturation;  // the colourfulness of the bloom: 0 grey, 1 as lit, above 1 richer (1.1)
 };
 
 cbuffer PostProcessBuffer : register(b9)  // 528 bytes

@@ -35,7 +35,7 @@ float FogDensityAt(float3 position)
     const float height = saturate((FogHeight - position.y) / max(abs(FogHeight), 1.0));
     const float2 noiseUv = position.xz * 0.0002 + float2(TotalTime * 0.01, 0.0);
     const float noise = FogNoise.SampleLevel(TrilinearWrap, noiseUv, 0).r;
-    return FogDensity * 0.001 * (height * height + VolumeDensity(position)) * (0.6 + 0.8 * noise);
+    return FogDensity * 0.0003 * (height * height + VolumeDensity(position)) * (0.6 + 0.8 * noise);
 }
 
 // In-scattered light (rgb) and transmittance (a) along the ray from the camera to the scene point.
@@ -48,7 +48,9 @@ float4 FogAlongRay(float2 uv)
     const float stepLength = rayLength / KIV_FOG_STEPS;
     float3 scattered = float3(0, 0, 0);
     float transmittance = 1.0;
-    const float3 ambient = EnvironmentCube.SampleLevel(TrilinearClamp, float3(0, 1, 0), 8.0).rgb;
+    // The fog scatters the sky's light seen along the ray (a coarse level, so that it is smooth): far
+    // away the scene fades into the colour of the sky behind it.
+    const float3 ambient = SkyboxCube.SampleLevel(TrilinearClamp, direction, 4.0).rgb;
     for (int i = 0; i < KIV_FOG_STEPS; ++i)
     {
         const float3 position = CameraPosition.xyz + direction * (stepLength * (i + 0.5));

@@ -1,5 +1,5 @@
-// The final colour of the frame from "HDRTex" (t0): the volumetric light (t2) is added, the charge
-// effect's speed lines (t3) brighten the edges, a filmic curve maps the light to 0..1, the colour-grading
+// The final colour of the frame from "HDRTex" (t0): the volumetric fog (t2) is composited over it, the
+// charge effect's speed lines (t3) brighten the edges, a filmic curve maps the light to 0..1, the grading
 // table (t1, a 256 x 16 strip of 16 slices of 16 x 16) is applied when one is bound, and the result is
 // encoded for the sRGB display. Debug mode 10 shows the light without the curve, grading or encoding;
 // modes 1 to 8 show their property unchanged.
@@ -52,7 +52,13 @@ float4 main(FullscreenVertex input) : SV_Target
     {
         return float4(saturate(light), 1.0);  // already display values
     }
-    light += VolumetricLight.SampleLevel(TrilinearClamp, input.UV, 0).rgb;
+    if (DebugMode == 0)
+    {
+        // The fog path's volumetric light: in-scattered light and transmittance (the other paths leave
+        // the slot empty).
+        const float4 fog = VolumetricLight.SampleLevel(TrilinearClamp, input.UV, 0);
+        light = light * fog.a + fog.rgb;
+    }
     if (ChargeEffect > 0.0)
     {
         const float2 centred = input.UV - 0.5;

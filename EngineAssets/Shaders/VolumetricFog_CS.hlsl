@@ -1,8 +1,8 @@
-// Volumetric fog into "HalfResVolumetricTex" (u0): one thread per texel of the half-size target, the
-// fog's in-scattered light weighted by how much of the scene ("HDRTex", t0) it hides.
+// Volumetric fog into "HalfResVolumetricTex" (u0): one thread per texel of the half-size target, the fog's
+// in-scattered light (rgb) and the share of the scene's light that passes it (a). The tone mapping
+// composites them over the full-size scene, so that the half-size fog never blurs the scene itself.
 #include "Fog.hlsl"
 
-Texture2D SceneLight : register(t0);
 RWTexture2D<float4> HalfResolutionFog : register(u0);
 
 [numthreads(16, 16, 1)]
@@ -16,7 +16,5 @@ void main(uint3 id : SV_DispatchThreadID)
         return;
     }
     const float2 uv = (float2(id.xy) + 0.5) / float2(width, height);
-    const float4 fog = FogAlongRay(uv);
-    const float3 scene = SceneLight.SampleLevel(TrilinearClamp, uv, 0).rgb;
-    HalfResolutionFog[id.xy] = float4(fog.rgb - scene * (1.0 - fog.a), 1.0);
+    HalfResolutionFog[id.xy] = FogAlongRay(uv);
 }

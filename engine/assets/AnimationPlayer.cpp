@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/assets/SkeletonWalk.h"
 #include "engine/core/StandardErrors.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineEvents.h"
@@ -183,27 +184,7 @@ void AnimationPlayer::SampleJoint(std::int32_t joint)
     {
         return;  // the pose holds until a frame step brings the next frame back into the clip
     }
-    // The subtree in pre-order, without recursion. A joint tree visits each joint once; the visit count is
-    // bounded anyway, so a skeleton whose child lists loop cannot hold the player.
-    std::array<std::int32_t, Skeleton::MaxJoints> pending;
-    std::size_t pendingCount = 0;
-    pending[pendingCount++] = joint;
-    for (std::size_t visits = 0; pendingCount > 0 && visits < jointCount; ++visits)
-    {
-        const std::int32_t index = pending[--pendingCount];
-        if (index < 0 || static_cast<std::size_t>(index) >= jointCount)
-        {
-            Kiv::ThrowInvalidSubscript();
-        }
-        SampleOne(static_cast<std::size_t>(index), animation);
-        const std::vector<std::int32_t>& children =
-            skeleton->joints[static_cast<std::size_t>(index)].children;
-        for (auto child = children.rbegin(); child != children.rend() && pendingCount < pending.size();
-             ++child)
-        {
-            pending[pendingCount++] = *child;
-        }
-    }
+    ForEachJointBelow(*skeleton, joint, [&](std::size_t index) { SampleOne(index, animation); });
 }
 
 void AnimationPlayer::SampleOne(std::size_t joint, const Mesh::Animation& animation)

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
-#include <rapidjson/istreamwrapper.h>
-
+#include "engine/core/BoundedJson.h"
 #include "platform/os/ExecutablePath.h"
 
 std::filesystem::path EngineAssetRoot = "../../EngineAssets/";
@@ -128,14 +128,29 @@ bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document)
     {
         return false;
     }
-    std::ifstream file(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+    {
+        return false;  // opens, but reading it raises an error
+    }
+    std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
     {
         return false;
     }
-    rapidjson::IStreamWrapper stream(file);
-    document.ParseStream(stream);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     file.close();
+    // Nesting deeper than the limit reads as if the file ended before the bracket that goes too deep, so
+    // the document records a parse error there and the recursive reader never goes deeper.
+    std::size_t tooDeepAt = 0;
+    const std::size_t length = Kiv::JsonNestingWithin(text, &tooDeepAt) ? text.size() : tooDeepAt;
+    document.Parse(text.data(), length);
+    return !document.HasParseError() && length == text.size();
+}
+
+bool ParseJsonText(std::string_view text, rapidjson::Document& document)
+{
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     return !document.HasParseError();
 }
 

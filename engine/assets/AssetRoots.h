@@ -24,8 +24,11 @@ bool InitializeAssetRootsFor(const std::filesystem::path& executable);
 std::filesystem::path ResolveAssetPath(std::string_view assetText);
 
 // Reads and parses a JSON asset with RapidJSON's default (strict) flags. False on any failure; after a
-// parse error the document keeps its previous value and holds the error code and offset.
+// parse error the document keeps its previous value and holds the error code and offset. Nesting deeper
+// than Kiv::MaxJsonDepth fails as if the file ended just before the bracket that goes too deep.
 bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document);
+// Parses JSON text with the same flags (for readers that are handed bytes instead of an asset text).
+bool ParseJsonText(std::string_view text, rapidjson::Document& document);
 
 // True when anything exists at the path (links followed). Missing entries and path elements that are not
 // folders count as absent; other failures (permission denied, ...) raise the filesystem error "exists".

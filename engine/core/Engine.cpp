@@ -12,8 +12,8 @@
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/Logging.h"
-#include "engine/core/NotYetBuilt.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
 #include "engine/core/event/Event.h"
@@ -181,7 +181,8 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     // A mesh library registered before (a test's) stays; the defaults go into whichever is registered.
     ServiceRegistry::Register(std::make_unique<MeshLibrary>());
     ServiceRegistry::Get<MeshLibrary>()->LoadDefaults();
-    NotYetBuilt::CreateStateMachineLibrary();
+    // One empty state-machine library; a library registered earlier (by a test) stays.
+    ServiceRegistry::Register(std::make_unique<StateMachineLibrary>());
 
     const GraphicsEngine::ClientSize clientSize = graphics.GetClientSize();
     NotYetBuilt::SetClientSize(clientSize.width, clientSize.height);  // the world library's copy

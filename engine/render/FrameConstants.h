@@ -126,7 +126,7 @@ static_assert(sizeof(TimerRecord) == 16);
 struct BloomRecord
 {
     std::int32_t blurStep = 0;
-    float parameters[3] = {0.0f, 0.0f, 0.0f};
+    float parameters[3] = {0.0f, 0.0f, 0.0f};  // strength, threshold, saturation
 };
 static_assert(sizeof(BloomRecord) == 16);
 

@@ -289,13 +289,13 @@ void GraphicsCommandList::SetShaderResources(const Texture* const* textures, std
     {
         return;
     }
-    std::array<ShaderResourceView*, ShaderResourceSlotCount> views{};
-    if (textures != nullptr)
+    // Only the first `count` entries are read; filling the whole table every call would cost more than the
+    // binding itself.
+    std::array<ShaderResourceView*, ShaderResourceSlotCount> views;
+    for (std::uint32_t i = 0; i < count; ++i)
     {
-        for (std::uint32_t i = 0; i < count; ++i)
-        {
-            views[i] = textures[i] != nullptr ? textures[i]->shaderResourceView.get() : nullptr;
-        }
+        views[i] =
+            textures != nullptr && textures[i] != nullptr ? textures[i]->shaderResourceView.get() : nullptr;
     }
     for (const auto& [bit, stage] : AllStages)
     {

@@ -74,12 +74,19 @@ void GraphicsEngine::ReleaseDevice()
     {
         target.reset();
     }
-    environmentCubeMap.reset();
-    skybox.reset();
+    {
+        const std::lock_guard lock(levelVisualsMutex);
+        environmentCubeMap.reset();
+        skybox.reset();
+        colourGradingTable.reset();
+    }
+    frameVisuals = LevelVisuals();
+    engineFont.reset();
+    debugTextWidget.reset();
     brdfLookup.reset();
     bakedShadowMap.reset();
+    bakedShadow = BakedShadowRecord();
     pickingTexture.reset();
-    colourGradingTable.reset();
     speedLinesTexture.reset();
     erosionTexture.reset();
     fogNoiseTexture.reset();

@@ -5,17 +5,22 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Fnv1a.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4.h"
 #include "engine/render/FrameConstants.h"
+#include "engine/render/FullscreenInput.h"
 #include "engine/render/GpuBuffer.h"
+#include "engine/render/ParticleSystemFile.h"
 #include "engine/render/RenderBatchIndex.h"
 #include "engine/render/RenderItem.h"
 #include "engine/render/RenderList.h"
@@ -26,8 +31,10 @@
 #include "engine/render/TextureCache.h"
 #include "engine/render/TextureSlotMap.h"
 
+class Font;
 struct GBuffer;
 class GraphicsCommandList;
+class EmitterSettings;
 class Light;
 class Material;
 class Mesh;
@@ -36,6 +43,7 @@ struct PipelineStateDesc;
 class RHIDevice;
 class ShaderInfo;
 class Texture;
+class TextWidget;
 struct SDL_Window;
 class VideoTexture;
 
@@ -161,9 +169,52 @@ public:
     void CycleDebugRenderMode(std::int32_t step);
     std::int32_t GetDebugRenderMode() const { return debugRenderMode; }
 
-    // The text of the debug caption shown over the frame.
-    void SetDebugText(std::string_view text) { debugText = text; }
+    // The text of the debug caption shown over the frame (the debug text widget's text).
+    void SetDebugText(std::string_view text);
     const std::string& GetDebugText() const { return debugText; }
+
+    // Reads the font file (at most FontFileLimits::MaxFileBytes) into the font and loads its atlas texture;
+    // true when the atlas loaded. A font file that cannot be opened or read leaves the font unchanged and
+    // gives false; the JSON library's parse and type errors pass to the caller.
+    bool LoadFont(const std::filesystem::path& fontFile, const std::filesystem::path& atlasFile, Font& font);
+    const std::shared_ptr<Font>& GetEngineFont() const { return engineFont; }
+    const std::shared_ptr<TextWidget>& GetDebugTextWidget() const { return debugTextWidget; }
+
+    // Level visuals. The texture setters load the texture of the asset path (an empty path changes
+    // nothing; a texture that cannot be loaded leaves the slot empty); the fog reaches the shaders in the
+    // "Volume Buffer". They may be called from the level-loading thread while the main thread renders: the
+    // frame takes its copy of all five under the same lock at its start.
+    void SetSkybox(const std::filesystem::path& path);
+    void SetCubemap(const std::filesystem::path& path);
+    void SetColorGradingLut(const std::filesystem::path& path);
+    void SetFog(float density, float height);
+    std::shared_ptr<Texture> GetSkybox() const;
+    std::shared_ptr<Texture> GetCubemap() const;
+    std::shared_ptr<Texture> GetColorGradingLut() const;
+    float GetFogDensity() const;
+    float GetFogHeight() const;
+
+    // Renders the level's static shadow map from the list's first directional light (placed 10000 units
+    // against its direction, seen orthographically over 65535 units) and fills the baked shadow record;
+    // records and executes its own list at once. Without a directional light the map is only cleared; with
+    // more than 8 lights the record is filled but nothing is drawn.
+    void BakeShadows(const RenderList& renderList);
+    const BakedShadowRecord& GetBakedShadowRecord() const { return bakedShadow; }
+    // The orthographic box the baked map sees (65535 units wide, 0.1 to 35000 deep) and the step from clip
+    // space to shadow-map texture coordinates (v down).
+    static CommonUtilities::Matrix4x4<float> BakedShadowProjection();
+    static CommonUtilities::Matrix4x4<float> ShadowTextureSpace();
+    const std::shared_ptr<Texture>& GetBakedShadowMap() const { return bakedShadowMap; }
+
+    // A full-screen pass: four vertices as a strip into the target, with the state (its parts in the
+    // override flags forced over every state set), the input groups bound for the stages while it draws.
+    // Without inputs and with clearTarget the target is cleared first. Nothing without a target.
+    void DrawFullscreenPass(GraphicsCommandList& commandList, std::string_view name,
+                            const PipelineState& state, Texture* target, const FullscreenInput* inputs,
+                            std::int32_t inputCount, std::uint32_t stages, std::uint32_t overrideFlags,
+                            bool clearTarget);
+    // Tests: every full-screen pass is appended to the log while one is set (null stops it).
+    void SetFullscreenPassLog(std::vector<FullscreenPassCall>* log) { fullscreenPassLog = log; }
 
     // The texture of a DDS asset, loaded once per resolved path: every later request gets the same object.
     // Null when the file cannot be read or holds no texture the device can make; nothing is remembered then.
@@ -206,6 +257,25 @@ public:
     // The materials recorded under a shader name; null when none.
     const std::vector<std::shared_ptr<Material>>* GetMaterialsUsingShader(std::string_view name) const;
 
+    // Particle systems. LoadParticleSystem reads a particle-system file into the component: its name
+    // ("UnNamed" without one) and one particle or ribbon emitter per emitter record of type 1 or 2, each
+    // with its material (a record with "Enabled": false gives a disabled emitter). True when the component
+    // holds an emitter afterwards; a file that is not valid leaves the component untouched. The reader's
+    // exceptions pass to the caller.
+    bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent& component);
+    // Reads the file (at most ParticleSystemFileLimits::MaxFileBytes) into a record, loading each emitter's
+    // material through the callback (when set): a material that fails ends the reading with the record
+    // not valid. A file that cannot be opened (or is too large) throws std::runtime_error "Could not open
+    // particle system json: " (or "Particle system json too large: ") and the path; malformed JSON, a root
+    // or emitter that is not an object and values of the wrong type throw the JSON library's exceptions.
+    static ParticleSystemRecord ReadParticleSystemFile(std::string_view path,
+                                                       const MaterialLoadCallback& callback);
+    // The same for the file's text.
+    static ParticleSystemRecord ReadParticleSystemText(std::string_view text,
+                                                       const MaterialLoadCallback& callback);
+    // Applies one "Settings" object, key by key in the format's order.
+    static void ReadEmitterSettings(const nlohmann::json& json, EmitterSettings& settings);
+
     // A depth texture "ShadowMap" of the given side, with six faces when it is a cube. False without a
     // device or when the GPU refuses it.
     bool CreateShadowMap(Texture& texture, bool cube, float size);
@@ -247,6 +317,7 @@ public:
     const PipelineState& GetPipelineState(BuiltInPipeline pipeline) const;
     Texture* GetScreenTarget(ScreenTarget target) const;
     Texture* GetBrdfLookup() const { return brdfLookup.get(); }
+    const Texture* GetBlueNoiseTexture() const { return blueNoiseTexture.get(); }
     Texture* GetPickingTexture() const { return pickingTexture.get(); }
     GBuffer* GetGBuffer() const { return gbuffer.get(); }
     const std::vector<Sampler>& GetSamplers() const { return samplers; }
@@ -312,6 +383,18 @@ private:
     void RenderBloom(GraphicsCommandList& commandList);
     void RenderFinalComposite(GraphicsCommandList& commandList);
     void RenderScreenText(GraphicsCommandList& commandList);
+    // Every forward, then deferred, item that casts shadows, into the bound shadow map.
+    void DrawShadowCasters(GraphicsCommandList& commandList);
+    void DrawOneInputPass(GraphicsCommandList& commandList, std::string_view name, BuiltInPipeline pipeline,
+                          const Texture* input, std::uint32_t inputRegister, ScreenTarget target,
+                          std::uint32_t stages, std::uint32_t overrideFlags);
+    void UploadBloomRecord(GraphicsCommandList& commandList, const BloomRecord& record);
+    void CreateEngineFont();
+    // Copies the level visuals for the frame being recorded.
+    void TakeLevelVisuals();
+    // Loads the level texture of the path into the slot under the level-visuals lock (an empty path
+    // changes nothing).
+    void SetLevelTexture(const std::filesystem::path& path, std::shared_ptr<Texture>& slot);
     void RenderParticleSystem(GraphicsCommandList& commandList, ParticleSystemComponent& system);
     // The shader of that name, loaded from the compiled-shader folder when it is not in the table yet.
     const Shader* FindOrLoadShader(std::string_view name);
@@ -331,6 +414,8 @@ private:
     std::unordered_map<std::string, std::vector<std::shared_ptr<Material>>, Fnv1aHash, std::equal_to<>>
         materialsByShader;
 
+    // The level visuals, written by the setters from any thread under the lock; the frame reads its copy.
+    mutable std::mutex levelVisualsMutex;
     std::shared_ptr<Texture> environmentCubeMap;
     std::shared_ptr<Texture> skybox;
     std::unique_ptr<Texture> brdfLookup;
@@ -351,6 +436,18 @@ private:
     bool antiAliasingEnabled = true;
     float fogDensity = 0.075f;
     float fogHeight = 10000.0f;
+    struct LevelVisuals
+    {
+        std::shared_ptr<Texture> skybox;
+        std::shared_ptr<Texture> cubemap;
+        std::shared_ptr<Texture> colourGradingTable;
+        float fogDensity = 0.0f;
+        float fogHeight = 0.0f;
+    };
+    LevelVisuals frameVisuals;
+    std::shared_ptr<Font> engineFont;
+    std::shared_ptr<TextWidget> debugTextWidget;
+    std::vector<FullscreenPassCall>* fullscreenPassLog = nullptr;
     std::array<CommonUtilities::Vector4<float>, PlayerTrailLength> playerTrail{};
     float trailTimer = 0.0f;
     std::shared_ptr<Material> defaultForwardMaterial;

@@ -78,8 +78,8 @@ void GraphicsEngine::AdvancePlayerTrail(const Vector4& player, float frameSecond
 void GraphicsEngine::UploadFogVolumes(GraphicsCommandList& list)
 {
     VolumeBufferRecord volumes;
-    volumes.fogHeight = fogHeight;
-    volumes.fogDensity = fogDensity;
+    volumes.fogHeight = frameVisuals.fogHeight;
+    volumes.fogDensity = frameVisuals.fogDensity;
     const Kiv::SceneProvider* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
     const std::vector<Actor*>* tagged = provider != nullptr && provider->scene != nullptr
                                             ? provider->scene->FindTagList("boxvolume")
@@ -229,16 +229,21 @@ void GraphicsEngine::RenderDynamicShadows(GraphicsCommandList& list, const Matri
         }
         UpdateConstantBuffer(list, ConstantBufferSlot::Frame, &frameRecord, sizeof(frameRecord),
                              ConstantBufferSlot::Frame, VS | GS | PS);
-        for (const auto& [queue, count] :
-             {std::pair(&forwardQueue, forwardCount), std::pair(&deferredQueue, deferredCount)})
+        DrawShadowCasters(list);
+    }
+}
+
+void GraphicsEngine::DrawShadowCasters(GraphicsCommandList& list)
+{
+    for (const auto& [queue, count] :
+         {std::pair(&forwardQueue, forwardCount), std::pair(&deferredQueue, deferredCount)})
+    {
+        for (std::size_t i = 0; i < count; ++i)
         {
-            for (std::size_t i = 0; i < count; ++i)
+            const RenderItem& item = (*queue)[i];
+            if ((item.renderFlags & RenderFlag::IgnoreShadowPass) == 0)
             {
-                const RenderItem& item = (*queue)[i];
-                if ((item.renderFlags & RenderFlag::IgnoreShadowPass) == 0)
-                {
-                    DrawRenderItem(item, list);
-                }
+                DrawRenderItem(item, list);
             }
         }
     }
@@ -337,6 +342,7 @@ void GraphicsEngine::RenderFrame(GraphicsCommandList& list, const Matrix& camera
     {
         return;
     }
+    TakeLevelVisuals();
     // 1. Player values and the timer.
     const HealthAndManaRecord healthAndMana{renderList.health, renderList.mana, {0.0f, 0.0f}};
     UpdateConstantBuffer(list, ConstantBufferSlot::HealthAndMana, &healthAndMana, sizeof(healthAndMana),
@@ -359,8 +365,9 @@ void GraphicsEngine::RenderFrame(GraphicsCommandList& list, const Matrix& camera
     list.SetRenderTarget(GetScreenTarget(ScreenTarget::Hdr), nullptr);
     list.SetPipelineState(GetPipelineState(BuiltInPipeline::Default));
     BindTexture(list, brdfLookup.get(), 99, PS);
-    BindTexture(list, skybox.get(), 92, GS | PS);
-    BindTexture(list, environmentCubeMap.get(), 98, GS | PS);
+    // The fog's compute pass lights its fog with the sky, so the skybox is bound for compute too.
+    BindTexture(list, frameVisuals.skybox.get(), 92, GS | CS | PS);
+    BindTexture(list, frameVisuals.cubemap.get(), 98, GS | PS);
     UpdateConstantBuffer(list, ConstantBufferSlot::BakedShadow, &bakedShadow, sizeof(bakedShadow),
                          ConstantBufferSlot::BakedShadow, GS | CS | PS);
     BindTexture(list, bakedShadowMap.get(), 91, GS | CS | PS);

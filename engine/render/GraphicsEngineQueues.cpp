@@ -7,11 +7,11 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/NotYetBuilt.h"
 #include "engine/render/PipelineState.h"
 #include "engine/render/RenderFlag.h"
 #include "engine/render/ShaderStageFlags.h"
 #include "engine/render/Texture.h"
+#include "engine/world/components/ParticleSystemComponent.h"
 
 namespace
 {
@@ -100,7 +100,7 @@ void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& 
     }
     for (ParticleSystemComponent* system : renderList.particleSystems)
     {
-        if (system != nullptr && Kiv::NotYetBuilt::ParticlePlayState(*system) > 0)
+        if (system != nullptr && system->GetPlayState() > 0)
         {
             frameParticleSystems.push_back(system);
         }

@@ -7,16 +7,17 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/render/CompiledPipelineDesc.h"
+#include "engine/render/Font.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/InputElement.h"
 #include "engine/render/LerpClamped.h"
 #include "engine/render/Material.h"
-#include "engine/render/NotYetBuilt.h"
 #include "engine/render/PipelineState.h"
 #include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RHIDevice.h"
+#include "engine/render/TextWidget.h"
 #include "engine/render/Texture.h"
 
 namespace
@@ -263,12 +264,24 @@ bool GraphicsEngine::StartRenderer()
     {
         return false;
     }
-    environmentCubeMap = LoadTexture("Textures/T_EN_Cubemap_03.dds");
-    skybox = LoadTexture("Textures/T_EN_Cubemap_01.dds");
+    {
+        auto environment = LoadTexture("Textures/T_EN_Cubemap_03.dds");
+        auto sky = LoadTexture("Textures/T_EN_Cubemap_01.dds");
+        const std::lock_guard lock(levelVisualsMutex);
+        environmentCubeMap = std::move(environment);
+        skybox = std::move(sky);
+    }
     blueNoiseTexture = LoadTexture("Environmental/T_BlueNoise128.dds");
 
-    Kiv::NotYetBuilt::LoadEngineFont(*this, ResolveAssetPath("Text/comic.json"),
-                                     ResolveAssetPath("Text/comic.dds"));
+    engineFont = std::make_shared<Font>();
+    try
+    {
+        LoadFont(ResolveAssetPath("Text/comic.json"), ResolveAssetPath("Text/comic.dds"), *engineFont);
+    }
+    catch (const std::exception&)
+    {
+        // A damaged font file leaves the engine without glyphs: the debug caption draws nothing.
+    }
     PipelineStateDesc fontDesc;
     fontDesc.name = "FontMaterial";
     fontDesc.vertexShader = "FontMaterial_VS";
@@ -276,7 +289,14 @@ bool GraphicsEngine::StartRenderer()
     fontDesc.blend = static_cast<std::uint8_t>(BlendMode::Alpha);
     fontMaterial = std::make_shared<Material>();
     CreateMaterialPipeline(fontDesc, *fontMaterial);
-    Kiv::NotYetBuilt::CreateDebugTextWidget(*this, fontMaterial);
+    debugTextWidget = std::make_shared<TextWidget>("Debug Text Widget");
+    debugTextWidget->SetFont(engineFont);
+    debugTextWidget->SetScale(16.0f);
+    debugTextWidget->SetPosition(25.0f, 25.0f);
+    debugTextWidget->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    debugText.clear();
+    debugTextWidget->SetText(debugText);
+    debugTextWidget->SetMaterial(fontMaterial);
 
     RenderBrdfLookup();
     BuildAmbientOcclusionKernel();

@@ -314,22 +314,16 @@ void RHIDevice::SetFullscreen(SDL_Window* target, Texture&, Texture&, bool fulls
     }
     if (fullscreenMode)
     {
-        // The window's outer rectangle, frame included, to come back to.
+        // The client rectangle to come back to. It is saved and restored through the same client-area
+        // calls: mixing in the frame (an outer rectangle put back as a client one) would move the window
+        // by its frame and grow it by the frame's size on every round trip.
         int x = 0;
         int y = 0;
         int w = 0;
         int h = 0;
-        int top = 0;
-        int left = 0;
-        int bottom = 0;
-        int right = 0;
         SDL_GetWindowPosition(target, &x, &y);
         SDL_GetWindowSize(target, &w, &h);
-        if (SDL_GetWindowBordersSize(target, &top, &left, &bottom, &right) != 0)
-        {
-            top = left = bottom = right = 0;
-        }
-        savedWindowRect = {x - left, y - top, x + w + right, y + h + bottom};
+        savedWindowRect = {x, y, x + w, y + h};
         SDL_Rect monitor{};
         if (MonitorRect(target, monitor))
         {
@@ -338,12 +332,15 @@ void RHIDevice::SetFullscreen(SDL_Window* target, Texture&, Texture&, bool fulls
     }
     else
     {
-        // Back to a framed window at the recorded rectangle. Before any switch to full screen that
-        // rectangle is empty; the window system then keeps the window's size.
+        // Back to a framed window at the saved client rectangle. Before any switch to full screen that
+        // rectangle is empty; the window then keeps its place and size.
         SDL_SetWindowBordered(target, SDL_TRUE);
-        SDL_SetWindowPosition(target, savedWindowRect.left, savedWindowRect.top);
-        SDL_SetWindowSize(target, savedWindowRect.right - savedWindowRect.left,
-                          savedWindowRect.bottom - savedWindowRect.top);
+        if (savedWindowRect.right > savedWindowRect.left && savedWindowRect.bottom > savedWindowRect.top)
+        {
+            SDL_SetWindowPosition(target, savedWindowRect.left, savedWindowRect.top);
+            SDL_SetWindowSize(target, savedWindowRect.right - savedWindowRect.left,
+                              savedWindowRect.bottom - savedWindowRect.top);
+        }
     }
     SDL_ShowWindow(target);
 }

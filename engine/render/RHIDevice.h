@@ -88,7 +88,7 @@ public:
     bool ResizeSwapChain(SDL_Window* window, Texture& backBuffer, Texture& depthBuffer);
     // ResizeSwapChain, then the registered G-buffer and every screen texture at their scales.
     void Resize(SDL_Window* window, Texture& backBuffer, Texture& depthBuffer);
-    // Borderless over the monitor (recording the window's rectangle) or windowed at the recorded
+    // Borderless over the monitor (recording the window's client rectangle) or windowed at the recorded
     // rectangle. The swap chain follows at the next Resize.
     void SetFullscreen(SDL_Window* window, Texture& backBuffer, Texture& depthBuffer, bool fullscreen);
 

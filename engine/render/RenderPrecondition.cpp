@@ -2,11 +2,8 @@
 
 #include "engine/core/Logging.h"
 
-bool RenderPrecondition(bool holds, const char* what)
+bool RenderPreconditionBroken(const char* what)
 {
-    if (!holds)
-    {
-        KIV_LOG_ERROR("Renderer call refused: {}", what);
-    }
-    return holds;
+    KIV_LOG_ERROR("Renderer call refused: {}", what);
+    return false;
 }

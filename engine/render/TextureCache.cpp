@@ -8,10 +8,13 @@
 std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesystem::path& resolvedPath)
 {
     const std::wstring key = resolvedPath.wstring();
-    const auto found = textures.find(key);
-    if (found != textures.end())
     {
-        return found->second;
+        const std::lock_guard lock(mutex);
+        const auto found = textures.find(key);
+        if (found != textures.end())
+        {
+            return found->second;
+        }
     }
     // Only a regular file can hold a texture: a folder (an empty name resolves to the asset root) opens as a
     // stream whose size is meaningless.
@@ -43,6 +46,18 @@ std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesy
     {
         return nullptr;
     }
-    textures.emplace(key, texture);
-    return texture;
+    const std::lock_guard lock(mutex);
+    return textures.emplace(key, texture).first->second;
+}
+
+std::size_t TextureCache::Size() const
+{
+    const std::lock_guard lock(mutex);
+    return textures.size();
+}
+
+void TextureCache::Clear()
+{
+    const std::lock_guard lock(mutex);
+    textures.clear();
 }

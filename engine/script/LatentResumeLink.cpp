@@ -1,15 +1,32 @@
 #include "engine/script/LatentResumeLink.h"
 
+#include "engine/script/LatentResumeQueue.h"
 #include "engine/script/ScriptGraph.h"
 
 bool LatentResumeLink::Resume(std::uint32_t handle)
+{
+    std::unique_lock guard(mutex);
+    if (graph == nullptr || graph->IsStopped())
+    {
+        return false;
+    }
+    const std::uint64_t ticket = ++posted;
+    LatentResumeQueue::Get().Post(shared_from_this(), handle, ticket);
+    changed.wait(guard, [this, ticket] { return graph == nullptr || completed >= ticket; });
+    return graph != nullptr && completed == ticket && lastRan;
+}
+
+void LatentResumeLink::RunResumption(std::uint32_t handle, std::uint64_t ticket)
 {
     ScriptGraph* target = nullptr;
     {
         std::lock_guard guard(mutex);
         if (graph == nullptr || graph->IsStopped())
         {
-            return false;
+            completed = ticket;
+            lastRan = false;
+            changed.notify_all();
+            return;
         }
         target = graph;
         ++resumptionsInProgress;
@@ -18,9 +35,10 @@ bool LatentResumeLink::Resume(std::uint32_t handle)
     {
         std::lock_guard guard(mutex);
         --resumptionsInProgress;
+        completed = ticket;
+        lastRan = true;
     }
     changed.notify_all();
-    return true;
 }
 
 bool LatentResumeLink::WaitFor(std::chrono::steady_clock::duration duration)

@@ -7,12 +7,13 @@
 
 class ScriptGraph;
 
-// The road from a latent node's worker threads back into its graph. The node and its workers share the
-// link; the node detaches it when it is destroyed, which ends the workers' waits and waits for any
-// resumption in progress, so a worker never touches a node or graph that is gone. The link's own lock is
-// never held while the graph runs, so a node may use the link from inside a run; Detach must not be
-// called with the graph's lock held (node destructors are not).
-class LatentResumeLink
+// The road from a latent node's worker threads back into its graph. A worker never runs the graph: it
+// hands the resumption to the main thread (through LatentResumeQueue, which the node-script manager's tick
+// drains) and waits until it has run there. The node and its workers share the link; the node detaches it
+// when it is destroyed, which ends the workers' waits and waits for any resumption in progress, so a
+// worker never touches a node or graph that is gone. Detach must not be called with the graph's lock held
+// (node destructors are not).
+class LatentResumeLink : public std::enable_shared_from_this<LatentResumeLink>
 {
 public:
     explicit LatentResumeLink(ScriptGraph& graph) : graph(&graph) {}
@@ -22,8 +23,11 @@ public:
         return std::make_shared<LatentResumeLink>(graph);
     }
 
-    // Resumes the graph at the handle; false when detached or the graph is stopped.
+    // Worker side: queues the resumption for the main thread and waits until it ran there (true), or was
+    // dropped because the link was detached or the graph stopped (false).
     bool Resume(std::uint32_t handle);
+    // Main-thread side, called by the queue: resumes the graph at the handle unless detached or stopped.
+    void RunResumption(std::uint32_t handle, std::uint64_t ticket);
     // Sleeps for the duration unless detached first; true when still attached afterwards.
     bool WaitFor(std::chrono::steady_clock::duration duration);
     // Ends every wait and returns once no resumption is in progress; later resumptions do nothing.
@@ -35,4 +39,7 @@ private:
     std::condition_variable changed;
     ScriptGraph* graph;
     int resumptionsInProgress = 0;
+    std::uint64_t posted = 0;
+    std::uint64_t completed = 0;  // the last ticket the main thread dealt with
+    bool lastRan = false;
 };

@@ -25,6 +25,12 @@ NodeScriptComponent::NodeScriptComponent(Actor* owner)
 
 NodeScriptComponent::~NodeScriptComponent()
 {
+    // A level reset clears the manager first; a component destroyed otherwise (an actor dropped by a
+    // cancelled spawn) must not stay listed.
+    if (auto* manager = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>())
+    {
+        manager->Unregister(this);
+    }
     if (graph != nullptr)
     {
         graph->StopGraph();

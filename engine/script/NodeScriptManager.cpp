@@ -1,5 +1,6 @@
 #include "engine/script/NodeScriptManager.h"
 
+#include "engine/script/LatentResumeQueue.h"
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/script/ScriptGraph.h"
 #include "engine/script/ScriptNodeTypes.h"
@@ -23,6 +24,18 @@ void NodeScriptManager::Register(NodeScriptComponent* component)
     beginPlayQueue.push_back(graph);
 }
 
+void NodeScriptManager::Unregister(NodeScriptComponent* component)
+{
+    if (component == nullptr)
+    {
+        return;
+    }
+    std::erase(components, component);
+    ScriptGraph* graph = component->GetGraph();
+    std::erase(tickGraphs, graph);
+    std::erase(beginPlayQueue, graph);
+}
+
 void NodeScriptManager::Tick(float deltaSeconds)
 {
     while (!beginPlayQueue.empty())
@@ -34,6 +47,8 @@ void NodeScriptManager::Tick(float deltaSeconds)
             graph->CallEntryPoint("BeginPlay", nullptr);
         }
     }
+    // Delay and Timeline resumptions their workers posted since the last tick.
+    LatentResumeQueue::Get().RunPending();
     SetScriptArg<float>(arguments, "Delta Time", deltaSeconds);
     for (ScriptGraph* graph : tickGraphs)
     {

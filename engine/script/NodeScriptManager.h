@@ -10,8 +10,9 @@ class ScriptGraph;
 namespace Kiv
 {
 // Drives the script graphs of the loaded level: "BeginPlay" once on each registered graph at the next
-// tick, "TickEvent" with "Delta Time" at every tick on each graph that had a "TickEvent" entry point when
-// it registered; a level reset stops and forgets them. The graphs belong to their components.
+// tick, then the latent resumptions (Delay, Timeline) posted since the last tick, then "TickEvent" with
+// "Delta Time" on each graph that had a "TickEvent" entry point when it registered; a level reset stops
+// and forgets them. The graphs belong to their components.
 class NodeScriptManager
 {
 public:
@@ -23,6 +24,8 @@ public:
     // Called by a component once its graph is loaded (on the thread that spawns the level, while the
     // main thread does not tick).
     void Register(NodeScriptComponent* component);
+    // Forgets the component and its graph (a component destroyed while the manager still lists it).
+    void Unregister(NodeScriptComponent* component);
     // Main thread, once a frame.
     void Tick(float deltaSeconds);
     // Main thread, at a level reset: stops every registered graph, clears its latent handles (which also

@@ -88,8 +88,8 @@ void SGNode_DelayNode::RunWorker(std::shared_ptr<LatentResumeLink> link, std::sh
             {
                 break;
             }
-            link->Resume(handle);
-            if (!state->repeat.load())
+            // Returns once the main thread has run the resumption, which also re-read "Repeat".
+            if (!link->Resume(handle) || !state->repeat.load())
             {
                 break;
             }

@@ -7,9 +7,10 @@
 
 class LatentResumeLink;
 
-// Leaves through "Output" at once and, "Delay" whole seconds later, resumes the graph at the node from a
-// worker thread to leave through "On Finished"; with "Repeat" it keeps doing so every "Delay" seconds
-// while "Repeat" reads true. One worker per node at a time.
+// Leaves through "Output" at once and, "Delay" whole seconds later, has the graph resumed at the node to
+// leave through "On Finished"; with "Repeat" it keeps doing so every "Delay" seconds while "Repeat" reads
+// true. A worker thread keeps the time and hands each resumption to the main thread (the node-script
+// manager's tick). One worker per node at a time.
 class SGNode_DelayNode : public ScriptGraphNode
 {
 public:

@@ -12,9 +12,10 @@
 class LatentResumeLink;
 
 // Plays a keyframed curve over "length" seconds, forwards or backwards. The exec inputs start, reverse or
-// stop it; while it plays, a worker thread resumes the graph at the node every step (the engine's frame
-// time), which advances the time, writes the curve's value to "Alpha" and leaves through "Update", or
-// through "Finished" at the end. The curve and play state are the node's custom data.
+// stop it; while it plays, a worker thread has the graph resumed at the node every step (the engine's
+// frame time), on the main thread at the node-script manager's tick; each resumption advances the time,
+// writes the curve's value to "Alpha" and leaves through "Update", or through "Finished" at the end. The
+// curve and play state are the node's custom data.
 class SGNode_Timeline : public ScriptGraphNode
 {
 public:

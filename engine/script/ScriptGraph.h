@@ -38,8 +38,8 @@ public:
     // Fires the event node registered under name. False when there is no such entry point or the graph
     // was found stopped; args may be null.
     bool CallEntryPoint(std::string_view name, const ScriptArgs* args);
-    // Enters again the latent node holding the handle (called from worker threads); unknown handles are
-    // ignored. args may be null.
+    // Enters again the latent node holding the handle (the latent nodes' workers have the main thread do
+    // it); unknown handles are ignored. args may be null.
     void ResumeLatent(std::uint32_t handle, const ScriptArgs* args);
     // The pin holding the value that feeds the given pin, or null when its pure source node failed.
     ScriptGraphPin* GetPinValue(std::int32_t pinId);

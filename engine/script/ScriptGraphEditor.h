@@ -26,7 +26,8 @@ public:
     // Empties the graph and rebuilds it from a BSON graph document. False when the reading stopped early
     // (an unregistered type, a node the graph refuses, a taken entry-point name: what was built so far
     // stays) or when the bytes are no valid graph file (malformed or truncated BSON, a missing key, a
-    // value of the wrong kind: the graph is left empty and an error is logged).
+    // value of the wrong kind, pure nodes feeding each other in a cycle or in an overlong chain: the graph
+    // is left empty and an error is logged).
     bool LoadGraph(std::span<const std::uint8_t> bytes);
 
     bool CanAddNode(std::type_index nodeType) const;

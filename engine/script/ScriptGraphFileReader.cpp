@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/BsonNesting.h"
 #include "engine/core/Logging.h"
+#include "engine/script/PureNodeChains.h"
 #include "engine/script/ScriptGraph.h"
 #include "engine/script/ScriptGraphEditor.h"
 #include "engine/script/ScriptGraphEventNode.h"
@@ -135,6 +137,10 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
     ClearGraph();
     try
     {
+        if (!Kiv::BsonNestingWithin(bytes))
+        {
+            throw BadGraphFile(fmt::format("documents nest deeper than {} levels", Kiv::MaxBsonDepth));
+        }
         const Json document = Json::from_bson(bytes.begin(), bytes.end(), true, true);
         if (!document.is_object())
         {
@@ -293,6 +299,14 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
     {
         // Covers malformed and truncated BSON as well: the file is refused as a whole.
         KIV_LOG_ERROR("The script graph file is not valid and was not loaded: {}", e.what());
+        ClearGraph();
+        return false;
+    }
+
+    std::string problem;
+    if (!Kiv::Script::CheckPureNodeChains(graph, problem))
+    {
+        KIV_LOG_ERROR("The script graph file is not valid and was not loaded: {}", problem);
         ClearGraph();
         return false;
     }

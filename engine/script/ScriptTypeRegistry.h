@@ -69,17 +69,17 @@ public:
     template <typename T>
     void RegisterNodeType(std::string name)
     {
-        ScriptTypeInfo record{
-            .name = std::move(name),
-            .type = std::type_index(typeid(T)),
-            .size = sizeof(T),
-            .alignment = static_cast<std::int32_t>(alignof(T)),
-            .defaultInstance = nullptr,
-            .Create = []() -> void* { return static_cast<ScriptGraphNode*>(new T()); },
-            .Destroy = [](void* instance) { delete static_cast<ScriptGraphNode*>(instance); },
-            .Copy = nullptr,
-            .Serialize = nullptr,
-            .Deserialize = nullptr};
+        ScriptTypeInfo record{.name = std::move(name),
+                              .type = std::type_index(typeid(T)),
+                              .size = sizeof(T),
+                              .alignment = static_cast<std::int32_t>(alignof(T)),
+                              .defaultInstance = nullptr,
+                              .Create = []() -> void* { return static_cast<ScriptGraphNode*>(new T()); },
+                              .Destroy = [](void* instance)
+                              { delete static_cast<T*>(static_cast<ScriptGraphNode*>(instance)); },
+                              .Copy = nullptr,
+                              .Serialize = nullptr,
+                              .Deserialize = nullptr};
         AddNodeType(std::move(record));
     }
 

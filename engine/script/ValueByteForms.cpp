@@ -165,8 +165,12 @@ int DeserializeFloatList(std::span<const std::uint8_t> bytes, void* instance)
     {
         return ERANGE;
     }
-    list.resize(count);
-    std::memcpy(list.data(), bytes.data() + 4, std::size_t{count} * 4);
+    // An empty list has no storage to copy into (its data pointer may be null).
+    if (count > 0)
+    {
+        list.resize(count);
+        std::memcpy(list.data(), bytes.data() + 4, std::size_t{count} * 4);
+    }
     return 0;
 }
 }  // namespace Kiv::Script

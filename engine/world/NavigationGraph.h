@@ -1,17 +1,84 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "engine/core/math/Vector3.h"
 #include "engine/world/KivG_Node.h"
+#include "engine/world/NavigationPath.h"
 
 class Actor;
+struct PositionsImportResult;
 
-// The level's navigation graph, owned by the scene. Building it from an imported navigation mesh comes
-// with the gameplay layer and the model importer.
+// The level's navigation graph, owned by the scene: one node per polygon of the level's navigation mesh,
+// polygons sharing an edge as neighbours, an A* search over the node centres, nearest-node and radius
+// queries, and a coarse grid of the nodes over 512 x 512 cells. Built once on the level-loading thread,
+// queried on the main thread; searches write into the nodes, so two must never run at once.
 class NavigationGraph
 {
 public:
-    Actor* navMeshActor = nullptr;  // shown by the scene every frame once the level manager made it
-    std::vector<float> vertices;    // three floats a vertex, in graph axes
+    using Point = CommonUtilities::Vector3<float>;
+    using Cell = std::vector<KivG_Node*>;
+
+    static constexpr std::int32_t CellSize = 512;
+    // A search gives up after this many expansions and returns the best partial path.
+    static constexpr std::size_t MaxExpansions = 500;
+    // Crowding penalty of the fallback: added to a node's h per other enemy within the radius.
+    static constexpr std::int32_t CrowdPenalty = 5000;
+    static constexpr float CrowdRadius = 500.0f;
+    // The grid is not used by the queries; its size is bounded so that a huge mesh cannot make it
+    // exhaust memory.
+    static constexpr std::int32_t MaxGridCells = 1024;
+
+    NavigationGraph();
+    ~NavigationGraph();
+    NavigationGraph(const NavigationGraph&) = delete;
+    NavigationGraph& operator=(const NavigationGraph&) = delete;
+
+    // Rebuilds the graph from the imported navigation mesh. Polygons with fewer than three indices or with
+    // an index outside their mesh's vertices are left out.
+    void Build(const PositionsImportResult& meshes);
+
+    // Null when the graph has no node; ties keep the earlier node.
+    KivG_Node* FindNearestNode(const Point& point) const;
+    // Nodes whose centre lies strictly within the radius, in node-list order.
+    std::vector<std::shared_ptr<KivG_Node>> GetNodesInRadius(const Point& point, float radius) const;
+    // A* from the node nearest the start to the node nearest the goal; the requester is left out of the
+    // crowding penalty of the fallback.
+    NavigationPath FindPath(const Point& start, const Point& goal, const Actor* requester);
+    // The grid cells whose column the triangle's footprint overlaps, columns outer and rows inner.
+    std::vector<Cell*> CollectTriangleCells(const std::array<Point, 3>& triangle);
+
+    // The cost of a step between two points, height ignored: 10 per unit straight, 14 diagonally, from
+    // the differences truncated to whole units.
+    static std::int32_t StepCost(const Point& from, const Point& to);
+
+    Actor* navMeshActor = nullptr;  // the display actor; the scene owns it
+    std::vector<Point> vertices;    // in level axes
     std::vector<std::shared_ptr<KivG_Node>> nodes;
+    std::vector<Cell> cells;  // row-major: column + row x columns
+    std::int32_t cellWidth = CellSize;
+    std::int32_t cellDepth = CellSize;
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+
+private:
+    // The open-list entries of a search, lowest g + h first, ties by the order the nodes were added.
+    struct OpenEntry
+    {
+        std::int64_t f;
+        std::uint32_t order;
+        KivG_Node* node;
+    };
+
+    void LinkNeighbours();
+    void BuildGrid(float smallestX, float largestX, float smallestZ, float largestZ);
+    void ApplyCrowdPenalty(const Actor* requester);
+    NavigationPath PathTo(const KivG_Node* end, const KivG_Node* start, bool found) const;
+
+    // Scratch of the searches, kept between them.
+    std::vector<OpenEntry> openHeap;
+    std::vector<KivG_Node*> closed;
+    std::uint32_t searchStamp = 0;
 };

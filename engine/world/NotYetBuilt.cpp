@@ -1,8 +1,8 @@
 #include "engine/world/NotYetBuilt.h"
 
-#include <atomic>
+#include <fmt/format.h>
 
-#include "engine/world/level/ActorRecord.h"
+#include <atomic>
 
 namespace Kiv::NotYetBuilt
 {
@@ -10,7 +10,8 @@ namespace
 {
 std::atomic<std::uint32_t> clientWidth{0};
 std::atomic<std::uint32_t> clientHeight{0};
-std::atomic<LevelVisualsHandler> levelVisualsHandler{nullptr};
+std::atomic<LevelVisualsRecorder> levelVisualsRecorder{nullptr};
+std::atomic<AnimatorLoadRecorder> animatorLoadRecorder{nullptr};
 }  // namespace
 
 void SetClientSize(std::uint32_t width, std::uint32_t height)
@@ -24,23 +25,63 @@ ClientSize GetClientSize()
     return {clientWidth.load(), clientHeight.load()};
 }
 
-void SetLevelVisualsHandler(LevelVisualsHandler handler)
+void SetLevelVisualsRecorder(LevelVisualsRecorder recorder)
 {
-    levelVisualsHandler.store(handler);
+    levelVisualsRecorder.store(recorder);
 }
 
-void ApplyLevelVisuals(const std::string& levelName)
+namespace
 {
-    if (const LevelVisualsHandler handler = levelVisualsHandler.load())
+void Record(const LevelVisualsCall& call)
+{
+    if (const LevelVisualsRecorder recorder = levelVisualsRecorder.load())
     {
-        handler(levelName);
+        recorder(call);
+    }
+}
+}  // namespace
+
+void SetSkybox(const std::string& path)
+{
+    Record({LevelVisualsCall::Kind::Skybox, path});
+}
+
+void SetCubemap(const std::string& path)
+{
+    Record({LevelVisualsCall::Kind::Cubemap, path});
+}
+
+void SetColorGradingLut(const std::string& path)
+{
+    Record({LevelVisualsCall::Kind::ColorGradingLut, path});
+}
+
+void SetFog(float density, float height)
+{
+    Record({LevelVisualsCall::Kind::Fog, {}, {density, height}});
+}
+
+void SetEffectGallery(bool enabled)
+{
+    Record({LevelVisualsCall::Kind::EffectGallery, {}, {enabled ? 1.0f : 0.0f, 0.0f}});
+}
+
+void SetAnimatorLoadRecorder(AnimatorLoadRecorder recorder)
+{
+    animatorLoadRecorder.store(recorder);
+}
+
+void LoadAnimatorByName(const Actor& actor, const std::string& name)
+{
+    LoadAnimator(actor, fmt::format("Animations/AnimatorJSONs/{}_Animator.json", name), false);
+}
+
+void LoadAnimator(const Actor& actor, const std::string& path, bool statesOnly)
+{
+    if (const AnimatorLoadRecorder recorder = animatorLoadRecorder.load())
+    {
+        recorder({&actor, path, statesOnly});
     }
 }
 
-bool SpawnLevelActors(const std::vector<ActorRecord>&, Scene*, const bool*)
-{
-    return false;
-}
-
-void BuildNavigation(Scene*, const PositionsImportResult&, const bool*) {}
 }  // namespace Kiv::NotYetBuilt

@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-class Scene;
-struct ActorRecord;
-struct PositionsImportResult;
+#include "engine/core/math/Vector3.h"
+
+class Actor;
 
 // The one place where the world library stands in for subsystems that are not built yet. Each entry moves
 // to its subsystem when that lands; the README's "Not yet" section lists what is still here.
@@ -21,16 +22,42 @@ struct ClientSize
 void SetClientSize(std::uint32_t width, std::uint32_t height);
 ClientSize GetClientSize();
 
-// Level visual settings (skybox, fog, clouds) for a selected level; the handler, when set, stands in for
-// the level-visuals reader.
-using LevelVisualsHandler = void (*)(const std::string& levelName);
-void SetLevelVisualsHandler(LevelVisualsHandler handler);
-void ApplyLevelVisuals(const std::string& levelName);
+// The renderer's level-visual setters and the effect manager's gallery switch, until those services exist;
+// the recorder, when set, sees every call (for tests).
+struct LevelVisualsCall
+{
+    enum class Kind
+    {
+        Skybox,
+        Cubemap,
+        ColorGradingLut,
+        Fog,
+        EffectGallery,
+    };
+    Kind kind;
+    std::string path;          // the texture setters
+    float values[2] = {0, 0};  // fog density and height; the gallery flag as 0 or 1
+};
+using LevelVisualsRecorder = void (*)(const LevelVisualsCall& call);
+void SetLevelVisualsRecorder(LevelVisualsRecorder recorder);
+void SetSkybox(const std::string& path);
+void SetCubemap(const std::string& path);
+void SetColorGradingLut(const std::string& path);
+void SetFog(float density, float height);
+void SetEffectGallery(bool enabled);
 
-// The level spawner; until it lands no actor is spawned.
-bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel);
+// The animator component of skeletal meshes, until it lands: the spawner would add one after each
+// skeletal-mesh component and load into it the animator files its tag rules choose. Until then no animator
+// is made and nothing is loaded; the recorder, when set, sees every load the spawner asks for.
+struct AnimatorLoad
+{
+    const Actor* actor = nullptr;
+    std::string path;  // loading by name asks for "Animations/AnimatorJSONs/{name}_Animator.json"
+    bool statesOnly = false;
+};
+using AnimatorLoadRecorder = void (*)(const AnimatorLoad& load);
+void SetAnimatorLoadRecorder(AnimatorLoadRecorder recorder);
+void LoadAnimatorByName(const Actor& actor, const std::string& name);
+void LoadAnimator(const Actor& actor, const std::string& path, bool statesOnly);
 
-// Builds the scene's navigation graph from an imported navigation mesh and adds its hidden actor; until the
-// navigation graph and the navigation-mesh actor exist, the imported mesh is not used.
-void BuildNavigation(Scene* scene, const PositionsImportResult& navigationMesh, const bool* cancel);
 }  // namespace Kiv::NotYetBuilt

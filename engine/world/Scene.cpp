@@ -52,6 +52,14 @@ void Scene::AddActorToTag(const std::string& tag, Actor* actor)
     tagLists[tag].push_back(actor);
 }
 
+void Scene::RemoveActorFromTags(const Actor* actor)
+{
+    for (auto& [tag, list] : tagLists)
+    {
+        std::erase(list, actor);
+    }
+}
+
 const std::vector<Actor*>* Scene::FindTagList(const std::string& tag) const
 {
     const auto it = tagLists.find(tag);

@@ -32,6 +32,8 @@ public:
     void AddActor(Actor* actor);
     // Duplicates are not filtered.
     void AddActorToTag(const std::string& tag, Actor* actor);
+    // Takes the actor out of every tag list (an actor that is destroyed before the scene owns it).
+    void RemoveActorFromTags(const Actor* actor);
     std::vector<Actor*> GetActorsWithTag(const std::string& tag) const;
     // Up to count of the candidates nearest to the actor (not itself, active, not null). When more
     // qualify, their order is not specified.

@@ -3,3 +3,8 @@
 AIBehaviourCore::AIBehaviourCore(Actor* owner) : Component(owner) {}
 
 AIBehaviourCore::~AIBehaviourCore() = default;
+
+void AIBehaviourCore::LoadBehaviourTree(std::int32_t kind)
+{
+    behaviourKind = kind;
+}

@@ -1,10 +1,19 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/world/Component.h"
 
-// Gameplay component; its behaviour comes with the gameplay layer.
+// An enemy's brain; its behaviour trees come with the gameplay layer.
 class AIBehaviourCore : public Component
 {
 public:
     explicit AIBehaviourCore(Actor* owner);
     ~AIBehaviourCore() override;
+
+    // The enemy kind the spawner chose: 1 attacking, 2 static, 3 fleeing (each with its own tree file).
+    void LoadBehaviourTree(std::int32_t kind);
+    std::int32_t GetBehaviourKind() const { return behaviourKind; }
+
+private:
+    std::int32_t behaviourKind = 0;
 };

@@ -1,10 +1,20 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "engine/world/Component.h"
 
-// Gameplay component; its behaviour comes with the gameplay layer.
+// A level exit; raising the level request on the player's touch comes with the gameplay layer.
 class LevelTransitionComponent : public Component
 {
 public:
     explicit LevelTransitionComponent(Actor* owner);
     ~LevelTransitionComponent() override;
+
+    // The exit's target: the index of the named level in the level list (0 when it is not listed).
+    void SetTargetLevel(const std::string& levelName);
+    std::int32_t GetTargetLevel() const { return targetLevel; }
+
+private:
+    std::int32_t targetLevel = 0;
 };

@@ -1,5 +1,11 @@
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
 
-PhysXPlayerControllerComponent::PhysXPlayerControllerComponent(Actor* owner) : Component(owner) {}
+#include "engine/assets/AssetRoots.h"
+
+PhysXPlayerControllerComponent::PhysXPlayerControllerComponent(Actor* owner)
+    : PhysXCharacterControllerComponent(owner)
+{
+    LoadJumpVariables(ResolveAssetPath("Configuration/P_JumpVariables.json"));
+}
 
 PhysXPlayerControllerComponent::~PhysXPlayerControllerComponent() = default;

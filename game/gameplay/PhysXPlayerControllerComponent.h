@@ -1,8 +1,9 @@
 #pragma once
-#include "engine/world/Component.h"
+#include "engine/world/components/PhysXCharacterControllerComponent.h"
 
-// Gameplay component; its behaviour comes with the gameplay layer.
-class PhysXPlayerControllerComponent : public Component
+// The player's character controller: the engine's capsule controller with the jump tuning file read at
+// construction; the player's own gravity phases come with the gameplay layer.
+class PhysXPlayerControllerComponent : public PhysXCharacterControllerComponent
 {
 public:
     explicit PhysXPlayerControllerComponent(Actor* owner);

@@ -3,3 +3,12 @@
 PlayerAbilityComponent::PlayerAbilityComponent(Actor* owner) : Component(owner) {}
 
 PlayerAbilityComponent::~PlayerAbilityComponent() = default;
+
+void PlayerAbilityComponent::Init(PlayerStateComponent* stateComponent,
+                                  PlayerMovementComponent* movementComponent,
+                                  PlayerInputComponent* inputComponent)
+{
+    state = stateComponent;
+    movement = movementComponent;
+    input = inputComponent;
+}

@@ -3,3 +3,8 @@
 PlayerInputComponent::PlayerInputComponent(Actor* owner) : Component(owner) {}
 
 PlayerInputComponent::~PlayerInputComponent() = default;
+
+void PlayerInputComponent::Init()
+{
+    initialised = true;
+}

@@ -3,3 +3,8 @@
 ShipComponent::ShipComponent(Actor* owner) : Component(owner) {}
 
 ShipComponent::~ShipComponent() = default;
+
+void ShipComponent::Init()
+{
+    initialised = true;
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -8,16 +10,35 @@
 
 namespace Kiv::Fbx
 {
+// One model record of the file, keyed by its unique id: names are not unique (several models may share
+// one, or have none).
+struct ScannedModel
+{
+    std::uint64_t id = 0;
+    std::string name;  // without the class prefix
+    NodeType type = NodeType::None;
+    std::vector<int> materials;         // indices into ScanResult::materials, in connection order
+    std::vector<double> lodThresholds;  // LOD groups
+};
+
 // What the scanner reads from the file's object and connection records, which assimp does not expose:
 // the class of every model, LOD thresholds, the material slots of each model and the materials with their
-// texture channels in file order, and the animation stacks.
+// texture channels in file order, the model hierarchy and the animation stacks.
 struct ScanResult
 {
-    bool parsed = false;  // the record structure is whole: no truncation, balanced blocks
+    bool parsed = false;  // the record structure is whole, by the reader's rules
     bool valid = false;   // the object records were read
-    std::unordered_map<std::string, NodeType> typeByModel;               // model name; the first one wins
-    std::unordered_map<std::string, std::vector<double>> lodThresholds;  // LOD-group model name
-    std::unordered_map<std::string, std::vector<int>> materialsByModel;  // indices into materials
+    // Set when the records are whole but the reader would fail on them after it has started to build its
+    // document, which would leave what it built allocated (an object without an id, two objects with one
+    // id, no connections block, a connection that does not name what it connects, a property that does not
+    // hold what its type needs), or would walk them for
+    // ever or too deep (models that parent each other, a model with two parents, models nested deeper than
+    // MaxModelDepth).
+    std::string refusal;
+    std::vector<ScannedModel> models;                          // in file order
+    std::unordered_map<std::uint64_t, std::size_t> modelById;  // id -> index into models
+    // Parent model id (0: the scene root) -> indices of its child models, in connection order.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> childrenOf;
     std::vector<Material> materials;
     int stackCount = 0;
     std::string firstStackName;
@@ -26,10 +47,14 @@ struct ScanResult
     bool firstStackHasTimes = false;
 };
 
-// Scans ASCII FBX and binary FBX 7.x. Malformed or truncated input gives a result with parsed false.
+// Scans ASCII FBX and binary FBX 7.x with the record rules of the reader that imports the file afterwards
+// (see FbxRecords.h). Malformed or truncated input gives a result with parsed false.
 class FbxClassScanner
 {
 public:
+    // Model hierarchies deeper than this are refused: readers walk them recursively.
+    static constexpr std::size_t MaxModelDepth = 1000;
+
     static ScanResult Scan(std::string_view file);
 };
 }  // namespace Kiv::Fbx

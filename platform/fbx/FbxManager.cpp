@@ -126,15 +126,50 @@ void ReadGlobalSettings(const aiMetadata* meta, GlobalSettings& s)
     s.customFrameRate = MetaNumber(meta, "CustomFrameRate", -1.0);
 }
 
-void AddNodes(const aiNode* source, int parent, Scene& scene, const ScanResult& scan,
-              std::vector<const aiNode*>& sources, int depth)
+// Pairs assimp's nodes with the scanner's models. assimp builds its tree from the same connections: one
+// node per model, under the model's own name (shared names stay shared), children in connection order. So
+// a node is the first model not yet taken, among the children of its parent's model, that has its name.
+class ModelMatcher
 {
-    if (depth > 1024)
+public:
+    explicit ModelMatcher(const ScanResult& scan) : scan_(scan), taken_(scan.models.size(), false) {}
+
+    // The model index of a node under the model with the given id (0: the root); -1 when none matches.
+    int Match(std::uint64_t parentId, std::string_view name)
+    {
+        const auto children = scan_.childrenOf.find(parentId);
+        if (children == scan_.childrenOf.end())
+        {
+            return -1;
+        }
+        for (const std::size_t index : children->second)
+        {
+            if (!taken_[index] && scan_.models[index].name == name)
+            {
+                taken_[index] = true;
+                return static_cast<int>(index);
+            }
+        }
+        return -1;
+    }
+
+private:
+    const ScanResult& scan_;
+    std::vector<bool> taken_;
+};
+
+// `model` is the scanner's model of the node (-1: none; the root passes -1 too, and its children are
+// looked up under id 0). `models` gets the model of every node added.
+void AddNodes(const aiNode* source, int parent, int model, Scene& scene, const ScanResult& scan,
+              ModelMatcher& matcher, std::vector<const aiNode*>& sources, std::vector<int>& models, int depth)
+{
+    if (depth > static_cast<int>(FbxClassScanner::MaxModelDepth))
     {
         return;
     }
     const int index = static_cast<int>(scene.nodes.size());
     sources.push_back(source);
+    models.push_back(model);
     scene.nodes.emplace_back();
     Node& node = scene.nodes.back();
     node.name = source->mName.C_Str();
@@ -142,23 +177,27 @@ void AddNodes(const aiNode* source, int parent, Scene& scene, const ScanResult& 
     node.local = FromAssimp(source->mTransformation);
     if (parent >= 0)
     {
-        if (const auto type = scan.typeByModel.find(node.name); type != scan.typeByModel.end())
+        if (model >= 0)
         {
-            node.type = type->second;
+            const ScannedModel& scanned = scan.models[static_cast<std::size_t>(model)];
+            node.type = scanned.type;
+            node.lodThresholds = scanned.lodThresholds;
         }
         else if (source->mNumMeshes > 0)
         {
             node.type = NodeType::Mesh;
         }
-        if (const auto lod = scan.lodThresholds.find(node.name); lod != scan.lodThresholds.end())
-        {
-            node.lodThresholds = lod->second;
-        }
         scene.nodes[static_cast<std::size_t>(parent)].children.push_back(index);
     }
+    const bool known = parent < 0 || model >= 0;
+    const std::uint64_t modelId = parent < 0   ? 0
+                                  : model >= 0 ? scan.models[static_cast<std::size_t>(model)].id
+                                               : 0;
     for (unsigned i = 0; i < source->mNumChildren; ++i)
     {
-        AddNodes(source->mChildren[i], index, scene, scan, sources, depth + 1);
+        const aiNode* child = source->mChildren[i];
+        const int childModel = known ? matcher.Match(modelId, child->mName.C_Str()) : -1;
+        AddNodes(child, index, childModel, scene, scan, matcher, sources, models, depth + 1);
     }
 }
 
@@ -360,6 +399,11 @@ bool FbxManager::Import(Scene& scene)
         error_ = "The file is truncated or its records are malformed";
         return false;
     }
+    if (!scan.refusal.empty())
+    {
+        error_ = "The file cannot be read: " + scan.refusal;
+        return false;
+    }
     Assimp::Importer& importer = state_->importer;
     const aiScene* source = importer.ReadFileFromMemory(state_->bytes.data(), state_->bytes.size(), 0, "fbx");
     if (source == nullptr || source->mRootNode == nullptr)
@@ -374,7 +418,9 @@ bool FbxManager::Import(Scene& scene)
     }
     ReadGlobalSettings(source->mMetaData, scene.settings);
     std::vector<const aiNode*> nodeSources;
-    AddNodes(source->mRootNode, -1, scene, scan, nodeSources, 0);
+    std::vector<int> nodeModels;
+    ModelMatcher matcher(scan);
+    AddNodes(source->mRootNode, -1, -1, scene, scan, matcher, nodeSources, nodeModels, 0);
 
     // Materials: in file order from the scanner when it could read the file, else in assimp's order.
     std::vector<int> materialOf(source->mNumMaterials, -1);
@@ -393,12 +439,12 @@ bool FbxManager::Import(Scene& scene)
                 }
             }
         }
-        for (Node& node : scene.nodes)
+        for (std::size_t index = 0; index < scene.nodes.size(); ++index)
         {
-            if (const auto slots = scan.materialsByModel.find(node.name);
-                slots != scan.materialsByModel.end())
+            if (nodeModels[index] >= 0)
             {
-                node.materials = slots->second;
+                scene.nodes[index].materials =
+                    scan.models[static_cast<std::size_t>(nodeModels[index])].materials;
             }
         }
     }
@@ -429,6 +475,19 @@ bool FbxManager::Import(Scene& scene)
             MeshSection section = ReadSection(mesh);
             section.node = static_cast<int>(index);
             section.material = mesh.mMaterialIndex < materialOf.size() ? materialOf[mesh.mMaterialIndex] : -1;
+            // Materials may share a name too: the node's own slot of that name is the one it uses.
+            if (section.material >= 0)
+            {
+                const std::string& name = scene.materials[static_cast<std::size_t>(section.material)].name;
+                for (const int slot : scene.nodes[index].materials)
+                {
+                    if (scene.materials[static_cast<std::size_t>(slot)].name == name)
+                    {
+                        section.material = slot;
+                        break;
+                    }
+                }
+            }
             scene.nodes[index].sections.push_back(static_cast<int>(scene.sections.size()));
             scene.sections.push_back(std::move(section));
         }

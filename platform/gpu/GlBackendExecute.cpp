@@ -295,9 +295,16 @@ void GlBackend::UpdateBuffer(Buffer& buffer, uint32_t offset, uint32_t size, con
         // Orphan and refill: draws already issued keep reading the previous contents.
         glNamedBufferData(buffer.backendName, size, data, GL_STREAM_DRAW);
     }
+    else if (discard && offset == 0 && (buffer.Desc().bindFlags & BindFlags::ConstantBuffer) == 0)
+    {
+        // A discard that fills a prefix of a vertex or index buffer: draws read only what was written (the
+        // rest is undefined after a discard), so fresh storage of that size serves, without clearing a
+        // large buffer for every small write.
+        glNamedBufferData(buffer.backendName, size, data, GL_STREAM_DRAW);
+    }
     else if (discard && offset == 0)
     {
-        // A discard that fills a prefix: orphan the whole buffer, then write what was given.
+        // A constant buffer keeps its whole size, as the blocks bound to it expect.
         glNamedBufferData(buffer.backendName, buffer.Desc().byteWidth, nullptr, GL_STREAM_DRAW);
         glNamedBufferSubData(buffer.backendName, 0, size, data);
     }

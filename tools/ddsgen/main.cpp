@@ -1,6 +1,6 @@
-// Writes the engine's default sample textures (small uncompressed RGBA8 images and cube maps) under the
-// asset root given as the first argument, and the engine font ("Text/comic.json" with its atlas
-// "Text/comic.dds") rendered from the TrueType font given as the second.
+// Writes the engine's default sample textures (small uncompressed RGBA8 images and cube maps) and the
+// default colour-grading table under the asset root given as the first argument, and the engine font
+// ("Text/comic.json" with its atlas "Text/comic.dds") rendered from the TrueType font given as the second.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -37,6 +37,36 @@ std::vector<std::uint8_t> Pixels(const Sample& sample, std::uint32_t width, std:
                 v = static_cast<std::uint8_t>(state >> 24);
             }
             out.push_back(v);
+        }
+    }
+    return out;
+}
+
+// A colour-grading table of 16 slices of 16 x 16 side by side (256 x 16): red across a slice, green down,
+// blue from slice to slice; each texel holds the graded colour of its input. The default grade warms the
+// image a little and adds a gentle S-curve of contrast.
+std::vector<std::uint8_t> ColourGradingTable()
+{
+    constexpr std::uint32_t size = 16;
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(size) * size * size * 4);
+    auto grade = [](double value, double gain)
+    {
+        const double contrasted = value + 0.12 * value * (1.0 - value) * (2.0 * value - 1.0) * 2.0;
+        const double graded = contrasted * gain;
+        return static_cast<std::uint8_t>(graded <= 0.0 ? 0 : graded >= 1.0 ? 255 : graded * 255.0 + 0.5);
+    };
+    for (std::uint32_t green = 0; green < size; ++green)
+    {
+        for (std::uint32_t blue = 0; blue < size; ++blue)
+        {
+            for (std::uint32_t red = 0; red < size; ++red)
+            {
+                out.push_back(grade(red / double(size - 1), 1.04));
+                out.push_back(grade(green / double(size - 1), 1.0));
+                out.push_back(grade(blue / double(size - 1), 0.93));
+                out.push_back(255);
+            }
         }
     }
     return out;
@@ -82,6 +112,12 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    const std::string lutPath = root + "/Textures/LUT1.dds";
+    if (!DdsWriter::WriteFile(lutPath, DdsWriter::Build(DdsWriter::Rgba8(256, 16), ColourGradingTable())))
+    {
+        std::fprintf(stderr, "ddsgen: cannot write %s\n", lutPath.c_str());
+        return 1;
+    }
     FontAtlas::Result font;
     std::string error;
     if (!FontAtlas::Build(argv[2], 40, font, error))
@@ -90,7 +126,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string atlasPath = root + "/Text/comic.dds";
-    if (!DdsWriter::WriteFile(atlasPath, DdsWriter::Build(DdsWriter::Rgba8(font.width, font.height), font.rgba)))
+    if (!DdsWriter::WriteFile(atlasPath,
+                              DdsWriter::Build(DdsWriter::Rgba8(font.width, font.height), font.rgba)))
     {
         std::fprintf(stderr, "ddsgen: cannot write %s\n", atlasPath.c_str());
         return 1;

@@ -15,6 +15,7 @@ DOUBLE_ARRAYS = {"Vertices", "Normals", "Tangents", "Binormals", "UV", "Colors",
 INT_ARRAYS = {"PolygonVertexIndex", "UVIndex", "Materials", "Indexes", "KeyAttrFlags", "KeyAttrRefCount"}
 LONG_ARRAYS = {"KeyTime"}
 FLOAT_ARRAYS = {"KeyValueFloat", "KeyAttrDataFloat"}
+BYTE_ARRAYS = {"Image"}  # array type 'c', one byte per element
 DOUBLE_RECORDS = {"Default", "Link_DeformAcuracy"}
 INTEGER_PROPERTY_TYPES = {"int", "enum", "Integer", "bool", "Bool"}
 OBJECT_RECORDS = {"NodeAttribute", "Model", "Geometry", "Material", "Texture", "LayeredTexture", "Deformer",
@@ -96,6 +97,8 @@ def _properties(record, parent_name):
                 code, fmt = b"l", "<q"
             elif record.name in FLOAT_ARRAYS:
                 code, fmt = b"f", "<f"
+            elif record.name in BYTE_ARRAYS:
+                code, fmt = b"c", "<B"
             else:
                 code, fmt = b"i", "<i"
             conv = float if fmt in ("<d", "<f") else int

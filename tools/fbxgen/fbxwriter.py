@@ -111,6 +111,8 @@ class Scene:
         self.materials = []
         self.stacks = []
         self._next_uid = 1000
+        self.thumbnail = None  # bytes of an embedded thumbnail image, written in the header extension
+        self.extra_connections = []  # (child, parent) model pairs beyond each model's own parent
 
     def uid(self):
         self._next_uid += 1
@@ -138,6 +140,10 @@ class Scene:
     def curve(self, stack, model, channel, values):
         stack["curves"].append((model, channel, values))
 
+    def connect(self, child, parent):
+        """A further parent connection of a model (files from other tools; a model has one parent)."""
+        self.extra_connections.append((child, parent))
+
     # ---------------------------------------------------------------------------------------------
     def axis_settings(self):
         if self.up == "z":
@@ -155,6 +161,10 @@ class Scene:
         w("\tFBXHeaderVersion: 1003")
         w("\tFBXVersion: 7400")
         w('\tCreator: "fbxgen"')
+        if self.thumbnail is not None:
+            w("\tThumbnail:  {")
+            self._array(w, "\t\t", "Image", list(self.thumbnail))
+            w("\t}")
         w("}")
         self._write_global_settings(w)
         w("Objects:  {")
@@ -166,6 +176,8 @@ class Scene:
         for st in self.stacks:
             self._write_stack(w, st, connections)
         w("}")
+        for child, parent in self.extra_connections:
+            connections.append('C: "OO",%d,%d' % (child.uid, parent.uid if parent else 0))
         w("Connections:  {")
         for c in connections:
             w("\t" + c)

@@ -7,8 +7,8 @@ def _face_normal(points, poly):
     a, b, c = (points[i] for i in poly[:3])
     u = [b[k] - a[k] for k in range(3)]
     v = [c[k] - a[k] for k in range(3)]
-    # Clockwise front faces in the left-handed engine axes: normal = v x u.
-    n = [v[1] * u[2] - v[2] * u[1], v[2] * u[0] - v[0] * u[2], v[0] * u[1] - v[1] * u[0]]
+    # Polygons run clockwise seen from outside in the left-handed engine axes, so u x v points outward.
+    n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
     length = sum(x * x for x in n) ** 0.5 or 1.0
     return [x / length for x in n]
 

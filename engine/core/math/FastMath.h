@@ -16,4 +16,11 @@ inline float ReciprocalSqrtRefined(float value)
     const float r = ReciprocalSqrtEstimate(value);
     return r * (1.5f - 0.5f * (value * (r * r)));
 }
+
+// A fast length from a squared length: the squared length times its bare reciprocal-square-root estimate;
+// a squared length of 0 or less gives 0.
+inline float FastSqrt(float squared)
+{
+    return squared <= 0.0f ? 0.0f : squared * ReciprocalSqrtEstimate(squared);
+}
 }  // namespace CommonUtilities

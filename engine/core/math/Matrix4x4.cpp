@@ -99,10 +99,7 @@ void Matrix4x4<T>::Decompose(const Matrix4x4& M, Vector3<T>& scale, Quaternion<T
     // Row lengths use the bare estimate (a fast approximate length); rows are then normalised the same
     // way Vector3::Normalize does it.
     auto fastLength = [](const Vector3<T>& row) -> T
-    {
-        const float n = row.x * row.x + row.y * row.y + row.z * row.z;
-        return n <= 0.0f ? T(0) : static_cast<T>(n * ReciprocalSqrtEstimate(n));
-    };
+    { return static_cast<T>(FastSqrt(row.x * row.x + row.y * row.y + row.z * row.z)); };
     const Vector3<T> a = M.GetRight().GetNormalized();
     const Vector3<T> b = M.GetUp().GetNormalized();
     const Vector3<T> c = M.GetForward().GetNormalized();

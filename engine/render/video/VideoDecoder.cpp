@@ -129,6 +129,12 @@ bool VideoDecoder::OpenVideoStream()
     {
         return false;
     }
+    // The converter aborts the process on a picture format it cannot read (or none at all) instead of
+    // failing, so that is refused here first.
+    if (sws_isSupportedInput(videoCodec->pix_fmt) == 0)
+    {
+        return false;
+    }
     videoFrame = av_frame_alloc();
     convertedFrame = av_frame_alloc();
     if (videoFrame == nullptr || convertedFrame == nullptr)

@@ -110,20 +110,25 @@ void MeshComponent::Init(const ComponentRecord& record)
     mesh = std::move(found);
     ResolveMaterials(meshRecord->materials, materials, renderFlags);
 
-    renderKeys.clear();
-    renderKeys.reserve(mesh->submeshes.size());
-    for (std::size_t i = 0; i < mesh->submeshes.size(); ++i)
+    BuildRenderKeys(*mesh, meshRecord->materials, materials.size(), renderKeys);
+}
+
+void MeshComponent::BuildRenderKeys(const Mesh& keyMesh, const std::vector<std::string>& materialNames,
+                                    std::size_t resolvedMaterials, std::vector<std::uint64_t>& keys)
+{
+    keys.clear();
+    keys.reserve(keyMesh.submeshes.size());
+    for (std::size_t i = 0; i < keyMesh.submeshes.size(); ++i)
     {
-        std::int32_t slot = mesh->submeshes[i].MaterialIndex;
-        if (slot < 0 || static_cast<std::size_t>(slot) >= materials.size())
+        std::int32_t slot = keyMesh.submeshes[i].MaterialIndex;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= resolvedMaterials)
         {
             slot = 0;
         }
-        const std::vector<std::string>& names = meshRecord->materials;
-        const std::string_view name = static_cast<std::size_t>(slot) < names.size()
-                                          ? std::string_view(names[static_cast<std::size_t>(slot)])
+        const std::string_view name = static_cast<std::size_t>(slot) < materialNames.size()
+                                          ? std::string_view(materialNames[static_cast<std::size_t>(slot)])
                                           : std::string_view();
-        renderKeys.push_back(RenderKey(mesh.get(), i, name));
+        keys.push_back(RenderKey(&keyMesh, i, name));
     }
 }
 

@@ -47,6 +47,10 @@ public:
                                  std::vector<std::shared_ptr<Material>>& resolved, std::uint32_t& flags);
     // Equal keys mean the same mesh object, submesh index and material name.
     static std::uint64_t RenderKey(const Mesh* mesh, std::size_t submesh, std::string_view materialName);
+    // One key per submesh, with the record's material name of the submesh's slot (slot 0 when the slot is
+    // not below the number of resolved materials).
+    static void BuildRenderKeys(const Mesh& mesh, const std::vector<std::string>& materialNames,
+                                std::size_t resolvedMaterials, std::vector<std::uint64_t>& keys);
 
     std::vector<std::uint64_t> renderKeys;
     std::uint32_t renderFlags = 0;

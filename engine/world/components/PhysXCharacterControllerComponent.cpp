@@ -112,6 +112,12 @@ void PhysXCharacterControllerComponent::Update(float dt)
         return;
     }
     velocity.y = jump.Integrate(velocity.y, dt);
+    // Whatever fed the velocity (tuning, movement code), the capsule never moves by a value that is not a
+    // number.
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(velocity.z))
+    {
+        velocity = {};
+    }
 
     Kiv::ControllerFilterCallback filter;
     const std::uint8_t flags = controller->Move(velocity * dt, 0.001f, dt, 7, &filter);

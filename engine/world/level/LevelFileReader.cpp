@@ -5,6 +5,7 @@
 #include <rapidjson/filereadstream.h>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/world/level/LevelLoader.h"
@@ -205,8 +206,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
     }
     // Parsed in place: the file's bytes are ours, and strings then need no second copy.
     rapidjson::Document document;
-    document.ParseInsitu(text.data());
-    if (document.HasParseError())
+    if (Kiv::ParseJsonInsituBounded(document, text.data()).IsError())
     {
         return {};
     }
@@ -703,7 +703,7 @@ bool LevelLoader::LoadJsonFile(const std::filesystem::path& path, rapidjson::Doc
     }
     char buffer[1024];
     rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
-    document.ParseStream(stream);
+    const bool parsed = !Kiv::ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream).IsError();
     std::fclose(file);
-    return !document.HasParseError();
+    return parsed;
 }

@@ -1,4 +1,5 @@
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/ReadWholeFile.h"
 
@@ -21,8 +22,7 @@ bool LevelLoader::LoadLevelList()
         return false;
     }
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
-    if (document.HasParseError() || !document.IsObject())
+    if (Kiv::ParseJsonBounded(document, std::string_view(text)).IsError() || !document.IsObject())
     {
         return false;
     }

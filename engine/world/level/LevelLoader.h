@@ -10,11 +10,14 @@
 #include <rapidjson/document.h>
 
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/world/IntersectsFrustum.h"
 #include "engine/world/level/ActorRecord.h"
 #include "engine/world/level/ComponentRecords.h"
 
-// The process-wide level list and the level-file reader. The readers keep no state between calls and write
-// no messages: whatever is missing or malformed is skipped or takes its default.
+class Scene;
+
+// The process-wide level list, the level-file reader and the spawner. The readers keep no state between
+// calls and write no messages: whatever is missing or malformed is skipped or takes its default.
 class LevelLoader
 {
 public:
@@ -29,6 +32,15 @@ public:
     // unless the read only counts (makeLabels false).
     std::vector<ActorRecord> LoadLevelFile(const std::string& path, const bool* cancel,
                                            bool makeLabels = true) const;
+
+    // Turns the records into actors with their components in the scene (it owns them from then on), by
+    // their tags and component kinds, then builds the scene's octree over the level's static meshes and
+    // tags every actor "octreeactor" or "nonstaticactor". False for no records or when the cancel flag is
+    // found set between records or components: the actor under construction is destroyed, the ones added
+    // stay, and no octree is built.
+    bool SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel);
+    // The box around the origin and the static meshes of the last spawned level.
+    const BoxBounds& GetLevelBounds() const { return levelBounds; }
 
     static bool ReadActorRecord(const rapidjson::Value& value, ActorRecord& out, bool makeLabels = true);
     static std::shared_ptr<ComponentRecord> ReadComponentRecord(const rapidjson::Value& value);
@@ -62,6 +74,7 @@ public:
     std::uint32_t GetDebugStartIndex() const { return debugStartIndex; }
 
 private:
+    BoxBounds levelBounds{};
     std::vector<std::string> levelNames;
     std::uint32_t debugStartIndex = 0;
 };

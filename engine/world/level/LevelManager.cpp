@@ -6,9 +6,16 @@
 #include "engine/assets/ModelImporter.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/world/Actor.h"
+#include "engine/world/NavigationGraph.h"
 #include "engine/world/NotYetBuilt.h"
+#include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
+#include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelVisuals.h"
+#include "engine/world/level/NavMeshActor.h"
+#include "engine/world/level/ReadWholeFile.h"
 
 namespace Kiv
 {
@@ -99,7 +106,7 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
     const std::string levelFile = GetLevelFilePath();
     const std::string navigationMesh = GetNavigationMeshPath();
     std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(levelFile, cancel);
-    NotYetBuilt::SpawnLevelActors(records, scene, cancel);
+    LevelLoader::Get().SpawnLevelActors(records, scene, cancel);
     if (cancel == nullptr || !*cancel)
     {
         if (auto* provider = ServiceRegistry::Get<SceneProvider>())
@@ -107,9 +114,19 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
             provider->scene = scene;
         }
         PositionsImportResult navigation;
-        if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded())
+        NavigationGraph* graph = scene != nullptr ? scene->GetNavigationGraph() : nullptr;
+        if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded() && graph != nullptr)
         {
-            NotYetBuilt::BuildNavigation(scene, navigation, cancel);
+            graph->Build(navigation);
+            if (cancel == nullptr || !*cancel)
+            {
+                if (Actor* actor = ::CreateNavMeshActor(*graph, {0.0f, 0.0f, 0.0f}, scene))
+                {
+                    actor->SetActive(true);
+                    actor->visible = 0;
+                    graph->navMeshActor = actor;
+                }
+            }
         }
     }
     // The records go here; a component that kept its record keeps it alive.
@@ -118,6 +135,26 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
 
 void LevelManager::ApplyLevelVisuals()
 {
-    NotYetBuilt::ApplyLevelVisuals(currentLevelName);
+    const GameplayHooks& hooks = GetGameplayHooks();
+    const CloudLayers inForce = hooks.getCloudLayers != nullptr ? hooks.getCloudLayers() : CloudLayers{};
+    LevelVisuals visuals;
+    visuals.clouds = inForce;
+    std::string text;
+    if (ReadWholeFile(::ResolveAssetPath("Configuration/LevelVisuals.json"), text))
+    {
+        visuals = ReadLevelVisuals(text, currentLevelName, inForce);
+    }
+    NotYetBuilt::SetSkybox(visuals.skybox);
+    NotYetBuilt::SetCubemap(visuals.cubemap);
+    NotYetBuilt::SetColorGradingLut(visuals.colorGradingLut);
+    if (visuals.hasFog)
+    {
+        NotYetBuilt::SetFog(visuals.fogDensity, visuals.fogHeight);
+    }
+    if (visuals.hasClouds && hooks.setCloudLayers != nullptr)
+    {
+        hooks.setCloudLayers(visuals.clouds);
+    }
+    NotYetBuilt::SetEffectGallery(currentLevelName == "lv_vfxgym");
 }
 }  // namespace Kiv

@@ -2,14 +2,18 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/filereadstream.h>
-#include <rapidjson/filewritestream.h>
 #include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
+
+#include "engine/core/BoundedJson.h"
 
 namespace Kiv
 {
@@ -19,19 +23,29 @@ struct Member
 {
     const char* key;
     float JumpTuning::*field;
+    bool positiveOnly;  // times: the gravities divide by them
 };
 
 constexpr Member kMembers[] = {
-    {"myJumpHeight", &JumpTuning::jumpHeight},
-    {"myJumpTimeToPeak", &JumpTuning::jumpTimeToPeak},
-    {"myJumpTimeToDescent", &JumpTuning::jumpTimeToDescent},
-    {"myApexHangThreshhold", &JumpTuning::apexHangThreshold},
-    {"myApexGravityMultiplier", &JumpTuning::apexGravityMultiplier},
+    {"myJumpHeight", &JumpTuning::jumpHeight, false},
+    {"myJumpTimeToPeak", &JumpTuning::jumpTimeToPeak, true},
+    {"myJumpTimeToDescent", &JumpTuning::jumpTimeToDescent, true},
+    {"myApexHangThreshhold", &JumpTuning::apexHangThreshold, false},
+    {"myApexGravityMultiplier", &JumpTuning::apexGravityMultiplier, false},
 };
 
-// Opens and parses the file; false (with the message) when it cannot be opened. A parse failure leaves
-// the document with its error set.
-bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& document)
+constexpr float DefaultTimeToPeak = 0.5f;
+constexpr float DefaultTimeToDescent = 0.6f;
+
+// A time the gravities can divide by: positive and finite, else the default.
+float UsableTime(float seconds, float fallback)
+{
+    return seconds > 0.0f && std::isfinite(seconds) ? seconds : fallback;
+}
+
+// Opens and parses the file; false (with the message) when it cannot be opened. `parsed` tells whether the
+// text was JSON nested no deeper than the reading limit.
+bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed)
 {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr)
@@ -41,7 +55,7 @@ bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& docume
     }
     char buffer[256];
     rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
-    document.ParseStream(stream);
+    parsed = !ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream).IsError();
     std::fclose(file);
     return true;
 }
@@ -49,8 +63,8 @@ bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& docume
 
 void JumpTuning::Derive()
 {
-    const float tp = jumpTimeToPeak;
-    const float td = jumpTimeToDescent;
+    const float tp = UsableTime(jumpTimeToPeak, DefaultTimeToPeak);
+    const float td = UsableTime(jumpTimeToDescent, DefaultTimeToDescent);
     jumpSpeed = 2.0f * jumpHeight / tp;
     risingGravity = -2.0f * jumpHeight / (tp * tp);
     fallingGravity = -2.0f * jumpHeight / (td * td);
@@ -86,21 +100,29 @@ float JumpTuning::Integrate(float vy, float dt) const
 bool JumpTuning::Load(const std::filesystem::path& path)
 {
     rapidjson::Document document;
-    if (!ReadDocument(path, document))
+    bool parsed = false;
+    if (!ReadDocument(path, document, parsed))
     {
         return false;
     }
-    if (document.HasParseError() || !document.IsObject())
+    if (!parsed || !document.IsObject())
     {
         return true;
     }
     for (const Member& member : kMembers)
     {
         const auto it = document.FindMember(member.key);
-        if (it != document.MemberEnd() && it->value.IsNumber())
+        if (it == document.MemberEnd() || !it->value.IsNumber())
         {
-            this->*member.field = it->value.GetFloat();
+            continue;
         }
+        // A value beyond the float range, or a jump time of 0 or less, keeps the value in force.
+        const double value = it->value.GetDouble();
+        if (!(std::fabs(value) <= std::numeric_limits<float>::max()) || (member.positiveOnly && value <= 0.0))
+        {
+            continue;
+        }
+        this->*member.field = static_cast<float>(value);
     }
     return true;
 }
@@ -108,11 +130,12 @@ bool JumpTuning::Load(const std::filesystem::path& path)
 bool JumpTuning::Save(const std::filesystem::path& path) const
 {
     rapidjson::Document document;
-    if (!ReadDocument(path, document))
+    bool parsed = false;
+    if (!ReadDocument(path, document, parsed))
     {
         return false;
     }
-    if (document.HasParseError() || !document.IsObject())
+    if (!parsed || !document.IsObject())
     {
         return false;
     }
@@ -124,19 +147,22 @@ bool JumpTuning::Save(const std::filesystem::path& path) const
             it->value.SetDouble(static_cast<double>(this->*member.field));
         }
     }
+    // Written out in memory first: a value the writer refuses (not finite) must not leave the file cut
+    // short.
+    rapidjson::StringBuffer text;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(text);
+    writer.SetIndent(' ', 4);
+    if (!document.Accept(writer))
+    {
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr)
     {
         std::cerr << "Error opening file for writing: " << std::strerror(errno) << '\n';
         return false;
     }
-    char buffer[256];
-    rapidjson::FileWriteStream stream(file, buffer, sizeof(buffer));
-    rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer(stream);
-    writer.SetIndent(' ', 4);
-    document.Accept(writer);
-    stream.Flush();
-    const bool ok = std::fclose(file) == 0;
-    return ok;
+    const bool written = std::fwrite(text.GetString(), 1, text.GetSize(), file) == text.GetSize();
+    return std::fclose(file) == 0 && written;
 }
 }  // namespace Kiv

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/physics/BulletConversions.h"
@@ -473,9 +474,9 @@ bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)
     char buffer[256];
     rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
     rapidjson::Document document;
-    document.ParseStream(stream);
+    const bool parsed = !ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream).IsError();
     std::fclose(file);
-    if (document.HasParseError() || !document.IsObject())
+    if (!parsed || !document.IsObject())
     {
         return false;
     }

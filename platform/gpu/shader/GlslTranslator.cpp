@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -36,7 +38,13 @@ void SplitSemantic(const std::string& semantic, std::string* name, uint32_t* ind
         --digits;
     }
     *name = upper.substr(0, digits);
-    *index = digits < upper.size() ? static_cast<uint32_t>(std::stoul(upper.substr(digits))) : 0;
+    // An index too large for 32 bits reads as the largest one (no semantic has such an index).
+    *index = 0;
+    if (digits < upper.size() &&
+        std::from_chars(upper.data() + digits, upper.data() + upper.size(), *index).ec != std::errc{})
+    {
+        *index = UINT32_MAX;
+    }
 }
 
 bool IntegerType(spvc_type type)
@@ -76,6 +84,8 @@ bool PlaceVaryings(spvc_compiler compiler, const std::vector<spvc_reflected_reso
     }
     return true;
 }
+
+constexpr const char* kUnreadableType = "a resource of the shader has a type that cannot be read";
 
 GlslResult Fail(GlslResult result, std::string error)
 {
@@ -183,12 +193,18 @@ GlslResult GlslTranslator::Translate(const CompiledShader& shader)
     {
         spvc_compiler_unset_decoration(compiler, image.id, SpvDecorationDescriptorSet);
         const spvc_type type = spvc_compiler_get_type_handle(compiler, image.type_id);
+        const spvc_type sampled =
+            type == nullptr ? nullptr
+                            : spvc_compiler_get_type_handle(compiler, spvc_type_get_image_sampled_type(type));
+        if (sampled == nullptr)
+        {
+            return Fail(std::move(result), kUnreadableType);
+        }
         ImageInfo info;
         info.name = image.name;
         info.reg = spvc_compiler_get_decoration(compiler, image.id, SpvDecorationBinding);
         info.dimension = ImageViewDimension(type);
-        info.integer =
-            IntegerType(spvc_compiler_get_type_handle(compiler, spvc_type_get_image_sampled_type(type)));
+        info.integer = IntegerType(sampled);
         images[image.id] = info;
     }
     std::map<SpvId, std::pair<std::string, uint32_t>> samplers;
@@ -201,9 +217,14 @@ GlslResult GlslTranslator::Translate(const CompiledShader& shader)
     for (const spvc_reflected_resource& image : session.List(SPVC_RESOURCE_TYPE_STORAGE_IMAGE))
     {
         spvc_compiler_unset_decoration(compiler, image.id, SpvDecorationDescriptorSet);
+        const spvc_type type = spvc_compiler_get_type_handle(compiler, image.type_id);
+        if (type == nullptr)
+        {
+            return Fail(std::move(result), kUnreadableType);
+        }
         result.bindings.images.push_back(
             {image.name, spvc_compiler_get_decoration(compiler, image.id, SpvDecorationBinding),
-             ImageViewDimension(spvc_compiler_get_type_handle(compiler, image.type_id))});
+             ImageViewDimension(type)});
     }
 
     const auto inputs = session.List(SPVC_RESOURCE_TYPE_STAGE_INPUT);
@@ -216,6 +237,10 @@ GlslResult GlslTranslator::Translate(const CompiledShader& shader)
             SplitSemantic(SemanticOf(compiler, input.id), &binding.semanticName, &binding.semanticIndex);
             binding.location = spvc_compiler_get_decoration(compiler, input.id, SpvDecorationLocation);
             const spvc_type type = spvc_compiler_get_type_handle(compiler, input.type_id);
+            if (type == nullptr)
+            {
+                return Fail(std::move(result), kUnreadableType);
+            }
             binding.components = spvc_type_get_vector_size(type);
             binding.integer = IntegerType(type);
             result.bindings.inputs.push_back(std::move(binding));

@@ -134,7 +134,8 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
             return result;
         }
         std::string error;
-        if (!CbufferDefaultParser::Parse(preprocessed, &result.shader.defaults, &error))
+        if (!CbufferDefaultParser::Parse(preprocessed, &result.shader.defaults, &error) ||
+            !CbufferDefaultParser::CheckGlobalNames(preprocessed, &error))
         {
             result.diagnostics = sourcePath + "(1,1): error X3000: " + error + '\n';
             return result;

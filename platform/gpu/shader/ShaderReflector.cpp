@@ -20,15 +20,24 @@ void HlslShape(spvc_type type, uint32_t* rows, uint32_t* columns)
     *columns = vecSize;
 }
 
-void ReflectMembers(spvc_compiler compiler, spvc_type_id structId, std::vector<ReflectedVariable>* out)
+// False when a type of the buffer cannot be read (the handle of an id that names no type is null).
+bool ReflectMembers(spvc_compiler compiler, spvc_type_id structId, std::vector<ReflectedVariable>* out)
 {
     const spvc_type structType = spvc_compiler_get_type_handle(compiler, structId);
+    if (structType == nullptr)
+    {
+        return false;
+    }
     const unsigned count = spvc_type_get_num_member_types(structType);
     for (unsigned i = 0; i < count; ++i)
     {
         ReflectedVariable variable;
         const spvc_type_id memberId = spvc_type_get_member_type(structType, i);
         const spvc_type member = spvc_compiler_get_type_handle(compiler, memberId);
+        if (member == nullptr)
+        {
+            return false;
+        }
         const char* name = spvc_compiler_get_member_name(compiler, structId, i);
         variable.name = name ? name : "";
         unsigned offset = 0;
@@ -59,7 +68,10 @@ void ReflectMembers(spvc_compiler compiler, spvc_type_id structId, std::vector<R
             variable.typeName = typeName ? typeName : "";
             variable.rows = 1;
             variable.columns = 1;
-            ReflectMembers(compiler, inner, &variable.members);
+            if (!ReflectMembers(compiler, inner, &variable.members))
+            {
+                return false;
+            }
         }
         else
         {
@@ -77,6 +89,17 @@ void ReflectMembers(spvc_compiler compiler, spvc_type_id structId, std::vector<R
         }
         out->push_back(std::move(variable));
     }
+    return true;
+}
+
+bool Unreadable(HlslReflection* out, std::string* error)
+{
+    *out = HlslReflection{};
+    if (error)
+    {
+        *error = "a resource of the shader has a type that cannot be read";
+    }
+    return false;
 }
 
 }  // namespace
@@ -113,10 +136,13 @@ bool ShaderReflector::Reflect(const CompiledShader& shader, HlslReflection* out,
         buffer.name = name && *name ? name : resource.name;
         buffer.bindPoint = spvc_compiler_get_decoration(compiler, resource.id, SpvDecorationBinding);
         size_t size = 0;
-        spvc_compiler_get_declared_struct_size(
-            compiler, spvc_compiler_get_type_handle(compiler, resource.base_type_id), &size);
+        const spvc_type type = spvc_compiler_get_type_handle(compiler, resource.base_type_id);
+        if (type == nullptr || !ReflectMembers(compiler, resource.base_type_id, &buffer.variables))
+        {
+            return Unreadable(out, error);
+        }
+        spvc_compiler_get_declared_struct_size(compiler, type, &size);
         buffer.size = static_cast<uint32_t>((size + 15) / 16 * 16);
-        ReflectMembers(compiler, resource.base_type_id, &buffer.variables);
         for (ReflectedVariable& variable : buffer.variables)
         {
             if (const CbufferDefault* value = shader.FindDefault(buffer.name, variable.name))
@@ -131,7 +157,12 @@ bool ShaderReflector::Reflect(const CompiledShader& shader, HlslReflection* out,
         ReflectedTexture texture;
         texture.name = resource.name;
         texture.bindPoint = spvc_compiler_get_decoration(compiler, resource.id, SpvDecorationBinding);
-        texture.viewDimension = ImageViewDimension(spvc_compiler_get_type_handle(compiler, resource.type_id));
+        const spvc_type type = spvc_compiler_get_type_handle(compiler, resource.type_id);
+        if (type == nullptr)
+        {
+            return Unreadable(out, error);
+        }
+        texture.viewDimension = ImageViewDimension(type);
         texture.dimension = ImageDimensionCode(texture.viewDimension);
         out->textures.push_back(std::move(texture));
     }

@@ -1,5 +1,7 @@
 #include "platform/gpu/shader/SpirvCrossSession.h"
 
+#include "platform/gpu/shader/SpirvValidator.h"
+
 namespace Kiv::GpuShader
 {
 namespace
@@ -16,6 +18,10 @@ std::mutex& SessionMutex()
 SpirvCrossSession::SpirvCrossSession(const std::vector<uint32_t>& spirv, spvc_backend backend, bool usedOnly)
     : lock_(SessionMutex()), usedOnly_(usedOnly)
 {
+    if (!SpirvValidator::Validate(spirv, &error_))
+    {
+        return;
+    }
     if (spvc_context_create(&context_) != SPVC_SUCCESS)
     {
         context_ = nullptr;

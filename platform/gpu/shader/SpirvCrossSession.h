@@ -1,6 +1,7 @@
 #pragma once
-// One SPIRV-Cross context and compiler over a SPIR-V module, released together. Errors raised inside
-// SPIRV-Cross are collected as text instead of being printed.
+// One SPIRV-Cross context and compiler over a SPIR-V module, released together. The module is validated
+// first (an invalid one gives no compiler and the validator's message). Errors raised inside SPIRV-Cross
+// are collected as text instead of being printed.
 //
 // Sessions run one at a time in the process: SPIRV-Cross builds function-local static tables on first
 // use behind inline guard checks, which we cannot vet for every version Debian ships, and a session

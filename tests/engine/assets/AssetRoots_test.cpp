@@ -36,6 +36,7 @@ protected:
         WriteFile(root_ / "Config/two.json", "{} {}");
         WriteFile(root_ / "Config/blank.json", " \n\t\r\n");
         WriteFile(root_ / "Config/comment.json", "{\"a\": 1 // note\n}");
+        WriteFile(root_ / "Config/deep.json", "{\"a\": " + std::string(100 * 1024, '['));
         WriteFile(base_ / "outside.txt", "outside");
         EngineAssetRoot = root_;
     }
@@ -148,6 +149,8 @@ TEST_F(AssetRootsTest, LoadsStrictJson)
         {"Config/two.json", rapidjson::kParseErrorDocumentRootNotSingular},
         {"Config/blank.json", rapidjson::kParseErrorDocumentEmpty},
         {"Config/comment.json", rapidjson::kParseErrorObjectMissCommaOrCurlyBracket},
+        // Nesting that would exhaust the recursive reader's stack fails where it goes too deep.
+        {"Config/deep.json", rapidjson::kParseErrorValueInvalid},
     };
     for (const Case& c : failures)
     {
@@ -161,6 +164,12 @@ TEST_F(AssetRootsTest, LoadsStrictJson)
     }
     EXPECT_FALSE(LoadJsonDocument("Config/missing.json", document));
     EXPECT_FALSE(LoadJsonDocument("", document));  // the root is a folder
+
+    // A file nested deeper than the readers' limit is refused without exhausting the stack.
+    WriteFile(root_ / "Config/deep.json", std::string(200000, '[') + std::string(200000, ']'));
+    EXPECT_FALSE(LoadJsonDocument("Config/deep.json", document));
+    EXPECT_TRUE(ParseJsonText(std::string(200000, '[') + std::string(200000, ']'), document));
+    EXPECT_FALSE(ParseJsonText("[1, 2", document));
 }
 
 TEST_F(AssetRootsTest, PathToUtf8KeepsTheWholePath)

@@ -97,6 +97,9 @@ TEST_F(ModelImporterTest, FilesThatCannotBeReadAreErrors)
         // A truncated file opens as FBX but cannot be read: the mesh import then finds nothing.
         {"truncated.fbx", ModelImportStatus::NothingImported, ModelImportStatus::SdkError,
          ModelImportStatus::SdkError, true},
+        // Models that parent each other: refused before assimp would recurse through them for ever.
+        {"cycle.fbx", ModelImportStatus::NothingImported, ModelImportStatus::SdkError,
+         ModelImportStatus::SdkError, true},
     };
     for (const Case& c : cases)
     {
@@ -417,6 +420,38 @@ TEST_F(ModelImporterTest, MaterialsSplitPartsAndNameTextures)
     // A layered texture leaves its channel empty.
     const ImportedTextureRef& layered = result.materials[2].textures[ImportedMaterial::Specular];
     EXPECT_TRUE(layered.fileName.empty() && layered.relativeFileName.empty() && layered.textureName.empty());
+}
+
+// Files as other modelling tools write them: a binary file with a byte array ('c'), models sharing a name
+// (two nameless ones with one material, two "Twin"s with a material each) and materials sharing a name.
+// Every triangle is read once, with its own model's material.
+TEST_F(ModelImporterTest, FilesFromOtherTools)
+{
+    ModelImportResult pictured;
+    ASSERT_EQ(ModelImporter::ImportMesh(Fixture("thumbnail_binary.fbx"), pictured, false, true).status,
+              ModelImportStatus::Success)
+        << ModelImporter::LastError();
+    ASSERT_EQ(pictured.parts.size(), 1u);
+    EXPECT_EQ(pictured.parts[0].name, "Pictured");
+    EXPECT_EQ(pictured.indexCount, 3u);
+
+    ModelImportResult shared;
+    ASSERT_EQ(ModelImporter::ImportMesh(Fixture("same_names.fbx"), shared, false, false).status,
+              ModelImportStatus::Success);
+    EXPECT_EQ(shared.indexCount, 18u) << "six triangles";
+    ASSERT_EQ(shared.parts.size(), 6u);
+    ASSERT_EQ(shared.materials.size(), 5u);
+    // Parts name their material by index: the two materials called "M_Same" are 3 and 4.
+    const std::pair<const char*, int> materials[] = {{"M_Shared", 0}, {"M_Shared", 0}, {"M_TwinA", 1},
+                                                     {"M_TwinB", 2},  {"M_Same", 3},   {"M_Same", 4}};
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(shared.parts[i].indices.size(), 3u) << i;
+        EXPECT_EQ(shared.parts[i].materialIndex, materials[i].second) << i;
+        EXPECT_EQ(shared.materials[static_cast<std::size_t>(shared.parts[i].materialIndex)].name,
+                  materials[i].first)
+            << i;
+    }
 }
 
 TEST_F(ModelImporterTest, MeshWarnings)

@@ -34,7 +34,7 @@ float4 main(float4 position : SV_Position) : SV_Target
     sum += Lights[1].ShadowIndex + Lights[1].CastsShadow + Lights[1].ShadowMatrix[0] + LightCount;
     sum += DebugMode + VideoWidth + VideoHeight + VideoClientWidth + VideoClientHeight;
     sum += TotalTime + DeltaTime + EffectValueB + EffectValueA;
-    sum += BlurStep + BloomParameter0 + BloomParameter1 + BloomParameter2;
+    sum += BlurStep + BloomStrength + BloomThreshold + BloomSaturation;
     sum += Kernel[2] + KernelSize.x + TintColor + TintEnabled + Health + Mana;
     sum += BakedShadowMatrix[0] + float4(BakedLightColor, 1) + float4(BakedLightPosition, 1) + float4(BakedLightDirection, 1);
     sum += Volumes[1].Transform[0] + Volumes[1].Parameters + FogHeight + FogDensity + VolumeCount;
@@ -94,7 +94,8 @@ const Member Members[] = {
     {"TimerBuffer", "EffectValueB", offsetof(TimerRecord, effectValueB), sizeof(TimerRecord)},
     {"TimerBuffer", "EffectValueA", offsetof(TimerRecord, effectValueA), sizeof(TimerRecord)},
     {"BloomBuffer", "BlurStep", offsetof(BloomRecord, blurStep), sizeof(BloomRecord)},
-    {"BloomBuffer", "BloomParameter0", offsetof(BloomRecord, parameters), sizeof(BloomRecord)},
+    {"BloomBuffer", "BloomStrength", offsetof(BloomRecord, parameters), sizeof(BloomRecord)},
+    {"BloomBuffer", "BloomSaturation", offsetof(BloomRecord, parameters) + 8, sizeof(BloomRecord)},
     {"PostProcessBuffer", "Kernel", offsetof(PostProcessRecord, kernel), sizeof(PostProcessRecord)},
     {"PostProcessBuffer", "KernelSize", offsetof(PostProcessRecord, kernelSize), sizeof(PostProcessRecord)},
     {"ColorBuffer", "TintColor", offsetof(ColorRecord, tint), sizeof(ColorRecord)},

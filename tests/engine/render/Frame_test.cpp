@@ -9,8 +9,10 @@
 #include "FrameTestScene.h"
 #include "ReferenceImage.h"
 #include "RenderTestSupport.h"
+#include "engine/render/Font.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/LightData.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/Texture.h"
 #include "platform/gpu/Gpu.h"
@@ -25,13 +27,7 @@ constexpr std::uint32_t Height = 180;
 class FrameTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(RenderTest::UseStagedAssets());
-        ASSERT_TRUE(
-            GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
-            << Kiv::Gpu::LastErrorMessage();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height)); }
 
     // The GL context and its rasteriser threads go while the test program still runs, not at its exit.
     static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
@@ -93,6 +89,122 @@ TEST_F(FrameTest, TheSceneRendersLitAndShadowed)
     // Without lights the scene keeps only its ambient light: darker again.
     scene.renderList.lights.clear();
     EXPECT_LT(MeanBrightness(RenderScene(scene)) + 5.0, MeanBrightness(unshadowed));
+}
+
+TEST_F(FrameTest, FogHazesTheDistanceAndLeavesTheForegroundAlone)
+{
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    const std::vector<std::uint8_t> fogged = RenderScene(scene);
+    graphics.SetFog(0.0f, 10000.0f);
+    const std::vector<std::uint8_t> clear = RenderScene(scene);
+    graphics.SetFog(0.075f, 10000.0f);
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(clear, Width, Height, "FrameLitWithoutFog"));
+    // The boxes and the ground in the distance change several times more than the ground at the camera's
+    // feet: the fog thickens with distance.
+    auto change = [&](std::uint32_t firstRow, std::uint32_t endRow)
+    {
+        double sum = 0.0;
+        for (std::size_t at = static_cast<std::size_t>(firstRow) * Width * 4;
+             at < static_cast<std::size_t>(endRow) * Width * 4; at += 4)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                sum += std::abs(fogged[at + c] - clear[at + c]);
+            }
+        }
+        return sum / (3.0 * Width * (endRow - firstRow));
+    };
+    const double far = change(Height / 3, Height * 6 / 10);
+    const double near = change(Height * 5 / 6, Height);
+    EXPECT_GT(far, 3.0 * near) << "far " << far << ", near " << near;
+    EXPECT_GT(far, 1.5);
+}
+
+TEST_F(FrameTest, TheDebugCaptionIsDrawnWithTheEngineFont)
+{
+    ASSERT_NE(graphics.GetEngineFont(), nullptr);
+    ASSERT_NE(graphics.GetEngineFont()->atlas, nullptr) << "the staged font atlas did not load";
+    ASSERT_NE(graphics.GetEngineFont()->FindGlyph('W'), nullptr);
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    graphics.CycleDebugRenderMode(1);
+    graphics.SetDebugText("");
+    const std::vector<std::uint8_t> without = RenderScene(scene);
+    graphics.SetDebugText("Albedo WMW");
+    const std::vector<std::uint8_t> with = RenderScene(scene);
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(with, Width, Height, "FrameDebugCaption"));
+    graphics.SetDebugText("");
+
+    // White text of 16 points (about 21 pixels per em) from (25, 25): the changed pixels lie in the line's
+    // box, and enough of them to be letters.
+    std::size_t inside = 0;
+    std::size_t outside = 0;
+    std::uint32_t right = 0;
+    for (std::uint32_t y = 0; y < Height; ++y)
+    {
+        for (std::uint32_t x = 0; x < Width; ++x)
+        {
+            const std::size_t at = (static_cast<std::size_t>(y) * Width + x) * 4;
+            const bool changed = std::abs(with[at] - without[at]) + std::abs(with[at + 1] - without[at + 1]) +
+                                     std::abs(with[at + 2] - without[at + 2]) >
+                                 24;
+            const bool inLine = x >= 24 && y >= 24 && y < 25 + 32;
+            inside += changed && inLine ? 1 : 0;
+            outside += changed && !inLine ? 1 : 0;
+            right = changed ? std::max(right, x) : right;
+        }
+    }
+    EXPECT_EQ(outside, 0u);
+    EXPECT_GT(inside, 300u);
+    // Ten characters at about half an em each reach well past a hundred pixels.
+    EXPECT_GT(right, 25u + 100u);
+    EXPECT_LT(right, 25u + 250u);
+}
+
+TEST_F(FrameTest, BakedShadowOfTheLevelDarkensTheGroundBehindTheBoxes)
+{
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    scene.sun->SetCastsShadow(false);
+    scene.lamp->SetCastsShadow(false);
+    // Without fog, which the baked sun lights too: only the shadows change.
+    graphics.SetFog(0.0f, 10000.0f);
+    const std::vector<std::uint8_t> open = RenderScene(scene);
+    graphics.BakeShadows(scene.renderList);
+    const std::vector<std::uint8_t> baked = RenderScene(scene);
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(baked, Width, Height, "FrameBakedShadow"));
+    std::size_t shadowed = 0;
+    std::size_t brighter = 0;
+    for (std::size_t i = 0; i < open.size(); i += 4)
+    {
+        const int difference =
+            (open[i] + open[i + 1] + open[i + 2]) - (baked[i] + baked[i + 1] + baked[i + 2]);
+        shadowed += difference > 30 ? 1 : 0;
+        brighter += difference < -30 ? 1 : 0;
+    }
+    EXPECT_GT(shadowed, open.size() / 4 / 100) << "the baked shadows cover less than 1% of the frame";
+    EXPECT_EQ(brighter, 0u);
+    // The record holds the sun: its direction and the point 10000 units against it.
+    const BakedShadowRecord& record = graphics.GetBakedShadowRecord();
+    LightData sun;
+    scene.sun->GetLightData(sun);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(record.lightDirection[i], sun.direction[i]);
+        EXPECT_NEAR(record.virtualLightPosition[i], -10000.0f * sun.direction[i], 0.01f);
+    }
+    // A later level without a directional light clears the map: the shadows go, the record stays.
+    RenderTest::FrameScene unlit(graphics, Width, Height);
+    unlit.renderList.lights = {unlit.lamp.get()};
+    graphics.BakeShadows(unlit.renderList);
+    EXPECT_EQ(graphics.GetBakedShadowRecord().lightDirection[1], sun.direction[1]);
+    const std::vector<std::uint8_t> cleared = RenderScene(scene);
+    std::size_t stillShadowed = 0;
+    for (std::size_t i = 0; i < open.size(); i += 4)
+    {
+        stillShadowed +=
+            (open[i] + open[i + 1] + open[i + 2]) - (cleared[i] + cleared[i + 1] + cleared[i + 2]) > 30;
+    }
+    EXPECT_EQ(stillShadowed, 0u);
+    graphics.SetFog(0.075f, 10000.0f);
 }
 
 TEST_F(FrameTest, RenderModeOneShowsTheAlbedo)

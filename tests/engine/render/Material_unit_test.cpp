@@ -561,10 +561,16 @@ TEST_F(MaterialTest, WithTrackingMaterialsAreRecordedByShaderAndKeepOnlyTheirSha
     auto second = make("M_Two", "MatAny_VS", "MatPlain_PS");
     auto compiled = make("M_Three", "MatWind_VS", "MatSource_PS");
     auto broken = make("M_Four", "MatParticle_VS", "Nowhere_PS");
-    for (const auto& material : {first, second, compiled, broken})
+    // A name from a material file that leads out of the source folder compiles nothing there.
+    WriteText(tree.sources.parent_path() / "outside_ps.hlsl", PlainPs);
+    auto escaping = make("M_Five", "MatOutside_VS", "../outside_ps");
+    for (const auto& material : {first, second, compiled, broken, escaping})
     {
         engine.RegisterMaterial(material);
     }
+    EXPECT_FALSE(engine.HasShader("outside_ps"));
+    EXPECT_EQ(engine.GetMaterialsUsingShader("../outside_ps"), nullptr);
+    EXPECT_EQ(engine.GetMaterialsUsingShader("matoutside_vs"), nullptr);
     using List = std::vector<std::shared_ptr<Material>>;
     ASSERT_NE(engine.GetMaterialsUsingShader("matplain_ps"), nullptr);
     EXPECT_EQ(*engine.GetMaterialsUsingShader("matplain_ps"), (List{first, second}));

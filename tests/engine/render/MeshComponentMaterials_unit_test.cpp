@@ -2,9 +2,9 @@
 // "MaterialBuffer") through the mesh library: render flags and the dithering of triplanar materials.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
+#include "DitherMaterial.h"
 #include "RenderTestSupport.h"
 #include "ShaderTestTree.h"
 #include "engine/assets/MeshLibrary.h"
@@ -20,21 +20,6 @@ namespace
 {
 using Kiv::GpuShader::HlslStage;
 
-constexpr const char* DitherPs = R"(
-cbuffer MaterialBuffer : register(b3)
-{
-    float4 Tint = {1, 1, 1, 1};
-    uint ShouldDither = 0;
-    uint BlendMode = 0;
-    float2 Pad;
-};
-float4 main(float4 p : SV_Position) : SV_Target { return Tint * ShouldDither + float4(Pad, BlendMode, 0); }
-)";
-
-constexpr const char* MeshVs = R"(
-float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }
-)";
-
 std::string MaterialFile(const char* name, const char* flags)
 {
     return std::string(R"({"Name": ")") + name +
@@ -43,26 +28,16 @@ std::string MaterialFile(const char* name, const char* flags)
            flags + "]}";
 }
 
-std::uint32_t Dither(const Material& material)
-{
-    const MaterialParameter* parameter = material.FindParameter("ShouldDither");
-    std::uint32_t value = 99;
-    if (parameter != nullptr)
-    {
-        std::memcpy(&value, material.materialBuffer.data() + parameter->offset, sizeof(value));
-    }
-    return value;
-}
-
 class MeshComponentMaterials : public testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         const ShaderTestTree& tree = ShaderTree();
-        WriteFile(tree.compiled / "MeshMat_VS.cso", RenderTest::CompileHlsl(MeshVs, HlslStage::Vertex));
+        WriteFile(tree.compiled / "MeshMat_VS.cso",
+                  RenderTest::CompileHlsl(DitherMaterial::VertexShader, HlslStage::Vertex));
         WriteFile(tree.compiled / "MeshMatDither_PS.cso",
-                  RenderTest::CompileHlsl(DitherPs, HlslStage::Pixel));
+                  RenderTest::CompileHlsl(DitherMaterial::PixelShader, HlslStage::Pixel));
         const std::filesystem::path materials = tree.root / "Assets" / "Materials";
         WriteText(materials / "M_Rock_Triplanar.json",
                   MaterialFile("M_Rock_Triplanar", R"("RenderFlag_Alpha")"));
@@ -100,14 +75,14 @@ TEST_F(MeshComponentMaterials, FlagsAreCombinedAndTriplanarMaterialsStopDitherin
     EXPECT_EQ(triplanar.GetName(), "M_Rock_Triplanar");
     EXPECT_EQ(plain.GetName(), "M_Rock");
     EXPECT_EQ(rock->renderFlags, RenderFlag::Alpha | RenderFlag::DomainForward);
-    EXPECT_EQ(Dither(triplanar), 0u) << "triplanar in any letter case: dithering off";
-    EXPECT_EQ(Dither(plain), 1u) << "as its file set it";
+    EXPECT_EQ(DitherMaterial::ShouldDither(triplanar), 0u) << "triplanar in any letter case: dithering off";
+    EXPECT_EQ(DitherMaterial::ShouldDither(plain), 1u) << "as its file set it";
 
     // Other names keep their dithering; a name that loads nothing adds the default material and no flags,
     // so a component whose materials have none keeps its flags at 0.
     MeshComponent* other = Spawn({"Materials/M_Tri", "Materials/M_Missing"});
     ASSERT_EQ(other->GetMaterials().size(), 2u);
-    EXPECT_EQ(Dither(*other->GetMaterials()[0]), 1u);
+    EXPECT_EQ(DitherMaterial::ShouldDither(*other->GetMaterials()[0]), 1u);
     EXPECT_EQ(other->GetMaterials()[1],
               Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMaterial("M_Default"));
     EXPECT_EQ(other->renderFlags, 0u);

@@ -5,16 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "FrameTestScene.h"
 #include "RenderTestSupport.h"
+#include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RenderFlag.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
 #include "platform/gpu/CommandList.h"
 #include "platform/gpu/Gpu.h"
 
@@ -447,6 +457,18 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
                                             "> Render scene depth from Deferred items",
                                             "DepthPSO",
                                             "<",
+                                            "> SSAO Render",
+                                            "ssaoPSO",
+                                            "<",
+                                            "> SSAO - Resample->blur smoothing",
+                                            "ResamplerPSO",
+                                            "GaussianBlurPSO",
+                                            "GaussianBlurPSO",
+                                            "ResamplerPSO",
+                                            "<",
+                                            "> SSAO Final Up->sample",
+                                            "ResamplerPSO",
+                                            "<",
                                             "> Start Lighting Pass",
                                             "> Render Deferred Items Lightpass",
                                             "Default_PSO"};
@@ -459,8 +481,24 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
     const std::vector<std::string> lightsEnd = {"<", "<"};
     const std::vector<std::string> forwardAndParticles = {"> Render Forward items", "M_Glass", "<",
                                                           "> Particles", "<"};
-    const std::vector<std::string> normalEnd = {
-        "> Tone mapping", "ToneMappingPSO", "<", "> Render Screenspace stuff", "<", "<"};
+    // The normal frame: the bloom chain (no annotations), then fog, tone mapping and anti-aliasing.
+    const std::vector<std::string> normalEnd = {"LuminancePSO",
+                                                "ResamplerPSO",
+                                                "ResamplerPSO",
+                                                "GaussianBlurPSO",
+                                                "GaussianBlurPSO",
+                                                "ResamplerPSO",
+                                                "ResamplerPSO",
+                                                "CombinePSO",
+                                                "> Volumetric Fog",
+                                                "VolumetricFogPSO",
+                                                "ResamplerPSO",
+                                                "ToneMappingPSO",
+                                                "fxaa_PSO",
+                                                "<",
+                                                "> Render Screenspace stuff",
+                                                "<",
+                                                "<"};
     const std::vector<std::string> debugEnd = {
         "> Skipping fog pass", "ToneMappingPSO", "<", "> Render Screenspace stuff", "<", "<"};
     struct Case
@@ -536,6 +574,42 @@ TEST_F(RenderQueues, EveryFrameAnnotationIsClosedAndTheLightTableHoldsEight)
     }
 }
 
+TEST_F(RenderQueues, FogVolumesFillAtMostEightSlots)
+{
+    // Ten actors tagged "boxvolume" in the published scene: the volume table takes the first eight.
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
+    auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
+    Scene scene;
+    provider->scene = &scene;
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* actor = new Actor();
+        actor->transform = At(static_cast<float>(i), 0, 0);
+        scene.AddActor(actor);
+        actor->SetTags({"boxvolume"});
+    }
+    RenderList empty;
+    GraphicsCommandList commands;
+    const Kiv::Gpu::CommandList& recorded = Record(empty, commands);
+    provider->scene = nullptr;
+    const Kiv::Gpu::Buffer* volumeBuffer =
+        graphics.GetConstantBuffer(ConstantBufferSlot::Volume)->buffer.get();
+    const Kiv::Gpu::Command* upload = nullptr;
+    for (const Kiv::Gpu::Command& c : recorded.Commands())
+    {
+        upload = c.type == CommandType::UpdateBuffer && c.object == volumeBuffer ? &c : upload;
+    }
+    ASSERT_NE(upload, nullptr);
+    ASSERT_EQ(upload->b, sizeof(VolumeBufferRecord));
+    VolumeBufferRecord volumes;
+    std::memcpy(&volumes, upload->data, sizeof(volumes));
+    EXPECT_EQ(volumes.volumeCount, 8);
+    EXPECT_EQ(volumes.volumes[7].transform, At(7, 0, 0));
+    EXPECT_EQ(volumes.volumes[7].parameters[0], 1.0f);
+    EXPECT_EQ(volumes.fogDensity, 0.075f);
+    EXPECT_EQ(volumes.fogHeight, 10000.0f);
+}
+
 TEST_F(RenderQueues, ConstantBufferServices)
 {
     // The table of start-up, by slot.
@@ -574,6 +648,28 @@ TEST_F(RenderQueues, ConstantBufferServices)
     }
     EXPECT_EQ(binds, 1u);
     EXPECT_EQ(&graphics.GetShader("DEFERRED_PS"), &graphics.GetShader("deferred_ps"));
+}
+
+TEST_F(RenderQueues, TheDefaultMaterialFileSetsUpADeferredMaterial)
+{
+    auto loaded = std::make_shared<Material>();
+    Material& material = *loaded;
+    ASSERT_TRUE(graphics.LoadMaterial(ResolveAssetPath("Materials/M_Default.json").string(), material));
+    EXPECT_EQ(material.GetName(), "M_Default");
+    EXPECT_EQ(material.description.domain, 1);
+    EXPECT_EQ(material.pipelineState.name, "M_Default");
+    for (const std::size_t slot : {0u, 1u, 2u, 3u})
+    {
+        EXPECT_NE(material.textures[slot], nullptr) << slot;
+    }
+    float tint[4] = {};
+    std::memcpy(tint, material.materialBuffer.data() + material.FindParameter("Tint")->offset, sizeof(tint));
+    EXPECT_EQ(std::vector<float>(tint, tint + 4), (std::vector<float>{0.7f, 0.7f, 0.68f, 1}));
+    // Its domain sends it to the deferred queue.
+    const std::vector<std::shared_ptr<Material>> list = {loaded};
+    Build({Entry(&list, At(0, 0, 5))});
+    ASSERT_EQ(graphics.GetDeferredQueue().size(), 1u);
+    EXPECT_EQ(graphics.GetDeferredQueue()[0].material, loaded.get());
 }
 
 TEST_F(RenderQueues, TheAmbientOcclusionKernelIsTheSameOnEveryRun)
@@ -632,6 +728,50 @@ TEST_F(RenderQueues, ThePlayerTrailLaysAPointAfterAJumpOfMoreThanAHundredUnits)
         EXPECT_EQ(graphics.GetPlayerTrail()[0], step.newest);
         EXPECT_EQ(graphics.GetPlayerTrail()[1], step.second);
     }
+}
+
+TEST(RendererStartUp, AMissingBuiltInShaderEndsStartUpWithTheLookUpsException)
+{
+    // In a fresh process: the compiled-shader folder is resolved once per process, and this start-up has
+    // a copy of the staged shaders without "FXAA_PS" as its asset root.
+    ASSERT_TRUE(RenderTest::UseStagedAssets());
+    const std::filesystem::path staged = EngineAssetRoot / "Shaders";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: no inherited state
+    EXPECT_EXIT(
+        {
+            namespace fs = std::filesystem;
+            const fs::path root =
+                fs::temp_directory_path() / ("kiv_missing_shader_" + std::to_string(getpid()));
+            fs::create_directories(root / "Shaders");
+            for (const fs::directory_entry& entry : fs::directory_iterator(staged))
+            {
+                if (entry.path().extension() == ".cso" && entry.path().stem() != "FXAA_PS")
+                {
+                    fs::copy_file(entry.path(), root / "Shaders" / entry.path().filename());
+                }
+            }
+            EngineAssetRoot = root;
+            GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+            int code = 1;  // started without the shader
+            try
+            {
+                graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false);
+            }
+            catch (const std::out_of_range& error)
+            {
+                code = std::strcmp(error.what(), "invalid unordered_map<K, T> key") == 0 ? 0 : 2;
+            }
+            // With the shader back the same folder starts the renderer: it was the only one missing.
+            fs::copy_file(staged / "FXAA_PS.cso", root / "Shaders" / "FXAA_PS.cso");
+            if (code == 0 && !graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, 64, 64, false))
+            {
+                code = 3;
+            }
+            graphics.Shutdown();
+            fs::remove_all(root);
+            std::_Exit(code);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

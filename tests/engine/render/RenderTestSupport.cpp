@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/render/GraphicsEngine.h"
 #include "platform/gpu/shader/HlslCompiler.h"
 #include "platform/os/ExecutablePath.h"
 
@@ -33,6 +34,19 @@ bool UseStagedAssets()
     EngineAssetRoot = assets;
     ExecutableDirectory = std::filesystem::weakly_canonical(binary);
     return true;
+}
+
+::testing::AssertionResult StartHeadlessRenderer(std::uint32_t width, std::uint32_t height)
+{
+    if (!UseStagedAssets())
+    {
+        return ::testing::AssertionFailure() << "the staged assets are missing";
+    }
+    if (!GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, width, height, false))
+    {
+        return ::testing::AssertionFailure() << Kiv::Gpu::LastErrorMessage();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 HeadlessDevice::HeadlessDevice(Kiv::Gpu::BackendKind backend, std::uint32_t width, std::uint32_t height)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/render/RHIDevice.h"
 #include "engine/render/Texture.h"
 #include "platform/gpu/Gpu.h"
@@ -22,6 +24,10 @@ std::vector<std::uint8_t> CompileHlsl(const std::string& source, Kiv::GpuShader:
 // the default textures and the font) and the executable folder at <build>/bin, as for the game. False
 // when they are not there. Call before the first shader or texture load of the process.
 bool UseStagedAssets();
+
+// The staged assets, then the process-wide graphics engine started headless on GL at the given size: the
+// start-up of every frame test. A failure names what was missing.
+::testing::AssertionResult StartHeadlessRenderer(std::uint32_t width, std::uint32_t height);
 
 // A render device without a window, with its back and depth buffers.
 struct HeadlessDevice

@@ -32,14 +32,10 @@ constexpr std::uint32_t Height = 180;
 class RiveOverlayTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(RenderTest::UseStagedAssets());
-        ASSERT_TRUE(
-            GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, Width, Height, false))
-            << Kiv::Gpu::LastErrorMessage();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height)); }
     static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
+    // The debug render mode outlives the engine's restarts: every frame here is a normal one.
+    void SetUp() override { graphics.CycleDebugRenderMode(-graphics.GetDebugRenderMode()); }
     void TearDown() override { Kiv::ServiceRegistry::Clear(); }
 
     // Records and executes one frame: the scene, then (when asked) the interface texture over it; the back

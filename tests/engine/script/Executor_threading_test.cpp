@@ -12,6 +12,7 @@
 
 #include "ScriptTestNodes.h"
 #include "engine/script/LatentResumeLink.h"
+#include "engine/script/LatentResumeQueue.h"
 #include "engine/script/ScriptTypeRegistry.h"
 #include "engine/script/TestEventNode.h"
 
@@ -262,19 +263,36 @@ struct LinkedGraph
     std::uint32_t handle = 0;
 };
 
-TEST(LatentResumeLinkThreading, AWorkerResumesThroughTheLink)
+// Runs the posted resumptions, as the main thread's tick does, until done reads true.
+void RunPendingUntil(const std::atomic<bool>& done)
+{
+    while (!done.load())
+    {
+        LatentResumeQueue::Get().RunPending();
+        std::this_thread::yield();
+    }
+    LatentResumeQueue::Get().RunPending();
+}
+
+// The worker's resumption runs on the thread that drains the queue; the worker waits for it.
+TEST(LatentResumeLinkThreading, AWorkerResumesThroughTheLinkOnTheDrainingThread)
 {
     LinkedGraph fixture;
     ASSERT_NE(fixture.link, nullptr);
+    std::atomic<bool> done{false};
+    std::atomic<bool> ran{false};
     std::thread worker(
-        [link = fixture.link, handle = fixture.handle]
+        [link = fixture.link, handle = fixture.handle, &done, &ran]
         {
             if (link->WaitFor(std::chrono::milliseconds(5)))
             {
-                link->Resume(handle);
+                ran = link->Resume(handle);
             }
+            done = true;
         });
+    RunPendingUntil(done);
     worker.join();
+    EXPECT_TRUE(ran.load());
     EXPECT_EQ(fixture.node->resumptions, 1);
 }
 
@@ -303,27 +321,32 @@ TEST(LatentResumeLinkThreading, DestroyingTheGraphEndsTheWorkersWait)
 }
 
 // A worker that keeps resuming while the graph is destroyed, without stopping it first: no access to the
-// freed graph (AddressSanitizer and ThreadSanitizer watch this).
+// freed graph, also by resumptions still queued (AddressSanitizer and ThreadSanitizer watch this).
 TEST(LatentResumeLinkThreading, DestroyingTheGraphWhileAWorkerResumes)
 {
     for (int round = 0; round < 20; ++round)
     {
         LinkedGraph fixture;
         std::atomic<int> attempts{0};
+        std::atomic<bool> done{false};
         std::thread worker(
-            [link = fixture.link, handle = fixture.handle, &attempts]
+            [link = fixture.link, handle = fixture.handle, &attempts, &done]
             {
                 while (link->IsAttached())
                 {
                     link->Resume(handle);
                     attempts.fetch_add(1);
                 }
+                done = true;
             });
         while (attempts.load() < round)
         {
+            LatentResumeQueue::Get().RunPending();
             std::this_thread::yield();
         }
+        // Destroyed while the worker waits for its next resumption: the wait ends.
         fixture.graph.reset();
+        RunPendingUntil(done);
         worker.join();
         EXPECT_FALSE(fixture.link->Resume(fixture.handle));
     }

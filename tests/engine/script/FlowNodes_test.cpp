@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "NodeTestSupport.h"
+#include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/script/SGNode_BeginPlay.h"
 #include "engine/script/SGNode_Sequence.h"
 #include "engine/script/SGNode_SwitchCase.h"
@@ -12,6 +16,9 @@
 #include "engine/script/ScriptValueTypes.h"
 #include "engine/script/TestEventNode.h"
 #include "engine/world/Actor.h"
+#include "engine/world/components/RigidBodyComponent.h"
+#include "engine/world/physics/PhysXMaterialLibrary.h"
+#include "engine/world/physics/PhysicsInterface.h"
 
 namespace
 {
@@ -307,5 +314,57 @@ TEST(ActorNodes, BreakReadsThePositionAndAStoppedGraphMovesNothing)
     update.Enter(result, 0, false);
     EXPECT_EQ(result.kind, NodeResultKind::Error);
     EXPECT_EQ(actor.transform.GetPosition(), ScriptTypes::Vector3(4, 5, 6));
+}
+
+// An actor with a rigid body is moved through the body: the script's position reaches the body at the
+// body's next update and the physics step keeps it; read back, the actor's position is the body's.
+TEST(ActorNodes, AnActorWithARigidBodyMovesThroughTheBody)
+{
+    const std::filesystem::path savedRoot = EngineAssetRoot;
+    EngineAssetRoot = std::filesystem::temp_directory_path() / "kiv_script_without_assets";
+    Kiv::ServiceRegistry::Clear();
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
+    Kiv::PhysicsInterface& physics = *Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+    physics.Initialize();
+    physics.CreateScene("Script");
+    physics.SetActiveScene("Script");
+    {
+        FlowFixture f;
+        Actor actor;
+        actor.scale = {1, 1, 1};
+        actor.transform.SetPosition({4, 5, 6});
+        PhysXComponentRecord record;
+        record.actorType = PhysXActorType::Dynamic;
+        record.geometryType = PhysXGeometryType::Sphere;
+        record.radius = 10.0f;
+        record.useGravity = false;
+        auto* body = actor.AddComponent<RigidBodyComponent>(record);
+        ASSERT_NE(body->GetBody(), nullptr);
+
+        ScriptGraphNode& update = f.Make("ActorUpdate");
+        ASSERT_TRUE(f.Link(*f.event, "Output", update, "Input"));
+        f.Set<Actor*>(update, "Actor", &actor);
+        f.Set(update, "Position", ScriptTypes::Vector3(100, 200, 300));
+        EXPECT_EQ(f.Fire(), "");
+        // Not yet applied: the transform changes with the body's update.
+        EXPECT_EQ(actor.transform.GetPosition(), ScriptTypes::Vector3(4, 5, 6));
+        actor.Update(1.0f / 60.0f);
+        physics.Step(1.0f / 60.0f);
+        const ScriptTypes::Vector3 moved = actor.transform.GetPosition();
+        EXPECT_NEAR(moved.x, 100.0f, 1e-3f);
+        EXPECT_NEAR(moved.y, 200.0f, 1e-3f);
+        EXPECT_NEAR(moved.z, 300.0f, 1e-3f);
+
+        ScriptGraphNode& split = f.Make("ActorBreak");
+        f.Set<Actor*>(split, "Actor", &actor);
+        actor.transform.SetPosition({-1, -1, -1});  // the body's cached pose is what is read
+        ASSERT_EQ(f.RunPure(split).kind, NodeResultKind::Finished);
+        const ScriptTypes::Vector3 read = f.Get<ScriptTypes::Vector3>(split, "Position");
+        EXPECT_NEAR(read.x, 100.0f, 1e-3f);
+        EXPECT_NEAR(read.z, 300.0f, 1e-3f);
+    }
+    Kiv::ServiceRegistry::Clear();
+    EngineAssetRoot = savedRoot;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "NodeTestSupport.h"
+#include "engine/script/PureNodeChains.h"
 #include "engine/script/SGNode_Sequence.h"
 #include "engine/script/SGNode_Timeline.h"
 #include "engine/script/ScriptGraphCustomEvent.h"
@@ -226,6 +227,109 @@ TEST(GraphFile, MalformedFilesLeaveTheGraphEmpty)
         EXPECT_TRUE(f.graph.GetVariables().empty()) << "case " << i;
         EXPECT_TRUE(f.graph.GetEntryPoints().empty()) << "case " << i;
     }
+}
+
+// Event -> Print String, whose text comes from a chain of `length` pure "String Concat" nodes; with
+// `cycle`, the last node of the chain also feeds the first one.
+Json PureChainGraph(int length, bool cycle)
+{
+    Json nodes = {Node(1, "TestEventNode"), Node(2, "PrintString")};
+    Json edges = {Edge("Output", 1, "Input", 2), Edge("Result", 10, "String", 2)};
+    for (int i = 0; i < length; ++i)
+    {
+        nodes.push_back(Node(10 + i, "StringConcat"));
+        if (i + 1 < length)
+        {
+            edges.push_back(Edge("Result", 10 + i + 1, "A", 10 + i));
+        }
+    }
+    if (cycle)
+    {
+        edges.push_back(Edge("Result", 10, "A", 10 + length - 1));
+    }
+    return {{"nodes", nodes}, {"edges", edges}};
+}
+
+// A pure node is evaluated again at every read, by recursion through the nodes feeding it: a cycle of them
+// would recurse until the stack overflows, and so would an endless chain. Such files are refused.
+TEST(GraphFile, PureNodesFeedingEachOtherInACycleAreRefused)
+{
+    NodeFixture f;
+    struct Case
+    {
+        int length;
+        bool cycle;
+        bool loads;
+    };
+    const Case cases[] = {
+        {1, false, true},
+        {2, true, false},
+        {5, true, false},
+        {static_cast<int>(Kiv::Script::MaxPureChainLength), false, true},
+        {static_cast<int>(Kiv::Script::MaxPureChainLength) + 1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(f.editor.LoadGraph(Bson(SampleGraph())));
+        EXPECT_EQ(f.editor.LoadGraph(Bson(PureChainGraph(c.length, c.cycle))), c.loads) << c.length;
+        if (c.loads)
+        {
+            EXPECT_EQ(f.graph.GetEdges().size(), static_cast<std::size_t>(c.length + 1)) << c.length;
+            ::testing::internal::CaptureStdout();
+            EXPECT_TRUE(f.graph.CallEntryPoint("TestEvent", nullptr));
+            // The whole chain is evaluated without an error.
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.length;
+        }
+        else
+        {
+            EXPECT_TRUE(f.graph.GetNodes().empty()) << c.length;
+            EXPECT_TRUE(f.graph.GetEdges().empty()) << c.length;
+        }
+    }
+
+    // One pure node feeding two inputs of another (and both feeding the print) is no cycle.
+    Json shared = PureChainGraph(2, false);
+    shared["edges"].push_back(Edge("Result", 11, "B", 10));
+    EXPECT_TRUE(f.editor.LoadGraph(Bson(shared)));
+}
+
+// BSON holding `depth` documents, each the only member "d" of the one around it, under an unknown key of
+// a valid graph file (readers skip unknown keys).
+std::vector<std::uint8_t> NestedUnder(const std::vector<std::uint8_t>& graph, std::size_t depth)
+{
+    std::vector<std::uint8_t> inner;
+    for (std::size_t level = 0; level + 1 < depth; ++level)
+    {
+        const auto size = static_cast<std::uint32_t>(5 + 8 * (depth - 1 - level));
+        inner.resize(inner.size() + 4);
+        std::memcpy(inner.data() + inner.size() - 4, &size, 4);
+        inner.insert(inner.end(), {0x03, 'd', 0});
+    }
+    inner.insert(inner.end(), {5, 0, 0, 0, 0});
+    inner.insert(inner.end(), depth - 1, 0);
+    std::vector<std::uint8_t> file(graph.begin(), graph.end() - 1);  // without the closing zero
+    file.insert(file.end(), {0x03, 'x', 0});
+    file.insert(file.end(), inner.begin(), inner.end());
+    file.push_back(0);
+    const std::uint32_t size = static_cast<std::uint32_t>(file.size());
+    std::memcpy(file.data(), &size, 4);
+    return file;
+}
+
+// Nesting that stays within the limit loads; ten thousand nested documents, which would exhaust a
+// recursive reader's stack, are refused like any malformed file.
+TEST(GraphFile, DeepNestingIsRefused)
+{
+    NodeFixture f;
+    const std::vector<std::uint8_t> valid = Bson(SampleGraph());
+    EXPECT_TRUE(f.editor.LoadGraph(NestedUnder(valid, 50)));
+    EXPECT_EQ(f.graph.GetNodes().size(), 5u);
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(f.editor.LoadGraph(NestedUnder(valid, 10000)));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("documents nest deeper than 64 levels"), std::string::npos) << log;
+    EXPECT_TRUE(f.graph.GetNodes().empty());
 }
 
 // One node of every registered node type in one file, which loads and runs.

@@ -1,5 +1,6 @@
-// Delay and Timeline nodes resume their graphs from worker threads; these tests also run under
-// ThreadSanitizer.
+// Delay and Timeline nodes keep their time on worker threads and have their graphs resumed on the main
+// thread, at the node-script manager's tick; the test's thread plays the main thread. These tests also run
+// under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,8 @@
 
 #include "NodeTestSupport.h"
 #include "engine/core/Engine.h"
+#include "engine/script/LatentResumeQueue.h"
+#include "engine/script/NodeScriptManager.h"
 #include "engine/script/SGNode_DelayNode.h"
 #include "engine/script/SGNode_Timeline.h"
 #include "engine/script/ScriptGraphCustomEvent.h"
@@ -23,7 +26,19 @@ namespace
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Exec node that records its float "Value" input with the time it ran, from whatever thread runs it.
+// The main loop of these tests: ticks a node-script manager, which runs the resumptions the workers posted.
+void Pump(Clock::duration duration)
+{
+    static Kiv::NodeScriptManager manager;
+    const auto end = Clock::now() + duration;
+    do
+    {
+        manager.Tick(0.016f);
+        std::this_thread::sleep_for(2ms);
+    } while (Clock::now() < end);
+}
+
+// Exec node that records its float "Value" input with the time and thread it ran on.
 class MarkNode : public ScriptGraphNode
 {
 public:
@@ -43,15 +58,24 @@ public:
             std::lock_guard guard(mutex);
             values.push_back(value);
             times.push_back(Clock::now());
+            threads.push_back(std::this_thread::get_id());
         }
         changed.notify_all();
         ExitOnPin(result, "Output", NodeResultKind::Finished);
     }
-    // Waits until at least count marks exist; false on timeout.
+    // Runs the main loop until at least count marks exist; false on timeout.
     bool WaitFor(std::size_t count, Clock::duration timeout)
     {
-        std::unique_lock guard(mutex);
-        return changed.wait_for(guard, timeout, [&] { return values.size() >= count; });
+        const auto end = Clock::now() + timeout;
+        while (Values().size() < count)
+        {
+            if (Clock::now() >= end)
+            {
+                return false;
+            }
+            Pump(1ms);
+        }
+        return true;
     }
     std::vector<float> Values()
     {
@@ -63,12 +87,18 @@ public:
         std::lock_guard guard(mutex);
         return times;
     }
+    std::vector<std::thread::id> Threads()
+    {
+        std::lock_guard guard(mutex);
+        return threads;
+    }
 
 private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<float> values;
     std::vector<Clock::time_point> times;
+    std::vector<std::thread::id> threads;
 };
 
 // Registers the mark node before a fixture's members create one.
@@ -139,8 +169,27 @@ TEST(DelayNode, FinishesOnceAfterItsTime)
     EXPECT_TRUE(f.finishedMark.Values().empty());
     ASSERT_TRUE(f.finishedMark.WaitFor(1, 5s));
     EXPECT_GE(f.finishedMark.Times()[0] - start, 1s);
-    std::this_thread::sleep_for(1300ms);
+    EXPECT_EQ(f.finishedMark.Threads()[0], std::this_thread::get_id());
+    Pump(1300ms);
     EXPECT_EQ(f.finishedMark.Values().size(), 1u);
+    EXPECT_FALSE(delay.IsWorkerRunning());
+}
+
+// The worker only posts: until the main thread ticks, the graph does not move on, and however long the
+// tick is late, the resumption runs once.
+TEST(DelayNode, ResumesOnlyAtTheMainThreadsTick)
+{
+    LatentFixture f;
+    auto& delay = f.Delay(1, false);
+    f.Fire();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(f.finishedMark.Values().empty());
+    EXPECT_EQ(LatentResumeQueue::Get().GetPendingCount(), 1u);
+    EXPECT_TRUE(delay.IsWorkerRunning());  // waiting for its resumption to run
+    ASSERT_TRUE(f.finishedMark.WaitFor(1, 1s));
+    Pump(300ms);
+    EXPECT_EQ(f.finishedMark.Values().size(), 1u);
+    EXPECT_EQ(f.finishedMark.Threads()[0], std::this_thread::get_id());
     EXPECT_FALSE(delay.IsWorkerRunning());
 }
 
@@ -168,7 +217,7 @@ TEST(DelayNode, RepeatsWhileRepeatReadsTrue)
     f.Fire("Stop");
     const std::size_t before = f.finishedMark.Values().size();
     ASSERT_TRUE(f.finishedMark.WaitFor(before + 1, 3s));
-    std::this_thread::sleep_for(1500ms);
+    Pump(1500ms);
     EXPECT_EQ(f.finishedMark.Values().size(), before + 1);
     EXPECT_FALSE(delay.IsWorkerRunning());
 }
@@ -192,7 +241,7 @@ TEST(DelayNode, UnregisterHandleReleasesTheResumptionUnlessItsConditionHolds)
         ASSERT_TRUE(f.Link(delay, "Handle", unregister, "Handle"));
         EXPECT_EQ(f.Fire(), "");
     }
-    std::this_thread::sleep_for(1600ms);
+    Pump(1600ms);
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
         EXPECT_EQ(graphs[i]->finishedMark.Values().size(), cases[i].finishes) << cases[i].condition;
@@ -215,7 +264,7 @@ TEST(DelayNode, ClearedOrDestroyedGraphsAreNeverResumed)
     const auto start = Clock::now();
     destroyed.reset();
     EXPECT_LT(Clock::now() - start, 500ms);  // the sleeping worker is released, not waited for
-    std::this_thread::sleep_for(1300ms);
+    Pump(1300ms);
     EXPECT_TRUE(cleared.finishedMark.Values().empty());
 }
 
@@ -278,6 +327,10 @@ TEST_F(TimelineTest, TicksGiveTheCurveValuesAtTheirTimes)
             EXPECT_NEAR(updates[i], c.updates[i], 1e-5f) << c.entry << " update " << i;
         }
         EXPECT_NEAR(f.finishedMark.Values()[0], c.finished, 1e-5f) << c.entry;
+        for (const std::thread::id thread : f.outMark.Threads())
+        {
+            EXPECT_EQ(thread, std::this_thread::get_id()) << c.entry;
+        }
         EXPECT_FALSE(timeline.IsPlaying());
         // The whole run took about its length of real time (eight sleeps of one step).
         EXPECT_GE(f.finishedMark.Times()[0] - f.outMark.Times()[0], 400ms);
@@ -300,9 +353,9 @@ TEST_F(TimelineTest, StopFinishesAtOnceAndDestructionJoinsThePlayingWorker)
     f.Fire("Stop");
     EXPECT_GE(f.finishedMark.Values().size(), 1u);
     EXPECT_FALSE(timeline.IsPlaying());
-    std::this_thread::sleep_for(200ms);
+    Pump(200ms);
     const std::size_t updates = f.outMark.Values().size();
-    std::this_thread::sleep_for(200ms);
+    Pump(200ms);
     EXPECT_EQ(f.outMark.Values().size(), updates);
     EXPECT_LE(f.finishedMark.Values().size(), 2u);  // a tick already sleeping may finish once more
 

@@ -377,6 +377,16 @@ TEST_F(ScriptValueTest, FloatListFormIsCheckedAgainstItsCount)
     EXPECT_EQ(copy.As<ScriptTypes::FloatList>()->size(), 1u);
 }
 
+// The zero-count form into a list that never held an element: there is no storage to copy into, and the
+// sanitizer build catches a copy to its null data pointer.
+TEST_F(ScriptValueTest, EmptyFloatListFormReadsIntoAFreshList)
+{
+    ScriptValue list = Make("Float List");
+    ASSERT_EQ(list.As<ScriptTypes::FloatList>()->data(), nullptr);
+    list.LoadBytes(BytesOf(std::uint32_t{0}));
+    EXPECT_TRUE(list.As<ScriptTypes::FloatList>()->empty());
+}
+
 Bytes CurveForm(std::uint32_t version, float scale, std::uint32_t count,
                 std::initializer_list<std::pair<std::uint32_t, float>> keys)
 {

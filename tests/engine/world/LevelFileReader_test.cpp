@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <utility>
 
 #include "WorldFixtures.h"
 #include "engine/assets/AssetRoots.h"
@@ -361,6 +366,27 @@ TEST_F(LevelFileTest, UnreadableFilesAndCancelGiveNoRecords)
     EXPECT_TRUE(LevelLoader::Get().LoadLevelFile("Levels/cases/cases_Level.json", &cancel).empty());
     const bool go = false;
     EXPECT_EQ(LevelLoader::Get().LoadLevelFile("Levels/cases/cases_Level.json", &go).size(), records->size());
+}
+
+// Nesting deep enough to exhaust a recursive reader's stack: the level reads as unreadable (no records)
+// and an effect file as missing (no record).
+TEST(LevelFileHostile, DeepNestingReadsAsUnreadable)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kiv_level_deep_" + std::to_string(::getpid()));
+    const std::string brackets(100 * 1024, '[');
+    for (const auto& [file, text] : {std::pair{"Levels/deep/deep_Level.json", "{\"Actors\": " + brackets},
+                                     std::pair{"VFX/Deep.json", "{\"Groups\": " + brackets}})
+    {
+        std::filesystem::create_directories((root / file).parent_path());
+        std::ofstream(root / file, std::ios::binary) << text;
+    }
+    EngineAssetRoot = root;
+    EXPECT_TRUE(LevelLoader::Get().LoadLevelFile("Levels/deep/deep_Level.json", nullptr).empty());
+    rapidjson::Document component;
+    component.Parse(R"({"Properties": [{"Name": "JsonName", "Value": "Deep"}]})");
+    EXPECT_EQ(LevelLoader::ReadVFXRecord(component, ComponentRecord{}), nullptr);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(LevelFileTest, CopiesShareComponentRecords)

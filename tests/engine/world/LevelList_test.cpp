@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "WorldFixtures.h"
 #include "engine/assets/AssetRoots.h"
@@ -18,10 +23,14 @@ bool LoadListFrom(const std::string& folder)
     return LevelLoader::Get().LoadLevelList();
 }
 
+// The fixture's level-visuals file gives each level a skybox named after it.
 std::vector<std::string> appliedVisuals;
-void RecordVisuals(const std::string& level)
+void RecordVisuals(const Kiv::NotYetBuilt::LevelVisualsCall& call)
 {
-    appliedVisuals.push_back(level);
+    if (call.kind == Kiv::NotYetBuilt::LevelVisualsCall::Kind::Skybox)
+    {
+        appliedVisuals.push_back(call.path);
+    }
 }
 
 class LevelManagerTest : public ::testing::Test
@@ -32,11 +41,11 @@ protected:
         ASSERT_TRUE(LoadListFrom("valid"));
         CommandLine::Set({});
         appliedVisuals.clear();
-        Kiv::NotYetBuilt::SetLevelVisualsHandler(&RecordVisuals);
+        Kiv::NotYetBuilt::SetLevelVisualsRecorder(&RecordVisuals);
     }
     void TearDown() override
     {
-        Kiv::NotYetBuilt::SetLevelVisualsHandler(nullptr);
+        Kiv::NotYetBuilt::SetLevelVisualsRecorder(nullptr);
         CommandLine::Set({});
         Kiv::ServiceRegistry::Clear();
     }
@@ -60,6 +69,21 @@ TEST(LevelList, BadFilesFailAndChangeNothing)
         EXPECT_EQ(LevelLoader::Get().GetLevelNames().size(), 3u) << folder;
         EXPECT_EQ(LevelLoader::Get().GetDebugStartIndex(), 2u) << folder;
     }
+}
+
+// A list nested deep enough to exhaust a recursive reader's stack fails like any malformed list.
+TEST(LevelList, DeepNestingFailsAndChangesNothing)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kiv_levels_deep_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "Configuration");
+    std::ofstream(root / "Configuration/Levels.json", std::ios::binary)
+        << "{\"Levels\": " << std::string(100 * 1024, '[');
+    ASSERT_TRUE(LoadListFrom("valid"));
+    EngineAssetRoot = root;
+    EXPECT_FALSE(LevelLoader::Get().LoadLevelList());
+    EXPECT_EQ(LevelLoader::Get().GetLevelNames().size(), 3u);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(LevelManagerTest, OvlevelSplitsAtTheLastSeparatorOfEitherKind)
@@ -98,7 +122,7 @@ TEST_F(LevelManagerTest, WithoutOvlevelTheFirstLevelOfTheAssetFolderIsSelected)
     EXPECT_EQ(manager.GetCurrentLevelName(), "lvmenu");
     EXPECT_EQ(std::filesystem::path(manager.GetLevelsFolder()), ResolveAssetPath("Levels/"));
     EXPECT_EQ(manager.GetNavigationMeshPath(), manager.GetLevelsFolder() + "/lvmenu/lvmenu_NavMesh.fbx");
-    EXPECT_EQ(appliedVisuals, std::vector<std::string>{"lvmenu"});
+    EXPECT_EQ(appliedVisuals, std::vector<std::string>{"Textures/lvmenu_sky.dds"});
 }
 
 TEST_F(LevelManagerTest, SetLevelIndexSelectsOnlyListedLevels)
@@ -107,7 +131,7 @@ TEST_F(LevelManagerTest, SetLevelIndexSelectsOnlyListedLevels)
     manager.SetLevelIndex(2);
     EXPECT_EQ(manager.GetCurrentLevelIndex(), 2);
     EXPECT_EQ(manager.GetCurrentLevelName(), "lv02");
-    EXPECT_EQ(appliedVisuals, std::vector<std::string>{"lv02"});
+    EXPECT_EQ(appliedVisuals, std::vector<std::string>{"Textures/lv02_sky.dds"});
 
     for (const std::int32_t index : {3, -1, 1000})
     {

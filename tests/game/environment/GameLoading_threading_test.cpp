@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -112,6 +114,24 @@ protected:
         return std::exchange(delivered, {});
     }
 
+    // Runs frames until the condition holds, for at most two minutes. The wait is timed, not counted in
+    // frames: a frame without a level to draw takes a millisecond, while the loading thread spawns a sample
+    // level's actors in seconds on a busy machine under the sanitizers.
+    bool RunFramesUntil(const std::function<bool()>& done)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+            {
+                return false;
+            }
+            services.RunFrame(game);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     static Kiv::LevelManager& Levels() { return *Kiv::ServiceRegistry::Get<Kiv::LevelManager>(); }
     static Kiv::PhysicsInterface& Physics() { return *Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>(); }
 
@@ -143,17 +163,16 @@ TEST_F(GameLoading, ARequestedLevelLoadsOnTheLoadingThreadWhileFramesRun)
     EXPECT_TRUE(TakeDelivered().empty()) << "nothing reaches the interface before the level is complete";
 
     LoaderGate::Get().Release();
-    int frames = 0;
-    while (!game.levelPrepared && frames < 1000)
-    {
-        services.RunFrame(game);
-        ++frames;
-        if (!game.levelPrepared)
+    ASSERT_TRUE(RunFramesUntil(
+        [&]
         {
+            if (game.levelPrepared)
+            {
+                return true;
+            }
             EXPECT_TRUE(TakeDelivered().empty());
-        }
-    }
-    ASSERT_TRUE(game.levelPrepared);
+            return false;
+        }));
     EXPECT_NE(LoaderGate::Get().setUpThread, mainThread);
     // Delivered on the main thread, in the order raised, by the frame that first sees the level.
     const std::vector<Delivered> results = TakeDelivered();
@@ -189,19 +208,11 @@ TEST_F(GameLoading, RequestsAndNewGamesDuringALoadWaitForIt)
     EXPECT_FALSE(game.placeAtEntrance);
 
     LoaderGate::Get().Release();
-    int frames = 0;
-    while (Levels().GetCurrentLevelIndex() != 1 && frames++ < 1000)
-    {
-        services.RunFrame(game);
-    }
+    ASSERT_TRUE(RunFramesUntil([] { return Levels().GetCurrentLevelIndex() == 1; }));
     EXPECT_TRUE(game.playIntroCinematic) << "the new game was started once lv02 was in place";
     EXPECT_EQ(game.previousLevel, 2u);
     EXPECT_TRUE(game.loadRequested || game.IsLoadInFlight()) << "the hub load follows";
-    while (!(game.IsRunning() && game.levelPrepared) && frames++ < 1000)
-    {
-        services.RunFrame(game);
-    }
-    ASSERT_TRUE(game.IsRunning());
+    ASSERT_TRUE(RunFramesUntil([this] { return game.IsRunning() && game.levelPrepared; }));
     EXPECT_EQ(Physics().GetActiveScene(), Physics().FindScene("lvhub"));
     EXPECT_EQ(Physics().FindScene("lv02"), nullptr);
     EXPECT_FALSE(game.placeAtEntrance) << "used by the hub load";

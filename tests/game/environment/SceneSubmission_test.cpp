@@ -5,12 +5,17 @@
 
 #include "GameTestSupport.h"
 #include "engine/assets/MeshLibrary.h"
+#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/Light.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
+#include "engine/world/components/LightComponent.h"
 #include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/ParticleSystemComponent.h"
+#include "engine/world/level/ComponentRecords.h"
 #include "game/Game.h"
 #include "game/gameplay/ChestComponent.h"
 #include "game/gameplay/PlayerStateComponent.h"
@@ -19,11 +24,24 @@ namespace
 {
 using Vec3 = CommonUtilities::Vector3<float>;
 
-// The game started on the menu backdrop, running, with its camera at the origin looking along +z; actors
-// are placed into its scene by hand.
+// A level list whose menu backdrop is empty: what the tests place is all the scene holds.
+struct EmptyMenuLevel
+{
+    EmptyMenuLevel()
+    {
+        folder.WriteLevelList({"lvmenu"});
+        folder.WriteLevel("lvmenu", "");
+    }
+    GameTest::LevelFolder folder;
+};
+
+// The game started on an empty menu backdrop, running, with its camera at the origin looking along +z;
+// actors are placed into its scene by hand.
 class SceneSubmission : public testing::Test
 {
 protected:
+    SceneSubmission() : services(levels.folder.Root()) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(game.Init());
@@ -84,6 +102,7 @@ protected:
         return nullptr;
     }
 
+    EmptyMenuLevel levels;
     GameTest::EngineServices services;
     Game game;
     std::shared_ptr<Mesh> cube;
@@ -162,6 +181,67 @@ TEST_F(SceneSubmission, FadingChestsAndThePlayersHealth)
     }
     EXPECT_EQ(game.GetFrameRenderList().health, 3.0f);
     EXPECT_EQ(game.GetFrameRenderList().playerObjectId, 0);
+}
+
+// Lights come from the light components of the actors drawn: directional lights first, then the nearest to
+// the player, eight at most; particle systems of the drawn actors are handed on; an animated actor is drawn
+// skinned with its animator's palette.
+TEST_F(SceneSubmission, LightsParticlesAndPalettesOfTheDrawnActors)
+{
+    Actor* player = Place({0, 0, 700}, false, {"player"});
+    const auto addLight = [this](const Vec3& position, ComponentRecordKind kind)
+    {
+        auto* actor = new Actor();
+        actor->transform.SetPosition(position);
+        actor->isStatic = false;
+        LightComponentRecord record;
+        record.kind = kind;
+        record.color = {1.0f, 1.0f, 1.0f, 1.0f};
+        record.intensity = 1.0f;
+        record.attenuationRadius = 500.0f;
+        record.transform = actor->transform;
+        actor->AddComponent<LightComponent>()->Init(record);
+        game.GetScene()->AddActor(actor);
+        return actor->GetComponent<LightComponent>()->GetLight();
+    };
+    // Twelve point lights, in no order of distance from the player; the directional light is the farthest.
+    std::vector<std::pair<float, Light*>> points;
+    for (int i : {7, 2, 11, 0, 5, 9, 3, 10, 1, 6, 8, 4})
+    {
+        const float distance = 100.0f + static_cast<float>(i) * 50.0f;
+        points.emplace_back(distance, addLight({distance, 0, 700}, PointLightKind));
+    }
+    Light* sun = addLight({0, 90000, 700}, DirectionalLightKind);
+    Actor* hiddenLamp = Place({0, 0, -30000}, false);  // its mesh is out of view: its light is left out
+    LightComponentRecord lampRecord;
+    lampRecord.kind = PointLightKind;
+    hiddenLamp->AddComponent<LightComponent>()->Init(lampRecord);
+
+    auto* sparks = new Actor();
+    sparks->isStatic = false;
+    auto* particles = sparks->AddComponent<ParticleSystemComponent>();
+    game.GetScene()->AddActor(sparks);
+    Actor* walker = Place({0, 0, 800}, false);
+    auto* animator = walker->AddComponent<Kiv::AnimatorComponent>();
+
+    DrawnFrame();
+    const RenderList& list = game.GetFrameRenderList();
+    std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Light*> expected = {sun};
+    for (std::size_t i = 0; i + 1 < Game::MaxFrameLights; ++i)
+    {
+        expected.push_back(points[i].second);
+    }
+    EXPECT_EQ(list.lights, expected);
+    EXPECT_EQ(list.particleSystems, std::vector<ParticleSystemComponent*>{particles});
+    const RenderEntry* walking = EntryOf(walker);
+    ASSERT_NE(walking, nullptr);
+    EXPECT_TRUE(walking->skinned);
+    EXPECT_EQ(walking->skinningPalette, animator->GetBoneTransforms().data());
+    const RenderEntry* standing = EntryOf(player);
+    ASSERT_NE(standing, nullptr);
+    EXPECT_FALSE(standing->skinned);
+    EXPECT_EQ(standing->skinningPalette, nullptr);
 }
 
 TEST_F(SceneSubmission, TheTableStopsAtItsSize)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -21,6 +22,19 @@ std::string ReadFixture(const char* name)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The first model of that name (the tests' files name their models uniquely unless they test names).
+const Kiv::Fbx::ScannedModel& Model(const ScanResult& result, const std::string& name)
+{
+    for (const Kiv::Fbx::ScannedModel& model : result.models)
+    {
+        if (model.name == name)
+        {
+            return model;
+        }
+    }
+    throw std::runtime_error("no model " + name);
+}
+
 TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
 {
     const ScanResult rig = FbxClassScanner::Scan(ReadFixture("rig.fbx"));
@@ -32,12 +46,11 @@ TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
                                                       {"Body", NodeType::Mesh}};
     for (const auto& [name, type] : types)
     {
-        ASSERT_TRUE(rig.typeByModel.contains(name)) << name;
-        EXPECT_EQ(rig.typeByModel.at(name), type) << name;
+        EXPECT_EQ(Model(rig, name).type, type) << name;
     }
     ASSERT_EQ(rig.materials.size(), 1u);
     EXPECT_EQ(rig.materials[0].name, "M_Rig");
-    EXPECT_EQ(rig.materialsByModel.at("Body"), std::vector<int>{0});
+    EXPECT_EQ(Model(rig, "Body").materials, std::vector<int>{0});
     EXPECT_EQ(rig.stackCount, 1);
     EXPECT_EQ(rig.firstStackName, "Wave");
     EXPECT_TRUE(rig.firstStackHasTimes);
@@ -45,8 +58,8 @@ TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
     EXPECT_DOUBLE_EQ(rig.firstStackStop, 1.0);
 
     const ScanResult lod = FbxClassScanner::Scan(ReadFixture("lod.fbx"));
-    EXPECT_EQ(lod.typeByModel.at("Hull_LOD"), NodeType::LodGroup);
-    EXPECT_EQ(lod.lodThresholds.at("Hull_LOD"), (std::vector<double>{500.0, 1500.0}));
+    EXPECT_EQ(Model(lod, "Hull_LOD").type, NodeType::LodGroup);
+    EXPECT_EQ(Model(lod, "Hull_LOD").lodThresholds, (std::vector<double>{500.0, 1500.0}));
 
     const ScanResult materials = FbxClassScanner::Scan(ReadFixture("materials.fbx"));
     ASSERT_EQ(materials.materials.size(), 3u);
@@ -57,7 +70,7 @@ TEST(FbxClassScanner, ReadsAsciiClassesMaterialsAndStacks)
     const Kiv::Fbx::TextureRef* layered = materials.materials[2].FindChannel("SpecularColor");
     ASSERT_NE(layered, nullptr);
     EXPECT_TRUE(layered->layered);
-    EXPECT_EQ(materials.materialsByModel.at("Multi"), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Model(materials, "Multi").materials, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(FbxClassScanner, RefusesBrokenText)
@@ -73,9 +86,8 @@ TEST(FbxClassScanner, RefusesBrokenText)
     {
         EXPECT_FALSE(FbxClassScanner::Scan(input).parsed) << input.substr(0, 40);
     }
-    const ScanResult empty = FbxClassScanner::Scan("; only a comment\n");
-    EXPECT_TRUE(empty.parsed);
-    EXPECT_FALSE(empty.valid);
+    // The reader needs at least one record.
+    EXPECT_FALSE(FbxClassScanner::Scan("; only a comment\n").parsed);
 }
 
 // Writes binary FBX 7.4 records (32-bit offsets).
@@ -219,12 +231,12 @@ TEST(FbxClassScanner, ReadsBinaryRecords)
     const ScanResult result = FbxClassScanner::Scan(BinaryScene());
     ASSERT_TRUE(result.parsed);
     ASSERT_TRUE(result.valid);
-    EXPECT_EQ(result.typeByModel.at("Rig:Hips"), NodeType::Skeleton);
-    EXPECT_EQ(result.typeByModel.at("Far"), NodeType::LodGroup);
-    EXPECT_EQ(result.lodThresholds.at("Far"), std::vector<double>{250.0});
+    EXPECT_EQ(Model(result, "Rig:Hips").type, NodeType::Skeleton);
+    EXPECT_EQ(Model(result, "Far").type, NodeType::LodGroup);
+    EXPECT_EQ(Model(result, "Far").lodThresholds, std::vector<double>{250.0});
     ASSERT_EQ(result.materials.size(), 1u);
     EXPECT_EQ(result.materials[0].name, "M_Bin");
-    EXPECT_EQ(result.materialsByModel.at("Rig:Hips"), std::vector<int>{0});
+    EXPECT_EQ(Model(result, "Rig:Hips").materials, std::vector<int>{0});
 }
 
 TEST(FbxClassScanner, RefusesTruncatedBinary)
@@ -239,5 +251,185 @@ TEST(FbxClassScanner, RefusesTruncatedBinary)
     const std::uint32_t far = 0x7fffffff;
     std::memcpy(&corrupt[27], &far, 4);  // the first record claims to end far beyond the file
     EXPECT_FALSE(FbxClassScanner::Scan(corrupt).parsed);
+}
+
+// Files the reader would stop at after it has built part of its document, which it would then leave
+// allocated: each is refused here first. Every verdict was taken from the reader itself.
+TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
+{
+    const std::string header = "FBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n";
+    const std::string model = "\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n";
+    const auto file = [&](const std::string& objects, const std::string& connections = "Connections:  {\n}\n")
+    { return header + "Objects:  {\n" + objects + "}\n" + connections; };
+    // A model with one property "A" of the given type, label, flags and values (more may follow).
+    const auto properties = [](const std::string& rest)
+    {
+        return "\tModel: 1, \"Model::A\", \"Null\" {\n\t\tProperties70:  {\n\t\t\tP: \"A\", " + rest +
+               "\t\t}\n\t}\n";
+    };
+    const char* unreadable = "a property does not hold what its type needs";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool parsed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"whole", file(model), true, ""},
+        {"Windows line ends",
+         "FBXHeaderExtension:  {\r\n\tFBXVersion: 7400\r\n}\r\nObjects:  {\r\n\tModel: 1, "
+         "\"Model::A\", \"Null\" {\r\n\t}\r\n}\r\nConnections:  {\r\n}\r\n",
+         true, ""},
+        {"tokens on the next line", file("\tModel: 1, \"Model::A\"\n \"Null\" {\n\t}\n"), true, ""},
+        {"tokens on the same line", file("\tModel: 1, \"Model::A\" \"Null\" {\n\t}\n"), false, ""},
+        {"tokens two lines apart", file("\tModel: 1, \"Model::A\"\n\n \"Null\" {\n\t}\n"), false, ""},
+        {"tokens a Windows line apart", file("\tModel: 1, \"Model::A\"\r\n \"Null\" {\n\t}\n"), false, ""},
+        {"comma after an opening brace", file(", " + model), false, ""},
+        {"comma after a closing brace", file(model + ", " + model), false, ""},
+        {"token after a closing brace", file("\tModel: 1, \"Model::A\", \"Null\" {\n\t} 5\n"), false, ""},
+        {"key without a colon", file("\tModel {\n\t}\n"), false, ""},
+        {"space before a colon", file(model) + "Takes : {\n}\n", false, ""},
+        {"quote inside a word", file("\tModel: 1, \"Model::A\", ab\"Null\" {\n\t}\n"), false, ""},
+        // In array bodies too; a word ended by a line end counts as standing on the next line.
+        {"array body",
+         file(model + "\tGeometry: 2, \"Geometry::G\", \"Mesh\" {\n\t\tVertices: *3 {\n\t\t\ta: 1,2 3,4\n"
+                      "\t\t}\n\t}\n"),
+         false, ""},
+        {"word ending a line",
+         file(model + "\tGeometry: 2, \"Geometry::G\", \"Mesh\" {\n\t\tVertices: *3 {\n\t\t\ta: 1,2 3\n"
+                      "\t\t}\n\t}\n"),
+         true, ""},
+        {"zero byte", file(model).insert(30, 1, '\0'), false, ""},
+        {"negative id", file("\tModel: -1, \"Model::A\", \"Null\" {\n\t}\n"), true,
+         "an object record has no id"},
+        {"quoted id", file("\tModel: \"1\", \"Model::A\", \"Null\" {\n\t}\n"), true,
+         "an object record has no id"},
+        {"id 0", file("\tModel: 0, \"Model::A\", \"Null\" {\n\t}\n"), true, "an object record has no id"},
+        {"no id", file("\tModel: {\n\t}\n"), true, "an object record has no id"},
+        {"shared id", file(model + model), true, "two objects share an id"},
+        {"no class", file("\tModel: 1, \"Model::A\" {\n\t}\n"), true,
+         "an object record has no name or class"},
+        {"number as name", file("\tModel: 1, 2, \"Null\" {\n\t}\n"), true,
+         "an object record has no name or class"},
+        {"key after a name", file("\tModel: 1, \"Model::A\" Model: 2, \"Model::B\", \"Null\" {\n\t}\n"), true,
+         "an object record has no name or class"},
+        {"no connections", file(model, ""), true, "the file has no connections block"},
+        {"unquoted type", file(model, "Connections:  {\n\tC: OO,1,0\n}\n"), true, "a connection has no type"},
+        {"one id", file(model, "Connections:  {\n\tC: \"OO\",1\n}\n"), true,
+         "a connection does not name what it connects"},
+        {"no property", file(model, "Connections:  {\n\tC: \"OP\",1,0\n}\n"), true,
+         "a connection does not name what it connects"},
+        {"property connection", file(model, "Connections:  {\n\tC: \"PP\"\n}\n"), true, ""},
+        {"readable properties",
+         file(properties("\"Integer\", \"\", \"\",+\n\t\t\tP: \"B\", \"Number\", \"\", \"\",-.5\n"
+                         "\t\t\tP: \"C\", \"Vector\", \"\", \"\",nan,Inf,1e3\n"
+                         "\t\t\tP: \"D\", \"Number\", \"\", \"\",x" +
+                         std::string(40, '1') + "\n")),
+         true, ""},
+        {"no value", file(properties("\"Integer\", \"\", \"\"\n")), true, unreadable},
+        {"integer property", file(properties("\"Integer\", \"\", \"\",@1\n")), true, unreadable},
+        {"quoted integer", file(properties("\"Integer\", \"\", \"\",\"1\"\n")), true, unreadable},
+        {"real property", file(properties("\"Number\", \"\", \"\",x5\n")), true, unreadable},
+        {"too few values", file(properties("\"Lcl Translation\", \"\", \"\",1,2\n")), true, unreadable},
+        {"time property", file(properties("\"KTime\", \"\", \"\",x\n")), true, unreadable},
+        {"digits first", file(model, "Connections:  {\n\tC: \"OO\",1a,0\n}\n"), true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const ScanResult result = FbxClassScanner::Scan(c.text);
+        EXPECT_EQ(result.parsed, c.parsed) << c.what;
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_EQ(result.valid, c.parsed && *c.refusal == '\0') << c.what;
+    }
+    // The first "Objects" record decides, as it does for the reader: without a block there is nothing to
+    // read, and the reader stops before it builds anything.
+    const ScanResult noBlock =
+        FbxClassScanner::Scan(header + "Objects: 5\n" + file(model).substr(header.size()));
+    EXPECT_TRUE(noBlock.parsed);
+    EXPECT_EQ(noBlock.refusal, "");
+    EXPECT_FALSE(noBlock.valid);
+}
+
+// Binary files from other tools hold property types ours do not write, such as the byte array 'c' of an
+// embedded thumbnail: the scanner reads past them.
+TEST(FbxClassScanner, ReadsEveryBinaryPropertyType)
+{
+    const ScanResult result = FbxClassScanner::Scan(ReadFixture("thumbnail_binary.fbx"));
+    ASSERT_TRUE(result.parsed);
+    ASSERT_TRUE(result.valid);
+    EXPECT_EQ(Model(result, "Pictured").type, NodeType::Mesh);
+    EXPECT_EQ(Model(result, "Pictured").materials, std::vector<int>{0});
+}
+
+// Models sharing a name keep their own materials: they are told apart by id.
+TEST(FbxClassScanner, ModelsSharingANameKeepTheirOwnMaterials)
+{
+    const ScanResult result = FbxClassScanner::Scan(ReadFixture("same_names.fbx"));
+    ASSERT_TRUE(result.valid);
+    ASSERT_EQ(result.models.size(), 6u);
+    ASSERT_EQ(result.materials.size(), 5u);
+    const std::pair<const char*, int> expected[] = {{"", 0},     {"", 0},      {"Twin", 1},
+                                                    {"Twin", 2}, {"Pair0", 3}, {"Pair1", 4}};
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(result.models[i].name, expected[i].first) << i;
+        EXPECT_EQ(result.models[i].materials, std::vector<int>{expected[i].second}) << i;
+    }
+    EXPECT_EQ(result.childrenOf.at(0), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+}
+
+// Hierarchies readers would walk forever or too deep are refused; the structure itself is whole.
+TEST(FbxClassScanner, RefusesHierarchiesNoReaderCanWalk)
+{
+    const auto file = [](const std::vector<std::pair<int, int>>& connections, int models)
+    {
+        std::string text = "Objects: {\n";
+        for (int i = 1; i <= models; ++i)
+        {
+            text +=
+                " Model: " + std::to_string(i) + ", \"Model::M" + std::to_string(i) + "\", \"Null\" {\n }\n";
+        }
+        text += "}\nConnections: {\n";
+        for (const auto& [child, parent] : connections)
+        {
+            text += " C: \"OO\"," + std::to_string(child) + "," + std::to_string(parent) + "\n";
+        }
+        return text + "}\n";
+    };
+    const auto chain = [](int length)
+    {
+        std::vector<std::pair<int, int>> connections;
+        for (int i = 1; i <= length; ++i)
+        {
+            connections.emplace_back(i, i - 1);
+        }
+        return connections;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* refusal;  // empty: accepted
+    };
+    const int deepest = static_cast<int>(FbxClassScanner::MaxModelDepth);
+    const Case cases[] = {
+        {"fixture", ReadFixture("cycle.fbx"), "a model of the file has more than one parent"},
+        {"two parents", file({{1, 0}, {2, 0}, {2, 1}}, 2), "a model of the file has more than one parent"},
+        {"pair", file({{1, 2}, {2, 1}}, 2), "the file's models parent each other"},
+        {"own parent", file({{1, 1}}, 1), "the file's models parent each other"},
+        {"ring of three", file({{1, 0}, {2, 3}, {3, 4}, {4, 2}}, 4), "the file's models parent each other"},
+        {"deepest", file(chain(deepest), deepest), ""},
+        {"too deep", file(chain(deepest + 1), deepest + 1), "the file's models nest deeper than 1000 levels"},
+        // A model connected to something that is no model is no child of it.
+        {"other objects", file({{1, 0}, {1, 77}}, 1), ""},
+    };
+    for (const Case& c : cases)
+    {
+        const ScanResult result = FbxClassScanner::Scan(c.text);
+        EXPECT_TRUE(result.parsed) << c.what;
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_EQ(result.valid, *c.refusal == '\0') << c.what;
+    }
 }
 }  // namespace

@@ -169,5 +169,34 @@ TEST(FbxManager, OpensOnlyFbxFiles)
     ASSERT_TRUE(manager.Open(dir + "/truncated.fbx"));
     EXPECT_FALSE(manager.Import(scene));
     EXPECT_TRUE(scene.nodes.empty());
+
+    // Models that parent each other would send the reader round for ever: refused before it runs.
+    ASSERT_TRUE(manager.Open(dir + "/cycle.fbx"));
+    EXPECT_FALSE(manager.Import(scene));
+    EXPECT_EQ(manager.ErrorText(), "The file cannot be read: a model of the file has more than one parent");
+    EXPECT_TRUE(scene.nodes.empty());
+}
+
+// Nodes sharing a name get the slots of their own model, not of the first model of that name.
+TEST(FbxManager, NodesSharingANameKeepTheirOwnMaterialSlots)
+{
+    Kiv::Fbx::FbxManager manager;
+    ASSERT_TRUE(manager.Open(std::string(KIV_FBX_FIXTURE_DIR) + "/same_names.fbx"));
+    Scene scene;
+    ASSERT_TRUE(manager.Import(scene));
+    ASSERT_EQ(scene.nodes.size(), 7u);
+    ASSERT_EQ(scene.materials.size(), 5u);
+    const std::pair<const char*, int> expected[] = {{"", 0},     {"", 0},      {"Twin", 1},
+                                                    {"Twin", 2}, {"Pair0", 3}, {"Pair1", 4}};
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const Kiv::Fbx::Node& node = scene.nodes[i + 1];
+        EXPECT_EQ(node.name, expected[i].first) << i;
+        EXPECT_EQ(node.type, Kiv::Fbx::NodeType::Mesh) << i;
+        EXPECT_EQ(node.materials, std::vector<int>{expected[i].second}) << i;
+        ASSERT_EQ(node.sections.size(), 1u) << i;
+        EXPECT_EQ(scene.sections[static_cast<std::size_t>(node.sections[0])].material, expected[i].second)
+            << i;
+    }
 }
 }  // namespace

@@ -1,5 +1,6 @@
-// The generated engine font: every glyph of the font file finds its coverage in the atlas where the file
-// says, at the size its quad says, and nothing else is drawn in the atlas.
+// The generated engine font and colour-grading table: every glyph of the font file finds its coverage in
+// the atlas where the file says, at the size its quad says, and nothing else is drawn in the atlas; the
+// grading table keeps the order of the colours it maps.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -97,6 +98,40 @@ TEST(FontAtlas, GlyphsSitWhereTheFontFileSaysAtTheirQuadsSize)
             }
         }
     }
+}
+
+}  // namespace
+
+namespace
+{
+
+// The default colour-grading table: 16 slices of 16 x 16 side by side (red across a slice, green down,
+// blue from slice to slice). Black stays black, white stays near white, and every channel grows with its
+// input, so the grade keeps the order of the colours it maps.
+TEST(ColourGradingTable, IsAMonotonicStripOfSixteenSlices)
+{
+    const char* bin = std::getenv("KIV_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::vector<std::uint8_t> dds = ReadFile(fs::path(bin) / "Assets" / "Textures" / "LUT1.dds");
+    ASSERT_EQ(dds.size(), 128u + 256u * 16u * 4u);
+    std::uint32_t size[2];
+    std::memcpy(size, dds.data() + 12, sizeof(size));  // height, then width
+    EXPECT_EQ(size[0], 16u);
+    EXPECT_EQ(size[1], 256u);
+    auto texel = [&](int r, int g, int b, int channel)
+    { return dds[128 + (static_cast<std::size_t>(g) * 256 + b * 16 + r) * 4 + channel]; };
+    EXPECT_EQ(texel(0, 0, 0, 0), 0);
+    EXPECT_EQ(texel(0, 0, 0, 1), 0);
+    EXPECT_EQ(texel(0, 0, 0, 2), 0);
+    EXPECT_GE(texel(15, 15, 15, 1), 250);
+    for (int step = 1; step < 16; ++step)
+    {
+        EXPECT_GE(texel(step, 7, 7, 0), texel(step - 1, 7, 7, 0)) << step;
+        EXPECT_GE(texel(7, step, 7, 1), texel(7, step - 1, 7, 1)) << step;
+        EXPECT_GE(texel(7, 7, step, 2), texel(7, 7, step - 1, 2)) << step;
+    }
+    // The red output depends on red alone.
+    EXPECT_EQ(texel(9, 2, 13, 0), texel(9, 14, 1, 0));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace
@@ -79,6 +81,30 @@ TEST(JumpTuning, LoadReadsOnlyPresentNumbers)
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Error opening file for reading: ", 0), 0u);
 }
 
+// The gravities divide by the two times: a time of 0 or less in the file keeps the default, so the jump
+// stays finite.
+TEST(JumpTuning, NonPositiveOrHugeTimesKeepTheDefault)
+{
+    for (const char* text : {R"({"myJumpTimeToPeak": 0, "myJumpTimeToDescent": -0.5})",
+                             R"({"myJumpTimeToPeak": 0.0, "myJumpTimeToDescent": 1e300})"})
+    {
+        Kiv::JumpTuning t;
+        ASSERT_TRUE(t.Load(Write("times.json", text)));
+        EXPECT_FLOAT_EQ(t.jumpTimeToPeak, 0.5f) << text;
+        EXPECT_FLOAT_EQ(t.jumpTimeToDescent, 0.6f) << text;
+        t.Derive();
+        EXPECT_FLOAT_EQ(t.jumpSpeed, 2000.0f) << text;
+        EXPECT_NEAR(t.fallingGravity, -1000.0f / 0.36f, 0.01f) << text;
+    }
+    // Set to zero another way (the tuning panel): the derivation still uses the defaults.
+    Kiv::JumpTuning t;
+    t.jumpTimeToPeak = 0.0f;
+    t.jumpTimeToDescent = -1.0f;
+    t.Derive();
+    EXPECT_FLOAT_EQ(t.risingGravity, -4000.0f);
+    EXPECT_TRUE(std::isfinite(t.Integrate(100.0f, 1.0f / 60.0f)));
+}
+
 TEST(JumpTuning, SaveRewritesOnlyPresentMembersPrettyPrinted)
 {
     const auto path =
@@ -98,6 +124,37 @@ TEST(JumpTuning, SaveRewritesOnlyPresentMembersPrettyPrinted)
     EXPECT_FALSE(t.Save("/nonexistent/P_JumpVariables.json"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error opening file for reading"),
               std::string::npos);
+}
+
+// Files that would exhaust a recursive reader's or writer's stack, and values a float cannot hold.
+TEST(JumpTuning, HostileFilesChangeNothing)
+{
+    std::string deep(50000, '[');
+    deep.append(50000, ']');
+    const std::string texts[] = {std::string(100 * 1024, '['),
+                                 R"({"myJumpHeight": 300, "deep": )" + deep + "}",
+                                 R"({"myJumpHeight": 1e39, "myJumpTimeToPeak": -1e300})"};
+    for (const std::string& text : texts)
+    {
+        Kiv::JumpTuning t;
+        EXPECT_TRUE(t.Load(Write("hostile.json", text))) << "the file opened";
+        EXPECT_FLOAT_EQ(t.jumpHeight, 500.0f) << text.substr(0, 40);
+        EXPECT_FLOAT_EQ(t.jumpTimeToPeak, 0.5f) << text.substr(0, 40);
+    }
+    const auto path = Write("deep.json", texts[1]);
+    EXPECT_FALSE(Kiv::JumpTuning().Save(path));
+    EXPECT_EQ(Read(path), texts[1]);
+}
+
+// A value the writer cannot express fails the save and leaves the file whole.
+TEST(JumpTuning, SaveOfANonFiniteValueKeepsTheFile)
+{
+    const std::string text = R"({"myJumpHeight": 400, "myJumpTimeToPeak": 0.5})";
+    const auto path = Write("nonfinite.json", text);
+    Kiv::JumpTuning t;
+    t.jumpTimeToPeak = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(t.Save(path));
+    EXPECT_EQ(Read(path), text);
 }
 
 TEST(JumpTuning, SampleFileParses)

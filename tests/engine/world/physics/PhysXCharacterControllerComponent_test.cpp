@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "PhysicsTestSupport.h"
 #include "engine/assets/AssetRoots.h"
@@ -99,6 +100,24 @@ TEST_F(CharacterComponent, GroundedUpdatesDampAndStopTheWalk)
     c->Update(kDt);
     EXPECT_FLOAT_EQ(c->GetVelocity().x, 6.0f);
     EXPECT_FLOAT_EQ(c->GetVelocity().z, 0.0f);
+}
+
+// A velocity that is not a number (from movement code or tuning gone wrong) never reaches the capsule.
+TEST_F(CharacterComponent, ANonFiniteVelocityNeverMovesTheCapsule)
+{
+    AddMeshFloor(0.0f, 2000.0f);
+    Actor* a = MakeActor();
+    a->transform.SetPosition({50, 0, 50});
+    PhysXCharacterControllerComponent* c = Character(a);
+    c->Update(kDt);
+    const auto before = c->GetPosition();
+    c->SetVelocity({std::numeric_limits<float>::quiet_NaN(), 0.0f, std::numeric_limits<float>::infinity()});
+    c->Update(kDt);
+    const auto after = c->GetPosition();
+    EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+    EXPECT_NEAR(after.z, before.z, 1e-3f);
+    EXPECT_TRUE(std::isfinite(a->transform(3, 0)));
 }
 
 TEST_F(CharacterComponent, JumpRisesUnderTheRiseGravityAndStopsAtACeiling)

@@ -127,14 +127,14 @@ TEST_F(PhysicsScenes, MaterialsFileRulesAndFallbacks)
     EXPECT_FLOAT_EQ(Physics().GetDefaultMaterial()->staticFriction, 0.8f);
     EXPECT_FLOAT_EQ(Physics().GetDefaultMaterial()->restitution, 0.1f);
 
-    const struct
+    // The last: nesting deep enough to exhaust a recursive reader's stack.
+    const std::string bad[] = {"{\"Materials\": 3}", "[1, 2]", "{\"Materials\": [ {\"Name\": ",
+                               "{\"Materials\": " + std::string(100 * 1024, '[')};
+    for (const std::string& text : bad)
     {
-        const char* text;
-    } bad[] = {{"{\"Materials\": 3}"}, {"[1, 2]"}, {"{\"Materials\": [ {\"Name\": "}};
-    for (const auto& b : bad)
-    {
-        EXPECT_FALSE(Physics().LoadMaterials(WriteTemp("bad.json", b.text))) << b.text;
+        EXPECT_FALSE(Physics().LoadMaterials(WriteTemp("bad.json", text))) << text.substr(0, 40);
     }
+    EXPECT_EQ(library->Size(), 4u) << "refused files add nothing";
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Physics().LoadMaterials("/nonexistent/materials.json"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error opening file: "), std::string::npos);

@@ -152,6 +152,10 @@ TEST(GlslTranslator, VaryingLocationsBySemantic)
     EXPECT_GE(custom, 22);
     EXPECT_LT(custom, 30);
     EXPECT_EQ(GlslTranslator::VaryingLocation("worldpos"), custom);
+    // An index beyond 32 bits (a damaged file) is hashed like any other semantic.
+    const int huge = GlslTranslator::VaryingLocation("TEXCOORD99999999999999999999");
+    EXPECT_GE(huge, 22);
+    EXPECT_LT(huge, 30);
 }
 
 TEST(GlslTranslator, EveryEngineShaderTranslates)

@@ -146,6 +146,22 @@ TEST(HlslCompiler, RefusedInitialValueFailsTheCompileNamingTheMember)
         << result.diagnostics;
 }
 
+// The front end crashes on this redefinition; the compile fails with a message instead.
+TEST(HlslCompiler, GlobalNamedLikeACbufferMemberFailsTheCompile)
+{
+    const char* source =
+        "cbuffer MaterialBuffer : register(b3) { bool Lit; };\n"
+        "float4 Lit;\n"
+        "float4 main() : SV_Target { return Lit; }";
+    HlslCompileResult result = HlslCompiler::Compile(source, "/virtual/Clash_PS.hlsl", HlslStage::Pixel);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(
+        result.diagnostics.find("Clash_PS.hlsl(1,1): error X3000: the global variable Lit has the name of "
+                                "a cbuffer member"),
+        std::string::npos)
+        << result.diagnostics;
+}
+
 TEST(HlslCompiler, DefaultsAreKeptAndTheirWarningsDropped)
 {
     const char* source =

@@ -6,6 +6,7 @@
 
 #include "TestShaders.h"
 #include "platform/gpu/shader/CbufferLayout.h"
+#include "platform/gpu/shader/GlslTranslator.h"
 
 namespace Kiv::GpuShader
 {
@@ -239,6 +240,38 @@ TEST(ShaderReflector, UnreadableCodeIsRefused)
     EXPECT_FALSE(error.empty());
     CompiledShader empty;
     EXPECT_FALSE(ShaderReflector::Reflect(empty, &reflection, &error));
+}
+
+// Damaged code is refused with the validator's reason before SPIRV-Cross, which trusts what it reads,
+// would follow it: an id bound that would size its tables at gigabytes, and every fifth word of a real
+// shader in turn replaced by an id the module does not have (types that resolve to nothing, broken
+// instructions).
+TEST(ShaderReflector, DamagedCodeIsRefusedBeforeItIsRead)
+{
+    const CompiledShader original = ShaderTest::Compile(SeveralResources, HlslStage::Pixel);
+    ASSERT_GT(original.spirv.size(), 5u);
+    HlslReflection reflection;
+    std::string error;
+    CompiledShader bound = original;
+    bound.spirv[3] = 0xFFFFFFFFu;
+    EXPECT_FALSE(ShaderReflector::Reflect(bound, &reflection, &error));
+    EXPECT_NE(error.find("not valid"), std::string::npos) << error;
+    EXPECT_FALSE(GlslTranslator::Translate(bound).ok);
+
+    std::size_t refused = 0;
+    std::size_t tried = 0;
+    for (std::size_t i = 5; i < original.spirv.size(); i += 5, ++tried)
+    {
+        CompiledShader damaged = original;
+        damaged.spirv[i] = original.spirv[3];
+        error.clear();
+        const bool reflected = ShaderReflector::Reflect(damaged, &reflection, &error, true);
+        EXPECT_EQ(reflected, error.empty()) << "word " << i << ": " << error;
+        const GlslResult translated = GlslTranslator::Translate(damaged);
+        EXPECT_EQ(translated.ok, translated.error.empty()) << "word " << i;
+        refused += reflected ? 0 : 1;
+    }
+    EXPECT_GT(refused, tried / 2);
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#pragma once
+#include <filesystem>
+
+// A level file of about 5 MB with the mix of a real level: meshes with bodies, lights, scripts. Written once
+// per run into the temporary folder.
+const std::filesystem::path& GeneratedLevel();

@@ -1,0 +1,243 @@
+// The full-screen passes of the frame: the ambient-occlusion chain after the G-buffer, the bloom chain after
+// the particles, and the final composite (volumetric fog, tone mapping with the colour-grading table and
+// anti-aliasing, or the plain tone mapping of the debug views).
+#include "engine/render/GraphicsCommandList.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/PipelineState.h"
+#include "engine/render/ShaderStageFlags.h"
+#include "engine/render/Texture.h"
+
+namespace
+{
+constexpr std::uint32_t VS = ShaderStageFlags::Vertex;
+constexpr std::uint32_t GS = ShaderStageFlags::Geometry;
+constexpr std::uint32_t CS = ShaderStageFlags::Compute;
+constexpr std::uint32_t PS = ShaderStageFlags::Pixel;
+
+constexpr std::uint32_t OverridePixel = PipelineOverrideFlags::PixelShader;
+constexpr std::uint32_t OverrideVertexPixel = PipelineOverrideFlags::VertexShader | OverridePixel;
+constexpr std::uint32_t OverrideRasterPixel = PipelineOverrideFlags::RasterizerState | OverridePixel;
+constexpr std::uint32_t OverridePixelBlend = OverridePixel | PipelineOverrideFlags::BlendState;
+
+constexpr std::uint32_t BlueNoiseRegister = 96;
+constexpr std::uint32_t AmbientOcclusionRegister = 97;
+// Fog groups cover 32 x 32 pixels of the client size (16 x 16 threads on the half-size target).
+constexpr std::uint32_t FogGroupPixels = 32;
+}  // namespace
+
+void GraphicsEngine::DrawFullscreenPass(GraphicsCommandList& list, std::string_view name,
+                                        const PipelineState& state, Texture* target,
+                                        const FullscreenInput* inputs, std::int32_t inputCount,
+                                        std::uint32_t stages, std::uint32_t overrideFlags, bool clearTarget)
+{
+    if (target == nullptr)
+    {
+        return;
+    }
+    if (fullscreenPassLog != nullptr)
+    {
+        FullscreenPassCall call{name, &state, target, nullptr, -1, stages, overrideFlags, clearTarget};
+        if (inputs != nullptr && inputCount > 0 && inputs[0].count > 0 && inputs[0].textures != nullptr)
+        {
+            call.input = inputs[0].textures[0];
+            call.inputRegister = inputs[0].firstRegister;
+        }
+        fullscreenPassLog->push_back(call);
+    }
+    list.ClearPipelineOverride();
+    if (inputs == nullptr && clearTarget)
+    {
+        list.SetRenderTarget(nullptr, nullptr);
+        list.ClearRenderTarget(*target);
+    }
+    list.SetRenderTarget(target, nullptr);
+    if (overrideFlags != 0)
+    {
+        list.SetPipelineOverride(state, overrideFlags);
+    }
+    list.SetPipelineState(state);
+    std::int64_t total = 0;
+    for (std::int32_t i = 0; inputs != nullptr && i < inputCount; ++i)
+    {
+        total += inputs[i].count > 0 ? inputs[i].count : 0;
+    }
+    const bool bound = total > 0;
+    if (bound)
+    {
+        for (std::int32_t i = 0; i < inputCount; ++i)
+        {
+            if (inputs[i].count > 0)
+            {
+                list.SetShaderResources(inputs[i].textures, static_cast<std::uint32_t>(inputs[i].count),
+                                        static_cast<std::uint32_t>(inputs[i].firstRegister), stages);
+            }
+        }
+    }
+    list.Draw(4);
+    if (bound)
+    {
+        for (std::int32_t i = 0; i < inputCount; ++i)
+        {
+            if (inputs[i].count > 0)
+            {
+                list.UnbindShaderResources(static_cast<std::uint32_t>(inputs[i].firstRegister),
+                                           static_cast<std::uint32_t>(inputs[i].count), stages);
+            }
+        }
+    }
+}
+
+void GraphicsEngine::DrawOneInputPass(GraphicsCommandList& list, std::string_view name,
+                                      BuiltInPipeline pipeline, const Texture* input,
+                                      std::uint32_t inputRegister, ScreenTarget target, std::uint32_t stages,
+                                      std::uint32_t overrideFlags)
+{
+    const Texture* textures[1] = {input};
+    const FullscreenInput group{textures, 1, static_cast<std::int32_t>(inputRegister)};
+    DrawFullscreenPass(list, name, GetPipelineState(pipeline), GetScreenTarget(target), &group, 1, stages,
+                       overrideFlags, false);
+}
+
+void GraphicsEngine::UploadBloomRecord(GraphicsCommandList& list, const BloomRecord& record)
+{
+    UpdateConstantBuffer(list, ConstantBufferSlot::Bloom, &record, sizeof(record), ConstantBufferSlot::Bloom,
+                         PS);
+}
+
+void GraphicsEngine::RenderAmbientOcclusion(GraphicsCommandList& list)
+{
+    Texture* half = GetScreenTarget(ScreenTarget::Half);
+    Texture* quarterA = GetScreenTarget(ScreenTarget::QuarterA);
+    Texture* quarterB = GetScreenTarget(ScreenTarget::QuarterB);
+    {
+        list.BeginEvent("SSAO Render");
+        DrawOneInputPass(list, "SSAO Render", BuiltInPipeline::Ssao, blueNoiseTexture.get(),
+                         BlueNoiseRegister, ScreenTarget::Half, GS | PS, OverridePixel);
+        list.EndEvent();
+    }
+    {
+        constexpr std::string_view smoothing = "SSAO - Resample->blur smoothing";
+        list.BeginEvent(smoothing);
+        DrawOneInputPass(list, smoothing, BuiltInPipeline::Resampler, half, 0, ScreenTarget::QuarterA, PS,
+                         OverridePixel);
+        UploadBloomRecord(list, BloomRecord{0, {0.0f, 0.0f, 0.0f}});
+        DrawOneInputPass(list, smoothing, BuiltInPipeline::GaussianBlur, quarterA, 0, ScreenTarget::QuarterB,
+                         VS | PS, OverridePixel);
+        UploadBloomRecord(list, BloomRecord{1, {0.0f, 0.0f, 0.0f}});
+        DrawOneInputPass(list, smoothing, BuiltInPipeline::GaussianBlur, quarterB, 0, ScreenTarget::QuarterA,
+                         VS | PS, OverridePixel);
+        DrawOneInputPass(list, smoothing, BuiltInPipeline::Resampler, quarterA, 0, ScreenTarget::Half, PS,
+                         OverrideVertexPixel);
+        list.EndEvent();
+    }
+    {
+        list.BeginEvent("SSAO Final Up->sample");
+        DrawOneInputPass(list, "SSAO Final Up->sample", BuiltInPipeline::Resampler, half, 0,
+                         ScreenTarget::Luminance, PS, OverridePixel);
+        list.EndEvent();
+    }
+}
+
+void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
+{
+    BloomRecord bloom{0, {0.15f, 1.0f, 1.1f}};
+    UploadBloomRecord(list, bloom);
+    list.UnbindShaderResources(AmbientOcclusionRegister, 1, PS);
+    list.UnbindShaderResources(0, 1, PS);
+    const Texture* hdr = GetScreenTarget(ScreenTarget::Hdr);
+    const Texture* luminance = GetScreenTarget(ScreenTarget::Luminance);
+    const Texture* half = GetScreenTarget(ScreenTarget::Half);
+    const Texture* quarterA = GetScreenTarget(ScreenTarget::QuarterA);
+    const Texture* quarterB = GetScreenTarget(ScreenTarget::QuarterB);
+    constexpr std::string_view name = "Bloom";
+    DrawOneInputPass(list, name, BuiltInPipeline::Luminance, hdr, 0, ScreenTarget::Luminance, PS,
+                     OverridePixel);
+    DrawOneInputPass(list, name, BuiltInPipeline::Resampler, luminance, 0, ScreenTarget::Half, PS,
+                     OverridePixel);
+    DrawOneInputPass(list, name, BuiltInPipeline::Resampler, half, 0, ScreenTarget::QuarterA, PS,
+                     OverridePixel);
+    bloom.blurStep = 0;
+    UploadBloomRecord(list, bloom);
+    DrawOneInputPass(list, name, BuiltInPipeline::GaussianBlur, quarterA, 0, ScreenTarget::QuarterB, PS,
+                     OverrideRasterPixel);
+    bloom.blurStep = 1;
+    UploadBloomRecord(list, bloom);
+    DrawOneInputPass(list, name, BuiltInPipeline::GaussianBlur, quarterB, 0, ScreenTarget::QuarterA, PS,
+                     OverrideRasterPixel);
+    DrawOneInputPass(list, name, BuiltInPipeline::Resampler, quarterA, 0, ScreenTarget::Half, PS,
+                     OverridePixel);
+    DrawOneInputPass(list, name, BuiltInPipeline::Resampler, half, 0, ScreenTarget::Luminance, PS,
+                     OverridePixel);
+    // The combine blends additively: the blurred bright light lands on the lit scene.
+    DrawOneInputPass(list, name, BuiltInPipeline::Combine, luminance, 0, ScreenTarget::Hdr, PS,
+                     OverridePixelBlend);
+    list.UnbindRenderTargets();
+}
+
+void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
+{
+    const Texture* hdr = GetScreenTarget(ScreenTarget::Hdr);
+    const Texture* grading = frameVisuals.colourGradingTable.get();
+    if (!volumetricFogEnabled || debugRenderMode != 0)
+    {
+        // The debug views: no fog, no speed lines, no anti-aliasing.
+        list.BeginEvent("Skipping fog pass");
+        list.ClearPipelineOverride();
+        list.SetRenderTarget(backBuffer.get(), nullptr);
+        list.SetPipelineState(GetPipelineState(BuiltInPipeline::ToneMapping));
+        const Texture* inputs[3] = {hdr, grading, nullptr};
+        list.SetShaderResources(inputs, 3, 0, PS);
+        list.Draw(4);
+        list.EndEvent();
+        return;
+    }
+
+    list.BeginEvent("Volumetric Fog");
+    // 1 and 2: the fog into the half-size target, one group per 32 x 32 client pixels and one more.
+    list.ClearPipelineOverride();
+    list.SetPipelineState(GetPipelineState(BuiltInPipeline::VolumetricFog));
+    BindTexture(list, hdr, 0, CS);
+    BindTexture(list, fogNoiseTexture.get(), 1, CS);
+    list.UnbindRenderTargets();
+    const ClientSize client = GetClientSize();
+    Texture* halfFog = GetScreenTarget(ScreenTarget::HalfResVolumetric);
+    list.SetUnorderedAccessView(halfFog);
+    list.Dispatch(client.width / FogGroupPixels + 1, client.height / FogGroupPixels + 1, 1);
+    list.SetUnorderedAccessView(nullptr);
+    // 3: up to the client size.
+    Texture* fog = GetScreenTarget(ScreenTarget::UpsampledVolumetric);
+    list.SetRenderTarget(fog, nullptr);
+    list.SetPipelineState(GetPipelineState(BuiltInPipeline::Resampler));
+    BindTexture(list, halfFog, 0, PS);
+    list.Draw(4);
+    list.UnbindShaderResources(0, 1, PS);
+    list.UnbindRenderTargets();
+    // 4 and 5: tone mapping into the flip-flop target, then anti-aliasing into the back buffer.
+    const Texture* inputs[4] = {hdr, grading, fog, speedLinesTexture.get()};
+    if (antiAliasingEnabled)
+    {
+        Texture* flipFlop = GetScreenTarget(ScreenTarget::FlipFlopBackBuffer);
+        list.ClearRenderTarget(*flipFlop);
+        list.SetRenderTarget(flipFlop, nullptr);
+        list.SetPipelineState(GetPipelineState(BuiltInPipeline::ToneMapping));
+        list.SetShaderResources(inputs, 4, 0, PS);
+        list.Draw(4);
+        list.SetRenderTarget(backBuffer.get(), nullptr);
+        list.SetPipelineState(GetPipelineState(BuiltInPipeline::Fxaa));
+        BindTexture(list, flipFlop, 0, PS);
+        // The anti-aliasing shader reads its buffer at register 0.
+        const FxaaRecord fxaa{client.width != 0 ? 1.0f / static_cast<float>(client.width) : 0.0f,
+                              client.height != 0 ? 1.0f / static_cast<float>(client.height) : 0.0f,
+                              {0.0f, 0.0f}};
+        UpdateConstantBuffer(list, ConstantBufferSlot::Fxaa, &fxaa, sizeof(fxaa), 0, PS);
+        list.Draw(4);
+    }
+    else
+    {
+        list.SetRenderTarget(backBuffer.get(), nullptr);
+        list.SetPipelineState(GetPipelineState(BuiltInPipeline::ToneMapping));
+        list.SetShaderResources(inputs, 4, 0, PS);
+        list.Draw(4);
+    }
+    list.EndEvent();
+}

@@ -1,0 +1,116 @@
+// The engine font, the debug caption's widget and the screen-space text pass.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/render/Font.h"
+#include "engine/render/GraphicsCommandList.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/Material.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/ShaderStageFlags.h"
+#include "engine/render/TextWidget.h"
+#include "engine/render/Texture.h"
+
+namespace
+{
+constexpr std::uint32_t FontAtlasRegister = 8;
+
+// The whole file when it is a regular file of at most the font file limit.
+bool ReadFontBytes(const std::filesystem::path& path, std::string& out)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || !std::filesystem::is_regular_file(path, error) || size > FontFileLimits::MaxFileBytes)
+    {
+        return false;
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+    {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return !stream.bad();
+}
+}  // namespace
+
+bool GraphicsEngine::LoadFont(const std::filesystem::path& fontFile, const std::filesystem::path& atlasFile,
+                              Font& font)
+{
+    std::string text;
+    if (!ReadFontBytes(fontFile, text) || !ReadFontFile(text, font))
+    {
+        return false;
+    }
+    font.atlas = LoadTexture(atlasFile.string());
+    return font.atlas != nullptr;
+}
+
+void GraphicsEngine::SetDebugText(std::string_view text)
+{
+    debugText.assign(text);
+    if (debugTextWidget != nullptr)
+    {
+        debugTextWidget->SetText(text);
+    }
+}
+
+void GraphicsEngine::RenderScreenText(GraphicsCommandList& list)
+{
+    TextWidget* widget = debugTextWidget.get();
+    if (widget == nullptr)
+    {
+        return;
+    }
+    if (widget->IsDirty())
+    {
+        widget->BuildMesh();
+        // An empty text has nothing to upload (the device refuses empty buffers): nothing is drawn until
+        // the text holds a glyph again.
+        widget->uploadedIndexCount = 0;
+        if (!widget->GetIndices().empty() &&
+            device->CreateVertexBuffer(widget->GetName() + "_VX", widget->GetVertices(),
+                                       widget->vertexBuffer) &&
+            device->CreateIndexBuffer(widget->GetName() + "_PX", widget->GetIndices(), widget->indexBuffer))
+        {
+            widget->uploadedIndexCount = static_cast<std::uint32_t>(widget->GetIndices().size());
+        }
+        widget->ClearDirty();
+    }
+    const Material* material = widget->GetMaterial().get();
+    if (widget->uploadedIndexCount == 0 || material == nullptr)
+    {
+        return;
+    }
+    // Pixels with y down to clip space.
+    const ClientSize client = GetClientSize();
+    const float w = client.width != 0 ? static_cast<float>(client.width) : 1.0f;
+    const float h = client.height != 0 ? static_cast<float>(client.height) : 1.0f;
+    const CommonUtilities::Matrix4x4<float> screen({2.0f / w, 0.0f, 0.0f, 0.0f, 0.0f, -2.0f / h, 0.0f, 0.0f,
+                                                    0.0f, 0.0f, 1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f});
+    CommonUtilities::Matrix4x4<float> transform;
+    widget->GetTransform(transform);
+    objectRecord = ObjectBufferRecord();
+    objectRecord.world = transform * screen;
+    objectRecord.normalMatrix = objectRecord.world.GetFastInverse().Transpose();
+    // The last 16 bytes of the text's object record hold 1.0 and three zero words.
+    const float one = 1.0f;
+    std::memcpy(&objectRecord.skinned, &one, sizeof(one));
+    UpdateConstantBuffer(list, ConstantBufferSlot::Object, &objectRecord, sizeof(objectRecord),
+                         ConstantBufferSlot::Object, ShaderStageFlags::Vertex | ShaderStageFlags::Pixel);
+    list.SetPipelineState(material->pipelineState);
+    if (material->HasParameters())
+    {
+        UpdateConstantBuffer(list, ConstantBufferSlot::Material, material->materialBuffer.data(),
+                             material->materialBuffer.size(),
+                             static_cast<std::int32_t>(material->materialBufferRegister),
+                             ShaderStageFlags::Vertex | ShaderStageFlags::Pixel);
+    }
+    const Font* font = widget->GetFont().get();
+    BindTexture(list, font != nullptr ? font->atlas.get() : nullptr, FontAtlasRegister,
+                ShaderStageFlags::Pixel);
+    list.SetVertexBuffers(&widget->vertexBuffer, nullptr);
+    list.SetIndexBuffer(&widget->indexBuffer);
+    list.DrawIndexed(widget->uploadedIndexCount, 0);
+}

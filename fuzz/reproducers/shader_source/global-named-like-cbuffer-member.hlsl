@@ -1,0 +1,2 @@
+cbuffer B { bool Lit; }
+float4 Lit;

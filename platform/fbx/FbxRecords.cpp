@@ -1,0 +1,562 @@
+#include "platform/fbx/FbxRecords.h"
+
+#include <charconv>
+#include <cstring>
+#include <deque>
+
+namespace Kiv::Fbx
+{
+namespace
+{
+// The reader takes a file for binary by these 18 bytes alone.
+constexpr std::string_view BinaryMagic{"Kaydara FBX Binary"};
+
+// ---------------------------------------------------------------------------------------------------
+// ASCII, read as a stream of tokens with the reader's own tokenizing rules.
+enum class TokenType
+{
+    Open,
+    Close,
+    Comma,
+    Data,
+    Key,
+};
+
+struct Token
+{
+    TokenType type;
+    std::string_view text;
+    unsigned line;
+};
+
+bool IsLineEnd(char c)
+{
+    return c == '\r' || c == '\n' || c == '\f';
+}
+
+bool IsSpaceOrLineEnd(char c)
+{
+    return c == ' ' || c == '\t' || IsLineEnd(c);
+}
+
+class AsciiTokenizer
+{
+public:
+    explicit AsciiTokenizer(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+
+    // The next token; nothing at the end of the text or after an error (see Failed).
+    std::optional<Token> Next()
+    {
+        while (queue_.empty() && !failed_ && pos_ < text_.size())
+        {
+            Step(text_[pos_]);
+            ++pos_;
+        }
+        if (queue_.empty() || failed_)
+        {
+            return std::nullopt;  // a word still open at the end of the text is no token
+        }
+        const Token token = queue_.front();
+        queue_.pop_front();
+        return token;
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    void Step(char c)
+    {
+        if (IsLineEnd(c))
+        {
+            comment_ = false;
+            ++line_;
+        }
+        if (comment_)
+        {
+            return;
+        }
+        if (inQuotes_)
+        {
+            if (c == '"')
+            {
+                inQuotes_ = false;
+                end_ = pos_;
+                EndWord(TokenType::Data);
+                pending_ = false;
+            }
+            return;
+        }
+        switch (c)
+        {
+            case '"':
+                if (begin_ != npos)
+                {
+                    failed_ = true;  // a quote inside a word
+                }
+                begin_ = pos_;
+                inQuotes_ = true;
+                return;
+            case ';':
+                EndWord(TokenType::Data);
+                comment_ = true;
+                return;
+            case '{':
+                EndWord(TokenType::Data);
+                queue_.push_back({TokenType::Open, text_.substr(pos_, 1), line_});
+                return;
+            case '}':
+                EndWord(TokenType::Data);
+                queue_.push_back({TokenType::Close, text_.substr(pos_, 1), line_});
+                return;
+            case ',':
+                if (pending_)
+                {
+                    EndWord(TokenType::Data);
+                }
+                queue_.push_back({TokenType::Comma, text_.substr(pos_, 1), line_});
+                return;
+            case ':':
+                if (!pending_)
+                {
+                    failed_ = true;  // a colon that follows no word (spaces before it included)
+                    return;
+                }
+                EndWord(TokenType::Key);
+                return;
+            default:
+                break;
+        }
+        if (IsSpaceOrLineEnd(c))
+        {
+            if (begin_ != npos)
+            {
+                EndWord(TokenType::Data);
+            }
+            pending_ = false;
+            return;
+        }
+        end_ = pos_;
+        if (begin_ == npos)
+        {
+            begin_ = pos_;
+        }
+        pending_ = true;
+    }
+
+    void EndWord(TokenType type)
+    {
+        if (begin_ != npos && end_ != npos)
+        {
+            queue_.push_back({type, text_.substr(begin_, end_ + 1 - begin_), line_});
+        }
+        begin_ = npos;
+        end_ = npos;
+    }
+
+    static constexpr std::size_t npos = std::string_view::npos;
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    unsigned line_ = 1;
+    bool comment_ = false;
+    bool inQuotes_ = false;
+    bool pending_ = false;
+    bool failed_ = false;
+    std::size_t begin_ = npos;
+    std::size_t end_ = npos;
+    std::deque<Token> queue_;
+};
+
+class AsciiParser
+{
+public:
+    explicit AsciiParser(std::string_view text) : tokens_(text) {}
+
+    bool Parse(std::vector<FbxRecord>& root)
+    {
+        // An empty file, a closing brace at the top level and errors in the text after the last record all
+        // fail the reader.
+        if (!ParseBlock(root, 0, true) || current_)
+        {
+            return false;
+        }
+        while (tokens_.Next())
+        {
+        }
+        return !tokens_.Failed();
+    }
+
+private:
+    bool Advance()
+    {
+        current_ = tokens_.Next();
+        return current_.has_value();
+    }
+
+    // From the opening brace (or the start of the file) to the closing brace (or the end of the file).
+    bool ParseBlock(std::vector<FbxRecord>& out, int depth, bool keep)
+    {
+        if (!Advance())
+        {
+            return false;
+        }
+        FbxRecord scratch;
+        while (current_->type != TokenType::Close)
+        {
+            if (current_->type != TokenType::Key)
+            {
+                return false;
+            }
+            FbxRecord& record = keep ? out.emplace_back() : scratch;
+            record = FbxRecord{};
+            record.key.assign(current_->text.substr(0, current_->text.size()));
+            if (!ParseRecord(record, depth, keep))
+            {
+                return false;
+            }
+            if (!current_)
+            {
+                return depth == 0 && !tokens_.Failed();
+            }
+        }
+        return depth > 0;
+    }
+
+    // From the key to the next key or closing brace, or past the record's own block.
+    bool ParseRecord(FbxRecord& record, int depth, bool keep)
+    {
+        do
+        {
+            if (!Advance())
+            {
+                return false;
+            }
+            if (current_->type == TokenType::Data)
+            {
+                const unsigned line = current_->line;
+                Keep(record, keep);
+                if (!Advance())
+                {
+                    return false;
+                }
+                // Tokens without a comma between them must stand on consecutive lines.
+                if (current_->type == TokenType::Data && current_->line == line + 1)
+                {
+                    Keep(record, keep);
+                    continue;
+                }
+                if (current_->type == TokenType::Data)
+                {
+                    return false;
+                }
+            }
+            if (current_->type == TokenType::Open)
+            {
+                if (depth >= MaxRecordDepth)
+                {
+                    return false;
+                }
+                record.hasBlock = true;
+                // The values of an array body ("*N { a: ... }") are checked but not kept.
+                const bool array = !record.tokens.empty() && record.tokens.back().starts_with('*');
+                if (!ParseBlock(record.children, depth + 1, keep && !array))
+                {
+                    return false;
+                }
+                Advance();
+                return !tokens_.Failed();
+            }
+        } while (current_->type != TokenType::Key && current_->type != TokenType::Close);
+        return true;
+    }
+
+    void Keep(FbxRecord& record, bool keep)
+    {
+        if (!keep)
+        {
+            return;
+        }
+        std::string_view text = current_->text;
+        const bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
+        if (quoted)
+        {
+            text = text.substr(1, text.size() - 2);
+        }
+        record.tokens.emplace_back(text);
+        record.kinds.push_back(quoted ? '"' : 'w');
+    }
+
+    AsciiTokenizer tokens_;
+    std::optional<Token> current_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Binary FBX 7.x: node records with typed properties; arrays and raw data are skipped.
+class BinaryParser
+{
+public:
+    explicit BinaryParser(std::string_view data) : data_(data) {}
+
+    bool Parse(std::vector<FbxRecord>& root)
+    {
+        if (data_.size() < 27)
+        {
+            return false;
+        }
+        std::uint32_t version = 0;
+        std::memcpy(&version, data_.data() + 23, 4);
+        wide_ = version >= 7500;
+        sentinel_ = wide_ ? 25 : 13;
+        std::size_t pos = 27;
+        // Records up to the null record that closes the list; a file cut short has none.
+        while (true)
+        {
+            bool closed = false;
+            if (!ParseRecord(pos, data_.size(), root, 0, closed))
+            {
+                return false;
+            }
+            if (closed)
+            {
+                return true;
+            }
+        }
+    }
+
+private:
+    template <typename T>
+    std::optional<T> Read(std::size_t& pos, std::size_t end) const
+    {
+        if (pos > end || end - pos < sizeof(T))
+        {
+            return std::nullopt;
+        }
+        T value;
+        std::memcpy(&value, data_.data() + pos, sizeof(T));
+        pos += sizeof(T);
+        return value;
+    }
+
+    std::optional<std::uint64_t> ReadOffset(std::size_t& pos, std::size_t end) const
+    {
+        if (wide_)
+        {
+            return Read<std::uint64_t>(pos, end);
+        }
+        const auto value = Read<std::uint32_t>(pos, end);
+        return value ? std::optional<std::uint64_t>(*value) : std::nullopt;
+    }
+
+    // One record into `out`, or `closed` for the null record.
+    bool ParseRecord(std::size_t& pos, std::size_t end, std::vector<FbxRecord>& out, int depth, bool& closed)
+    {
+        const auto recordEnd = ReadOffset(pos, end);
+        if (!recordEnd)
+        {
+            return false;
+        }
+        if (*recordEnd == 0)
+        {
+            closed = true;
+            return true;
+        }
+        const auto propertyCount = ReadOffset(pos, end);
+        const auto propertyBytes = ReadOffset(pos, end);
+        const auto nameLength = Read<std::uint8_t>(pos, end);
+        if (!propertyCount || !propertyBytes || !nameLength || *nameLength == 0 || *recordEnd > end ||
+            *recordEnd < pos || *recordEnd - pos < *nameLength)
+        {
+            return false;
+        }
+        FbxRecord& record = out.emplace_back();
+        record.key.assign(data_.data() + pos, *nameLength);
+        pos += *nameLength;
+        if (*propertyBytes > *recordEnd - pos)
+        {
+            return false;
+        }
+        const std::size_t propertiesEnd = pos + static_cast<std::size_t>(*propertyBytes);
+        for (std::uint64_t i = 0; i < *propertyCount; ++i)
+        {
+            if (!ReadProperty(pos, propertiesEnd, record))
+            {
+                return false;
+            }
+        }
+        if (pos != propertiesEnd)
+        {
+            return false;  // the list must be exactly its stated length
+        }
+        if (pos < *recordEnd)
+        {
+            // Nested records, then a sentinel of zero bytes.
+            if (*recordEnd - pos < sentinel_ || depth >= MaxRecordDepth)
+            {
+                return false;
+            }
+            record.hasBlock = true;
+            const std::size_t nestedEnd = static_cast<std::size_t>(*recordEnd) - sentinel_;
+            while (pos < nestedEnd)
+            {
+                bool nestedClosed = false;
+                if (!ParseRecord(pos, nestedEnd, record.children, depth + 1, nestedClosed) || nestedClosed)
+                {
+                    return false;
+                }
+            }
+            for (std::size_t i = 0; i < sentinel_; ++i)
+            {
+                if (pos >= data_.size() || data_[pos++] != '\0')
+                {
+                    return false;
+                }
+            }
+        }
+        return pos == *recordEnd;
+    }
+
+    template <typename T>
+    bool Scalar(std::size_t& pos, std::size_t end, FbxRecord& record, char type)
+    {
+        const auto value = Read<T>(pos, end);
+        if (!value)
+        {
+            return false;
+        }
+        record.tokens.push_back(std::to_string(*value));
+        record.kinds.push_back(type);
+        return true;
+    }
+
+    // Every property type of the format: the scalars Y, C, I, L, F and D, the arrays f, d, l, i, b and c
+    // (skipped by their byte length), strings S and raw data R.
+    bool ReadProperty(std::size_t& pos, std::size_t end, FbxRecord& record)
+    {
+        const auto type = Read<char>(pos, end);
+        if (!type)
+        {
+            return false;
+        }
+        switch (*type)
+        {
+            case 'Y':
+                return Scalar<std::int16_t>(pos, end, record, *type);
+            case 'C':
+                return Scalar<std::uint8_t>(pos, end, record, *type);
+            case 'I':
+                return Scalar<std::int32_t>(pos, end, record, *type);
+            case 'L':
+                return Scalar<std::int64_t>(pos, end, record, *type);
+            case 'F':
+                return Scalar<float>(pos, end, record, *type);
+            case 'D':
+                return Scalar<double>(pos, end, record, *type);
+            case 'f':
+            case 'd':
+            case 'l':
+            case 'i':
+            case 'b':
+            case 'c':
+            {
+                const auto count = Read<std::uint32_t>(pos, end);
+                const auto encoding = Read<std::uint32_t>(pos, end);
+                const auto bytes = Read<std::uint32_t>(pos, end);
+                if (!count || !encoding || !bytes || *bytes > end - pos || *encoding > 1)
+                {
+                    return false;
+                }
+                const std::uint64_t stride = *type == 'd' || *type == 'l'   ? 8
+                                             : *type == 'f' || *type == 'i' ? 4
+                                                                            : 1;
+                if (*encoding == 0 && std::uint64_t{*count} * stride != *bytes)
+                {
+                    return false;
+                }
+                pos += *bytes;
+                record.tokens.push_back("*" + std::to_string(*count));
+                record.kinds.push_back('*');
+                return true;
+            }
+            case 'S':
+            case 'R':
+            {
+                const auto length = Read<std::uint32_t>(pos, end);
+                if (!length || *length > end - pos)
+                {
+                    return false;
+                }
+                std::string text(data_.data() + pos, *length);
+                pos += *length;
+                // Binary names are "Name\0\1Class"; spell them as the ASCII form "Class::Name".
+                const std::size_t separator = text.find(std::string_view("\0\1", 2));
+                if (*type == 'S' && separator != std::string::npos)
+                {
+                    text = text.substr(separator + 2) + "::" + text.substr(0, separator);
+                }
+                record.tokens.push_back(std::move(text));
+                record.kinds.push_back(*type);
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    std::string_view data_;
+    bool wide_ = false;
+    std::size_t sentinel_ = 13;
+};
+}  // namespace
+
+const FbxRecord* FbxRecord::Child(std::string_view name) const
+{
+    for (const FbxRecord& child : children)
+    {
+        if (child.key == name)
+        {
+            return &child;
+        }
+    }
+    return nullptr;
+}
+
+bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root)
+{
+    root.clear();
+    if (file.substr(0, BinaryMagic.size()) == BinaryMagic)
+    {
+        return BinaryParser(file).Parse(root);
+    }
+    return AsciiParser(file).Parse(root);
+}
+
+std::optional<std::uint64_t> ParseFbxId(const std::string& text, char kind)
+{
+    if (kind == 'L')
+    {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc{} ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(value))
+                                    : std::nullopt;
+    }
+    if (kind != 'w' || text.empty() || text[0] < '0' || text[0] > '9')
+    {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text)
+    {
+        if (c < '0' || c > '9')
+        {
+            break;
+        }
+        const std::uint64_t next = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (next < value)
+        {
+            return 0;  // the reader gives up on an overflow it notices and reads 0
+        }
+        value = next;
+    }
+    return value;
+}
+}  // namespace Kiv::Fbx

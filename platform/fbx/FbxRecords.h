@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kiv::Fbx
+{
+// One record of an FBX file: "Key: token, token { children }" in ASCII, a node record in binary.
+struct FbxRecord
+{
+    std::string key;
+    std::vector<std::string> tokens;
+    // Per token: '"' a quoted ASCII string, 'w' a bare ASCII word, '*' an array (binary, "*N"), else the
+    // binary property type ('S', 'R', 'L', 'I', 'D', ...).
+    std::vector<char> kinds;
+    std::vector<FbxRecord> children;
+    bool hasBlock = false;  // written with a block ("{ }" or nested records), even an empty one
+
+    const FbxRecord* Child(std::string_view name) const;
+};
+
+// Reads the record tree of an ASCII or binary FBX 7.x file. The rules are those of the reader that
+// imports the file afterwards, so that whatever it would stop at halfway is refused here first:
+// - ASCII ends at the first zero byte; a key is a word directly followed by ':'; tokens of one record are
+//   separated by commas or stand on consecutive lines (counting '\r', '\n' and '\f' each as a line end);
+//   after '{' or '}' comes a key or '}'; a quote inside a word is an error; array bodies are records too
+//   (their values are checked, not kept);
+// - binary: every property type of the format with its exact size (arrays: encoding 0 or 1, raw arrays
+//   the size their count gives), the property list exactly its stated length, nested records closed by
+//   a zero sentinel, no empty record name.
+// Blocks nested deeper than MaxRecordDepth are refused. False for anything else that is malformed.
+bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root);
+
+inline constexpr int MaxRecordDepth = 64;
+
+// An object or connection id as the importer reads it: an ASCII word from its leading digits (a number
+// too large for 64 bits reads as 0), a binary 'L' value as its 64 bits. Nothing for other tokens.
+std::optional<std::uint64_t> ParseFbxId(const std::string& text, char kind);
+}  // namespace Kiv::Fbx

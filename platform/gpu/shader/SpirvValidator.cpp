@@ -1,0 +1,92 @@
+#include "platform/gpu/shader/SpirvValidator.h"
+
+#include <spirv-tools/libspirv.hpp>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace Kiv::GpuShader
+{
+namespace
+{
+
+constexpr uint32_t OpMemberName = 6;
+constexpr uint32_t OpTypeStruct = 30;
+constexpr uint32_t OpMemberDecorate = 72;
+constexpr uint32_t OpMemberDecorateString = 5633;
+
+// Member names and decorations must name a member the structure has: readers keep a table per member and
+// size it by the highest index named (the validator lets an index past the end pass for some of them).
+// The module has passed the validator, so its instruction stream is whole.
+bool MemberIndicesInRange(const std::vector<uint32_t>& words, std::string* error)
+{
+    for (size_t pos = 5; pos < words.size(); pos += words[pos] >> 16)
+    {
+        if ((words[pos] >> 16) == 0 || words.size() - pos < (words[pos] >> 16))
+        {
+            return false;  // not reached for a validated module
+        }
+    }
+    std::unordered_map<uint32_t, uint32_t> memberCounts;
+    for (size_t pos = 5; pos < words.size(); pos += words[pos] >> 16)
+    {
+        if ((words[pos] & 0xFFFF) == OpTypeStruct && (words[pos] >> 16) >= 2)
+        {
+            memberCounts[words[pos + 1]] = (words[pos] >> 16) - 2;
+        }
+    }
+    for (size_t pos = 5; pos < words.size(); pos += words[pos] >> 16)
+    {
+        const uint32_t opcode = words[pos] & 0xFFFF;
+        if ((opcode != OpMemberName && opcode != OpMemberDecorate && opcode != OpMemberDecorateString) ||
+            (words[pos] >> 16) < 3)
+        {
+            continue;
+        }
+        const auto structure = memberCounts.find(words[pos + 1]);
+        if (structure == memberCounts.end() || words[pos + 2] >= structure->second)
+        {
+            if (error != nullptr)
+            {
+                *error = "the SPIR-V code is not valid (word " + std::to_string(pos) +
+                         ": a member name or decoration names a member its structure does not have)";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SpirvValidator::Validate(const std::vector<uint32_t>& words, std::string* error)
+{
+    spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_0);
+    std::string first;
+    tools.SetMessageConsumer(
+        [&first](spv_message_level_t level, const char*, const spv_position_t& position, const char* message)
+        {
+            if (first.empty() && level <= SPV_MSG_ERROR)
+            {
+                first = "word " + std::to_string(position.index) + ": " + message;
+            }
+        });
+    spvtools::ValidatorOptions options;
+    options.SetRelaxBlockLayout(true);
+    // Readers size their tables by the id bound: a valid module names each id in an instruction of at
+    // least two words, so a bound far beyond the word count only makes them allocate for nothing.
+    const size_t bound = std::max<size_t>(words.size(), 64);
+    options.SetUniversalLimit(spv_validator_limit_max_id_bound,
+                              static_cast<uint32_t>(std::min<size_t>(bound, 0x3FFFFF)));
+    if (tools.Validate(words.data(), words.size(), options))
+    {
+        return MemberIndicesInRange(words, error);
+    }
+    if (error != nullptr)
+    {
+        *error = "the SPIR-V code is not valid (" + (first.empty() ? std::string("no message") : first) + ")";
+    }
+    return false;
+}
+
+}  // namespace Kiv::GpuShader

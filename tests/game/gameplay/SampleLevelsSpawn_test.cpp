@@ -1,0 +1,288 @@
+// The sample levels, spawned as the game spawns them: tag rules, every component kind, static flags, lights,
+// the octree, scripts and physics bodies.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "LevelServices.h"
+#include "engine/assets/MeshLibrary.h"
+#include "engine/assets/ModelImporter.h"
+#include "engine/core/CommandLine.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/render/Light.h"
+#include "engine/script/NodeScriptComponent.h"
+#include "engine/script/NodeScriptManager.h"
+#include "engine/world/Actor.h"
+#include "engine/world/NavigationGraph.h"
+#include "engine/world/Octree.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
+#include "engine/world/components/LightComponent.h"
+#include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/MeshVFXComponent.h"
+#include "engine/world/components/ParticleSystemComponent.h"
+#include "engine/world/components/RigidBodyComponent.h"
+#include "engine/world/level/GameplayHooks.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelManager.h"
+#include "engine/world/physics/PhysXMaterialLibrary.h"
+#include "engine/world/physics/PhysicsInterface.h"
+#include "game/gameplay/ActorTagSetup.h"
+#include "game/gameplay/CloudCardComponent.h"
+#include "tests/engine/world/OctreeObjects.h"
+
+namespace
+{
+using Vec3 = CommonUtilities::Vector3<float>;
+
+// What each sample level must turn into, written out by hand from the level files: the actors that stay
+// static (bodies of trigger, kinematic or dynamic type clear the flag, a static body after the mesh sets it;
+// the static enemy keeps the flag of its tag rule), those of them in the octree, and those scripts move.
+struct Expected
+{
+    const char* level;
+    std::set<std::string> staticActors;
+    std::set<std::string> octreeActors;
+    std::vector<std::string> scripted;
+};
+
+const std::vector<Expected>& Levels()
+{
+    static const std::vector<Expected> levels = {
+        {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
+        {"lvhub", {"Floor", "Ledge", "HubCamera", "HubPortal1", "Ship"}, {"Floor", "Ledge", "Ship"}, {"RotatingPlatform"}},
+        {"lv02",
+         {"Floor", "Bridge", "HiddenPlatform", "LevelStart", "StaticEnemy"},
+         {"Floor", "Bridge", "HiddenPlatform"},
+         {"MovingBlock"}},
+    };
+    return levels;
+}
+
+class SampleLevelsSpawn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(services.listLoaded);
+        manager.Init();
+    }
+    void TearDown() override
+    {
+        services.scripts->Clear();
+        scene.reset();
+    }
+
+    // The level's physics scene made afresh and active, then the level loaded into a fresh scene, as the
+    // game's loading thread does.
+    std::vector<ActorRecord> Load(const std::string& level)
+    {
+        manager.SetLevelIndex(Kiv::LevelManager::FindLevelIndex(level));
+        EXPECT_EQ(manager.GetCurrentLevelName(), level);
+        auto* physics = services.physics;
+        physics->DestroyScene(level);
+        physics->CreateScene(level);
+        physics->SetActiveScene(level);
+        scene = std::make_unique<Scene>();
+        scene->Clear();
+        bool cancel = false;
+        manager.LoadCurrentLevel(scene.get(), &cancel);
+        return LevelLoader::Get().LoadLevelFile(manager.GetLevelFilePath(), nullptr);
+    }
+
+    // The scene's actors that came from the level file.
+    std::vector<Actor*> Spawned() const
+    {
+        std::vector<Actor*> actors;
+        for (Actor* actor : scene->GetActors())
+        {
+            if (!actor->HasTag("navmesh"))
+            {
+                actors.push_back(actor);
+            }
+        }
+        return actors;
+    }
+
+    template <typename T>
+    static std::size_t CountComponents(const std::vector<Actor*>& actors)
+    {
+        std::size_t count = 0;
+        for (const Actor* actor : actors)
+        {
+            for (const auto& component : actor->GetComponents())
+            {
+                count += dynamic_cast<const T*>(component.get()) != nullptr ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    LevelServices services;
+    Kiv::LevelManager manager;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_F(SampleLevelsSpawn, EveryRecordBecomesAnActorWithItsComponents)
+{
+    std::set<std::int32_t> kindsSeen;
+    for (const Expected& expected : Levels())
+    {
+        SCOPED_TRACE(expected.level);
+        const std::vector<ActorRecord> records = Load(expected.level);
+        const std::vector<Actor*> actors = Spawned();
+
+        std::map<ActorArchetype, std::size_t> archetypesInFile;
+        std::map<std::int32_t, std::size_t> kindsInFile;
+        std::size_t triggerSpheres = 0;
+        for (const ActorRecord& record : records)
+        {
+            if (record.archetype == ActorArchetype::TextRenderActor)
+            {
+                continue;
+            }
+            ++archetypesInFile[record.archetype];
+            for (const auto& component : record.components)
+            {
+                ++kindsInFile[component->kind];
+                kindsSeen.insert(component->kind);
+            }
+            const auto has = [&record](const char* tag)
+            { return std::find(record.tags.begin(), record.tags.end(), tag) != record.tags.end(); };
+            triggerSpheres += has("collectible") || has("glideunlock") ? 1 : 0;
+        }
+        std::map<ActorArchetype, std::size_t> archetypes;
+        for (const Actor* actor : actors)
+        {
+            ++archetypes[actor->archetype];
+        }
+        EXPECT_EQ(archetypes, archetypesInFile);
+        EXPECT_EQ(CountComponents<MeshComponent>(actors),
+                  kindsInFile[StaticMeshKind] + kindsInFile[SkeletalMeshKind]);
+        EXPECT_EQ(
+            CountComponents<LightComponent>(actors),
+            kindsInFile[PointLightKind] + kindsInFile[SpotLightKind] + kindsInFile[DirectionalLightKind]);
+        EXPECT_EQ(CountComponents<ParticleSystemComponent>(actors), kindsInFile[ParticleSystemKind]);
+        EXPECT_EQ(CountComponents<NodeScriptComponent>(actors), kindsInFile[NodeScriptKind]);
+        EXPECT_EQ(CountComponents<MeshVFXComponent>(actors), kindsInFile[VisualEffectKind]);
+        // PhysX records, and the trigger spheres the tag rules give pickups; each has its body.
+        EXPECT_EQ(CountComponents<RigidBodyComponent>(actors), kindsInFile[PhysXBodyKind] + triggerSpheres);
+        for (const Actor* actor : actors)
+        {
+            for (const auto& component : actor->GetComponents())
+            {
+                if (const auto* body = dynamic_cast<const RigidBodyComponent*>(component.get()))
+                {
+                    EXPECT_NE(body->GetBody(), nullptr) << actor->tagNames.front();
+                }
+            }
+        }
+    }
+    // Between them the sample levels use every component kind.
+    for (const std::int32_t kind :
+         {StaticMeshKind, SkeletalMeshKind, PointLightKind, SpotLightKind, DirectionalLightKind,
+          ParticleSystemKind, PhysXBodyKind, NodeScriptKind, VisualEffectKind})
+    {
+        EXPECT_TRUE(kindsSeen.contains(kind)) << kind;
+    }
+}
+
+TEST_F(SampleLevelsSpawn, StaticFlagsOctreeAndLightShadows)
+{
+    for (const Expected& expected : Levels())
+    {
+        SCOPED_TRACE(expected.level);
+        const std::vector<ActorRecord> records = Load(expected.level);
+        std::vector<Actor*> actors = Spawned();
+        // Actors come in file order, text labels left out.
+        std::vector<std::string> names;
+        for (const ActorRecord& record : records)
+        {
+            if (record.archetype != ActorArchetype::TextRenderActor)
+            {
+                names.push_back(record.name);
+            }
+        }
+        ASSERT_EQ(actors.size(), names.size());
+        std::set<std::string> staticActors;
+        std::set<std::string> octreeActors;
+        for (std::size_t i = 0; i < actors.size(); ++i)
+        {
+            if (actors[i]->isStatic)
+            {
+                staticActors.insert(names[i]);
+            }
+            if (actors[i]->HasTag("octreeactor"))
+            {
+                octreeActors.insert(names[i]);
+            }
+            EXPECT_NE(actors[i]->HasTag("octreeactor"), actors[i]->HasTag("nonstaticactor")) << names[i];
+            if (const LightComponent* light = actors[i]->GetComponent<LightComponent>())
+            {
+                ASSERT_NE(light->GetLight(), nullptr) << names[i];
+                EXPECT_EQ(light->GetLight()->CastsShadow(),
+                          light->GetLight()->GetType() == LightType::Directional)
+                    << names[i];
+            }
+        }
+        EXPECT_EQ(staticActors, expected.staticActors);
+        EXPECT_EQ(octreeActors, expected.octreeActors);
+        EXPECT_EQ(CountOctreeObjects(scene->GetOctree()->GetRoot()), expected.octreeActors.size());
+    }
+}
+
+// The scripted actors move once the level runs: the manager's ticks (with the latent resumptions), the
+// scene's updates (which apply what the scripts handed to the bodies) and the physics steps.
+TEST_F(SampleLevelsSpawn, ScriptsMoveTheirActors)
+{
+    for (const Expected& expected : Levels())
+    {
+        SCOPED_TRACE(expected.level);
+        const std::vector<ActorRecord> records = Load(expected.level);
+        std::map<std::string, Actor*> byName;
+        std::vector<Actor*> actors = Spawned();
+        std::size_t next = 0;
+        for (const ActorRecord& record : records)
+        {
+            if (record.archetype != ActorArchetype::TextRenderActor)
+            {
+                byName[record.name] = actors[next++];
+            }
+        }
+        std::map<std::string, Vec3> start;
+        for (const std::string& name : expected.scripted)
+        {
+            start[name] = byName.at(name)->transform.GetPosition();
+        }
+        auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
+        auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            physics->Step(1.0f / 60.0f);
+            scene->Update(1.0f / 60.0f);
+            scripts->Tick(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const std::string& name : expected.scripted)
+        {
+            const Vec3 moved = byName.at(name)->transform.GetPosition();
+            EXPECT_GT((moved - start[name]).Length(), 10.0f) << name;
+        }
+        scripts->Clear();
+    }
+}
+
+TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
+{
+    Load("lv02");
+    const NavigationGraph* graph = scene->GetNavigationGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->nodes.size(), 192u);
+    Load("lvhub");
+    EXPECT_TRUE(scene->GetNavigationGraph()->nodes.empty());
+}
+}  // namespace
