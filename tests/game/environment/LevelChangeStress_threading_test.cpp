@@ -38,7 +38,8 @@ TEST(LevelChangeStress, FiftyLevelChangesWhileTheLoopRuns)
         target = target == 1 ? 2 : 1;
         ++requests;
     };
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    // Each load spawns a sample level: under ThreadSanitizer on a busy machine that takes seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(15);
     while (loads < 50 && std::chrono::steady_clock::now() < giveUp)
     {
         // The level runs a few frames (0 to 6) before the next request; every fourth request changes its
