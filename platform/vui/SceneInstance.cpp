@@ -63,7 +63,10 @@ void SceneInstance::Unbind()
     {
         return;
     }
-    std::lock_guard lock(viewModel->Tree().mutex);
+    // This may be the view model's last owner, and the tree it frees holds the mutex locked here: it is let
+    // go only once the lock is released.
+    const std::shared_ptr<ViewModelInstance> keep = viewModel;
+    std::lock_guard lock(keep->Tree().mutex);
     for (Rule& rule : rules)
     {
         if (rule.property != nullptr && rule.usable)

@@ -1,0 +1,60 @@
+#include "game/gameplay/TuningFile.h"
+
+#include <rapidjson/document.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/world/TuningDocument.h"
+
+namespace TuningFile
+{
+bool Load(const std::filesystem::path& path, std::span<Value> values)
+{
+    rapidjson::Document document;
+    bool parsed = false;
+    if (!Kiv::ReadTuningDocument(path, document, parsed))
+    {
+        return false;
+    }
+    if (!parsed || !document.IsObject())
+    {
+        return true;
+    }
+    for (Value& value : values)
+    {
+        const auto it = document.FindMember(value.key);
+        if (it == document.MemberEnd() || !it->value.IsNumber())
+        {
+            continue;
+        }
+        // A number beyond the float range keeps the field (it has no float to become).
+        const double number = it->value.GetDouble();
+        if (std::fabs(number) <= std::numeric_limits<float>::max())
+        {
+            *value.field = static_cast<float>(number);
+            value.read = true;
+        }
+    }
+    return true;
+}
+
+bool Save(const std::filesystem::path& path, std::span<const Value> values)
+{
+    rapidjson::Document document;
+    bool parsed = false;
+    if (!Kiv::ReadTuningDocument(path, document, parsed) || !parsed || !document.IsObject())
+    {
+        return false;
+    }
+    for (const Value& value : values)
+    {
+        const auto it = document.FindMember(value.key);
+        if (it != document.MemberEnd())
+        {
+            it->value.SetDouble(static_cast<double>(*value.field));
+        }
+    }
+    return Kiv::WriteTuningDocument(path, document);
+}
+}  // namespace TuningFile
