@@ -1,6 +1,8 @@
-// Effect definitions, read into an effect actor as the effect pools read them, against the staged asset
-// root (its meshes, materials and particle systems) with the mesh library and the renderer on the GPU
-// layer's null backend; the actor is then played for a few frames, stopped and played again.
+// Effect definitions, read into an effect actor as the effect pools read them, with the mesh library (its
+// built-in meshes) and the renderer on the GPU layer's null backend; the actor is then played for a few
+// frames, stopped and played again. The renderer starts on the staged assets; the asset root is then the
+// scratch folder, where the input is also the particle-system file "VFX/fuzz.json", so a particle entry
+// whose "ContentPath" is "VFX/fuzz.json" reads the same bytes as its particle system.
 // Seeds: VFX/Definitions/*.json
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +21,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     auto library = std::make_unique<Kiv::MeshLibrary>();
     library->LoadDefaults();
     Kiv::ServiceRegistry::Register(std::move(library));
+    Kiv::Fuzz::UseScratchAssetRoot();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    Kiv::Fuzz::WriteScratchFile("VFX/fuzz.json", data, size);
     Kiv::VFXActor actor;
     if (!actor.LoadDefinitionText(std::string_view(reinterpret_cast<const char*>(data), size)))
     {

@@ -1,7 +1,10 @@
 // Particle-system files: read as text, then loaded into a component as the level and the effect pools load
-// them (each emitter's material from the staged asset root, on the GPU layer's null backend) and played for
-// a few frames, stopped and played again. The reader reports malformed files by raising the JSON library's
-// errors, which its callers catch; they are an answer here, not a fault.
+// them (on the GPU layer's null backend) and played for a few frames, stopped and played again. The renderer
+// starts on the staged assets; the asset root is then the empty scratch folder, so an emitter naming a
+// material ends the load quickly, as a missing material does (materials have their own harness, and
+// compiling their shaders for every input would leave no time for the particles). The reader reports
+// malformed files by raising the JSON library's errors, which its callers catch; they are an answer here,
+// not a fault.
 // Seeds: VFX/PS_*.json
 #include <nlohmann/json.hpp>
 
@@ -21,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Kiv::Fuzz::QuietLogs();
     Kiv::Fuzz::UseStagedAssetsWithNullRenderer();
+    Kiv::Fuzz::UseScratchAssetRoot();
     return 0;
 }
 
