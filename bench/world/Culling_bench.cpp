@@ -9,11 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/world/Actor.h"
 #include "engine/world/IntersectsFrustum.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Octree.h"
 #include "engine/world/components/CameraComponent.h"
+#include "platform/gpu/Gpu.h"
 
 namespace
 {
@@ -33,7 +34,8 @@ const CullingScene& Scene100k()
     static const CullingScene scene = []
     {
         CullingScene s;
-        Kiv::NotYetBuilt::SetClientSize(1600, 900);
+        // The culling projection takes the client size from the graphics engine: a headless one of that size.
+        GraphicsEngine::GetInstance().InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 1600, 900, false);
         Actor camera;
         camera.transform.SetPosition({0, 500, -20000});
         s.frustum =

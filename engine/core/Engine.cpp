@@ -26,7 +26,6 @@
 #include "engine/render/RHIDevice.h"
 #include "engine/render/rive/RiveContext.h"
 #include "engine/render/video/VideoManager.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/WorldAudioHooks.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
@@ -185,7 +184,6 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     ServiceRegistry::Register(std::make_unique<StateMachineLibrary>());
 
     const GraphicsEngine::ClientSize clientSize = graphics.GetClientSize();
-    NotYetBuilt::SetClientSize(clientSize.width, clientSize.height);  // the world library's copy
     ServiceRegistry::Register(std::make_unique<RiveContext>());
     RiveContext* rive = ServiceRegistry::Get<RiveContext>();
     RHIDevice* device = graphics.GetDevice();
@@ -223,8 +221,6 @@ void Engine::SubscribeResizeListener()
                 rive->Resize(static_cast<std::uint32_t>(std::max(event.width, 0)),
                              static_cast<std::uint32_t>(std::max(event.height, 0)));
             }
-            NotYetBuilt::SetClientSize(static_cast<std::uint32_t>(std::max(event.width, 0)),
-                                       static_cast<std::uint32_t>(std::max(event.height, 0)));
         });
 }
 

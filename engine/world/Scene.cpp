@@ -6,11 +6,11 @@
 
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/math/Frustum.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/world/AIManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/IntersectsFrustum.h"
 #include "engine/world/NavigationGraph.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Octree.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/CameraComponent.h"
@@ -236,7 +236,7 @@ void Scene::Update(float deltaSeconds)
 bool Scene::ProjectToScreen(const CommonUtilities::Vector3<float>& worldPoint,
                             CommonUtilities::Vector2<float>& screenPoint) const
 {
-    const Kiv::NotYetBuilt::ClientSize size = Kiv::NotYetBuilt::GetClientSize();
+    const GraphicsEngine::ClientSize size = GraphicsEngine::GetInstance().GetClientSize();
     if (size.width == 0 || size.height == 0)
     {
         return false;  // minimised: no pixels to project onto

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 
 CameraComponent::CameraComponent(Actor* owner, float horizontalFovDegrees, float nearPlane, float farPlane,
                                  std::uint32_t width, std::uint32_t height)
@@ -21,7 +21,7 @@ CommonUtilities::Frustum<float> CameraComponent::GetFrustum() const
     const Vector3<float> position = frame.GetPosition();
 
     // A minimised window has no aspect ratio; cull as for a square view until it comes back.
-    Kiv::NotYetBuilt::ClientSize size = Kiv::NotYetBuilt::GetClientSize();
+    GraphicsEngine::ClientSize size = GraphicsEngine::GetInstance().GetClientSize();
     if (size.width == 0 || size.height == 0)
     {
         size = {1, 1};

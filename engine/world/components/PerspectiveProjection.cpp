@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/world/NotYetBuilt.h"
+#include "engine/render/GraphicsEngine.h"
 
 namespace
 {
@@ -19,7 +19,7 @@ PerspectiveProjection::PerspectiveProjection(float horizontalFovDegrees, float n
 void PerspectiveProjection::SetFov(float fovDegrees)
 {
     horizontalFovDegrees = fovDegrees;
-    const Kiv::NotYetBuilt::ClientSize size = Kiv::NotYetBuilt::GetClientSize();
+    const GraphicsEngine::ClientSize size = GraphicsEngine::GetInstance().GetClientSize();
     Rebuild(size.width, size.height);
 }
 

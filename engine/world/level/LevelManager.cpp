@@ -6,9 +6,10 @@
 #include "engine/assets/ModelImporter.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/NavigationGraph.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/level/GameplayHooks.h"
@@ -144,17 +145,21 @@ void LevelManager::ApplyLevelVisuals()
     {
         visuals = ReadLevelVisuals(text, currentLevelName, inForce);
     }
-    NotYetBuilt::SetSkybox(visuals.skybox);
-    NotYetBuilt::SetCubemap(visuals.cubemap);
-    NotYetBuilt::SetColorGradingLut(visuals.colorGradingLut);
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    graphics.SetSkybox(visuals.skybox);
+    graphics.SetCubemap(visuals.cubemap);
+    graphics.SetColorGradingLut(visuals.colorGradingLut);
     if (visuals.hasFog)
     {
-        NotYetBuilt::SetFog(visuals.fogDensity, visuals.fogHeight);
+        graphics.SetFog(visuals.fogDensity, visuals.fogHeight);
     }
     if (visuals.hasClouds && hooks.setCloudLayers != nullptr)
     {
         hooks.setCloudLayers(visuals.clouds);
     }
-    NotYetBuilt::SetEffectGallery(currentLevelName == "lv_vfxgym");
+    if (auto* effects = ServiceRegistry::Get<VFXManager>())
+    {
+        effects->galleryMode = currentLevelName == "lv_vfxgym";
+    }
 }
 }  // namespace Kiv

@@ -30,6 +30,9 @@ public:
 
     void LoadCurrentLevel(Scene* scene, const bool* cancel);
     void LoadLevelFiles(Scene* scene, const bool* cancel);
+    // The current level's entry of "Configuration/LevelVisuals.json" to the graphics engine's skybox, cube
+    // map, colour-grading and fog setters and to the gameplay layer's cloud layers; the registered effect
+    // manager's gallery is on only for "lv_vfxgym". Main thread (level selection).
     void ApplyLevelVisuals();
 
     const std::string& GetLevelsFolder() const { return levelsFolder; }

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/math/FastMath.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/LightComponent.h"
@@ -67,21 +67,19 @@ void ApplyStaticMeshRules(Actor& actor)
     }
 }
 
-// The tag tests made for every skeletal-mesh record: the animator files the mesh plays, and dithering off
-// for characters and chests. Each test applies when its tag is present; only the two kinds of moving enemy
-// exclude each other.
-void ApplySkeletalMeshRules(Actor& actor, const std::string& meshName)
+// The tag tests made for every skeletal-mesh record: the animator files its animator plays, and dithering
+// off for characters and chests. Each test applies when its tag is present; only the two kinds of moving
+// enemy exclude each other.
+void ApplySkeletalMeshRules(Actor& actor, Kiv::AnimatorComponent& animator, const std::string& meshName)
 {
-    using Kiv::NotYetBuilt::LoadAnimator;
-    using Kiv::NotYetBuilt::LoadAnimatorByName;
     if (actor.HasTag("player"))
     {
-        LoadAnimatorByName(actor, meshName);
+        animator.LoadAnimatorByName(meshName);
         TurnDitheringOff(actor);
     }
     if (actor.HasTag("chest"))
     {
-        LoadAnimatorByName(actor, meshName);
+        animator.LoadAnimatorByName(meshName);
         TurnDitheringOff(actor);
     }
     if (actor.HasTag("animation_gym"))
@@ -90,7 +88,7 @@ void ApplySkeletalMeshRules(Actor& actor, const std::string& meshName)
         const AnimationGymChoice choice = ChooseAnimationGymAnimators(actor);
         for (const std::string& file : choice.animatorFiles)
         {
-            LoadAnimator(actor, file, true);
+            animator.LoadAnimator(file, true);
         }
         if (choice.rises)
         {
@@ -99,21 +97,21 @@ void ApplySkeletalMeshRules(Actor& actor, const std::string& meshName)
     }
     if (actor.HasTag("crewmateship"))
     {
-        LoadAnimator(actor, "Animations/AnimatorJSONs/ShipCrewmate/ShipCrewmate_Animator.json", true);
+        animator.LoadAnimator("Animations/AnimatorJSONs/ShipCrewmate/ShipCrewmate_Animator.json", true);
     }
     if (actor.HasTag("crewmate"))
     {
         TurnDitheringOff(actor);
-        LoadAnimatorByName(actor, meshName);
+        animator.LoadAnimatorByName(meshName);
     }
     if (actor.HasTag("attackingenemy"))
     {
-        LoadAnimatorByName(actor, meshName);
+        animator.LoadAnimatorByName(meshName);
         TurnDitheringOff(actor);
     }
     else if (actor.HasTag("fleeingenemy"))
     {
-        LoadAnimatorByName(actor, "SK_CH_FleeingEnemy");
+        animator.LoadAnimatorByName("SK_CH_FleeingEnemy");
         TurnDitheringOff(actor);
     }
 }
@@ -150,8 +148,10 @@ void AddComponent(Actor& actor, const ComponentRecord& record, BoxBounds& levelB
         case SkeletalMeshKind:
         {
             actor.AddComponent<MeshComponent>(record);
+            // The animator binds to the skeleton of the actor's (first) mesh component.
+            auto* animator = actor.AddComponent<Kiv::AnimatorComponent>();
             const auto* mesh = dynamic_cast<const MeshComponentRecord*>(&record);
-            ApplySkeletalMeshRules(actor, mesh != nullptr ? mesh->mesh : std::string());
+            ApplySkeletalMeshRules(actor, *animator, mesh != nullptr ? mesh->mesh : std::string());
             break;
         }
         case PointLightKind:

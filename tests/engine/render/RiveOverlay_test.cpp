@@ -17,7 +17,6 @@
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/render/rive/RiveContext.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/CameraComponent.h"
@@ -65,7 +64,6 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
 
     // The world scene's camera sees what the frame's camera sees.
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
-    Kiv::NotYetBuilt::SetClientSize(Width, Height);
     Scene world;
     Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &world;
     auto* camera = new Actor();

@@ -7,8 +7,9 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/CameraComponent.h"
@@ -31,6 +32,10 @@ InterfaceTest::InterfaceTest(Kiv::Gpu::BackendKind backend) : gpu(backend, 64, 6
 InterfaceTest::~InterfaceTest()
 {
     Kiv::ServiceRegistry::Clear();
+    if (startedGraphics)
+    {
+        GraphicsEngine::GetInstance().Shutdown();
+    }
     EngineAssetRoot = savedRoot;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -59,7 +64,17 @@ void InterfaceTest::ProvideCameraScene(Scene& scene, std::uint32_t width, std::u
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
     }
     Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &scene;
-    Kiv::NotYetBuilt::SetClientSize(width, height);
+    // The projection reads the client size from the graphics engine: a headless device of that size.
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    if (graphics.IsInitialized())
+    {
+        graphics.GetDevice()->SetHeadlessClientSize(width, height);
+    }
+    else
+    {
+        EXPECT_TRUE(graphics.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, width, height, false));
+        startedGraphics = true;
+    }
     auto* camera = new Actor();
     scene.AddActor(camera);
     camera->SetTags({"camera"});

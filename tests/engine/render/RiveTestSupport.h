@@ -31,13 +31,15 @@ protected:
     // Points the asset root at the repository's sample assets instead.
     static void UseSampleAssets();
     // Publishes `scene` as the current scene with a camera at the origin looking along +z (field of view
-    // 90), and sets the client size the projection uses.
-    static void ProvideCameraScene(Scene& scene, std::uint32_t width, std::uint32_t height);
+    // 90), and gives the graphics engine the client size the projection uses (a headless device on the
+    // null backend, shut down with the test, when the engine has none).
+    void ProvideCameraScene(Scene& scene, std::uint32_t width, std::uint32_t height);
 
     RenderTest::HeadlessDevice gpu;
     std::filesystem::path folder;
 
 private:
     std::filesystem::path savedRoot;
+    bool startedGraphics = false;
 };
 }  // namespace RiveTest

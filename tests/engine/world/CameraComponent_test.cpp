@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "HeadlessGraphics.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 
 namespace
 {
@@ -43,8 +43,9 @@ TEST(PerspectiveProjection, MatricesAndFieldsForAWideClient)
 
 TEST(PerspectiveProjection, SetFovUsesTheCurrentClientSizeAndKeepsMatricesWhileMinimised)
 {
+    HeadlessGraphics graphics(1600, 900);
     PerspectiveProjection projection(90.0f, 1.0f, 1000.0f, 1600, 900);
-    Kiv::NotYetBuilt::SetClientSize(800, 800);
+    graphics.Resize(800, 800);  // the window became square
     projection.SetFov(60.0f);
     EXPECT_EQ(projection.GetFov(), 60.0f);
     const float t = std::tan(60.0f * 0.017453292f / 2.0f);
@@ -52,16 +53,15 @@ TEST(PerspectiveProjection, SetFovUsesTheCurrentClientSizeAndKeepsMatricesWhileM
     EXPECT_NEAR(projection.GetProjection()(1, 1), 1.0f / t, Tolerance);
 
     const auto before = projection.GetProjection();
-    Kiv::NotYetBuilt::SetClientSize(800, 0);
+    graphics.Resize(800, 0);
     projection.SetFov(30.0f);
     EXPECT_EQ(projection.GetProjection(), before);
     EXPECT_FALSE(std::isnan(projection.GetProjection()(0, 0)));
-    Kiv::NotYetBuilt::SetClientSize(1600, 900);
 }
 
 TEST(CameraComponent, CullingFrustumIsWidenedBy25DegreesWithItsApex1500Behind)
 {
-    Kiv::NotYetBuilt::SetClientSize(1600, 900);
+    HeadlessGraphics graphics(1600, 900);
     Actor camera;
     camera.transform.SetPosition({100, 50, 200});
     auto* component = camera.EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, 1600u, 900u);
@@ -90,4 +90,13 @@ TEST(CameraComponent, CullingFrustumIsWidenedBy25DegreesWithItsApex1500Behind)
     // Behind the camera but in front of the apex is still inside.
     EXPECT_TRUE(frustum.Contains({100, 50, 200 - 1000}));
     EXPECT_FALSE(frustum.Contains({100, 50, 200 - 2000}));
+
+    // The vertical angle follows the renderer's client size at each call: 16:9 now, square after a resize.
+    const float vertical = std::atan(std::tan(half) * 900.0f / 1600.0f);
+    EXPECT_NEAR(frustum.planes[3].normal.y, -std::cos(vertical), 1e-3f);
+    EXPECT_NEAR(frustum.planes[3].normal.z, std::sin(vertical), 1e-3f);
+    graphics.Resize(900, 900);
+    const auto square = component->GetFrustum();
+    EXPECT_NEAR(square.planes[3].normal.y, -std::cos(half), 1e-3f);
+    EXPECT_NEAR(square.planes[1].normal.x, -std::cos(half), 1e-3f);
 }

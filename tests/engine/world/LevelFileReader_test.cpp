@@ -12,7 +12,6 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/render/rive/RiveContext.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/LevelLoader.h"
 
 namespace

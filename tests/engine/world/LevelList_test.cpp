@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
+#include "HeadlessGraphics.h"
 #include "WorldFixtures.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/level/LevelLoader.h"
@@ -23,32 +23,51 @@ bool LoadListFrom(const std::string& folder)
     return LevelLoader::Get().LoadLevelList();
 }
 
-// The fixture's level-visuals file gives each level a skybox named after it.
-std::vector<std::string> appliedVisuals;
-void RecordVisuals(const Kiv::NotYetBuilt::LevelVisualsCall& call)
-{
-    if (call.kind == Kiv::NotYetBuilt::LevelVisualsCall::Kind::Skybox)
-    {
-        appliedVisuals.push_back(call.path);
-    }
-}
-
+// The valid list in a scratch copy whose level-visuals file gives two levels a skybox named after them, with
+// those textures written beside it; the skybox the renderer holds tells which level's visuals were applied
+// last. A placeholder texture stands for "nothing applied since".
 class LevelManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LoadListFrom("valid"));
+        savedRoot = EngineAssetRoot;
+        root = std::filesystem::temp_directory_path() / ("kiv_level_manager_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        std::filesystem::copy(WorldFixtures() / "levellist" / "valid", root,
+                              std::filesystem::copy_options::recursive);
+        for (const char* texture : {"lvmenu_sky.dds", "lv02_sky.dds", "placeholder.dds"})
+        {
+            WriteTestTexture(root / "Textures" / texture);
+        }
+        EngineAssetRoot = root;
+        ASSERT_TRUE(LevelLoader::Get().LoadLevelList());
         CommandLine::Set({});
-        appliedVisuals.clear();
-        Kiv::NotYetBuilt::SetLevelVisualsRecorder(&RecordVisuals);
+        ShowPlaceholder();
     }
     void TearDown() override
     {
-        Kiv::NotYetBuilt::SetLevelVisualsRecorder(nullptr);
         CommandLine::Set({});
         Kiv::ServiceRegistry::Clear();
+        EngineAssetRoot = savedRoot;
+        std::filesystem::remove_all(root);
     }
+    void ShowPlaceholder()
+    {
+        graphics.graphics.SetSkybox("Textures/placeholder.dds");
+        ASSERT_NE(graphics.graphics.GetSkybox(), nullptr);
+    }
+    // True when the renderer's skybox is the texture of the asset path.
+    bool SkyboxIs(const char* path) const
+    {
+        const std::shared_ptr<Texture> texture = graphics.graphics.LoadTexture(path);
+        return texture != nullptr && graphics.graphics.GetSkybox() == texture;
+    }
+
+    HeadlessGraphics graphics{64, 64};
+    std::filesystem::path savedRoot;
+    std::filesystem::path root;
 };
 }  // namespace
 
@@ -112,7 +131,7 @@ TEST_F(LevelManagerTest, OvlevelSplitsAtTheLastSeparatorOfEitherKind)
         EXPECT_EQ(manager.GetLevelFilePath(), c.levelFile) << c.value;
         EXPECT_EQ(manager.GetCurrentLevelIndex(), 0) << c.value;
     }
-    EXPECT_TRUE(appliedVisuals.empty());
+    EXPECT_TRUE(SkyboxIs("Textures/placeholder.dds"));  // a level given on the command line has no visuals
 }
 
 TEST_F(LevelManagerTest, WithoutOvlevelTheFirstLevelOfTheAssetFolderIsSelected)
@@ -122,7 +141,7 @@ TEST_F(LevelManagerTest, WithoutOvlevelTheFirstLevelOfTheAssetFolderIsSelected)
     EXPECT_EQ(manager.GetCurrentLevelName(), "lvmenu");
     EXPECT_EQ(std::filesystem::path(manager.GetLevelsFolder()), ResolveAssetPath("Levels/"));
     EXPECT_EQ(manager.GetNavigationMeshPath(), manager.GetLevelsFolder() + "/lvmenu/lvmenu_NavMesh.fbx");
-    EXPECT_EQ(appliedVisuals, std::vector<std::string>{"Textures/lvmenu_sky.dds"});
+    EXPECT_TRUE(SkyboxIs("Textures/lvmenu_sky.dds"));
 }
 
 TEST_F(LevelManagerTest, SetLevelIndexSelectsOnlyListedLevels)
@@ -131,15 +150,16 @@ TEST_F(LevelManagerTest, SetLevelIndexSelectsOnlyListedLevels)
     manager.SetLevelIndex(2);
     EXPECT_EQ(manager.GetCurrentLevelIndex(), 2);
     EXPECT_EQ(manager.GetCurrentLevelName(), "lv02");
-    EXPECT_EQ(appliedVisuals, std::vector<std::string>{"Textures/lv02_sky.dds"});
+    EXPECT_TRUE(SkyboxIs("Textures/lv02_sky.dds"));
 
+    ShowPlaceholder();
     for (const std::int32_t index : {3, -1, 1000})
     {
         manager.SetLevelIndex(index);
         EXPECT_EQ(manager.GetCurrentLevelIndex(), 2) << index;
         EXPECT_EQ(manager.GetCurrentLevelName(), "lv02") << index;
     }
-    EXPECT_EQ(appliedVisuals.size(), 1u);
+    EXPECT_TRUE(SkyboxIs("Textures/placeholder.dds"));  // no level selected, no visuals applied
     EXPECT_FALSE(manager.SelectLevel(3));
     EXPECT_TRUE(manager.SelectLevel(1));
     EXPECT_EQ(manager.GetCurrentLevelName(), "lvhub");

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/Light.h"
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/Octree.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
@@ -38,12 +46,13 @@ std::shared_ptr<ComponentRecord> Mesh(const char* name = "Cube",
     return record;
 }
 
+// A skeletal mesh record of that name on the sample player's model (a skeleton of eight joints).
 std::shared_ptr<ComponentRecord> Skeletal(const char* name)
 {
     auto record = std::make_shared<MeshComponentRecord>();
     record->kind = SkeletalMeshKind;
     record->mesh = name;
-    record->contentPath = "/Game/Meshes/Characters/" + std::string(name);
+    record->contentPath = "/Game/Meshes/SK_Player.fbx";
     return record;
 }
 
@@ -101,20 +110,25 @@ ActorRecord Record(const char* name, ActorArchetype archetype,
     return record;
 }
 
-// The animator loads the spawner asks for, by actor name.
-std::vector<std::pair<std::string, Kiv::NotYetBuilt::AnimatorLoad>> animatorLoads;
-void RecordAnimatorLoad(const Kiv::NotYetBuilt::AnimatorLoad& load)
-{
-    animatorLoads.emplace_back(load.actor->GetTags().front(), load);
-}
-
-// The cancel flag the spawner reads, and a way to set it from inside the spawn (a skeletal mesh's animator
-// load).
+// The cancel flag the spawner reads.
 bool cancelFlag = false;
-void CancellingAnimatorLoad(const Kiv::NotYetBuilt::AnimatorLoad&)
+
+// Sets the cancel flag when the warning about a missing animator file is logged: the spawn is cancelled
+// from inside the skeletal-mesh step, between two component records.
+class CancelOnMissingAnimator : public spdlog::sinks::base_sink<std::mutex>
 {
-    cancelFlag = true;
-}
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override
+    {
+        const std::string_view text(message.payload.data(), message.payload.size());
+        if (message.level == spdlog::level::warn && text.starts_with("Animator \"") &&
+            text.find("is missing") != std::string_view::npos)
+        {
+            cancelFlag = true;
+        }
+    }
+    void flush_() override {}
+};
 
 class LevelSpawner : public PhysicsWorld
 {
@@ -131,8 +145,16 @@ protected:
     }
     void TearDown() override
     {
-        Kiv::NotYetBuilt::SetAnimatorLoadRecorder(nullptr);
-        animatorLoads.clear();
+        if (cancelSink != nullptr)
+        {
+            auto& sinks = spdlog::default_logger()->sinks();
+            sinks.erase(std::remove(sinks.begin(), sinks.end(), cancelSink), sinks.end());
+        }
+        if (!scratchRoot.empty())
+        {
+            EngineAssetRoot = savedRoot;
+            std::filesystem::remove_all(scratchRoot);
+        }
         Kiv::SetGameplayHooks({});
         Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>()->Clear();
         scene.reset();
@@ -146,7 +168,34 @@ protected:
     }
     Actor* Find(std::size_t index) const { return scene->GetActors().at(index); }
 
+    // An asset root of the test's own with the sample player's model, and an empty state-machine library.
+    void UseScratchAssets()
+    {
+        savedRoot = EngineAssetRoot;
+        scratchRoot = std::filesystem::temp_directory_path() / ("kiv_spawner_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(scratchRoot);
+        std::filesystem::create_directories(scratchRoot / "Meshes");
+        std::filesystem::copy_file(std::filesystem::path(KIV_ASSET_DIR) / "Meshes" / "SK_Player.fbx",
+                                   scratchRoot / "Meshes" / "SK_Player.fbx");
+        EngineAssetRoot = scratchRoot;
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>(), true);
+    }
+    void Write(const std::string& assetText, const std::string& text) const
+    {
+        const std::filesystem::path path = scratchRoot / assetText;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    void CancelOnMissingAnimatorFile()
+    {
+        cancelSink = std::make_shared<CancelOnMissingAnimator>();
+        spdlog::default_logger()->sinks().push_back(cancelSink);
+    }
+
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    std::filesystem::path savedRoot;
+    std::filesystem::path scratchRoot;
+    std::shared_ptr<spdlog::sinks::sink> cancelSink;
 };
 
 TEST_F(LevelSpawner, NothingToSpawnOrCancelledBeforehandLeavesEverythingAlone)
@@ -301,70 +350,117 @@ TEST_F(LevelSpawner, TagRulesRunBeforeTheComponentRecords)
     EXPECT_NE(dynamic_cast<ParticleSystemComponent*>(actor->GetComponents()[0].get()), nullptr);
 }
 
-// Each skeletal-mesh record chooses its animators by the actor's tags: by mesh name for characters and chests
-// (the fleeing enemy's by a fixed name), states only for the crewmate ship and the animation-test level.
-// Every matching test applies, in a fixed order; the tag rules' static flag stays unless the actor is on the
-// animation-test level.
+// Each skeletal-mesh record gets an animator bound to the mesh's skeleton, and its tags choose the animator
+// files loaded into it: by mesh name for characters and chests (the fleeing enemy's by a fixed name), states
+// only for the crewmate ship and the animation-test level. Every matching test applies, in a fixed order;
+// the tag rules' static flag stays unless the actor is on the animation-test level. Each animator file of
+// the test puts one layer, named after the file, on a joint of its own, with a state machine that declares
+// one parameter of the same name; a states-only load reads no parameters.
 TEST_F(LevelSpawner, SkeletalMeshesChooseTheirAnimatorsByTag)
 {
-    Kiv::NotYetBuilt::SetAnimatorLoadRecorder(&RecordAnimatorLoad);
+    UseScratchAssets();
+    const std::string gym = "Animations/AnimatorJSONs/AnimationGym/";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Hero", "Animations/AnimatorJSONs/SK_Hero_Animator.json"},
+        {"Ship", "Animations/AnimatorJSONs/ShipCrewmate/ShipCrewmate_Animator.json"},
+        {"Fleeing", "Animations/AnimatorJSONs/SK_CH_FleeingEnemy_Animator.json"},
+        {"Glide", gym + "Player_Glide_Animator.json"},
+        {"WakeUp", gym + "Crewmate_WakeUp_Animator.json"},
+        {"Run", gym + "Player_Run_Animator.json"},
+    };
+    for (std::size_t joint = 0; joint < files.size(); ++joint)
+    {
+        const std::string& name = files[joint].first;
+        Write(files[joint].second, R"({"Layers": [{"Name": ")" + name + R"(", "JointIndex": )" +
+                                       std::to_string(joint) + R"(, "StateMachinePath": "Machines/)" + name +
+                                       R"(.json", "AnimationsPath": "Clips/)" + name + R"(.json"}]})");
+        // Two states that switch on the parameter (a state needs a transition to be kept).
+        const auto state = [&name](const char* state, const char* other, const char* value)
+        {
+            return std::string(R"({"Name": ")") + state + R"(", "Transitions": [{"DestinationName": ")" +
+                   other + R"(", "BlendTime": 0.1, "Conditions": [{"TypeID": 1, "Name": ")" + name +
+                   R"(", "Value": )" + value + "}]}]}";
+        };
+        Write("Machines/" + name + ".json",
+              R"({"Name": ")" + name + R"(Machine", "TypeID": 1, "Parameters": [{"Name": ")" + name +
+                  R"(", "TypeID": 1}], "States": [)" + state("Idle", "Move", "true") + ", " +
+                  state("Move", "Idle", "false") + "]}");
+    }
+
     Kiv::GameplayHooks hooks;
     hooks.applyTagRules = [](Actor& actor) { actor.isStatic = actor.HasTag("staticenemy"); };
     Kiv::SetGameplayHooks(hooks);
-    const std::string animators = "Animations/AnimatorJSONs/";
-    const std::string gym = animators + "AnimationGym/";
     struct Case
     {
         std::vector<std::string> tags;
-        std::vector<std::pair<std::string, bool>> loads;  // path, states only
+        std::vector<std::pair<std::string, bool>> loads;  // layer, states only; in load order
         bool isStatic;
         float y;
     };
     const std::vector<Case> cases = {
-        {{"player"}, {{animators + "SK_Hero_Animator.json", false}}, false, 0},
-        {{"chest", "player"},
-         {{animators + "SK_Hero_Animator.json", false}, {animators + "SK_Hero_Animator.json", false}},
-         false,
-         0},
-        {{"crewmateship", "crewmate"},
-         {{animators + "ShipCrewmate/ShipCrewmate_Animator.json", true},
-          {animators + "SK_Hero_Animator.json", false}},
-         false,
-         0},
-        {{"fleeingenemy"}, {{animators + "SK_CH_FleeingEnemy_Animator.json", false}}, false, 0},
-        {{"fleeingenemy", "attackingenemy"}, {{animators + "SK_Hero_Animator.json", false}}, false, 0},
+        {{"player"}, {{"Hero", false}}, false, 0},
+        {{"chest", "player"}, {{"Hero", false}, {"Hero", false}}, false, 0},
+        {{"crewmateship", "crewmate"}, {{"Ship", true}, {"Hero", false}}, false, 0},
+        {{"crewmateship"}, {{"Ship", true}}, false, 0},
+        {{"fleeingenemy"}, {{"Fleeing", false}}, false, 0},
+        {{"fleeingenemy", "attackingenemy"}, {{"Hero", false}}, false, 0},
         {{"staticenemy"}, {}, true, 0},
         {{"animation_gym", "crewmate_wakeup", "player_glide", "staticenemy"},
-         {{gym + "Player_Glide_Animator.json", true}, {gym + "Crewmate_WakeUp_Animator.json", true}},
+         {{"Glide", true}, {"WakeUp", true}},
          false,
          100},
-        {{"animation_gym", "player_run"}, {{gym + "Player_Run_Animator.json", true}}, false, 0},
+        {{"animation_gym", "player_run"}, {{"Run", true}}, false, 0},
         {{"prop"}, {}, false, 0},
     };
     std::vector<ActorRecord> records;
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
-        std::vector<std::string> tags = cases[i].tags;
-        tags.insert(tags.begin(), "actor" + std::to_string(i));
-        records.push_back(
-            Record("Character", ActorArchetype::SkeletalMeshActor, {Skeletal("SK_Hero")}, {0, 0, 0}, tags));
+        records.push_back(Record("Character", ActorArchetype::SkeletalMeshActor, {Skeletal("SK_Hero")},
+                                 {0, 0, 0}, cases[i].tags));
     }
     ASSERT_TRUE(Spawn(records));
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
-        const std::string name = "actor" + std::to_string(i);
-        std::vector<std::pair<std::string, bool>> loads;
-        for (const auto& [actor, load] : animatorLoads)
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.tags.front() + (c.tags.size() > 1 ? " + " + c.tags[1] : std::string()));
+        Actor* actor = Find(i);
+        EXPECT_EQ(actor->isStatic, c.isStatic);
+        EXPECT_EQ(actor->transform.GetPosition().y, c.y);
+        // The mesh first, then its animator, bound to the mesh's skeleton.
+        ASSERT_EQ(actor->GetComponents().size(), 2u);
+        const MeshComponent* mesh = actor->GetComponent<MeshComponent>();
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_NE(mesh->GetMesh(), nullptr);
+        const auto* animator = dynamic_cast<const Kiv::AnimatorComponent*>(actor->GetComponents()[1].get());
+        ASSERT_NE(animator, nullptr);
+        EXPECT_EQ(&animator->GetSkeleton(), mesh->GetMesh()->GetSkeleton());
+        ASSERT_EQ(animator->GetSkeleton().joints.size(), 8u);
+
+        // The files loaded: one layer each, on its own joint, states only or not as the rule says.
+        for (std::size_t joint = 0; joint < files.size(); ++joint)
         {
-            if (actor == name)
+            const auto load =
+                std::find_if(c.loads.begin(), c.loads.end(),
+                             [&](const auto& expected) { return expected.first == files[joint].first; });
+            const AnimationLayer* layer = animator->GetLayer(static_cast<std::int32_t>(joint));
+            if (load == c.loads.end())
             {
-                loads.emplace_back(load.path, load.statesOnly);
+                EXPECT_EQ(layer, nullptr) << files[joint].first;
+                continue;
             }
+            ASSERT_NE(layer, nullptr) << files[joint].first;
+            EXPECT_EQ(layer->GetName(), load->first);
+            EXPECT_EQ(layer->GetStateMachine()->GetParameters().empty(), load->second) << load->first;
         }
-        EXPECT_EQ(loads, cases[i].loads) << cases[i].tags.front();
-        EXPECT_EQ(Find(i)->isStatic, cases[i].isStatic) << cases[i].tags.front();
-        EXPECT_EQ(Find(i)->transform.GetPosition().y, cases[i].y) << cases[i].tags.front();
-        EXPECT_NE(Find(i)->GetComponent<MeshComponent>(), nullptr);
+        // Each load starts a fresh parameter table from its own machines: the last one decides.
+        EXPECT_EQ(animator->IsLoaded(), !c.loads.empty());
+        if (!c.loads.empty())
+        {
+            const auto& [last, statesOnly] = c.loads.back();
+            ASSERT_NE(animator->GetParameters(), nullptr);
+            EXPECT_EQ(animator->GetParameters()->Size(), statesOnly ? 0u : 1u);
+            EXPECT_EQ(animator->GetParameters()->Has(last), !statesOnly);
+        }
     }
 }
 
@@ -373,12 +469,16 @@ TEST_F(LevelSpawner, SkeletalMeshesChooseTheirAnimatorsByTag)
 // octree is built.
 TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
 {
-    Kiv::NotYetBuilt::SetAnimatorLoadRecorder(&CancellingAnimatorLoad);
+    // The player's animator file is missing from the scratch root: its warning cancels the spawn right
+    // after the skeletal-mesh record, before the particle record.
+    UseScratchAssets();
+    CancelOnMissingAnimatorFile();
     auto* manager = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
     EXPECT_FALSE(Spawn({Record("Kept", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"kept"}),
                         Record("Dropped", ActorArchetype::SkeletalMeshActor,
                                {Script(), Skeletal("SK_Hero"), Particles()}, {}, {"dropped", "player"}),
                         Record("Never", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"never"})}));
+    ASSERT_TRUE(cancelFlag);
     ASSERT_EQ(scene->GetActors().size(), 1u);
     EXPECT_EQ(Find(0)->GetTags(), (std::vector<std::string>{"kept"}));
     EXPECT_TRUE(scene->FindTagList("dropped")->empty());
@@ -398,12 +498,13 @@ TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
     EXPECT_EQ(scene->GetActors().size(), 1u);
     EXPECT_TRUE(scene->FindTagList("stop")->empty());
 
-    // Cancelled by the last component: the actor is the scene's already and stays.
+    // Cancelled by the last component: the actor is the scene's already and stays, with its animator.
     cancelFlag = false;
     scene = std::make_unique<Scene>();
     Kiv::SetGameplayHooks({});
     EXPECT_FALSE(
         Spawn({Record("Last", ActorArchetype::SkeletalMeshActor, {Skeletal("SK_Hero")}, {}, {"player"})}));
-    EXPECT_EQ(scene->GetActors().size(), 1u);
+    ASSERT_EQ(scene->GetActors().size(), 1u);
+    EXPECT_NE(Find(0)->GetComponent<Kiv::AnimatorComponent>(), nullptr);
 }
 }  // namespace

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "HeadlessGraphics.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/CommandLine.h"
-#include "engine/world/NotYetBuilt.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
@@ -108,16 +110,12 @@ TEST(LevelVisualsReader, DeepNestingIsRefusedWithoutRecursion)
     EXPECT_EQ(visuals.skybox, LevelVisuals::DefaultSkybox);
 }
 
-// The level manager applies a selected level's visuals in the file's order of setters, and the cloud layers
-// through the gameplay layer.
+// The level manager hands a selected level's visuals to the renderer (a headless engine on the null
+// backend, loading the textures the test writes), the cloud layers to the gameplay layer and the gallery
+// switch to the registered effect manager.
 class ApplyLevelVisuals : public ::testing::Test
 {
 protected:
-    static std::vector<Kiv::NotYetBuilt::LevelVisualsCall>& Calls()
-    {
-        static std::vector<Kiv::NotYetBuilt::LevelVisualsCall> calls;
-        return calls;
-    }
     static CloudLayers& Table()
     {
         static CloudLayers table;
@@ -137,14 +135,17 @@ protected:
         std::filesystem::create_directories(root / "Configuration");
         std::ofstream(root / "Configuration" / "Levels.json")
             << R"({"Levels": ["lvsky", "lvplain", "lvpartial", "lv_vfxgym"], "DebugStartIndex": 0})";
+        for (const char* texture :
+             {"Textures/Sky.dds", "Textures/Env.dds", "Textures/LUT2.dds", "Textures/LUT3.dds",
+              LevelVisuals::DefaultSkybox, LevelVisuals::DefaultColorGradingLut})
+        {
+            WriteTestTexture(root / texture);
+        }
         EngineAssetRoot = root;
         ASSERT_TRUE(LevelLoader::Get().LoadLevelList());
         CommandLine::Set({});
-        Calls().clear();
         Table() = {};
         CloudSets() = 0;
-        Kiv::NotYetBuilt::SetLevelVisualsRecorder([](const Kiv::NotYetBuilt::LevelVisualsCall& call)
-                                                  { Calls().push_back(call); });
         Kiv::GameplayHooks hooks;
         hooks.setCloudLayers = [](const CloudLayers& layers)
         {
@@ -153,11 +154,21 @@ protected:
         };
         hooks.getCloudLayers = [] { return Table(); };
         Kiv::SetGameplayHooks(hooks);
+        Kiv::ServiceRegistry::Clear();
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::VFXManager>());
+        effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>();
+        // What the previous level left: a fog, and in each slot a texture that no level of the test sets
+        // there.
+        graphics.graphics.SetFog(0.5f, 77.0f);
+        graphics.graphics.SetSkybox("Textures/LUT3.dds");
+        graphics.graphics.SetCubemap("Textures/LUT3.dds");
+        graphics.graphics.SetColorGradingLut("Textures/Sky.dds");
+        ASSERT_NE(graphics.graphics.GetSkybox(), nullptr);
     }
     void TearDown() override
     {
+        Kiv::ServiceRegistry::Clear();
         Kiv::SetGameplayHooks({});
-        Kiv::NotYetBuilt::SetLevelVisualsRecorder(nullptr);
         EngineAssetRoot = savedRoot;
         std::filesystem::remove_all(root);
     }
@@ -165,22 +176,26 @@ protected:
     {
         std::ofstream(root / "Configuration" / "LevelVisuals.json") << text;
     }
-    std::vector<std::string> Kinds() const
+    // The engine's texture of an asset path: the one object every load of that path gets.
+    std::shared_ptr<Texture> TextureOf(const char* path) { return graphics.graphics.LoadTexture(path); }
+    // The three level textures in force, compared with the textures of the paths.
+    void ExpectTextures(const char* skybox, const char* cubemap, const char* lut)
     {
-        static const char* names[] = {"skybox", "cubemap", "lut", "fog", "gallery"};
-        std::vector<std::string> kinds;
-        for (const auto& call : Calls())
-        {
-            kinds.push_back(names[static_cast<int>(call.kind)]);
-        }
-        return kinds;
+        ASSERT_NE(TextureOf(skybox), nullptr) << skybox;
+        ASSERT_NE(TextureOf(cubemap), nullptr) << cubemap;
+        ASSERT_NE(TextureOf(lut), nullptr) << lut;
+        EXPECT_EQ(graphics.graphics.GetSkybox(), TextureOf(skybox)) << skybox;
+        EXPECT_EQ(graphics.graphics.GetCubemap(), TextureOf(cubemap)) << cubemap;
+        EXPECT_EQ(graphics.graphics.GetColorGradingLut(), TextureOf(lut)) << lut;
     }
 
+    HeadlessGraphics graphics{64, 64};
+    Kiv::VFXManager* effects = nullptr;
     std::filesystem::path savedRoot;
     std::filesystem::path root;
 };
 
-TEST_F(ApplyLevelVisuals, SettersInOrderAndWhatAnEntryLeavesOutStays)
+TEST_F(ApplyLevelVisuals, TheRendererGetsTheEntryAndWhatItLeavesOutStays)
 {
     WriteVisuals(R"({
         "lvsky": {"skybox": "Textures/Sky.dds", "cubemap": "Textures/Env.dds", "lut": "Textures/LUT2.dds",
@@ -189,26 +204,23 @@ TEST_F(ApplyLevelVisuals, SettersInOrderAndWhatAnEntryLeavesOutStays)
                              "layer3": {"height": 7000.0, "speed": 4.0, "distance": 6000.0}}},
         "lvplain": {"lut": "Textures/LUT3.dds"},
         "lvpartial": {"clouds": {"layer1": {"speed": 20.0}}}})");
+    effects->galleryMode = true;
     Kiv::LevelManager manager;
     manager.SetLevelIndex(0);
-    EXPECT_EQ(Kinds(), (std::vector<std::string>{"skybox", "cubemap", "lut", "fog", "gallery"}));
-    EXPECT_EQ(Calls()[0].path, "Textures/Sky.dds");
-    EXPECT_EQ(Calls()[1].path, "Textures/Env.dds");
-    EXPECT_EQ(Calls()[2].path, "Textures/LUT2.dds");
-    EXPECT_FLOAT_EQ(Calls()[3].values[0], 0.25f);
-    EXPECT_FLOAT_EQ(Calls()[3].values[1], 300.0f);
-    EXPECT_EQ(Calls()[4].values[0], 0.0f);
+    ExpectTextures("Textures/Sky.dds", "Textures/Env.dds", "Textures/LUT2.dds");
+    EXPECT_FLOAT_EQ(graphics.graphics.GetFogDensity(), 0.25f);
+    EXPECT_FLOAT_EQ(graphics.graphics.GetFogHeight(), 300.0f);
+    EXPECT_FALSE(effects->galleryMode);
     EXPECT_EQ(CloudSets(), 1);
     EXPECT_FLOAT_EQ(Table()[0].height, 8000.0f);
     EXPECT_FLOAT_EQ(Table()[2].distance, 6000.0f);
     EXPECT_EQ(Table()[1].height, 0.0f);  // never given: the zero table the game started with
 
     // No fog and no clouds: neither is touched, the textures fall back to their defaults.
-    Calls().clear();
     manager.SetLevelIndex(1);
-    EXPECT_EQ(Kinds(), (std::vector<std::string>{"skybox", "cubemap", "lut", "gallery"}));
-    EXPECT_EQ(Calls()[0].path, LevelVisuals::DefaultSkybox);
-    EXPECT_EQ(Calls()[2].path, "Textures/LUT3.dds");
+    ExpectTextures(LevelVisuals::DefaultSkybox, LevelVisuals::DefaultCubemap, "Textures/LUT3.dds");
+    EXPECT_FLOAT_EQ(graphics.graphics.GetFogDensity(), 0.25f);
+    EXPECT_FLOAT_EQ(graphics.graphics.GetFogHeight(), 300.0f);
     EXPECT_EQ(CloudSets(), 1);
 
     // Only layer 1's speed: every other value stays as the first level set it.
@@ -218,22 +230,28 @@ TEST_F(ApplyLevelVisuals, SettersInOrderAndWhatAnEntryLeavesOutStays)
     EXPECT_FLOAT_EQ(Table()[0].height, 8000.0f);
     EXPECT_FLOAT_EQ(Table()[2].height, 7000.0f);
 
-    // The effect gallery is on for exactly one level name.
-    Calls().clear();
+    // The effect gallery is on for exactly one level name, and off again after it.
     manager.SetLevelIndex(3);
-    ASSERT_FALSE(Calls().empty());
-    EXPECT_EQ(Calls().back().kind, Kiv::NotYetBuilt::LevelVisualsCall::Kind::EffectGallery);
-    EXPECT_EQ(Calls().back().values[0], 1.0f);
+    EXPECT_TRUE(effects->galleryMode);
+    manager.SetLevelIndex(0);
+    EXPECT_FALSE(effects->galleryMode);
+
+    // Without an effect manager the visuals still reach the renderer.
+    Kiv::ServiceRegistry::Clear();
+    effects = nullptr;
+    manager.SetLevelIndex(1);
+    ExpectTextures(LevelVisuals::DefaultSkybox, LevelVisuals::DefaultCubemap, "Textures/LUT3.dds");
 }
 
-TEST_F(ApplyLevelVisuals, AMissingFileGivesTheThreeDefaultTextures)
+TEST_F(ApplyLevelVisuals, AMissingFileGivesTheThreeDefaultTexturesAndKeepsTheFog)
 {
     Kiv::LevelManager manager;
-    manager.SetLevelIndex(0);
-    EXPECT_EQ(Kinds(), (std::vector<std::string>{"skybox", "cubemap", "lut", "gallery"}));
-    EXPECT_EQ(Calls()[0].path, LevelVisuals::DefaultSkybox);
-    EXPECT_EQ(Calls()[1].path, LevelVisuals::DefaultCubemap);
-    EXPECT_EQ(Calls()[2].path, LevelVisuals::DefaultColorGradingLut);
+    manager.SetLevelIndex(3);
+    ExpectTextures(LevelVisuals::DefaultSkybox, LevelVisuals::DefaultCubemap,
+                   LevelVisuals::DefaultColorGradingLut);
+    EXPECT_FLOAT_EQ(graphics.graphics.GetFogDensity(), 0.5f);
+    EXPECT_FLOAT_EQ(graphics.graphics.GetFogHeight(), 77.0f);
     EXPECT_EQ(CloudSets(), 0);
+    EXPECT_TRUE(effects->galleryMode);  // the switch does not depend on the file
 }
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/assets/AssetRoots.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HeadlessGraphics.h"
 #include "RecordingComponent.h"
 #include "engine/core/Environment.h"
 #include "engine/core/ServiceRegistry.h"
@@ -9,7 +10,6 @@
 #include "engine/world/AIManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/NavigationGraph.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
@@ -27,7 +27,6 @@ protected:
         Kiv::ServiceRegistry::Clear();
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
         Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &scene;
-        Kiv::NotYetBuilt::SetClientSize(1600, 900);
         scene.Clear();
     }
     void TearDown() override { Kiv::ServiceRegistry::Clear(); }
@@ -54,7 +53,8 @@ protected:
         return camera;
     }
 
-    std::vector<std::string> journal;  // outlives the scene's actors
+    HeadlessGraphics graphics{1600, 900};  // the client size projections use
+    std::vector<std::string> journal;      // outlives the scene's actors
     Scene scene;
 };
 
@@ -204,10 +204,18 @@ TEST_F(SceneTest, ProjectToScreenCases)
     }
 
     // A minimised window has no pixels: the projection fails instead of dividing by zero.
-    Kiv::NotYetBuilt::SetClientSize(1600, 0);
+    graphics.Resize(1600, 0);
     Vector2<float> screen;
     EXPECT_FALSE(scene.ProjectToScreen({0, 0, 100}, screen));
-    Kiv::NotYetBuilt::SetClientSize(1600, 900);
+    // The engine's size is read at each call: back to 1600 x 900, and then at 800 x 450 the same point
+    // lands at half the coordinates.
+    graphics.Resize(1600, 900);
+    ASSERT_TRUE(scene.ProjectToScreen(cases[1].point, screen));
+    EXPECT_NEAR(screen.x, cases[1].expected.x, 0.05f);
+    graphics.Resize(800, 450);
+    ASSERT_TRUE(scene.ProjectToScreen(cases[1].point, screen));
+    EXPECT_NEAR(screen.x, cases[1].expected.x / 2.0f, 0.05f);
+    EXPECT_NEAR(screen.y, cases[1].expected.y / 2.0f, 0.05f);
 
     Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = nullptr;
     EXPECT_FALSE(scene.ProjectToScreen({0, 0, 100}, screen));

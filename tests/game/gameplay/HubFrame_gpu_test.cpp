@@ -1,5 +1,6 @@
-// The hub, spawned and submitted as the game does it, rendered by the deferred renderer on llvmpipe through
-// headless EGL from the hub's own camera, with its lights: compared with a reference image.
+// The hub, selected (which applies its level visuals), spawned and submitted as the game does it, rendered by
+// the deferred renderer on llvmpipe through headless EGL from the hub's own camera, with its lights:
+// compared with a reference image.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -37,6 +38,12 @@ TEST(HubFrame, TheHubRendersFromItsCamera)
         Kiv::LevelManager manager;
         manager.Init();
         manager.SetLevelIndex(Kiv::LevelManager::FindLevelIndex("lvhub"));
+        // Selecting the level gave the renderer its visuals: the sample game has no level-visuals file, so
+        // every level takes the default sky, environment and colour-grading textures.
+        ASSERT_NE(graphics.LoadTexture("Textures/LUT1.dds"), nullptr);
+        EXPECT_EQ(graphics.GetColorGradingLut(), graphics.LoadTexture("Textures/LUT1.dds"));
+        EXPECT_EQ(graphics.GetSkybox(), graphics.LoadTexture("Textures/T_EN_Cubemap_01.dds"));
+        EXPECT_EQ(graphics.GetCubemap(), graphics.LoadTexture("Textures/T_EN_Cubemap_01.dds"));
         services.physics->CreateScene("lvhub");
         services.physics->SetActiveScene("lvhub");
         Scene scene;

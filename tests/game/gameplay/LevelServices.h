@@ -6,6 +6,7 @@
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/script/NodeScriptManager.h"
@@ -34,6 +35,7 @@ public:
         physics->Initialize();
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>());
         Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->LoadDefaults();
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>());
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::NodeScriptManager>());
         scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
         // Script types are registered once per process, as the game's start-up does.

@@ -10,6 +10,7 @@
 #include "LevelServices.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/Light.h"
@@ -53,7 +54,10 @@ const std::vector<Expected>& Levels()
 {
     static const std::vector<Expected> levels = {
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
-        {"lvhub", {"Floor", "Ledge", "HubCamera", "HubPortal1", "Ship"}, {"Floor", "Ledge", "Ship"}, {"RotatingPlatform"}},
+        {"lvhub",
+         {"Floor", "Ledge", "HubCamera", "HubPortal1", "Ship"},
+         {"Floor", "Ledge", "Ship"},
+         {"RotatingPlatform"}},
         {"lv02",
          {"Floor", "Bridge", "HiddenPlatform", "LevelStart", "StaticEnemy"},
          {"Floor", "Bridge", "HiddenPlatform"},
@@ -168,6 +172,8 @@ TEST_F(SampleLevelsSpawn, EveryRecordBecomesAnActorWithItsComponents)
         EXPECT_EQ(CountComponents<ParticleSystemComponent>(actors), kindsInFile[ParticleSystemKind]);
         EXPECT_EQ(CountComponents<NodeScriptComponent>(actors), kindsInFile[NodeScriptKind]);
         EXPECT_EQ(CountComponents<MeshVFXComponent>(actors), kindsInFile[VisualEffectKind]);
+        // Every skeletal mesh has its animator.
+        EXPECT_EQ(CountComponents<Kiv::AnimatorComponent>(actors), kindsInFile[SkeletalMeshKind]);
         // PhysX records, and the trigger spheres the tag rules give pickups; each has its body.
         EXPECT_EQ(CountComponents<RigidBodyComponent>(actors), kindsInFile[PhysXBodyKind] + triggerSpheres);
         for (const Actor* actor : actors)
@@ -273,6 +279,65 @@ TEST_F(SampleLevelsSpawn, ScriptsMoveTheirActors)
             EXPECT_GT((moved - start[name]).Length(), 10.0f) << name;
         }
         scripts->Clear();
+    }
+}
+
+// The skeletal meshes' animators as the tag rules choose them: the player's by its mesh name (a base layer
+// and an upper-body layer), the fleeing enemy's by its fixed name; the static enemy has no rule and stays
+// unanimated. The loaded ones play their first state from the first update.
+TEST_F(SampleLevelsSpawn, SkeletalMeshesPlayTheirSampleAnimators)
+{
+    struct Case
+    {
+        const char* level;
+        const char* actor;
+        std::vector<std::string> parameters;  // empty: nothing loaded
+        std::size_t layers;
+    };
+    const Case cases[] = {
+        {"lvhub", "Player", {"IsRunning", "IsGliding", "IsAttacking"}, 2},
+        {"lv02", "Player", {"IsRunning", "IsGliding", "IsAttacking"}, 2},
+        {"lv02", "FleeingEnemy", {"IsScared", "IsMoving", "IsDead"}, 1},
+        {"lv02", "StaticEnemy", {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.level) + " " + c.actor);
+        const std::vector<ActorRecord> records = Load(c.level);
+        Actor* actor = nullptr;
+        std::size_t next = 0;
+        const std::vector<Actor*> actors = Spawned();
+        for (const ActorRecord& record : records)
+        {
+            if (record.archetype == ActorArchetype::TextRenderActor)
+            {
+                continue;
+            }
+            actor = record.name == c.actor ? actors[next] : actor;
+            ++next;
+        }
+        ASSERT_NE(actor, nullptr);
+        Kiv::AnimatorComponent* animator = actor->GetComponent<Kiv::AnimatorComponent>();
+        ASSERT_NE(animator, nullptr);
+        EXPECT_EQ(&animator->GetSkeleton(), actor->GetComponent<MeshComponent>()->GetMesh()->GetSkeleton());
+        EXPECT_EQ(animator->IsLoaded(), !c.parameters.empty());
+        std::size_t layers = 0;
+        for (std::size_t joint = 0; joint < animator->GetSkeleton().joints.size(); ++joint)
+        {
+            layers += animator->GetLayer(static_cast<std::int32_t>(joint)) != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(layers, c.layers);
+        for (const std::string& parameter : c.parameters)
+        {
+            EXPECT_TRUE(animator->GetParameters()->Has(parameter)) << parameter;
+        }
+        if (!c.parameters.empty())
+        {
+            animator->Update(1.0f / 60.0f);
+            ASSERT_NE(animator->GetCurrentAnimation(0), nullptr);
+            EXPECT_EQ(animator->GetCurrentAnimation(0)->GetAnimation()->Name, "Idle");
+        }
+        services.scripts->Clear();
     }
 }
 

@@ -9,7 +9,6 @@
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/physics/CapsuleController.h"
 
 using namespace PhysicsTest;

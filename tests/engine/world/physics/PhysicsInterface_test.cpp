@@ -8,7 +8,6 @@
 #include "PhysicsTestSupport.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
-#include "engine/world/NotYetBuilt.h"
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/ConvexMesh.h"
 #include "engine/world/physics/GeometryLibrary.h"
