@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev xvfb xauth x11-utils x11-apps
   libepoxy-dev
   glslang-dev glslang-tools spirv-tools spirv-cross libspirv-cross-c-shared-dev
-  libassimp-dev
+  libassimp-dev zlib1g-dev
   libbullet-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libopenal-dev libopenal1 libsndfile1-dev

@@ -341,6 +341,9 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
     std::unordered_map<std::uint64_t, const FbxRecord*> textureById;
     std::unordered_map<std::uint64_t, const FbxRecord*> layeredById;
     std::unordered_map<std::uint64_t, const FbxRecord*> lodAttributeById;
+    std::unordered_map<std::uint64_t, const FbxRecord*> clusterById;  // their "Indexes" records
+    std::unordered_set<std::uint64_t> skinIds;
+    std::unordered_map<std::uint64_t, std::uint64_t> vertexCountById;  // mesh geometries with vertices
     for (const FbxRecord& object : objects->children)
     {
         const auto id = IdAt(object, 0);
@@ -362,6 +365,25 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
         {
             materialById.emplace(*id, static_cast<int>(result.materials.size()));
             result.materials.push_back(Material{StripClass(object.tokens[1]), {}});
+        }
+        else if (object.key == "Deformer" && object.tokens.size() >= 3 && object.tokens[2] == "Cluster")
+        {
+            if (const FbxRecord* indexes = object.Child("Indexes");
+                indexes != nullptr && indexes->arrayValues > 0)
+            {
+                clusterById.emplace(*id, indexes);
+            }
+        }
+        else if (object.key == "Deformer" && object.tokens.size() >= 3 && object.tokens[2] == "Skin")
+        {
+            skinIds.insert(*id);
+        }
+        else if (object.key == "Geometry" && object.tokens.size() >= 3 && object.tokens[2] == "Mesh")
+        {
+            if (const FbxRecord* vertices = object.Child("Vertices"))
+            {
+                vertexCountById.emplace(*id, vertices->arrayValues / 3);
+            }
         }
         else if (object.key == "Texture")
         {
@@ -406,6 +428,8 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
     // Every connection from a model to a model or to the root (0) makes a parent, whatever its type:
     // readers build their node trees from all of them.
     std::unordered_map<std::uint64_t, std::uint64_t> parentOf;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> clusterSkins;
+    std::unordered_multimap<std::uint64_t, std::uint64_t> skinGeometries;
     for (const FbxRecord& c : connections->children)
     {
         const auto child = IdAt(c, 1);
@@ -413,6 +437,14 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
         if (c.key != "C" || c.tokens[0] == "PP" || !child || !parent)
         {
             continue;
+        }
+        if (clusterById.contains(*child) && skinIds.contains(*parent))
+        {
+            clusterSkins.emplace_back(*child, *parent);
+        }
+        else if (skinIds.contains(*child) && vertexCountById.contains(*parent))
+        {
+            skinGeometries.emplace(*child, *parent);
         }
         const auto model = result.modelById.find(*parent);
         if (const auto childModel = result.modelById.find(*child);
@@ -465,6 +497,22 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
     if (!CheckHierarchy(parentOf, result.refusal))
     {
         return;
+    }
+    // The reader takes every weight index of a cluster for a vertex of the geometry its skin deforms, and
+    // stops the process on one that is not.
+    for (const auto& [cluster, skin] : clusterSkins)
+    {
+        const FbxRecord& indexes = *clusterById.at(cluster);
+        const auto [first, last] = skinGeometries.equal_range(skin);
+        for (auto geometry = first; geometry != last; ++geometry)
+        {
+            const std::uint64_t vertices = vertexCountById.at(geometry->second);
+            if (vertices == 0 || indexes.largestIndex.value_or(0) >= vertices)
+            {
+                result.refusal = "a skin cluster weights a vertex its geometry does not have";
+                return;
+            }
+        }
     }
     result.valid = true;
 }

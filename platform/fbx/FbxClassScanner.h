@@ -33,7 +33,8 @@ struct ScanResult
     // id, no connections block, a connection that does not name what it connects, a property that does not
     // hold what its type needs), or would walk them for
     // ever or too deep (models that parent each other, a model with two parents, models nested deeper than
-    // MaxModelDepth).
+    // MaxModelDepth), or would stop the process on them (a skin cluster weighting a vertex beyond its
+    // geometry's vertices).
     std::string refusal;
     std::vector<ScannedModel> models;                          // in file order
     std::unordered_map<std::uint64_t, std::size_t> modelById;  // id -> index into models

@@ -1,8 +1,13 @@
 #include "platform/fbx/FbxRecords.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 namespace Kiv::Fbx
 {
@@ -225,6 +230,13 @@ private:
     // From the key to the next key or closing brace, or past the record's own block.
     bool ParseRecord(FbxRecord& record, int depth, bool keep)
     {
+        // The first "a" record directly inside a kept array body holds that array's values.
+        FbxRecord* values = nullptr;
+        if (arrayOwner_ != nullptr && depth == arrayDepth_ && !arrayTaken_ && record.key == "a")
+        {
+            values = arrayOwner_;
+            arrayTaken_ = true;
+        }
         do
         {
             if (!Advance())
@@ -235,6 +247,7 @@ private:
             {
                 const unsigned line = current_->line;
                 Keep(record, keep);
+                CountValue(values);
                 if (!Advance())
                 {
                     return false;
@@ -243,6 +256,7 @@ private:
                 if (current_->type == TokenType::Data && current_->line == line + 1)
                 {
                     Keep(record, keep);
+                    CountValue(values);
                     continue;
                 }
                 if (current_->type == TokenType::Data)
@@ -257,9 +271,22 @@ private:
                     return false;
                 }
                 record.hasBlock = true;
-                // The values of an array body ("*N { a: ... }") are checked but not kept.
+                // The values of an array body ("*N { a: ... }") are checked and counted but not kept.
                 const bool array = !record.tokens.empty() && record.tokens.back().starts_with('*');
-                if (!ParseBlock(record.children, depth + 1, keep && !array))
+                FbxRecord* const outerOwner = arrayOwner_;
+                const int outerDepth = arrayDepth_;
+                const bool outerTaken = arrayTaken_;
+                if (array && keep)
+                {
+                    arrayOwner_ = &record;
+                    arrayDepth_ = depth + 1;
+                    arrayTaken_ = false;
+                }
+                const bool whole = ParseBlock(record.children, depth + 1, keep && !array);
+                arrayOwner_ = outerOwner;
+                arrayDepth_ = outerDepth;
+                arrayTaken_ = outerTaken;
+                if (!whole)
                 {
                     return false;
                 }
@@ -286,8 +313,43 @@ private:
         record.kinds.push_back(quoted ? '"' : 'w');
     }
 
+    // One value of an array body. The reader takes an index from an optional sign and digits and refuses
+    // a negative one; other words are not indexes it would use.
+    void CountValue(FbxRecord* owner)
+    {
+        if (owner == nullptr)
+        {
+            return;
+        }
+        ++owner->arrayValues;
+        if (owner->key != "Indexes")
+        {
+            return;
+        }
+        std::string_view text = current_->text;
+        if (text.starts_with('+'))
+        {
+            text.remove_prefix(1);
+        }
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        {
+            return;
+        }
+        std::uint64_t value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc{})
+        {
+            value = std::numeric_limits<std::uint64_t>::max();  // too large for any geometry
+        }
+        owner->largestIndex = std::max(owner->largestIndex.value_or(0), value);
+    }
+
     AsciiTokenizer tokens_;
     std::optional<Token> current_;
+    // The kept array record whose body is being read, the depth of the records in that body, and whether
+    // its values were met already.
+    FbxRecord* arrayOwner_ = nullptr;
+    int arrayDepth_ = 0;
+    bool arrayTaken_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -472,7 +534,17 @@ private:
                 {
                     return false;
                 }
+                const std::string_view body = data_.substr(pos, *bytes);
                 pos += *bytes;
+                if (std::find(record.kinds.begin(), record.kinds.end(), '*') == record.kinds.end())
+                {
+                    record.arrayValues = *count;
+                    if (*type == 'i' && record.key == "Indexes" &&
+                        !LargestIndex(body, *count, *encoding == 1, record.largestIndex))
+                    {
+                        return false;
+                    }
+                }
                 record.tokens.push_back("*" + std::to_string(*count));
                 record.kinds.push_back('*');
                 return true;
@@ -500,6 +572,62 @@ private:
             default:
                 return false;
         }
+    }
+
+    // The largest of the array's 32-bit integers that is zero or more (the reader refuses negative
+    // indexes), inflating a compressed body piece by piece. False when a compressed body does not inflate
+    // to exactly the count's worth of values.
+    static bool LargestIndex(std::string_view body, std::uint32_t count, bool compressed,
+                             std::optional<std::uint64_t>& largest)
+    {
+        const auto take = [&largest](const unsigned char* bytes, std::size_t values)
+        {
+            for (std::size_t i = 0; i < values; ++i)
+            {
+                std::int32_t value = 0;
+                std::memcpy(&value, bytes + 4 * i, 4);
+                if (value >= 0)
+                {
+                    largest = std::max<std::uint64_t>(largest.value_or(0), static_cast<std::uint64_t>(value));
+                }
+            }
+        };
+        if (!compressed)
+        {
+            take(reinterpret_cast<const unsigned char*>(body.data()), count);
+            return true;
+        }
+        z_stream stream{};
+        if (inflateInit(&stream) != Z_OK)
+        {
+            return false;
+        }
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+        stream.avail_in = static_cast<uInt>(body.size());
+        const std::uint64_t wanted = std::uint64_t{count} * 4;
+        std::uint64_t produced = 0;
+        std::array<unsigned char, 4096> piece;
+        std::size_t held = 0;  // bytes of a value cut by the end of the previous piece
+        int status = Z_OK;
+        while (status == Z_OK && produced <= wanted)
+        {
+            stream.next_out = piece.data() + held;
+            stream.avail_out = static_cast<uInt>(piece.size() - held);
+            status = inflate(&stream, Z_NO_FLUSH);
+            const std::size_t filled = piece.size() - held - stream.avail_out;
+            if (filled == 0 && status == Z_OK)
+            {
+                status = Z_BUF_ERROR;  // no progress: the input ended before the stream did
+            }
+            produced += filled;
+            const std::size_t available = held + filled;
+            // Values past the count only make the array fail below.
+            take(piece.data(), available / 4);
+            held = available % 4;
+            std::memmove(piece.data(), piece.data() + available - held, held);
+        }
+        inflateEnd(&stream);
+        return status == Z_STREAM_END && produced == wanted;
     }
 
     std::string_view data_;

@@ -17,6 +17,11 @@ struct FbxRecord
     std::vector<char> kinds;
     std::vector<FbxRecord> children;
     bool hasBlock = false;  // written with a block ("{ }" or nested records), even an empty one
+    // The record's array, when it holds one (binary: its first array property; ASCII: the first "a" record
+    // of its array body): how many values it holds and, for an "Indexes" array, the largest value that is
+    // a whole number of zero or more (the reader refuses other values before it uses them).
+    std::uint64_t arrayValues = 0;
+    std::optional<std::uint64_t> largestIndex;
 
     const FbxRecord* Child(std::string_view name) const;
 };
@@ -26,10 +31,11 @@ struct FbxRecord
 // - ASCII ends at the first zero byte; a key is a word directly followed by ':'; tokens of one record are
 //   separated by commas or stand on consecutive lines (counting '\r', '\n' and '\f' each as a line end);
 //   after '{' or '}' comes a key or '}'; a quote inside a word is an error; array bodies are records too
-//   (their values are checked, not kept);
+//   (their values are checked and counted, not kept);
 // - binary: every property type of the format with its exact size (arrays: encoding 0 or 1, raw arrays
-//   the size their count gives), the property list exactly its stated length, nested records closed by
-//   a zero sentinel, no empty record name.
+//   the size their count gives; an "Indexes" array of 32-bit integers must also inflate to that size),
+//   the property list exactly its stated length, nested records closed by a zero sentinel, no empty
+//   record name.
 // Blocks nested deeper than MaxRecordDepth are refused. False for anything else that is malformed.
 bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root);
 

@@ -6,6 +6,7 @@ that record (ids as 64-bit integers, property values by their declared type, arr
 
 import re
 import struct
+import zlib
 
 MAGIC = b"Kaydara FBX Binary  \x00\x1a\x00"
 VERSION = 7400
@@ -82,7 +83,7 @@ def _number(text, kind):
     return b"D" + struct.pack("<d", float(text))
 
 
-def _properties(record, parent_name):
+def _properties(record, parent_name, compress):
     out = []
     values = record.values
     declared = values[1][1] if record.name == "P" and len(values) > 1 else None
@@ -103,7 +104,11 @@ def _properties(record, parent_name):
                 code, fmt = b"i", "<i"
             conv = float if fmt in ("<d", "<f") else int
             payload = b"".join(struct.pack(fmt, conv(v)) for v in value)
-            out.append(code + struct.pack("<III", len(value), 0, len(payload)) + payload)
+            # Other tools deflate their arrays (encoding 1), as compress asks.
+            encoding = 1 if compress else 0
+            if compress:
+                payload = zlib.compress(payload)
+            out.append(code + struct.pack("<III", len(value), encoding, len(payload)) + payload)
         elif record.name == "Shading" and value in ("T", "Y"):
             out.append(b"C" + b"\x01")
         elif record.name == "P":
@@ -120,8 +125,8 @@ def _properties(record, parent_name):
     return out
 
 
-def _encode(record, parent_name, offset):
-    props = _properties(record, parent_name)
+def _encode(record, parent_name, offset, compress):
+    props = _properties(record, parent_name, compress)
     prop_bytes = b"".join(props)
     name = record.name.encode("utf-8")
     header_size = 13 + len(name)
@@ -130,7 +135,7 @@ def _encode(record, parent_name, offset):
     if record.children or record.scoped:
         position = body_start
         for child in record.children:
-            encoded = _encode(child, record.name, position)
+            encoded = _encode(child, record.name, position, compress)
             children += encoded
             position += len(encoded)
         children += b"\x00" * 13
@@ -138,11 +143,12 @@ def _encode(record, parent_name, offset):
     return struct.pack("<IIIB", end, len(props), len(prop_bytes), len(name)) + name + prop_bytes + children
 
 
-def ascii_to_binary(text):
+def ascii_to_binary(text, compress=False):
+    """The binary file; with compress, every array is deflated."""
     root = parse(text)
     out = bytearray(MAGIC + struct.pack("<I", VERSION))
     for record in root.children:
-        out += _encode(record, "", len(out))
+        out += _encode(record, "", len(out), compress)
     out += b"\x00" * 13
     # Footer: an id block, padding to 16 bytes, the version and the closing magic.
     out += bytes([0xFA, 0xBC, 0xAB, 0x09, 0xD0, 0xC8, 0xD4, 0x66, 0xB1, 0x76, 0xFB, 0x83, 0x1C, 0xF7, 0x26, 0x7E])

@@ -152,7 +152,7 @@ class Scene:
         # Y up, X right, -Z towards the viewer: the engine's own left-handed axes.
         return dict(UpAxis=1, UpAxisSign=1, FrontAxis=2, FrontAxisSign=-1, CoordAxis=0, CoordAxisSign=1)
 
-    def write(self, path, binary=False):
+    def write(self, path, binary=False, compress=False):
         out = []
         w = out.append
         w("; FBX 7.4.0 project file")
@@ -190,7 +190,7 @@ class Scene:
             from fbxbinary import ascii_to_binary
 
             with open(path, "wb") as f:
-                f.write(ascii_to_binary(text))
+                f.write(ascii_to_binary(text, compress))
         else:
             with open(path, "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)

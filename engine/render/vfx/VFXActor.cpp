@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <exception>
 #include <utility>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Material.h"
@@ -217,8 +219,19 @@ bool VFXActor::ReadDefinition(const rapidjson::Value& root)
             entry->id = NextEntryId();
             entry->contentPath = std::string(content->GetString(), content->GetStringLength());
             entry->component = std::make_shared<ParticleSystemComponent>(this);
-            if (!GraphicsEngine::GetInstance().LoadParticleSystem(
-                    ResolveAssetPath(entry->contentPath.string()), *entry->component))
+            // A missing or broken particle-system file leaves the entry out, as one without emitters does.
+            bool loaded = false;
+            try
+            {
+                loaded = GraphicsEngine::GetInstance().LoadParticleSystem(
+                    ResolveAssetPath(entry->contentPath.string()), *entry->component);
+            }
+            catch (const std::exception& e)
+            {
+                KIV_LOG_ERROR("The effect's particle system {} could not be loaded: {}",
+                              entry->contentPath.string(), e.what());
+            }
+            if (!loaded)
             {
                 continue;
             }

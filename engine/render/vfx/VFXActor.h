@@ -58,8 +58,8 @@ public:
     void UpdateEntries(float deltaSeconds);
 
     // Reads an effect definition (through the asset root) into the actor. False without the mesh library
-    // service or when the file cannot be read, is not JSON or its root is not an object. The particle-system
-    // reader's exceptions pass through.
+    // service or when the file cannot be read, is not JSON or its root is not an object. A particle system
+    // whose file is missing or broken is left out (and logged), as one without emitters is.
     bool LoadDefinition(const std::string& path);
     // The same for the definition's text.
     bool LoadDefinitionText(std::string_view text);

@@ -433,3 +433,62 @@ TEST(FbxClassScanner, RefusesHierarchiesNoReaderCanWalk)
     }
 }
 }  // namespace
+
+// The reader stops the process on a skin cluster that weights a vertex its geometry does not have: such
+// files are refused, as text, binary and binary with deflated arrays; weights within the vertices pass.
+TEST(FbxClassScanner, RefusesSkinWeightsBeyondTheVertices)
+{
+    const char* beyond = "a skin cluster weights a vertex its geometry does not have";
+    // A triangle (or the given vertex values) skinned by one cluster with the given index values.
+    const auto file = [](const std::string& indexes, const std::string& vertices = "0,0,0, 0,5,0, 5,0,0")
+    {
+        return "Objects:  {\n"
+               "\tModel: 1, \"Model::Joint\", \"LimbNode\" {\n\t}\n"
+               "\tModel: 2, \"Model::Tri\", \"Mesh\" {\n\t}\n"
+               "\tGeometry: 3, \"Geometry::Tri\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: " +
+               vertices +
+               "\n\t\t}\n\t}\n"
+               "\tDeformer: 4, \"Deformer::Tri_Skin\", \"Skin\" {\n\t}\n"
+               "\tDeformer: 5, \"SubDeformer::Joint\", \"Cluster\" {\n\t\tIndexes: *3 {\n\t\t\ta: " +
+               indexes +
+               "\n\t\t}\n\t}\n"
+               "}\nConnections:  {\n"
+               "\tC: \"OO\",1,0\n\tC: \"OO\",2,0\n\tC: \"OO\",3,2\n\tC: \"OO\",4,3\n\tC: \"OO\",5,4\n"
+               "\tC: \"OO\",1,5\n}\n";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"text fixture", ReadFixture("skin_beyond_vertices.fbx"), beyond},
+        {"binary fixture", ReadFixture("skin_beyond_vertices_binary.fbx"), beyond},
+        {"deflated fixture", ReadFixture("skin_beyond_vertices_deflated.fbx"), beyond},
+        {"deflated within", ReadFixture("skin_within_vertices_deflated.fbx"), ""},
+        {"within", file("0,1,2"), ""},
+        {"last vertex and one past it", file("2,3,0"), beyond},
+        {"signed", file("+3,0,1"), beyond},
+        {"far beyond 64 bits", file("0,1,99999999999999999999999"), beyond},
+        // Negative indexes and words are refused by the reader itself before it uses them.
+        {"negative", file("-7,0,1"), ""},
+        {"geometry without vertices", file("0", ""), beyond},
+        {"vertices on two lines", file("1,3", "0,0,0,\n0,5,0,\n5,0,0,\n1,1,1"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        const ScanResult result = FbxClassScanner::Scan(c.text);
+        EXPECT_TRUE(result.parsed) << c.what;
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_EQ(result.valid, *c.refusal == '\0') << c.what;
+    }
+
+    // A deflated index array must inflate to exactly its count: a corrupt stream is malformed.
+    std::string corrupt = ReadFixture("skin_within_vertices_deflated.fbx");
+    const std::size_t at = corrupt.find("Indexes");
+    ASSERT_NE(at, std::string::npos);
+    // Name, type 'i', count, encoding, byte length, then the zlib stream: its first data byte flipped.
+    corrupt[at + 7 + 1 + 12 + 2] = static_cast<char>(corrupt[at + 7 + 1 + 12 + 2] ^ 0xff);
+    EXPECT_FALSE(FbxClassScanner::Scan(corrupt).parsed);
+}

@@ -175,6 +175,19 @@ TEST(FbxManager, OpensOnlyFbxFiles)
     EXPECT_FALSE(manager.Import(scene));
     EXPECT_EQ(manager.ErrorText(), "The file cannot be read: a model of the file has more than one parent");
     EXPECT_TRUE(scene.nodes.empty());
+
+    // A skin weighting a vertex the mesh does not have would stop the process inside the reader.
+    ASSERT_TRUE(manager.Open(dir + "/skin_beyond_vertices_deflated.fbx"));
+    EXPECT_FALSE(manager.Import(scene));
+    EXPECT_EQ(manager.ErrorText(),
+              "The file cannot be read: a skin cluster weights a vertex its geometry does not have");
+    EXPECT_TRUE(scene.nodes.empty());
+    // Within its vertices the deflated skin is read whole.
+    ASSERT_TRUE(manager.Open(dir + "/skin_within_vertices_deflated.fbx"));
+    ASSERT_TRUE(manager.Import(scene));
+    ASSERT_EQ(scene.sections.size(), 1u);
+    ASSERT_EQ(scene.sections[0].clusters.size(), 1u);
+    EXPECT_EQ(scene.sections[0].clusters[0].weights.size(), 3u);
 }
 
 // Nodes sharing a name get the slots of their own model, not of the first model of that name.

@@ -147,6 +147,35 @@ TEST_F(Effects, DefinitionLimitsAndFailures)
     EXPECT_FALSE(actor.LoadDefinitionText("{}"));
 }
 
+// A particle system whose file is missing or broken is left out of the effect, like one without emitters;
+// the effect and its pool are still built (the reader's errors used to end the process at start-up).
+TEST_F(Effects, MissingOrBrokenParticleSystemsAreLeftOut)
+{
+    WriteAsset("VFX/PS_Broken.json", R"({"Emitters": [{"Settings": {"emitterType": 1}}, 7]})");
+    WriteAsset("VFX/PS_Malformed.json", R"({"Emitters": [)");
+    const std::string definition = Systems(R"({"ContentPath": "VFX/PS_Missing.json"},
+        {"ContentPath": "VFX/PS_Broken.json"}, {"ContentPath": "VFX/PS_Malformed.json"},
+        {"ContentPath": "VFX/PS_Long.json", "PlayTime": 1.0})");
+    const auto actor = Load("VFX/Defs/Partly.json", definition);
+    const auto& systems = actor->GetParticleSystems();
+    ASSERT_NE(systems[0], nullptr);
+    EXPECT_EQ(systems[0]->contentPath, "VFX/PS_Long.json");
+    EXPECT_EQ(systems[1], nullptr);
+    EXPECT_FLOAT_EQ(actor->GetLifetime(), 4.0f);  // 1 + 3 for the long particles
+
+    VFXActor fromText;
+    EXPECT_TRUE(fromText.LoadDefinitionText(definition));
+    ASSERT_NE(fromText.GetParticleSystems()[0], nullptr);
+    EXPECT_EQ(fromText.GetParticleSystems()[1], nullptr);
+
+    WriteAsset("Configuration/VFXManager.json",
+               R"({"VFXPools": [{"Name": "Partly", "Path": "VFX/Defs/Partly.json", "PoolCount": 2}]})");
+    VFXManager manager;
+    manager.LoadConfig();
+    ASSERT_NE(manager.FindPool("Partly"), nullptr);
+    EXPECT_EQ(manager.FindPool("Partly")->actors.size(), 2u);
+}
+
 // A system starts on the second manager update after the spawn (the update inside Play counts as none),
 // stops spawning once its play time has passed, and the effect ends once its lifetime has passed. A mesh
 // group shows inside its window with its progress.
