@@ -4,6 +4,7 @@
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "game/gameplay/CheckpointComponent.h"
+#include "game/progress/TagList.h"
 
 namespace Kiv
 {
@@ -38,13 +39,12 @@ void CheckpointManager::SetCurrentLevel(const std::string& levelName)
 
 void CheckpointManager::RegisterCheckpoints(const std::string&, Scene* scene)
 {
-    const std::vector<Actor*>* checkpoints = scene != nullptr ? scene->FindTagList("checkpoint") : nullptr;
-    if (checkpoints == nullptr)
+    if (scene == nullptr)
     {
         return;
     }
     std::uint16_t next = 1;
-    for (Actor* actor : *checkpoints)
+    for (Actor* actor : TagList(*scene, "checkpoint"))
     {
         if (auto* checkpoint = actor->GetComponent<CheckpointComponent>())
         {

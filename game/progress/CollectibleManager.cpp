@@ -15,6 +15,7 @@
 #include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/ComponentRecords.h"
 #include "game/gameplay/Collectible.h"
+#include "game/progress/TagList.h"
 
 namespace Kiv
 {
@@ -27,13 +28,6 @@ Scene* CurrentScene()
 {
     const auto* provider = ServiceRegistry::Get<SceneProvider>();
     return provider != nullptr ? provider->scene : nullptr;
-}
-
-const std::vector<Actor*>& TagList(const Scene& scene, const std::string& tag)
-{
-    static const std::vector<Actor*> none;
-    const std::vector<Actor*>* list = scene.FindTagList(tag);
-    return list != nullptr ? *list : none;
 }
 
 void HideWithoutCollision(Actor& actor)

@@ -14,6 +14,7 @@
 #include "game/gameplay/CrewmateComponent.h"
 #include "game/gameplay/CrewmatePodComponent.h"
 #include "game/gameplay/DebugPanelRegistry.h"
+#include "game/progress/TagList.h"
 
 namespace Kiv
 {
@@ -23,13 +24,6 @@ const char* const CheatsCategory = "Cheats";
 const char* const CheatsPanel = "cheats";
 // From its second rescued crewmate on, this level shows its hidden platform.
 const char* const PlatformLevel = "lv02";
-
-const std::vector<Actor*>& TagList(const Scene& scene, const std::string& tag)
-{
-    static const std::vector<Actor*> none;
-    const std::vector<Actor*>* list = scene.FindTagList(tag);
-    return list != nullptr ? *list : none;
-}
 
 void ShowHiddenPlatform(const Scene& scene)
 {

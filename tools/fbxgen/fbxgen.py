@@ -96,23 +96,23 @@ def crate(path):
     scene.write(path)
 
 
-def collectable(path):
+def box_model(path, name, minimum, maximum, materials):
+    scene = Scene()
+    node = scene.model(name, "mesh")
+    node.mesh = shapes.box(minimum, maximum)
+    for material in materials:
+        node.materials.append(scene.material(material, {}))
+    scene.write(path)
+
+
+def gameplay_models(root):
+    folder = os.path.join(root, "Meshes", "Gameplay")
     # The scrap pickup the collectible manager gives the collectibles that chests and enemies hold.
-    scene = Scene()
-    node = scene.model("CM_Collectable_01", "mesh")
-    node.mesh = shapes.box((-15, 0, -15), (15, 30, 15))
-    node.materials.append(scene.material("MI_Trim_01_Deffered", {}))
-    scene.write(path)
-
-
-def pod_broken(path):
+    box_model(os.path.join(folder, "SM_Collectable_01.fbx"), "CM_Collectable_01", (-15, 0, -15), (15, 30, 15),
+              ["MI_Trim_01_Deffered"])
     # An opened crewmate pod: a low base with the shell gone, shown for pods rescued on an earlier visit.
-    scene = Scene()
-    node = scene.model("CM_Pod_Broken", "mesh")
-    node.mesh = shapes.box((-60, 0, -60), (60, 40, 60))
-    node.materials.append(scene.material("MI_Leaf_Deffered", {}))
-    node.materials.append(scene.material("MI_PodOuter_Deffered", {}))
-    scene.write(path)
+    box_model(os.path.join(folder, "SM_Pod_Broken.fbx"), "CM_Pod_Broken", (-60, 0, -60), (60, 40, 60),
+              ["MI_Leaf_Deffered", "MI_PodOuter_Deffered"])
 
 
 def player(path):
@@ -219,8 +219,7 @@ def main(argv):
     for folder in ("Meshes", "Meshes/Gameplay", "Animations", "Levels/lv02"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     crate(os.path.join(root, "Meshes", "SM_Crate.fbx"))
-    collectable(os.path.join(root, "Meshes", "Gameplay", "SM_Collectable_01.fbx"))
-    pod_broken(os.path.join(root, "Meshes", "Gameplay", "SM_Pod_Broken.fbx"))
+    gameplay_models(root)
     player(os.path.join(root, "Meshes", "SK_Player.fbx"))
     player_animation(os.path.join(root, "Animations", "SK_Player_Idle.fbx"), "Idle", 31, 0, {15})
     player_animation(os.path.join(root, "Animations", "SK_Player_Run.fbx"), "Run", 21, 6, {5, 15})
