@@ -9,6 +9,11 @@ namespace
 std::atomic<DialogueLookup> dialogueLookup{nullptr};
 }  // namespace
 
+float PlayerVerticalVelocity(const Actor&)
+{
+    return 0.0f;
+}
+
 void SetDialogueLookup(DialogueLookup lookup)
 {
     dialogueLookup.store(lookup);
