@@ -21,6 +21,9 @@
 #include "engine/world/level/LevelManager.h"
 #include "game/AnimationEventHandler.h"
 #include "game/Game.h"
+#include "game/progress/CheckpointManager.h"
+#include "game/progress/CollectibleManager.h"
+#include "game/progress/CrewmateManager.h"
 
 namespace
 {
@@ -49,10 +52,11 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
     // The engine's services come first (the video service among them).
     EXPECT_TRUE(Kiv::ServiceRegistry::Has<Kiv::VideoManager>());
     const std::vector<std::type_index> expected = {
-        typeid(Kiv::NodeScriptManager), typeid(PassiveHandler::AnimationEventHandler),
-        typeid(Kiv::LevelManager),      typeid(Kiv::SceneProvider),
-        typeid(Kiv::TagRegistry),       typeid(Kiv::TagQueryService),
-        typeid(Kiv::DebugTextManager),
+        typeid(Kiv::NodeScriptManager),  typeid(PassiveHandler::AnimationEventHandler),
+        typeid(Kiv::LevelManager),       typeid(Kiv::SceneProvider),
+        typeid(Kiv::TagRegistry),        typeid(Kiv::TagQueryService),
+        typeid(Kiv::CollectibleManager), typeid(Kiv::CheckpointManager),
+        typeid(Kiv::CrewmateManager),    typeid(Kiv::DebugTextManager),
     };
     EXPECT_EQ(registered, expected);
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::Audio>(), audio) << "a registered audio service is kept";
