@@ -14,6 +14,7 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/render/rive/RiveContext.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
@@ -76,7 +77,7 @@ bool Game::Init()
 
     // 1-2: sound, effects.
     RegisterUnlessPresent(std::make_unique<Kiv::Audio>())->Init();
-    GameNotYetBuilt::CreateEffectManager();
+    RegisterUnlessPresent(std::make_unique<Kiv::VFXManager>())->LoadConfig();
     // 3-4: scripts, dialogue.
     RegisterUnlessPresent(std::make_unique<Kiv::NodeScriptManager>())->RegisterScriptTypes();
     // The level spawner's tag rules and the level visuals' cloud layers come from the gameplay layer.
@@ -238,7 +239,10 @@ void Game::Update(float deltaSeconds)
                 cameraActor->Update(worldDelta);  // also updated with the scene below
             }
             scene->Update(worldDelta);
-            GameNotYetBuilt::UpdateEffects(worldDelta);
+            if (auto* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>())
+            {
+                effects->Update(worldDelta);
+            }
             if (auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>())
             {
                 scripts->Tick(worldDelta);

@@ -55,6 +55,8 @@ public:
     // A frame draws at most this many meshes and lights.
     static constexpr std::uint32_t MaxRenderEntries = 4096;
     static constexpr std::size_t MaxFrameLights = 8;
+    // The sun follows the player this far behind along its own direction.
+    static constexpr float SunDistance = 5000.0f;
 
     Game();
     ~Game() override;
@@ -154,6 +156,8 @@ private:
     void MoveCraterIntoPlace(Actor& crater);
     // The next free entry of the list's table, reset to its defaults; null once the table is full.
     RenderEntry* NextRenderEntry(RenderEntry* table, RenderList& list);
+    // The mesh groups and particle systems of the effects that play.
+    void AppendEffects(RenderList& list);
     bool AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, MeshComponent& mesh,
                          bool withFrameState);
     void OnDebugToggleFreeCam(const GameInputEvent::DebugToggleFreeCam& event);

@@ -8,14 +8,17 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/RiveEvents.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/Light.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/render/rive/RiveValues.h"
 #include "engine/render/rive/RiveViewModelHandle.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/LightComponent.h"
 #include "engine/world/components/PhysXCharacterControllerComponent.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
@@ -245,7 +248,10 @@ void Game::ResetLevel()
     {
         labels->Clear();
     }
-    GameNotYetBuilt::ResetEffects();
+    if (auto* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>())
+    {
+        effects->ResetAll();
+    }
     JoinLoader();
     running.exchange(false);
     // Nothing may keep pointing into the scene that goes now.
@@ -454,7 +460,24 @@ void Game::PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpoint
 
 void Game::SelectSunLight()
 {
+    // The first light of the level, in scene order, that is directional; it keeps its place behind the
+    // player so that the player's surroundings stay inside its shadow map.
     sunLightActor = nullptr;
+    for (Actor* actor : scene->GetActors())
+    {
+        LightComponent* light = actor->GetComponent<LightComponent>();
+        const Light* placed = light != nullptr ? light->UpdateLight() : nullptr;
+        if (placed != nullptr && placed->GetType() == LightType::Directional)
+        {
+            sunLightActor = actor;
+            if (playerActor != nullptr)
+            {
+                light->SetFollowActor(playerActor, SunDistance);
+            }
+            scene->Update(0.0f);
+            return;
+        }
+    }
 }
 
 void Game::MoveCraterIntoPlace(Actor& crater)

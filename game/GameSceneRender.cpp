@@ -6,6 +6,9 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Light.h"
+#include "engine/render/vfx/MeshVFXEntry.h"
+#include "engine/render/vfx/ParticleEntry.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/IntersectsFrustum.h"
 #include "engine/world/Octree.h"
@@ -80,6 +83,47 @@ bool Game::AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, M
     return true;
 }
 
+void Game::AppendEffects(RenderList& list)
+{
+    const auto* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>();
+    if (effects == nullptr)
+    {
+        return;
+    }
+    for (const Kiv::VFXActor* effect : effects->GetActive())
+    {
+        for (const std::shared_ptr<Kiv::MeshVFXEntry>& group : effect->GetMeshGroups())
+        {
+            if (group == nullptr || (!group->visible && !effect->IsLooping()))
+            {
+                continue;
+            }
+            RenderEntry* entry = NextRenderEntry(renderEntries.get(), list);
+            if (entry == nullptr)
+            {
+                return;
+            }
+            // The group's progress through its window drives the effect shaders.
+            entry->mesh = group->mesh.get();
+            entry->batchKeys = &group->renderKeys;
+            entry->worldTransform = group->localTransform * effect->transform;
+            entry->materials = &group->materials;
+            entry->renderFlags = group->renderFlags;
+            entry->objectId = effect->id;
+            entry->effectActive = true;
+            entry->effectValueA = group->progress;
+            entry->effectValueB = 1.0f;
+        }
+        for (const std::shared_ptr<Kiv::ParticleEntry>& particles : effect->GetParticleSystems())
+        {
+            if (particles != nullptr && particles->component != nullptr)
+            {
+                list.particleSystems.push_back(particles->component.get());
+            }
+        }
+    }
+}
+
 void Game::RenderScene(GraphicsCommandList& commandList)
 {
     RenderList& list = frameRenderList;
@@ -148,8 +192,7 @@ void Game::RenderScene(GraphicsCommandList& commandList)
             list.particleSystems.push_back(particles);
         }
     }
-    GameNotYetBuilt::AppendEffects(list,
-                                   [this, &list] { return NextRenderEntry(renderEntries.get(), list); });
+    AppendEffects(list);
 
     // Directional lights first, then the nearest to the player; the renderer takes eight.
     const std::vector<Actor*>* players = scene->FindTagList("player");
@@ -199,9 +242,12 @@ void Game::OnLevelLoaded()
     list.entryCount = 0;
     list.lights.clear();
     list.particleSystems.clear();
-    if (Light* sun = GameNotYetBuilt::SunLight(sunLightActor))
+    if (sunLightActor != nullptr)
     {
-        list.lights.push_back(sun);
+        if (Light* sun = sunLightActor->GetComponent<LightComponent>()->UpdateLight())
+        {
+            list.lights.push_back(sun);
+        }
     }
     bakeCandidates.clear();
     for (Actor* actor : scene->GetActors())
@@ -228,7 +274,7 @@ void Game::OnLevelLoaded()
             break;
         }
     }
-    GameNotYetBuilt::BakeShadows(list);
+    GraphicsEngine::GetInstance().BakeShadows(list);
     levelPrepared = true;
     KIV_LOG_INFO("Level {} running", Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelName());
 }

@@ -16,10 +16,6 @@ namespace
 std::atomic<GameplayCallRecorder> gameplayRecorder{nullptr};
 }  // namespace
 
-void CreateEffectManager() {}
-void ResetEffects() {}
-void UpdateEffects(float) {}
-
 void CreateDialogueController() {}
 void InitializeInputBindings() {}
 
@@ -27,12 +23,6 @@ const float* EnemyDeathTimer(Actor&)
 {
     return nullptr;
 }
-void AppendEffects(RenderList&, const std::function<RenderEntry*()>&) {}
-Light* SunLight(Actor*)
-{
-    return nullptr;
-}
-void BakeShadows(const RenderList&) {}
 
 void SetGameplayCallRecorder(GameplayCallRecorder recorder)
 {

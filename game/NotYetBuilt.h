@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,32 +9,19 @@
 
 class Actor;
 class Component;
-class GraphicsCommandList;
-class Light;
 class Scene;
-struct RenderEntry;
-struct RenderList;
 
 // The one place where the game calls services and gameplay behaviour that are not built yet. Each entry
 // moves to its owner when that lands; the README's "Not yet" section lists what is still here. The
-// stand-ins answer as an empty service would (no effects, no sun light) and do nothing else.
+// stand-ins answer as an empty service would and do nothing else.
 namespace GameNotYetBuilt
 {
-// Effect manager: created with its pools, reset with each level, advanced with the world.
-void CreateEffectManager();
-void ResetEffects();
-void UpdateEffects(float deltaSeconds);
-
 // Dialogue controller and the input-binding table.
 void CreateDialogueController();
 void InitializeInputBindings();
 
-// What the scene submission reads of parts still missing: an enemy's death timer (enemy brain), the visual
-// effects' meshes and particles (effect manager), the sun's light, and the static shadow bake (renderer).
+// What the scene submission reads of the enemy brain: a dying enemy's death timer (null while it lives).
 const float* EnemyDeathTimer(Actor& actor);
-void AppendEffects(RenderList& list, const std::function<RenderEntry*()>& nextEntry);
-Light* SunLight(Actor* sunLightActor);
-void BakeShadows(const RenderList& list);
 
 // Gameplay behaviour the level set-up configures: the player's glide ability and the craters. Until they
 // exist the calls only reach the recorder below (tests).

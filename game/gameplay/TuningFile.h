@@ -10,14 +10,17 @@ struct Value
 {
     const char* key;
     float* field;
-    bool read = false;  // set when the file held the key as a number
+    bool read = false;  // set when the file held the key as a number within the float range
 };
 
-// Reads every listed key that the file holds as a number into its field (other members are ignored). False,
+// Reads every listed key that the file holds as a number within the float range into its field (other
+// members are ignored). False,
 // with "Error opening file for reading" and the system's reason on standard error, when the file cannot be
-// opened; a file that does not parse or is not an object changes nothing.
+// opened; a file that does not parse, nests deeper than the reading limit or is not an object changes
+// nothing.
 bool Load(const std::filesystem::path& path, std::span<Value> values);
 // Rewrites in place the listed keys the file already has with the fields' values, keeping every other
-// member, pretty-printed with four spaces. False when the file cannot be read, parsed or written.
+// member, pretty-printed with four spaces. False when the file cannot be read, parsed or written, or a value
+// to write is not finite; the file is then left as it was (unless writing itself failed).
 bool Save(const std::filesystem::path& path, std::span<const Value> values);
 }  // namespace TuningFile

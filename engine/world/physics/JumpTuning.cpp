@@ -1,19 +1,12 @@
 #include "engine/world/physics/JumpTuning.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/filereadstream.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <limits>
 
-#include "engine/core/BoundedJson.h"
+#include "engine/world/TuningDocument.h"
 
 namespace Kiv
 {
@@ -41,23 +34,6 @@ constexpr float DefaultTimeToDescent = 0.6f;
 float UsableTime(float seconds, float fallback)
 {
     return seconds > 0.0f && std::isfinite(seconds) ? seconds : fallback;
-}
-
-// Opens and parses the file; false (with the message) when it cannot be opened. `parsed` tells whether the
-// text was JSON nested no deeper than the reading limit.
-bool ReadDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed)
-{
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr)
-    {
-        std::cerr << "Error opening file for reading: " << std::strerror(errno) << '\n';
-        return false;
-    }
-    char buffer[256];
-    rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
-    parsed = !ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream).IsError();
-    std::fclose(file);
-    return true;
 }
 }  // namespace
 
@@ -101,7 +77,7 @@ bool JumpTuning::Load(const std::filesystem::path& path)
 {
     rapidjson::Document document;
     bool parsed = false;
-    if (!ReadDocument(path, document, parsed))
+    if (!ReadTuningDocument(path, document, parsed))
     {
         return false;
     }
@@ -131,11 +107,7 @@ bool JumpTuning::Save(const std::filesystem::path& path) const
 {
     rapidjson::Document document;
     bool parsed = false;
-    if (!ReadDocument(path, document, parsed))
-    {
-        return false;
-    }
-    if (!parsed || !document.IsObject())
+    if (!ReadTuningDocument(path, document, parsed) || !parsed || !document.IsObject())
     {
         return false;
     }
@@ -147,22 +119,6 @@ bool JumpTuning::Save(const std::filesystem::path& path) const
             it->value.SetDouble(static_cast<double>(this->*member.field));
         }
     }
-    // Written out in memory first: a value the writer refuses (not finite) must not leave the file cut
-    // short.
-    rapidjson::StringBuffer text;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(text);
-    writer.SetIndent(' ', 4);
-    if (!document.Accept(writer))
-    {
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr)
-    {
-        std::cerr << "Error opening file for writing: " << std::strerror(errno) << '\n';
-        return false;
-    }
-    const bool written = std::fwrite(text.GetString(), 1, text.GetSize(), file) == text.GetSize();
-    return std::fclose(file) == 0 && written;
+    return WriteTuningDocument(path, document);
 }
 }  // namespace Kiv

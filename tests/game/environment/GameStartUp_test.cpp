@@ -10,6 +10,7 @@
 #include "engine/core/events/GameEvents.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/render/rive/RiveScene.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
@@ -52,13 +53,23 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
     // The engine's services come first (the video service among them).
     EXPECT_TRUE(Kiv::ServiceRegistry::Has<Kiv::VideoManager>());
     const std::vector<std::type_index> expected = {
-        typeid(Kiv::NodeScriptManager),  typeid(PassiveHandler::AnimationEventHandler),
-        typeid(Kiv::LevelManager),       typeid(Kiv::SceneProvider),
-        typeid(Kiv::TagRegistry),        typeid(Kiv::TagQueryService),
-        typeid(Kiv::CollectibleManager), typeid(Kiv::CheckpointManager),
-        typeid(Kiv::CrewmateManager),    typeid(Kiv::DebugTextManager),
+        typeid(Kiv::VFXManager),
+        typeid(Kiv::NodeScriptManager),
+        typeid(PassiveHandler::AnimationEventHandler),
+        typeid(Kiv::LevelManager),
+        typeid(Kiv::SceneProvider),
+        typeid(Kiv::TagRegistry),
+        typeid(Kiv::TagQueryService),
+        typeid(Kiv::CollectibleManager),
+        typeid(Kiv::CheckpointManager),
+        typeid(Kiv::CrewmateManager),
+        typeid(Kiv::DebugTextManager),
     };
     EXPECT_EQ(registered, expected);
+    // The effect pools of "Configuration/VFXManager.json" are built.
+    const VFXPool* sparks = Kiv::ServiceRegistry::Get<Kiv::VFXManager>()->FindPool("Sparks");
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->actors.size(), 3u);
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::Audio>(), audio) << "a registered audio service is kept";
     EXPECT_NE(audio->GetSystem(), nullptr) << "and initialised";
 

@@ -1,21 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <string>
 
 #include "GameTestSupport.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/events/GameEvents.h"
+#include "engine/render/FrameConstants.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Light.h"
+#include "engine/render/LightData.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/LightComponent.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/level/ComponentRecords.h"
+#include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
 #include "game/gameplay/ChestComponent.h"
 #include "game/gameplay/PlayerStateComponent.h"
@@ -244,6 +252,49 @@ TEST_F(SceneSubmission, LightsParticlesAndPalettesOfTheDrawnActors)
     EXPECT_EQ(standing->skinningPalette, nullptr);
 }
 
+// A playing effect adds its mesh groups as effect entries placed by the effect, and its particle systems;
+// a new level stops every effect.
+TEST_F(SceneSubmission, PlayingEffectsAddTheirMeshGroupsAndParticleSystems)
+{
+    auto* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>();
+    ASSERT_NE(effects, nullptr);
+    const CommonUtilities::Matrix4x4<float> at =
+        CommonUtilities::Matrix4x4<float>::CreateTranslation({100, 0, 800});
+    Kiv::VFXActor* pickup = effects->Spawn("CollectiblePickupVFX", &at, nullptr, false);
+    ASSERT_NE(pickup, nullptr);
+    DrawnFrame();  // the effect's clock starts: its mesh group shows from the next update
+    DrawnFrame();
+    const std::shared_ptr<Kiv::MeshVFXEntry>& group = pickup->GetMeshGroups()[0];
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->visible);
+    EXPECT_GT(group->progress, 0.0f);
+    const RenderEntry* entry = nullptr;
+    const RenderList& list = game.GetFrameRenderList();
+    for (std::uint32_t i = 0; i < list.entryCount; ++i)
+    {
+        if (list.entries[i].effectActive)
+        {
+            EXPECT_EQ(entry, nullptr) << "one mesh group, one effect entry";
+            entry = &list.entries[i];
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mesh, group->mesh.get());
+    EXPECT_EQ(entry->materials, &group->materials);
+    EXPECT_EQ(entry->objectId, pickup->id);
+    EXPECT_EQ(entry->worldTransform, group->localTransform * pickup->transform);
+    EXPECT_FLOAT_EQ(entry->worldTransform.GetPosition().y, 40.0f) << "the group sits 40 above the effect";
+    EXPECT_FLOAT_EQ(entry->worldTransform.GetPosition().z, 800.0f);
+    EXPECT_EQ(entry->effectValueA, group->progress);
+    EXPECT_FALSE(entry->skinned);
+    const ParticleSystemComponent* sparks = pickup->GetParticleSystems()[0]->component.get();
+    EXPECT_NE(std::find(list.particleSystems.begin(), list.particleSystems.end(), sparks),
+              list.particleSystems.end());
+
+    game.ResetLevel();
+    EXPECT_TRUE(effects->GetActive().empty());
+}
+
 TEST_F(SceneSubmission, TheTableStopsAtItsSize)
 {
     for (std::uint32_t i = 0; i < Game::MaxRenderEntries + 20; ++i)
@@ -280,5 +331,73 @@ TEST_F(SceneSubmission, TheBakeTakesStaticAndDontCullMeshesOnly)
     EXPECT_FALSE(ids.count(navigation->id));
     EXPECT_FALSE(ids.count(asleep->id));
     EXPECT_TRUE(bake.lights.empty()) << "the menu backdrop of these tests has no sun";
+}
+}  // namespace
+
+namespace
+{
+std::string LightJson(const std::string& name, int kind, float x, const std::string& colour)
+{
+    const std::string archetype = kind == 5 ? "DirectionalLight" : "PointLight";
+    return R"({"Name": ")" + name + R"(", "Archetype": ")" + archetype +
+           R"(", "Transform": [0.7071,0,-0.7071,0, 0,1,0,0, )" + R"(0.7071,0,0.7071,0, 0,)" +
+           std::to_string(x) + R"(,3000,1], "Tags": [], "Components": [{"Name": )" +
+           R"("Light", "TypeID": )" + std::to_string(kind) + R"(, "Color": [)" + colour +
+           R"(], "Intensity": 2.0, "AttenuationRadius": 800.0}]})";
+}
+
+// The sun is the level's first directional light in scene order (a point light before it does not count);
+// it follows the player 5000 behind along its own direction, and the static shadows are baked with it as
+// the one light. A level without a directional light bakes without light.
+TEST(SunLight, TheFirstDirectionalLightFollowsThePlayerAndLightsTheBake)
+{
+    GameTest::LevelFolder folder;
+    folder.WriteLevelList({"lvmenu", "lvhub"});
+    folder.WriteLevel("lvmenu", LightJson("Lamp", 3, 0, "1,1,1,1") + "," +
+                                    LightJson("Sun", 5, 100, "0.9,0.5,0.25,1") + "," +
+                                    LightJson("Moon", 5, 200, "0.2,0.2,0.6,1") + "," +
+                                    GameTest::ActorJson("Player", "Player", 300, 0, 200, {"player"}));
+    folder.WriteLevel("lvhub", LightJson("Lamp", 3, 0, "1,1,1,1"));
+    GameTest::EngineServices services(folder.Root());
+    Game game;
+    ASSERT_TRUE(game.Init());
+    ASSERT_NE(game.sunLightActor, nullptr);
+    ASSERT_NE(game.playerActor, nullptr);
+    auto* light = game.sunLightActor->GetComponent<LightComponent>();
+    ASSERT_NE(light, nullptr);
+    LightData data;
+    light->GetLight()->GetLightData(data);
+    EXPECT_FLOAT_EQ(data.colour[2] / data.colour[0], 0.25f / 0.9f) << "the first directional light";
+    EXPECT_TRUE(light->IsFollowing());
+    EXPECT_NEAR(light->GetFollowOffset().Length(), Game::SunDistance, 0.5f);
+
+    services.RunFrame(game);
+    ASSERT_TRUE(game.levelPrepared);
+    EXPECT_EQ(game.GetBakeRenderList().lights, std::vector<Light*>{light->GetLight()});
+    const BakedShadowRecord& baked = GraphicsEngine::GetInstance().GetBakedShadowRecord();
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(baked.lightColour[i], data.colour[i]) << "baked with the sun";
+    }
+    // It keeps its place behind the player wherever the player goes.
+    game.playerActor->transform.SetPosition({1000.0f, 0.0f, -2000.0f});
+    light->UpdateLight();
+    const CommonUtilities::Vector3<float> fromPlayer =
+        light->GetLight()->GetTransform().GetPosition() - game.playerActor->transform.GetPosition();
+    EXPECT_NEAR((fromPlayer - light->GetFollowOffset()).Length(), 0.0f, 0.5f);
+
+    // The hub of this list has only a point light.
+    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, false});
+    services.RunFrame(game);  // starts the load
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!(game.IsRunning() && game.levelPrepared &&
+             Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex() == 1) &&
+           std::chrono::steady_clock::now() < giveUp)
+    {
+        services.RunFrame(game);
+    }
+    ASSERT_TRUE(game.levelPrepared);
+    EXPECT_EQ(game.sunLightActor, nullptr);
+    EXPECT_TRUE(game.GetBakeRenderList().lights.empty());
 }
 }  // namespace

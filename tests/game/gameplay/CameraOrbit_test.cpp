@@ -275,6 +275,20 @@ TEST_F(Orbit, TuningFileIsReadAndWrittenBack)
     WriteTuning("[1, 2]");
     EXPECT_TRUE(orbit.LoadOrbitVariables(path));
     EXPECT_FLOAT_EQ(orbit.myMinFov, 48.0f);
+    // A number beyond the float range keeps its field.
+    WriteTuning(R"({"myMinFov": 1e39, "myYawSensitivity": 2.0})");
+    EXPECT_TRUE(orbit.LoadOrbitVariables(path));
+    EXPECT_FLOAT_EQ(orbit.myMinFov, 48.0f);
+    EXPECT_FLOAT_EQ(orbit.myYawSensitivity, 2.0f);
+    // A file nested far deeper than any tuning file is refused whole: nothing is read, and writing it back
+    // (which would recurse once per level) fails without touching it.
+    const std::string deep =
+        R"({"myYawSensitivity": 4.0, "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    WriteTuning(deep);
+    EXPECT_TRUE(orbit.LoadOrbitVariables(path));
+    EXPECT_FLOAT_EQ(orbit.myYawSensitivity, 2.0f);
+    EXPECT_FALSE(orbit.SaveOrbitVariables(path));
+    EXPECT_EQ(Read(path), deep);
 }
 
 // After a cinematic the camera blends from where it stands to behind the player in two seconds, makes the
