@@ -28,6 +28,9 @@
 #include "game/NotYetBuilt.h"
 #include "game/SoundEvents.h"
 #include "game/gameplay/ActorTagSetup.h"
+#include "game/progress/CheckpointManager.h"
+#include "game/progress/CollectibleManager.h"
+#include "game/progress/CrewmateManager.h"
 
 namespace
 {
@@ -120,7 +123,9 @@ bool Game::Init()
     RegisterUnlessPresent(std::make_unique<Kiv::SceneProvider>());
     RegisterUnlessPresent(std::make_unique<Kiv::TagRegistry>());
     RegisterUnlessPresent(std::make_unique<Kiv::TagQueryService>());
-    GameNotYetBuilt::CreateProgressManagers();
+    RegisterUnlessPresent(std::make_unique<Kiv::CollectibleManager>());
+    RegisterUnlessPresent(std::make_unique<Kiv::CheckpointManager>());
+    RegisterUnlessPresent(std::make_unique<Kiv::CrewmateManager>());
     // 12-13: totals, mouse sensitivity for the next level.
     CountLevelTotals();
     Subscribe<GameEvent::UpdateMouseSensitivity>([this](const GameEvent::UpdateMouseSensitivity& event)

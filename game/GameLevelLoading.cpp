@@ -28,6 +28,9 @@
 #include "game/LevelTotals.h"
 #include "game/NotYetBuilt.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
+#include "game/progress/CheckpointManager.h"
+#include "game/progress/CollectibleManager.h"
+#include "game/progress/CrewmateManager.h"
 
 namespace
 {
@@ -37,6 +40,12 @@ constexpr std::int32_t LoadingPage = 2;
 Kiv::LevelManager& Levels()
 {
     return *Kiv::ServiceRegistry::Get<Kiv::LevelManager>();  // registered by Init before any level
+}
+
+template <typename T>
+T* Service()
+{
+    return Kiv::ServiceRegistry::Get<T>();
 }
 
 // Puts the actor and its character controller's foot at the transform.
@@ -90,7 +99,18 @@ void Game::OnStartGame(const GameEvent::StartGame&)
     WhenNoLoadInFlight(
         [this]
         {
-            GameNotYetBuilt::ResetProgressManagers();
+            if (auto* collectibles = Service<Kiv::CollectibleManager>())
+            {
+                collectibles->Reset();
+            }
+            if (auto* checkpoints = Service<Kiv::CheckpointManager>())
+            {
+                checkpoints->Reset();
+            }
+            if (auto* crewmates = Service<Kiv::CrewmateManager>())
+            {
+                crewmates->Reset();
+            }
             CountLevelTotals();
             Kiv::Event::Dispatch(GameEvent::SetShipUIVisibility{false});
             playIntroCinematic = true;
@@ -101,7 +121,14 @@ void Game::CountLevelTotals()
 {
     const LevelTotals totals =
         ::CountLevelTotals(::ResolveAssetPath("Levels/").string(), LevelLoader::Get().GetLevelNames());
-    GameNotYetBuilt::SetProgressTotals(totals.collectibles, totals.crewmates);
+    if (auto* collectibles = Service<Kiv::CollectibleManager>())
+    {
+        collectibles->collectibleTotal = totals.collectibles;
+    }
+    if (auto* crewmates = Service<Kiv::CrewmateManager>())
+    {
+        crewmates->crewmateTotal = totals.crewmates;
+    }
 }
 
 void Game::WhenNoLoadInFlight(std::function<void()> action)
@@ -277,18 +304,50 @@ void Game::LoadLevel(const LevelLoadRequest& request)
     Levels().LoadCurrentLevel(scene.get(), &cancelLoading);
 
     // 3-7: progress of the level, and the interface's counters.
-    GameNotYetBuilt::BeginLevelProgress(levelName, scene.get());
-    Raise(*this, RiveEvent::SetTotalCollectibles{GameNotYetBuilt::GetLevelCollectibleTotal(levelName)});
-    Raise(*this, RiveEvent::SetCollectedCollectibles{GameNotYetBuilt::GetCollectedCount()});
-    Raise(*this, RiveEvent::SetTotalCrewmates{GameNotYetBuilt::GetLevelCrewmateCount(levelName)});
-    Raise(*this, RiveEvent::SetCollectedCrewmates{GameNotYetBuilt::GetRescuedCount()});
+    auto* checkpoints = Service<Kiv::CheckpointManager>();
+    auto* collectibles = Service<Kiv::CollectibleManager>();
+    auto* crewmates = Service<Kiv::CrewmateManager>();
+    if (checkpoints != nullptr)
+    {
+        checkpoints->BeginLevel(levelName);
+        checkpoints->SetCurrentLevel(levelName);
+    }
+    if (collectibles != nullptr)
+    {
+        collectibles->CreateEnemyCollectibles();
+        collectibles->CreateChestCollectibles();
+    }
+    if (crewmates != nullptr)
+    {
+        crewmates->RegisterLevelCrewmates(levelName, scene.get());
+        crewmates->ApplyRescuedState(levelName, scene.get());
+    }
+    if (collectibles != nullptr)
+    {
+        collectibles->RegisterLevelCollectibles(levelName, scene.get());
+        collectibles->ApplyCollectedState(levelName, scene.get());
+        collectibles->HideEmptiedChests(levelName, scene.get());
+    }
+    const auto count = [](auto value) { return static_cast<std::uint16_t>(value); };
+    Raise(*this, RiveEvent::SetTotalCollectibles{
+                     count(collectibles != nullptr ? collectibles->GetLevelTotal(levelName) : 0)});
+    Raise(*this, RiveEvent::SetCollectedCollectibles{
+                     count(collectibles != nullptr ? collectibles->GetCollectedCount(levelName) : 0u)});
+    Raise(*this, RiveEvent::SetTotalCrewmates{
+                     count(crewmates != nullptr ? crewmates->GetLevelCrewmateCount(levelName) : 0)});
+    Raise(*this, RiveEvent::SetCollectedCrewmates{
+                     count(crewmates != nullptr ? crewmates->GetRescuedCount(levelName) : 0u)});
 
     // 8-10: the player, checkpoints, the glide unlock.
     const std::vector<Actor*>* players = scene->FindTagList("player");
     playerActor = players != nullptr && !players->empty() ? players->front() : nullptr;
-    GameNotYetBuilt::RegisterCheckpoints(levelName, scene.get());
-    const std::uint16_t checkpointIndex = GameNotYetBuilt::GetCheckpointIndex(levelName);
-    if (GameNotYetBuilt::IsGlideUnlocked() && playerActor != nullptr)
+    std::uint16_t checkpointIndex = 0;
+    if (checkpoints != nullptr)
+    {
+        checkpoints->RegisterCheckpoints(levelName, scene.get());
+        checkpointIndex = checkpoints->GetCheckpointIndex(levelName);
+    }
+    if (collectibles != nullptr && collectibles->glideUnlocked && playerActor != nullptr)
     {
         GameNotYetBuilt::Call("PlayerAbilityComponent::UnlockGlide",
                               playerActor->GetComponent<PlayerAbilityComponent>());
@@ -377,14 +436,25 @@ void Game::PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpoint
             }
         }
     }
+    else if (auto* checkpoints = Service<Kiv::CheckpointManager>(); checkpoints == nullptr)
+    {
+        return;
+    }
     else if (checkpointIndex != 0)
     {
-        MoveActorTo(*playerActor, request.levelIndex == HubLevel ? GameNotYetBuilt::GetHubTransform()
-                                                                 : GameNotYetBuilt::GetCheckpointTransform());
+        // The player takes the restart point's matrix; its own scale stays.
+        MoveActorTo(*playerActor, request.levelIndex == HubLevel
+                                      ? checkpoints->GetHubTransform().myMatrix
+                                      : checkpoints->GetCheckpointTransform().myMatrix);
     }
     else
     {
-        GameNotYetBuilt::SetCurrentTransform(playerActor->transform);
+        Kiv::CheckpointManager::TransformRecord spawned;
+        spawned.myMatrix = playerActor->transform;
+        spawned.myScale[0] = playerActor->scale.x;
+        spawned.myScale[1] = playerActor->scale.y;
+        spawned.myScale[2] = playerActor->scale.z;
+        checkpoints->SetCurrentTransform(spawned);
     }
 }
 

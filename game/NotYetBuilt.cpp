@@ -19,48 +19,6 @@ std::atomic<GameplayCallRecorder> gameplayRecorder{nullptr};
 void CreateDialogueController() {}
 void InitializeInputBindings() {}
 
-void CreateProgressManagers() {}
-void ResetProgressManagers() {}
-void SetProgressTotals(std::uint16_t, std::uint16_t) {}
-void BeginLevelProgress(const std::string& levelName, Scene*)
-{
-    Call("CheckpointManager::BeginLevel " + levelName, nullptr);
-}
-std::uint16_t GetLevelCollectibleTotal(const std::string&)
-{
-    return 0;
-}
-std::uint16_t GetCollectedCount()
-{
-    return 0;
-}
-std::uint16_t GetLevelCrewmateCount(const std::string&)
-{
-    return 0;
-}
-std::uint16_t GetRescuedCount()
-{
-    return 0;
-}
-void RegisterCheckpoints(const std::string&, Scene*) {}
-std::uint16_t GetCheckpointIndex(const std::string&)
-{
-    return 0;
-}
-bool IsGlideUnlocked()
-{
-    return false;
-}
-CommonUtilities::Matrix4x4<float> GetHubTransform()
-{
-    return {};
-}
-CommonUtilities::Matrix4x4<float> GetCheckpointTransform()
-{
-    return {};
-}
-void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>&) {}
-
 const float* EnemyDeathTimer(Actor&)
 {
     return nullptr;

@@ -13,30 +13,12 @@ class Scene;
 
 // The one place where the game calls services and gameplay behaviour that are not built yet. Each entry
 // moves to its owner when that lands; the README's "Not yet" section lists what is still here. The
-// stand-ins answer as an empty service would (nothing collected, no checkpoint) and do
-// nothing else.
+// stand-ins answer as an empty service would and do nothing else.
 namespace GameNotYetBuilt
 {
 // Dialogue controller and the input-binding table.
 void CreateDialogueController();
 void InitializeInputBindings();
-
-// Progress managers: collectibles, checkpoints, crewmates.
-void CreateProgressManagers();
-void ResetProgressManagers();
-void SetProgressTotals(std::uint16_t collectibles, std::uint16_t crewmates);
-// Also reaches the gameplay-call recorder below: the first step of every level set-up that tests can hold.
-void BeginLevelProgress(const std::string& levelName, Scene* scene);
-std::uint16_t GetLevelCollectibleTotal(const std::string& levelName);
-std::uint16_t GetCollectedCount();
-std::uint16_t GetLevelCrewmateCount(const std::string& levelName);
-std::uint16_t GetRescuedCount();
-void RegisterCheckpoints(const std::string& levelName, Scene* scene);
-std::uint16_t GetCheckpointIndex(const std::string& levelName);
-bool IsGlideUnlocked();
-CommonUtilities::Matrix4x4<float> GetHubTransform();
-CommonUtilities::Matrix4x4<float> GetCheckpointTransform();
-void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>& transform);
 
 // What the scene submission reads of the enemy brain: a dying enemy's death timer (null while it lives).
 const float* EnemyDeathTimer(Actor& actor);

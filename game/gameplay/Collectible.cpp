@@ -3,3 +3,9 @@
 Collectible::Collectible(Actor* owner) : Component(owner) {}
 
 Collectible::~Collectible() = default;
+
+void Collectible::SetDropOrigin(const CommonUtilities::Vector3<float>& position, float yaw)
+{
+    dropOrigin = position;
+    dropYaw = yaw;
+}

@@ -1,10 +1,23 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/world/Component.h"
 
-// Gameplay component; its behaviour comes with the gameplay layer.
+struct Dialogue;
+
+// A crewmate waiting in its pod. The crewmate manager pairs it with a pod: it shares the pod's index, stands
+// where the pod stands and speaks the pod's dialogue. Its own behaviour comes with the gameplay layer.
 class CrewmateComponent : public Component
 {
 public:
     explicit CrewmateComponent(Actor* owner);
     ~CrewmateComponent() override;
+
+    void SetDialogue(Dialogue* value) { dialogue = value; }
+    Dialogue* GetDialogue() const { return dialogue; }
+
+    std::uint16_t index = 0;
+
+private:
+    Dialogue* dialogue = nullptr;
 };

@@ -1,9 +1,13 @@
 #pragma once
+#include <cstdint>
+
+#include "engine/core/audio/AudioHandle.h"
 #include "engine/world/Component.h"
 
 struct Dialogue;
 
-// A pod holding a crewmate; its behaviour comes with the gameplay layer.
+// A pod holding a crewmate. The crewmate manager numbers it with its crewmate and, for a pod opened on an
+// earlier visit, marks it opened and stops its ambience; opening and breaking come with the gameplay layer.
 class CrewmatePodComponent : public Component
 {
 public:
@@ -13,6 +17,14 @@ public:
     // The dialogue the crewmate speaks when freed (from the pod actor's "dg" tag); null until set.
     void SetDialogue(Dialogue* value) { dialogue = value; }
     Dialogue* GetDialogue() const { return dialogue; }
+
+    // Stops the ambience sound at once, when the sound service is there.
+    void StopAmbience();
+
+    std::uint16_t index = 0;
+    bool opened = false;
+    bool breakSoundPlayed = false;
+    Kiv::AudioHandle ambience = Kiv::AudioHandle::Invalid();
 
 private:
     Dialogue* dialogue = nullptr;

@@ -3,7 +3,8 @@
 
 Usage: fbxgen.py OUTPUT_ASSET_DIR
 
-Writes Meshes/SM_Crate.fbx, the skinned player Meshes/SK_Player.fbx with its clips
+Writes Meshes/SM_Crate.fbx, the gameplay models Meshes/Gameplay/SM_Collectable_01.fbx and
+Meshes/Gameplay/SM_Pod_Broken.fbx, the skinned player Meshes/SK_Player.fbx with its clips
 Animations/SK_Player_{Idle,Run,Jump,Glide,Attack}.fbx, the skinned fleeing enemy
 Meshes/SK_CH_FleeingEnemy.fbx with its clips Animations/SK_CH_FleeingEnemy_{Idle,Walk,Surprise,Death}.fbx,
 and Levels/lv02/lv02_NavMesh.fbx below the output folder.
@@ -93,6 +94,25 @@ def crate(path):
     node.mesh = shapes.box((-50, 0, -50), (50, 100, 50))
     node.materials.append(scene.material("M_Crate", {"DiffuseColor": ("T_Crate_C.dds", "Textures\\T_Crate_C.dds")}))
     scene.write(path)
+
+
+def box_model(path, name, minimum, maximum, materials):
+    scene = Scene()
+    node = scene.model(name, "mesh")
+    node.mesh = shapes.box(minimum, maximum)
+    for material in materials:
+        node.materials.append(scene.material(material, {}))
+    scene.write(path)
+
+
+def gameplay_models(root):
+    folder = os.path.join(root, "Meshes", "Gameplay")
+    # The scrap pickup the collectible manager gives the collectibles that chests and enemies hold.
+    box_model(os.path.join(folder, "SM_Collectable_01.fbx"), "CM_Collectable_01", (-15, 0, -15), (15, 30, 15),
+              ["MI_Trim_01_Deffered"])
+    # An opened crewmate pod: a low base with the shell gone, shown for pods rescued on an earlier visit.
+    box_model(os.path.join(folder, "SM_Pod_Broken.fbx"), "CM_Pod_Broken", (-60, 0, -60), (60, 40, 60),
+              ["MI_Leaf_Deffered", "MI_PodOuter_Deffered"])
 
 
 def player(path):
@@ -196,9 +216,10 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     root = argv[1]
-    for folder in ("Meshes", "Animations", "Levels/lv02"):
+    for folder in ("Meshes", "Meshes/Gameplay", "Animations", "Levels/lv02"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     crate(os.path.join(root, "Meshes", "SM_Crate.fbx"))
+    gameplay_models(root)
     player(os.path.join(root, "Meshes", "SK_Player.fbx"))
     player_animation(os.path.join(root, "Animations", "SK_Player_Idle.fbx"), "Idle", 31, 0, {15})
     player_animation(os.path.join(root, "Animations", "SK_Player_Run.fbx"), "Run", 21, 6, {5, 15})

@@ -14,16 +14,17 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/core/events/RiveEvents.h"
+#include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
+#include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelManager.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/Game.h"
-#include "game/NotYetBuilt.h"
 
 namespace
 {
-// Holds the loading thread at the level set-up's first gameplay step until released, and notes the thread the
-// set-up ran on.
+// Holds the loading thread at the spawner's gameplay step (the tag rules of each actor) until released, and
+// notes the thread the level was set up on.
 struct LoaderGate
 {
     static LoaderGate& Get()
@@ -31,14 +32,31 @@ struct LoaderGate
         static LoaderGate gate;
         return gate;
     }
-    static void OnCall(const GameNotYetBuilt::GameplayCall&)
+    static void OnActor(Actor& actor)
     {
         LoaderGate& gate = Get();
-        std::unique_lock lock(gate.mutex);
-        gate.setUpThread = std::this_thread::get_id();
-        gate.reached = true;
-        gate.changed.notify_all();
-        gate.changed.wait(lock, [&] { return !gate.holding; });
+        {
+            std::unique_lock lock(gate.mutex);
+            gate.setUpThread = std::this_thread::get_id();
+            gate.reached = true;
+            gate.changed.notify_all();
+            gate.changed.wait(lock, [&] { return !gate.holding; });
+        }
+        gate.tagRules(actor);
+    }
+    // Puts the gate in front of the game's tag rules.
+    void Install()
+    {
+        Kiv::GameplayHooks hooks = Kiv::GetGameplayHooks();
+        tagRules = hooks.applyTagRules;
+        hooks.applyTagRules = &LoaderGate::OnActor;
+        Kiv::SetGameplayHooks(hooks);
+    }
+    void Uninstall()
+    {
+        Kiv::GameplayHooks hooks = Kiv::GetGameplayHooks();
+        hooks.applyTagRules = tagRules;
+        Kiv::SetGameplayHooks(hooks);
     }
     void Hold()
     {
@@ -63,6 +81,7 @@ struct LoaderGate
     bool holding = false;
     bool reached = false;
     std::thread::id setUpThread;
+    void (*tagRules)(Actor&) = nullptr;
 };
 
 // What the level set-up raised for the interface, in order, with the thread each reached it on.
@@ -77,8 +96,8 @@ class GameLoading : public testing::Test
 protected:
     void SetUp() override
     {
-        GameNotYetBuilt::SetGameplayCallRecorder(&LoaderGate::OnCall);
         ASSERT_TRUE(game.Init());
+        LoaderGate::Get().Install();
         Listen<RiveEvent::SetTotalCollectibles>("total collectibles");
         Listen<RiveEvent::SetCollectedCollectibles>("collected collectibles");
         Listen<RiveEvent::SetTotalCrewmates>("total crewmates");
@@ -93,7 +112,7 @@ protected:
         {
             end();
         }
-        GameNotYetBuilt::SetGameplayCallRecorder(nullptr);
+        LoaderGate::Get().Uninstall();
     }
 
     template <typename T>

@@ -22,6 +22,9 @@
 #include "engine/world/level/LevelManager.h"
 #include "game/AnimationEventHandler.h"
 #include "game/Game.h"
+#include "game/progress/CheckpointManager.h"
+#include "game/progress/CollectibleManager.h"
+#include "game/progress/CrewmateManager.h"
 
 namespace
 {
@@ -57,6 +60,9 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
         typeid(Kiv::SceneProvider),
         typeid(Kiv::TagRegistry),
         typeid(Kiv::TagQueryService),
+        typeid(Kiv::CollectibleManager),
+        typeid(Kiv::CheckpointManager),
+        typeid(Kiv::CrewmateManager),
         typeid(Kiv::DebugTextManager),
     };
     EXPECT_EQ(registered, expected);
