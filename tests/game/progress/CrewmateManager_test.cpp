@@ -257,6 +257,7 @@ TEST_F(CrewmateManagerTest, TheCheatsPanelButtonCountsEveryCrewmateAsRescued)
 
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no settings file in the working folder
     io.DisplaySize = ImVec2(640, 360);
     io.DeltaTime = 1.0f / 60.0f;
     unsigned char* pixels = nullptr;
