@@ -21,7 +21,7 @@ using Vector4 = CommonUtilities::Vector4<float>;
 // The estimate's relative error is below 1.5 * 2^-12.
 constexpr float Relative = 4e-4f;
 
-Vector3 PositionOf(const ParticleVertex& p)
+Vector3 RibbonPositionOf(const ParticleVertex& p)
 {
     return {p.position.x, p.position.y, p.position.z};
 }
@@ -59,7 +59,7 @@ protected:
         std::vector<Vector3> points;
         for (std::int32_t i = 0; i < ribbon.GetCount(); ++i)
         {
-            points.push_back(PositionOf(ribbon.GetPoint(i)));
+            points.push_back(RibbonPositionOf(ribbon.GetPoint(i)));
         }
         return points;
     }
@@ -138,21 +138,21 @@ TEST_F(Ribbons, MovingLaysPointsAStepApart)
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 3);
     for (int i = 0; i < 3; ++i)
     {
-        ExpectNear(PositionOf(ribbon.GetPoint(full - 3 + i)), {Step * (i + 1), 0, 0}, Step * Relative * 3,
-                   "point " + std::to_string(i));
+        ExpectNear(RibbonPositionOf(ribbon.GetPoint(full - 3 + i)), {Step * (i + 1), 0, 0},
+                   Step * Relative * 3, "point " + std::to_string(i));
     }
     EXPECT_EQ(ribbon.GetDistanceAccumulator(), 0.0f);
 
     MoveTo({6.5f * Step, 0, 0});  // three and a half steps further
     ribbon.Update(0.0f);
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 6);
-    ExpectNear(PositionOf(ribbon.GetPoint(full - 1)), {6 * Step, 0, 0}, Step * Relative * 6, "last");
+    ExpectNear(RibbonPositionOf(ribbon.GetPoint(full - 1)), {6 * Step, 0, 0}, Step * Relative * 6, "last");
     EXPECT_NEAR(ribbon.GetDistanceAccumulator(), 0.5f * Step, Step * Relative * 6);
     // The carried half step and a little more make one more point.
     MoveTo({7.1f * Step, 0, 0});
     ribbon.Update(0.0f);
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 7);
-    ExpectNear(PositionOf(ribbon.GetPoint(full - 1)), {7 * Step, 0, 0}, Step * Relative * 7, "carried");
+    ExpectNear(RibbonPositionOf(ribbon.GetPoint(full - 1)), {7 * Step, 0, 0}, Step * Relative * 7, "carried");
 }
 
 // Standing still with distance-based laying still lays points at the rate.
@@ -168,7 +168,7 @@ TEST_F(Ribbons, StandingStillLaysPointsAtTheRate)
         ribbon.Update(0.1001f);
     }
     EXPECT_EQ((ribbon.GetHead() - head + 100) % 100, 10);
-    ExpectNear(PositionOf(ribbon.GetPoint(ribbon.GetCount() - 1)), {5, 5, 5}, 0.0f, "still");
+    ExpectNear(RibbonPositionOf(ribbon.GetPoint(ribbon.GetCount() - 1)), {5, 5, 5}, 0.0f, "still");
 }
 
 // Time-based laying: points come at the rate, placed between the previous and the current position by
@@ -184,8 +184,8 @@ TEST_F(Ribbons, TimeBasedLayingInterpolatesAlongTheMove)
     EXPECT_EQ((ribbon.GetHead() - head + 10) % 10, 2);
     const std::int32_t n = ribbon.GetCount();
     // f = 1 - left / interval: 1 - 0.15 / 0.1 clamps to 0, then 1 - 0.05 / 0.1 = 0.5.
-    ExpectNear(PositionOf(ribbon.GetPoint(n - 2)), {0, 0, 0}, 1e-5f, "first");
-    ExpectNear(PositionOf(ribbon.GetPoint(n - 1)), {0.5f, 0, 0}, 1e-5f, "second");
+    ExpectNear(RibbonPositionOf(ribbon.GetPoint(n - 2)), {0, 0, 0}, 1e-5f, "first");
+    ExpectNear(RibbonPositionOf(ribbon.GetPoint(n - 1)), {0.5f, 0, 0}, 1e-5f, "second");
     EXPECT_NEAR(ribbon.GetDistanceAccumulator(), 0.05f, 1e-6f);
 }
 
@@ -361,7 +361,7 @@ TEST_F(Ribbons, ExtremeSettingsLayAtMostOneRingPerUpdate)
         ribbon.Update(c.dt);
         EXPECT_EQ(ribbon.GetCount(), 64);
         EXPECT_EQ(ribbon.GetVertexCount(), 4u * 63u);
-        ExpectNear(PositionOf(ribbon.GetPoint(63)), c.to, 1e-3f * (1.0f + c.to.Length()), "newest");
+        ExpectNear(RibbonPositionOf(ribbon.GetPoint(63)), c.to, 1e-3f * (1.0f + c.to.Length()), "newest");
     }
 }
 
