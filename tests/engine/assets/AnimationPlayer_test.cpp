@@ -16,7 +16,7 @@ namespace
 using Mat = CommonUtilities::Matrix4x4<float>;
 
 // Root (0) > Arm (1) > Hand (2), and Leg (3) under the root.
-Skeleton MakeSkeleton()
+Skeleton MakePlayerSkeleton()
 {
     Skeleton skeleton;
     const char* names[] = {"Root", "Arm", "Hand", "Leg"};
@@ -80,7 +80,7 @@ protected:
     }
 
     Actor actor;
-    Skeleton skeleton = MakeSkeleton();
+    Skeleton skeleton = MakePlayerSkeleton();
     AnimationPlayer player{&actor, skeleton};
     std::vector<std::string> raised;
     std::shared_ptr<Kiv::EventListener<Kiv::Event::AnimationEvent>> listener;
