@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/world/Component.h"
 
-struct Dialogue;
+#include "game/gameplay/DialogueTable.h"
 
 // A pod holding a crewmate; its behaviour comes with the gameplay layer.
 class CrewmatePodComponent : public Component
@@ -10,10 +10,11 @@ public:
     explicit CrewmatePodComponent(Actor* owner);
     ~CrewmatePodComponent() override;
 
-    // The dialogue the crewmate speaks when freed (from the pod actor's "dg" tag); null until set.
-    void SetDialogue(Dialogue* value) { dialogue = value; }
-    Dialogue* GetDialogue() const { return dialogue; }
+    // The dialogue the crewmate speaks when freed: the default one unless the pod actor's "dg" tag names
+    // another.
+    void SetDialogue(const Dialogue* value) { dialogue = value; }
+    const Dialogue* GetDialogue() const { return dialogue; }
 
 private:
-    Dialogue* dialogue = nullptr;
+    const Dialogue* dialogue = &DialogueTable::DefaultCrewmateDialogue;
 };
