@@ -14,11 +14,11 @@ namespace RenderTest
 
 ::testing::AssertionResult MatchesReferenceImage(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
                                                  std::uint32_t height, const std::string& name, int tolerance,
-                                                 double maxBadShare)
+                                                 double maxBadShare, const std::string& folder)
 {
     const char* source = std::getenv("KIV_SOURCE_DIR");
-    const std::filesystem::path path = std::filesystem::path(source != nullptr ? source : ".") /
-                                       "tests/engine/render/reference" / (name + ".png");
+    const std::filesystem::path path =
+        std::filesystem::path(source != nullptr ? source : ".") / folder / (name + ".png");
     const char* update = std::getenv("KIV_UPDATE_REFERENCE_IMAGES");
     if (update != nullptr && std::string(update) == "1")
     {

@@ -12,9 +12,11 @@ namespace RenderTest
 {
 
 // Tightly packed RGBA8 rows, top row first. Passes when no channel differs by more than `tolerance`
-// except on at most `maxBadShare` of the pixels.
+// except on at most `maxBadShare` of the pixels. The reference is `<folder>/<name>.png`, the folder relative
+// to the source tree.
 ::testing::AssertionResult MatchesReferenceImage(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
                                                  std::uint32_t height, const std::string& name,
-                                                 int tolerance = 3, double maxBadShare = 0.005);
+                                                 int tolerance = 3, double maxBadShare = 0.005,
+                                                 const std::string& folder = "tests/engine/render/reference");
 
 }  // namespace RenderTest
