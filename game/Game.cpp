@@ -1,24 +1,66 @@
 #include "game/Game.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
+#include "engine/assets/AssetRoots.h"
+#include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/core/audio/Audio.h"
 #include "engine/core/event/Event.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/rive/RiveContext.h"
+#include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptManager.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
+#include "engine/world/TagQueryService.h"
+#include "engine/world/TagRegistry.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelManager.h"
+#include "game/AnimationEventHandler.h"
 #include "game/NotYetBuilt.h"
+#include "game/SoundEvents.h"
 #include "game/gameplay/ActorTagSetup.h"
+
+namespace
+{
+constexpr std::int32_t Released = 2;
+constexpr std::int32_t Pressed = 1;
+
+// Registers the new service unless one of its type is there, and answers the registered one.
+template <typename T>
+T* RegisterUnlessPresent(std::unique_ptr<T> service)
+{
+    Kiv::ServiceRegistry::Register(std::move(service));
+    return Kiv::ServiceRegistry::Get<T>();
+}
+}  // namespace
+
+Game::Game() : renderEntries(std::make_unique<RenderEntry[]>(MaxRenderEntries))
+{
+    frameCandidates.reserve(128);
+    bakeCandidates.reserve(1024);
+}
 
 Game::~Game()
 {
-    running.exchange(false);
+    EndSubscriptions();
+    // A running load still reaches the services: it ends before the script manager goes.
     if (levelThread.joinable())
     {
         levelThread.join();
     }
+    Kiv::ServiceRegistry::Remove<Kiv::NodeScriptManager>();
+    running.exchange(false);
+    scene.reset();
+    splashScene.reset();
+    interfaceScene.reset();
 }
 
 bool Game::Init()
@@ -28,37 +70,282 @@ bool Game::Init()
         // std::stoull throws on text that is not a number: start-up then ends with the exception report.
         quitAfterFrames = std::stoull(frames);
     }
-    // Scripts of the levels' node-script components: the manager with every script value and node type.
-    if (!Kiv::ServiceRegistry::Has<Kiv::NodeScriptManager>())
-    {
-        auto scripts = std::make_unique<Kiv::NodeScriptManager>();
-        scripts->RegisterScriptTypes();
-        Kiv::ServiceRegistry::Register(std::move(scripts));
-    }
+
+    // 1-2: sound, effects.
+    RegisterUnlessPresent(std::make_unique<Kiv::Audio>())->Init();
+    GameNotYetBuilt::CreateEffectManager();
+    // 3-4: scripts, dialogue.
+    RegisterUnlessPresent(std::make_unique<Kiv::NodeScriptManager>())->RegisterScriptTypes();
     // The level spawner's tag rules and the level visuals' cloud layers come from the gameplay layer.
     Kiv::InstallGameplayHooks();
-    Kiv::Event::Subscribe<Kiv::Event::WindowResized>(
-        Kiv::EventListener<Kiv::Event::WindowResized>(this, &Game::OnWindowResized));
-    KIV_LOG_INFO("Game started");
+    GameNotYetBuilt::CreateDialogueController();
+    // 5-6: input, sounds (which starts the music), frame events of animations.
+    GameNotYetBuilt::InitializeInputBindings();
+    InitializeSoundEvents();
+    RegisterUnlessPresent(std::make_unique<PassiveHandler::AnimationEventHandler>())->Subscribe();
+    // 7: videos (the engine's video service).
+    if (Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>())
+    {
+        videos->AddVideo("Intro", ::ResolveAssetPath("Video/intro.mp4"));
+        videos->AddVideo("Outro", ::ResolveAssetPath("Video/outro.mp4"));
+    }
+    // 8: listeners for the rest of the process.
+    Subscribe<GameEvent::GameWon>(
+        [](const GameEvent::GameWon&)
+        {
+            if (Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>())
+            {
+                videos->Play("Outro");
+            }
+        });
+    Subscribe<GameInputEvent::DebugToggleFreeCam>(this, &Game::OnDebugToggleFreeCam);
+    Subscribe<GameInputEvent::TestAnimationSystem>(this, &Game::OnTestAnimationSystem);
+    // 9: levels. "ovlevel" names a level file to start in; when it is one of the listed levels, it takes
+    // that level's place in the list (its index decides the camera and the placement).
+    Kiv::LevelManager* levels = RegisterUnlessPresent(std::make_unique<Kiv::LevelManager>());
+    levels->Init();
+    if (!CommandLine::Get("ovlevel").empty())
+    {
+        startedInLevel = true;
+        const std::string name = levels->GetCurrentLevelName();
+        const auto& names = LevelLoader::Get().GetLevelNames();
+        const int index = Kiv::LevelManager::FindLevelIndex(name);
+        if (static_cast<std::size_t>(index) < names.size() && names[static_cast<std::size_t>(index)] == name)
+        {
+            levels->SetLevelIndex(index);
+        }
+    }
+    // 10-11: scene and tag services, progress.
+    RegisterUnlessPresent(std::make_unique<Kiv::SceneProvider>());
+    RegisterUnlessPresent(std::make_unique<Kiv::TagRegistry>());
+    RegisterUnlessPresent(std::make_unique<Kiv::TagQueryService>());
+    GameNotYetBuilt::CreateProgressManagers();
+    // 12-13: totals, mouse sensitivity for the next level.
+    CountLevelTotals();
+    Subscribe<GameEvent::UpdateMouseSensitivity>([this](const GameEvent::UpdateMouseSensitivity& event)
+                                                 { mouseSensitivity = event.mySensitivity; });
+    // 14: interface.
+    InitializeRive();
+    if (startedInLevel)
+    {
+        // Looking at a level: no splash, no menus, the world runs.
+        splashShowing = false;
+        ignoreAnyKey = false;
+        interfaceVisible = false;
+        SetPaused(false);
+    }
+    // 15: the first level, on this thread.
+    UnloadLevelPhysics({});
+    ResetLevel();
+    scene->Clear();
+    const LevelLoadRequest first = TakeLoadRequest();
+    loadInFlight = true;
+    LoadLevel(first);
+    CompleteLoad();
+    // 16-18.
+    activeCamera = cameraActor;
+    Kiv::Audio* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>();
+    if (audio != nullptr)
+    {
+        audio->SetListener(activeCamera);
+        CommonUtilities::Matrix4x4<float> at;
+        at.SetPosition({4500.0f, 850.0f, 1350.0f});
+        audio->PlayOneShot(StartSoundId, &at);
+    }
+    Subscribe<Kiv::Event::WindowResized>(this, &Game::OnWindowResized);
+    KIV_LOG_INFO("Game started in level {}", first.levelName);
     return true;
+}
+
+void Game::SetPaused(bool value)
+{
+    paused = value;
+    if (Kiv::Audio* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>())
+    {
+        audio->SetGlobalParameter("Lowpass", value ? 1.0f : 0.0f);
+    }
+}
+
+void Game::SetActiveCamera(Actor* actor)
+{
+    activeCamera = actor;
+    if (scene)
+    {
+        for (Actor* tagged : scene->GetActorsWithTag("currentcamera"))
+        {
+            tagged->RemoveTag("currentcamera");
+        }
+    }
+    if (actor != nullptr)
+    {
+        actor->AddTag("currentcamera");
+    }
+    if (Kiv::Audio* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>())
+    {
+        audio->SetListener(actor);
+    }
 }
 
 void Game::OnWindowResized(const Kiv::Event::WindowResized& event) const
 {
-    KIV_LOG_DEBUG("Client area {}x{}", event.width, event.height);
+    if (interfaceScene)
+    {
+        interfaceScene->SetViewport(event.width, event.height);
+    }
+    if (splashScene)
+    {
+        splashScene->SetViewport(event.width, event.height);
+    }
 }
 
-void Game::Update(float)
+void Game::Update(float deltaSeconds)
 {
-    if (quitAfterFrames != 0 && Kiv::Engine::GetTimer()->GetFrameCount() >= quitAfterFrames)
+    if (quitAfterFrames != 0 && Kiv::Engine::GetTimer() != nullptr &&
+        Kiv::Engine::GetTimer()->GetFrameCount() >= quitAfterFrames)
     {
         KIV_LOG_INFO("Quitting after {} frames", quitAfterFrames);
         quitAfterFrames = 0;
+        stopRequested = true;
+    }
+
+    const float worldDelta = std::min(deltaSeconds, MaxWorldStep);
+    if (stopRequested)
+    {
         Quit();
+        return;
+    }
+    CompleteLoadIfDone();
+    if (loadRequested)
+    {
+        StartLevelLoad();
+    }
+    if (IsRunning())
+    {
+        CompleteLoadIfDone();  // the load may have finished since the check above
+        if (!levelPrepared)
+        {
+            OnLevelLoaded();
+        }
+        if (!paused && !VideoPlaying())
+        {
+            if (cameraActor != nullptr)
+            {
+                cameraActor->Update(worldDelta);  // also updated with the scene below
+            }
+            scene->Update(worldDelta);
+            GameNotYetBuilt::UpdateEffects(worldDelta);
+            if (auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>())
+            {
+                scripts->Tick(worldDelta);
+            }
+            if (auto* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>())
+            {
+                audio->UpdateListener();
+            }
+        }
+    }
+    Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>();
+    if (videos != nullptr)
+    {
+        videos->Update(worldDelta);
+    }
+    bool updateInterface = !VideoPlaying();
+    if (!updateInterface && videos->GetCurrentName() == "Intro")
+    {
+        // The intro's first and last stretch show the interface's transitions.
+        const float progress = videos->GetProgress();
+        updateInterface = progress <= 0.05f || progress >= 0.98f;
+    }
+    if (updateInterface)
+    {
+        UpdateInterface(deltaSeconds);
+    }
+}
+
+bool Game::VideoPlaying()
+{
+    const Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>();
+    return videos != nullptr && videos->GetState() == VideoState::Playing;
+}
+
+void Game::UpdateInterface(float deltaSeconds)
+{
+    if (splashShowing)
+    {
+        if (splashScene)
+        {
+            splashScene->Update(deltaSeconds);
+        }
+        return;
+    }
+    ignoreAnyKey = false;
+    if (interfaceScene)
+    {
+        interfaceScene->Update(deltaSeconds);
+    }
+    if (IsRunning())
+    {
+        if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
+        {
+            labels->Update(deltaSeconds);
+        }
     }
 }
 
 void Game::Render(GraphicsCommandList& commandList)
 {
-    Kiv::NotYetBuilt::RenderScene(commandList);
+    const Kiv::Timer* timer = Kiv::Engine::GetTimer();
+    if (timer != nullptr && timer->GetFrameCount() > 1 && IsRunning())
+    {
+        RenderScene(commandList);  // never in the first frame
+    }
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    if (graphics.GetDebugRenderMode() == 0 && interfaceVisible)
+    {
+        const Kiv::RiveContext* context = Kiv::ServiceRegistry::Get<Kiv::RiveContext>();  // the engine's
+        if (IsRunning())
+        {
+            if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
+            {
+                labels->Draw();
+            }
+        }
+        graphics.RenderOverlay(commandList, context != nullptr ? context->GetTexture() : nullptr,
+                               "Rive Interface");
+    }
+    if (Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>())
+    {
+        videos->Render(commandList);  // last: a playing video covers everything
+    }
+}
+
+void Game::OnDebugToggleFreeCam(const GameInputEvent::DebugToggleFreeCam& event)
+{
+    if (event.value.state == Released || !IsRunning())
+    {
+        return;
+    }
+    if (activeCamera != cameraActor)
+    {
+        SetActiveCamera(cameraActor);
+    }
+    else if (freeCameraActor != nullptr)
+    {
+        SetActiveCamera(freeCameraActor);
+        if (cameraActor != nullptr)
+        {
+            freeCameraActor->transform = cameraActor->transform;
+        }
+    }
+}
+
+void Game::OnTestAnimationSystem(const GameInputEvent::TestAnimationSystem& event)
+{
+    if (event.value.state != Pressed || animationTestActor == nullptr)
+    {
+        return;
+    }
+    animationTestOn = !animationTestOn;
+    GameNotYetBuilt::Call("AnimatorComponent::SetFloat MoveSpeed", nullptr, animationTestActor,
+                          {animationTestOn ? 1.0f : 0.0f});
 }

@@ -1,25 +1,181 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/core/Environment.h"
+#include "engine/core/event/SafeListener.h"
 #include "engine/core/events/EngineEvents.h"
+#include "engine/core/events/GameEvents.h"
+#include "engine/core/events/GameInputEvents.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/render/RenderList.h"
+#include "engine/render/rive/RiveScene.h"
+#include "game/NotYetBuilt.h"
 
-// The program's environment: starts the game services, updates and renders the game every frame.
-class Game final : public Kiv::Environment
+class Actor;
+class MeshComponent;
+struct CameraKeyframe;
+
+// What one level load works from: taken on the main thread when the load starts, so the loading thread
+// never reads state that the main thread may change while it runs.
+struct LevelLoadRequest
+{
+    std::string levelName;
+    std::int32_t levelIndex = 0;
+    // The level whose physics scene is left behind (empty when none is loaded).
+    std::string leavingLevelName;
+    bool placeAtEntrance = false;
+    bool playIntroCinematic = false;
+    bool loadFromInterface = false;
+    std::uint32_t previousLevel = GameEvent::NoLevel;
+    float mouseSensitivity = 0.0f;
+};
+
+// The program's environment: creates the game's services, loads levels on the loading thread while the
+// frames go on, decides each frame what is updated and drawn, and hands the scene to the renderer.
+// Its listeners end with it (the program keeps it to the end; tests make several).
+class Game final : public Kiv::Environment, private Kiv::SafeListener
 {
 public:
     // Test runs only: a whole number N in this variable makes the game quit after N frames.
     static constexpr const char* QuitAfterFramesVariable = "KIV_QUIT_AFTER_FRAMES";
+    static constexpr float MaxWorldStep = 0.1f;
+    static constexpr std::uint32_t StartSoundId = 41;
+    // The level camera: horizontal field of view in degrees, near and far planes.
+    static constexpr float CameraFieldOfView = 57.3f;
+    static constexpr float CameraNear = 1.0f;
+    static constexpr float CameraFar = 350000.0f;
+    // The menu backdrop gets one settling update before it is shown.
+    static constexpr float MenuSettleStep = 0.016f;
+    // A frame draws at most this many meshes and lights.
+    static constexpr std::uint32_t MaxRenderEntries = 4096;
+    static constexpr std::size_t MaxFrameLights = 8;
 
-    Game() = default;
+    Game();
     ~Game() override;
 
     bool Init() override;
     void Update(float deltaSeconds) override;
     void Render(GraphicsCommandList& commandList) override;
 
-private:
+    // Stores the pause and muffles the sound while paused ("Lowpass").
+    void SetPaused(bool value);
+    // The actor whose transform is the view and the audio listener; it alone carries "currentcamera".
+    void SetActiveCamera(Actor* actor);
     void OnWindowResized(const Kiv::Event::WindowResized& event) const;
+    void UpdateInterface(float deltaSeconds);
+    // Loads and binds the interface scenes and subscribes the game's interface listeners.
+    void InitializeRive();
+
+    // Level changes. A request selects the level and asks for a load at the next update; a request made
+    // while a level is loading waits until that load is done.
+    void OnRequestBeginLoadLevel(const GameEvent::RequestBeginLoadLevel& event);
+    void RequestLevelLoad(bool fromInterface);
+    // Empties the world for the next level: scripts, labels and effects cleared, the loading thread joined,
+    // the running flag cleared, a fresh scene.
+    void ResetLevel();
+    // Builds the requested level into the scene (on the loading thread, or on the main thread for the
+    // first level) and sets the running flag as its last step. What it raises for the interface and the
+    // audio is delivered on the main thread.
+    void LoadLevel(const LevelLoadRequest& request);
+    // Recounts the game's collectible and crewmate totals into the progress managers.
+    void CountLevelTotals();
+    // A new game: the progress managers reset, totals recounted, ship details hidden, the opening
+    // cinematic armed. Never while a level is loading: it then waits for the load.
+    void OnStartGame(const GameEvent::StartGame& event);
+
+    // Hands the visible part of the level to the renderer.
+    void RenderScene(GraphicsCommandList& commandList);
+    // The first update that finds a freshly loaded level bakes its static shadows.
+    void OnLevelLoaded();
+    // What the last RenderScene and OnLevelLoaded handed the renderer (entries valid until the next one).
+    const RenderList& GetFrameRenderList() const { return frameRenderList; }
+    const RenderList& GetBakeRenderList() const { return bakeRenderList; }
+
+    // Runs the action on the main thread at once when no level is loading, else once the running load is
+    // done and its results are delivered (before the next load starts).
+    void WhenNoLoadInFlight(std::function<void()> action);
+    bool IsLoadInFlight() const { return loadInFlight; }
+    // Loading thread: queues work for the main thread, delivered in order when the load is done.
+    void PostToMainThread(std::function<void()> action);
+
+    // The spawn tag of a placement at an entrance: "hubportal1" to "hubportal3" in the hub for a return
+    // from levels 2 to 4 (none for other previous levels), "levelstart" in every other level.
+    static const char* EntranceTag(std::int32_t levelIndex, std::uint32_t previousLevel);
+    // The five keys of the opening cinematic around the player's transform.
+    static std::vector<CameraKeyframe> MakeOpeningCinematic(const CommonUtilities::Matrix4x4<float>& player);
+
+    Scene* GetScene() const { return scene.get(); }
+
+    // Fields, in the order the game has always kept them.
+    bool paused = false;
+    bool animationTestOn = false;
+    Actor* animationTestActor = nullptr;
+    bool loadRequested = false;
+    bool stopRequested = false;
+    bool levelPrepared = false;
+    bool interfaceVisible = false;
+    std::unique_ptr<Kiv::RiveScene> interfaceScene;
+    std::unique_ptr<Kiv::RiveScene> splashScene;
+    bool splashShowing = false;
+    bool ignoreAnyKey = false;
+    Actor* cameraActor = nullptr;
+    Actor* activeCamera = nullptr;
+    Actor* freeCameraActor = nullptr;
+    Actor* sunLightActor = nullptr;
+    Actor* playerActor = nullptr;
+    bool playIntroCinematic = false;
+    bool loadFromInterface = false;
+    bool placeAtEntrance = false;
+    std::uint32_t previousLevel = GameEvent::NoLevel;
+    float mouseSensitivity = 0.0f;
+
+private:
+    // The engine's video service plays a video now.
+    static bool VideoPlaying();
+    void StartLevelLoad();
+    LevelLoadRequest TakeLoadRequest();
+    void RunLoader(const LevelLoadRequest& request);
+    // Main thread: joins a finished or running loader and completes its load.
+    void JoinLoader();
+    // Main thread: when the running load is done, delivers its results and runs what waited for it.
+    void CompleteLoadIfDone();
+    void CompleteLoad();
+    void UnloadLevelPhysics(const std::string& leavingLevelName);
+    void PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpointIndex);
+    void BuildCameraRig(const LevelLoadRequest& request);
+    void PlayOpeningCinematic();
+    void SelectSunLight();
+    void MoveCraterIntoPlace(Actor& crater);
+    // The next free entry of the list's table, reset to its defaults; null once the table is full.
+    RenderEntry* NextRenderEntry(RenderEntry* table, RenderList& list);
+    bool AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, MeshComponent& mesh,
+                         bool withFrameState);
+    void OnDebugToggleFreeCam(const GameInputEvent::DebugToggleFreeCam& event);
+    void OnTestAnimationSystem(const GameInputEvent::TestAnimationSystem& event);
 
     std::uint64_t quitAfterFrames = 0;
+    bool startedInLevel = false;  // "ovlevel": straight into a level, without the menus
+
+    // Level loading. loadInFlight: from the start of a load until the main thread has taken its results.
+    bool loadInFlight = false;
+    std::atomic<bool> loaderFinished{false};
+    std::string loadedLevelName;  // the level whose physics scene exists
+    std::mutex loaderResultsMutex;
+    std::vector<std::function<void()>> loaderResults;
+    std::vector<std::function<void()>> afterLoad;
+
+    // Scene submission, reused from frame to frame.
+    std::unique_ptr<RenderEntry[]> renderEntries;
+    std::unique_ptr<RenderEntry[]> bakeEntries;  // made at the first bake
+    RenderList frameRenderList;
+    RenderList bakeRenderList;
+    std::vector<Actor*> frameCandidates;
+    std::vector<Actor*> bakeCandidates;
+    bool renderTableFullLogged = false;
 };

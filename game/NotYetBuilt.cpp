@@ -1,102 +1,113 @@
 #include "game/NotYetBuilt.h"
 
-#include <vector>
+#include <atomic>
+#include <utility>
 
-#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/ServiceRegistry.h"
-#include "engine/render/GraphicsEngine.h"
-#include "engine/render/RenderList.h"
-#include "engine/world/Actor.h"
-#include "engine/world/Scene.h"
-#include "engine/world/SceneProvider.h"
-#include "engine/world/components/CameraComponent.h"
-#include "engine/world/components/LightComponent.h"
-#include "engine/world/components/MeshComponent.h"
-#include "engine/world/components/PerspectiveProjection.h"
+#include "engine/core/event/Event.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/rive/RiveScene.h"
+#include "game/Game.h"
 
-namespace Kiv::NotYetBuilt
+namespace GameNotYetBuilt
 {
+namespace
+{
+std::atomic<GameplayCallRecorder> gameplayRecorder{nullptr};
+}  // namespace
 
-void CollectScene(const Scene& scene, std::vector<RenderEntry>& entries, std::vector<Light*>& lights)
+void CreateEffectManager() {}
+void ResetEffects() {}
+void UpdateEffects(float) {}
+
+void CreateDialogueController() {}
+void InitializeInputBindings() {}
+
+void CreateProgressManagers() {}
+void ResetProgressManagers() {}
+void SetProgressTotals(std::uint16_t, std::uint16_t) {}
+void BeginLevelProgress(const std::string& levelName, Scene*)
 {
-    entries.clear();
-    lights.clear();
-    std::int32_t objectId = 0;
-    for (Actor* actor : scene.GetActors())
-    {
-        ++objectId;
-        if (actor == nullptr)
-        {
-            continue;
-        }
-        if (LightComponent* light = actor->GetComponent<LightComponent>())
-        {
-            if (Light* placed = light->UpdateLight())
-            {
-                lights.push_back(placed);
-            }
-        }
-        MeshComponent* mesh = actor->visible != 0 ? actor->GetComponent<MeshComponent>() : nullptr;
-        if (mesh == nullptr || mesh->GetMesh() == nullptr)
-        {
-            continue;
-        }
-        RenderEntry& entry = entries.emplace_back();
-        entry.mesh = mesh->GetMesh().get();
-        entry.batchKeys = &mesh->renderKeys;
-        entry.worldTransform = actor->transform;
-        entry.materials = &mesh->GetMaterials();
-        entry.renderFlags = mesh->renderFlags;
-        entry.objectId = objectId;
-        // An animated actor is drawn with its animator's palette, which stays put until the frame is
-        // recorded.
-        if (const AnimatorComponent* animator = actor->GetComponent<AnimatorComponent>())
-        {
-            entry.skinned = true;
-            entry.skinningPalette = animator->GetBoneTransforms().data();
-        }
-    }
+    Call("CheckpointManager::BeginLevel " + levelName, nullptr);
+}
+std::uint16_t GetLevelCollectibleTotal(const std::string&)
+{
+    return 0;
+}
+std::uint16_t GetCollectedCount()
+{
+    return 0;
+}
+std::uint16_t GetLevelCrewmateCount(const std::string&)
+{
+    return 0;
+}
+std::uint16_t GetRescuedCount()
+{
+    return 0;
+}
+void RegisterCheckpoints(const std::string&, Scene*) {}
+std::uint16_t GetCheckpointIndex(const std::string&)
+{
+    return 0;
+}
+bool IsGlideUnlocked()
+{
+    return false;
+}
+CommonUtilities::Matrix4x4<float> GetHubTransform()
+{
+    return {};
+}
+CommonUtilities::Matrix4x4<float> GetCheckpointTransform()
+{
+    return {};
+}
+void SetCurrentTransform(const CommonUtilities::Matrix4x4<float>&) {}
+
+const float* EnemyDeathTimer(Actor&)
+{
+    return nullptr;
+}
+void AppendEffects(RenderList&, const std::function<RenderEntry*()>&) {}
+Light* SunLight(Actor*)
+{
+    return nullptr;
+}
+void BakeShadows(const RenderList&) {}
+
+void SetGameplayCallRecorder(GameplayCallRecorder recorder)
+{
+    gameplayRecorder.store(recorder);
 }
 
-void RenderScene(GraphicsCommandList& commandList)
+void Call(std::string what, Component* target, Actor* actor, std::vector<float> values)
 {
-    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
-    if (!graphics.IsInitialized())
+    if (const GameplayCallRecorder recorder = gameplayRecorder.load())
     {
-        return;
+        recorder(GameplayCall{std::move(what), target, actor, std::move(values)});
     }
-    const GraphicsEngine::ClientSize client = graphics.GetClientSize();
-    if (client.width == 0 || client.height == 0)
-    {
-        return;
-    }
-    // Kept from frame to frame, so that a frame allocates nothing once the scene's size is reached.
-    static std::vector<RenderEntry> entries;
-
-    CommonUtilities::Matrix4x4<float> camera;
-    PerspectiveProjection projection(57.3f, 1.0f, 350000.0f, client.width, client.height);
-    Actor* cameraActor = FindFirstActorWithTag("camera");
-    if (cameraActor != nullptr)
-    {
-        camera = cameraActor->transform;
-        if (const CameraComponent* component = cameraActor->GetComponent<CameraComponent>())
-        {
-            projection = component->GetProjection();
-        }
-    }
-    // Kept from frame to frame, like the entries.
-    static RenderList renderList;
-    entries.clear();
-    renderList.lights.clear();
-    const SceneProvider* provider = ServiceRegistry::Get<SceneProvider>();
-    if (provider != nullptr && provider->scene != nullptr)
-    {
-        CollectScene(*provider->scene, entries, renderList.lights);
-    }
-    renderList.entries = entries.data();
-    renderList.entryCount = static_cast<std::uint32_t>(entries.size());
-    graphics.RenderFrame(commandList, camera, projection.GetProjection(), projection.GetInverseProjection(),
-                         renderList, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
 }
+}  // namespace GameNotYetBuilt
 
-}  // namespace Kiv::NotYetBuilt
+// The interface flow is not built: the splash and interface scenes are loaded and drawn, the level requests
+// and the new game are listened to, and the game starts paused on the menu backdrop with the splash showing;
+// what binds the interface to the game (its properties, the splash's end, the pause, the HUD, the hidden
+// cursor) is not there yet.
+void Game::InitializeRive()
+{
+    interfaceVisible = true;
+    splashScene = std::make_unique<Kiv::RiveScene>();
+    splashScene->Load("Rive/splash.riv");
+    splashScene->SetInputEnabled(false);
+    interfaceScene = std::make_unique<Kiv::RiveScene>();
+    interfaceScene->Load("Rive/qz_interface.riv");
+    splashShowing = true;
+    ignoreAnyKey = true;
+    interfaceScene->SetInputEnabled(false);
+    Subscribe<GameEvent::RequestBeginLoadLevel>(this, &Game::OnRequestBeginLoadLevel);
+    Subscribe<GameEvent::StartGame>(this, &Game::OnStartGame);
+    SetPaused(true);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::DebugTextManager>());
+    Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>()->Initialize("Rive/debugtext.riv", "text");
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game in Release and runs it. Extra arguments go to the game
-# (for example: scripts/run-game.sh ovlevel=Levels/lv02).
+# (for example: scripts/run-game.sh ovlevel=EngineAssets/Levels/lv02).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -9,8 +9,15 @@ std::unordered_map<std::type_index, ServiceRegistry::Entry>& ServiceRegistry::Se
     return services;
 }
 
+std::vector<std::type_index>& ServiceRegistry::Order()
+{
+    static std::vector<std::type_index> order;
+    return order;
+}
+
 void ServiceRegistry::Clear()
 {
+    Order().clear();
     auto& services = Services();
     // Destroy outside the map so a service destructor that looks up the registry sees a consistent map.
     auto old = std::move(services);

@@ -1,7 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace Kiv
 {
@@ -44,9 +46,31 @@ public:
         else
         {
             services.emplace(key, std::move(entry));
+            Order().push_back(key);
         }
         return true;
     }
+
+    // Destroys the service of type T, when one is registered.
+    template <typename T>
+    static void Remove()
+    {
+        auto& services = Services();
+        const std::type_index key(typeid(T));
+        const auto it = services.find(key);
+        if (it == services.end())
+        {
+            return;
+        }
+        Entry doomed = std::move(it->second);
+        services.erase(it);
+        auto& order = Order();
+        order.erase(std::remove(order.begin(), order.end(), key), order.end());
+        doomed.reset();  // destroyed outside the map, as Clear does
+    }
+
+    // The registered types in the order they were first registered (a replacement keeps its place).
+    static const std::vector<std::type_index>& RegistrationOrder() { return Order(); }
 
     template <typename T>
     static void DeleteService(void* object)
@@ -60,5 +84,6 @@ public:
 private:
     using Entry = std::unique_ptr<void, void (*)(void*)>;
     static std::unordered_map<std::type_index, Entry>& Services();
+    static std::vector<std::type_index>& Order();
 };
 }  // namespace Kiv

@@ -2,6 +2,7 @@
 
 #include "engine/core/audio/AudioHooks.h"
 #include "engine/world/Actor.h"
+#include "engine/world/components/PhysXCharacterControllerComponent.h"
 
 namespace Kiv
 {
@@ -12,12 +13,27 @@ bool ActorTransform(const Actor& actor, CommonUtilities::Matrix4x4<float>& trans
     transform = actor.transform;
     return true;
 }
+
+// The listener moves with what it follows: an actor with a character controller hears with the
+// controller's velocity.
+bool ControllerVelocity(Actor& actor, CommonUtilities::Vector3<float>& velocity)
+{
+    const PhysXCharacterControllerComponent* controller =
+        actor.GetComponent<PhysXCharacterControllerComponent>();
+    if (controller == nullptr)
+    {
+        return false;
+    }
+    velocity = controller->GetVelocity();
+    return true;
+}
 }  // namespace
 
 void InstallWorldAudioHooks()
 {
     AudioHooks hooks;
     hooks.actorTransform = &ActorTransform;
+    hooks.controllerVelocity = &ControllerVelocity;
     AudioHooks::Install(hooks);
 }
 }  // namespace Kiv

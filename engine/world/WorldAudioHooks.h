@@ -2,7 +2,7 @@
 
 namespace Kiv
 {
-// Lets the audio service read actors' transforms. Called once at start-up, before other threads run. The
-// character controller's velocity joins when that component exists.
+// Lets the audio service read actors' transforms and their character controllers' velocities. Called once
+// at start-up, before other threads run.
 void InstallWorldAudioHooks();
 }  // namespace Kiv

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "XwdImage.h"
+#include "tests/engine/render/ReferenceImage.h"
 
 namespace
 {
@@ -69,7 +71,7 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
 
     const std::string& log = run.standardOutput;
-    EXPECT_NE(log.find("Game started"), std::string::npos) << log;
+    EXPECT_NE(log.find("Game started in level lvmenu"), std::string::npos) << log;
     // The window is placed borderless over its display: SDL's offscreen display is 1024 x 768.
     EXPECT_NE(log.find("Engine started: window 1024x768"), std::string::npos) << log;
     EXPECT_NE(log.find("Quitting after 8 frames"), std::string::npos) << log;
@@ -146,6 +148,93 @@ TEST(Game, RunsInAnXServerWindow)
         << run.standardOutput;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after 4 frames"), std::string::npos)
         << run.standardOutput;
+}
+
+// "ovlevel" names a level folder: the game starts in that level, its name taken from the folder's last part.
+TEST(Game, CommandLineLevelStartsThere)
+{
+    struct Case
+    {
+        std::string argument;
+        std::string level;
+    };
+    const std::string levels = (BinDir() / "Assets" / "Levels").string();
+    const std::vector<Case> cases = {
+        {"ovlevel=" + levels + "/lvhub", "lvhub"},
+        {"ovlevel=" + levels + "\\lv02", "lv02"},
+    };
+    for (const Case& c : cases)
+    {
+        const ProgramRun run =
+            RunProgram(BinDir() / "pellow", {c.argument}, With(Headless, "KIV_QUIT_AFTER_FRAMES=3"),
+                       Scratch("ovlevel-" + c.level));
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+        EXPECT_NE(run.standardOutput.find("Game started in level " + c.level), std::string::npos)
+            << run.standardOutput;
+    }
+}
+
+// The hub as a player sees it at start: under an X server at 640x360, the game started in the hub is
+// photographed while its level runs, and the picture is compared with the reference. A frame of the sanitizer
+// build on a loaded machine can take seconds, so the screen is dumped several times after the level runs and
+// the latest dump that matches counts: the view is still once the camera has settled.
+TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
+{
+    if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xwd"))
+    {
+        GTEST_SKIP() << "xvfb-run or xwd is not installed";
+    }
+    const fs::path folder = Scratch("xvfb-hub");
+    constexpr int Shots = 6;
+    const std::string game = (BinDir() / "pellow").string();
+    const std::string level = "ovlevel=" + (BinDir() / "Assets/Levels/lvhub").string();
+    // The game runs in the background; once it logs that the hub runs, the screen is dumped every two
+    // seconds, then the game is asked to close.
+    const std::string script = "'" + game + "' '" + level + "' > '" + (folder / "game.txt").string() +
+                               "' 2>&1 & pid=$!\n"
+                               "for i in $(seq 1200); do grep -q 'Level lvhub running' '" +
+                               (folder / "game.txt").string() +
+                               "' && break; sleep 0.1; done\n"
+                               "for shot in $(seq " +
+                               std::to_string(Shots) + "); do sleep 2; xwd -root -silent -out '" +
+                               (folder / "hub").string() +
+                               "'$shot.xwd; done\n"
+                               "kill -TERM $pid; wait $pid; status=$?\n"
+                               "cat '" +
+                               (folder / "game.txt").string() + "'\nexit $status\n";
+    const ProgramRun run = RunProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", "/bin/sh", "-c", script},
+        {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy"}, folder / "run");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Game started in level lvhub"), std::string::npos)
+        << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Sounds: 40 of 40 bound, music playing"), std::string::npos)
+        << run.standardOutput;
+
+    // The software rasteriser is deterministic; the tolerance covers small differences between its versions.
+    // When references are being rewritten, the latest dump is the one written.
+    const int oldestCompared = std::getenv("KIV_UPDATE_REFERENCE_IMAGES") != nullptr ? Shots : 1;
+    ::testing::AssertionResult latest = ::testing::AssertionFailure();
+    for (int shot = Shots; shot >= oldestCompared; --shot)
+    {
+        XwdImage image;
+        std::string error;
+        ASSERT_TRUE(ReadXwd(folder / ("hub" + std::to_string(shot) + ".xwd"), image, error)) << error;
+        ASSERT_EQ(image.width, 640u);
+        ASSERT_EQ(image.height, 360u);
+        ::testing::AssertionResult result = RenderTest::MatchesReferenceImage(
+            image.rgba, image.width, image.height, "hub_640x360", 6, 0.01, "tests/game/reference");
+        if (result)
+        {
+            return;
+        }
+        if (shot == Shots)
+        {
+            latest = result;
+        }
+    }
+    EXPECT_TRUE(latest) << "no dump of the running hub matches the reference";
 }
 
 TEST(Game, UnusableLevelListEndsStartUpSilently)

@@ -191,7 +191,8 @@ void AddTextLabels(const Value& actor, const CommonUtilities::Matrix4x4<float>& 
 }
 }  // namespace
 
-std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, const bool* cancel) const
+std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, const bool* cancel,
+                                                    bool makeLabels) const
 {
     const std::filesystem::path resolved = ResolveAssetPath(path);
     if (resolved.empty())
@@ -223,7 +224,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
             break;
         }
         ActorRecord record;
-        if (!ReadActorRecord(entry, record))
+        if (!ReadActorRecord(entry, record, makeLabels))
         {
             continue;
         }
@@ -245,7 +246,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
     return result;
 }
 
-bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out)
+bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out, bool makeLabels)
 {
     if (!value.IsObject())
     {
@@ -283,7 +284,7 @@ bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out)
     out.name = std::move(name);
     out.archetype = kind;
     out.transform = ConvertEditorTransform(values, withRotation);
-    if (kind == ActorArchetype::TextRenderActor)
+    if (kind == ActorArchetype::TextRenderActor && makeLabels)
     {
         AddTextLabels(value, out.transform);
     }

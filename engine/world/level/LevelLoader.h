@@ -28,8 +28,10 @@ public:
     bool LoadLevelList();
 
     // The level's actors in file order; empty when the file cannot be read, partial when the cancel flag
-    // is found set (a null flag is never set).
-    std::vector<ActorRecord> LoadLevelFile(const std::string& path, const bool* cancel) const;
+    // is found set (a null flag is never set). Text actors make their world labels while the file is read,
+    // unless the read only counts (makeLabels false).
+    std::vector<ActorRecord> LoadLevelFile(const std::string& path, const bool* cancel,
+                                           bool makeLabels = true) const;
 
     // Turns the records into actors with their components in the scene (it owns them from then on), by
     // their tags and component kinds, then builds the scene's octree over the level's static meshes and
@@ -40,7 +42,7 @@ public:
     // The box around the origin and the static meshes of the last spawned level.
     const BoxBounds& GetLevelBounds() const { return levelBounds; }
 
-    static bool ReadActorRecord(const rapidjson::Value& value, ActorRecord& out);
+    static bool ReadActorRecord(const rapidjson::Value& value, ActorRecord& out, bool makeLabels = true);
     static std::shared_ptr<ComponentRecord> ReadComponentRecord(const rapidjson::Value& value);
     static std::shared_ptr<ComponentRecord> ReadLightRecord(const rapidjson::Value& value,
                                                             const ComponentRecord& base);

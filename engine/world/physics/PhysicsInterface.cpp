@@ -92,6 +92,7 @@ struct PhysicsInterface::Impl
     std::deque<PhysicsMaterial> materials;
     const PhysicsMaterial* defaultMaterial = nullptr;
     PhysicsScene* activeScene = nullptr;
+    PhysicsScene* dispatchingScene = nullptr;  // the scene whose trigger events are being delivered
     std::unordered_map<std::string, std::unique_ptr<PhysicsScene>> scenes;
     // Reused every step.
     std::vector<PoseUpdate> poses;
@@ -174,6 +175,12 @@ bool PhysicsInterface::DestroyScene(const std::string& name)
     {
         impl->activeScene = nullptr;
     }
+    if (impl->dispatchingScene == it->second.get())
+    {
+        // A trigger handler of this scene's step: the step's remaining events name its objects.
+        impl->simulationCallback.AbandonTriggers();
+        impl->dispatchingScene = nullptr;
+    }
     impl->scenes.erase(it);
     return true;
 }
@@ -190,8 +197,10 @@ void PhysicsInterface::Step(float dt)
     impl->activeScene->Step(dt, impl->poses, impl->triggerEvents);
     impl->simulationCallback.onAdvance(impl->poses.data(), impl->poses.size());
     // The events are dispatched from the service's own list, so a handler may create bodies or even
-    // destroy the scene.
+    // destroy the scene (which ends the dispatch).
+    impl->dispatchingScene = impl->activeScene;
     impl->simulationCallback.onTrigger(impl->triggerEvents.data(), impl->triggerEvents.size());
+    impl->dispatchingScene = nullptr;
 }
 
 PhysicsScene* PhysicsInterface::GetActiveScene() const

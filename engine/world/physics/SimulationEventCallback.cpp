@@ -40,7 +40,8 @@ bool SimulationEventCallback::AddContactPair(Actor* a, Actor* b)
 
 void SimulationEventCallback::onTrigger(const TriggerEvent* events, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
+    triggersAbandoned = false;
+    for (std::size_t i = 0; i < count && !triggersAbandoned; ++i)
     {
         Actor* trigger = events[i].trigger->GetOwner();
         Actor* other = events[i].other->GetOwner();
@@ -51,14 +52,21 @@ void SimulationEventCallback::onTrigger(const TriggerEvent* events, std::size_t 
         if (events[i].enter)
         {
             ActorLink::TriggerEnter(trigger, other);
-            ActorLink::TriggerEnter(other, trigger);
+            if (!triggersAbandoned)
+            {
+                ActorLink::TriggerEnter(other, trigger);
+            }
         }
         else
         {
             ActorLink::TriggerExit(trigger, other);
-            ActorLink::TriggerExit(other, trigger);
+            if (!triggersAbandoned)
+            {
+                ActorLink::TriggerExit(other, trigger);
+            }
         }
     }
+    triggersAbandoned = false;
 }
 
 void SimulationEventCallback::onAdvance(const PoseUpdate* poses, std::size_t count)

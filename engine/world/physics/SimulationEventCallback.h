@@ -30,14 +30,20 @@ public:
     SimulationEventCallback();
     virtual ~SimulationEventCallback();
 
+    // Calls enter or exit on both actors of every pair, trigger side first. A handler that destroys the
+    // scene the events came from (AbandonTriggers) ends the delivery: the remaining events name objects of
+    // that scene and are dropped unread.
     void onTrigger(const TriggerEvent* events, std::size_t count);
     void onAdvance(const PoseUpdate* poses, std::size_t count);
+    // Called while onTrigger runs, when the stepped scene goes away.
+    void AbandonTriggers() { triggersAbandoned = true; }
 
     void ClearContactPairs() { contactPairs.clear(); }
     // Inserts the pair (lower address first); true when it was new.
     bool AddContactPair(Actor* a, Actor* b);
 
 private:
+    bool triggersAbandoned = false;
     std::unordered_set<std::pair<Actor*, Actor*>, PairHash> contactPairs;
 };
 }  // namespace Kiv

@@ -61,4 +61,28 @@ TEST_F(ServiceRegistryTest, KeyedByTheRegisteredStaticType)
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Derived>()->id, 1);
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Counted>()->id, 0);
 }
+TEST_F(ServiceRegistryTest, RegistrationOrderAndRemoval)
+{
+    struct Other
+    {
+    };
+    Kiv::ServiceRegistry::Register(std::make_unique<Counted>(0, destroyed));
+    Kiv::ServiceRegistry::Register(std::make_unique<Other>());
+    Kiv::ServiceRegistry::Register(std::make_unique<Counted>(1, destroyed), true);  // keeps its place
+    Kiv::ServiceRegistry::Register(std::make_unique<Derived>(2, destroyed));
+    using Order = std::vector<std::type_index>;
+    EXPECT_EQ(Kiv::ServiceRegistry::RegistrationOrder(),
+              (Order{typeid(Counted), typeid(Other), typeid(Derived)}));
+
+    Kiv::ServiceRegistry::Remove<Counted>();
+    EXPECT_EQ(destroyed[1], 1);
+    EXPECT_FALSE(Kiv::ServiceRegistry::Has<Counted>());
+    Kiv::ServiceRegistry::Remove<Counted>();  // nothing registered: nothing happens
+    EXPECT_EQ(destroyed[1], 1);
+    EXPECT_EQ(Kiv::ServiceRegistry::RegistrationOrder(), (Order{typeid(Other), typeid(Derived)}));
+    Kiv::ServiceRegistry::Register(std::make_unique<Counted>(3, destroyed));
+    EXPECT_EQ(Kiv::ServiceRegistry::RegistrationOrder().back(), std::type_index(typeid(Counted)));
+    Kiv::ServiceRegistry::Clear();
+    EXPECT_TRUE(Kiv::ServiceRegistry::RegistrationOrder().empty());
+}
 }  // namespace

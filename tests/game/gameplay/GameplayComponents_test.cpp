@@ -7,7 +7,10 @@
 #include "game/gameplay/AIMovement.h"
 #include "game/gameplay/CameraAssistComponent.h"
 #include "game/gameplay/CameraCinematicComponent.h"
+#include "game/gameplay/CameraCollisionComponent.h"
 #include "game/gameplay/CameraControllerComponent.h"
+#include "game/gameplay/CameraFollowComponent.h"
+#include "game/gameplay/CameraFreeComponent.h"
 #include "game/gameplay/CameraOrbitComponent.h"
 #include "game/gameplay/CheckpointComponent.h"
 #include "game/gameplay/ChestComponent.h"
@@ -42,7 +45,8 @@ using GameplayComponentTypes = ::testing::Types<
     CrewmateShipComponent, DeathzoneComponent, GlideCollectibleComponent, LevelTransitionComponent,
     PhysXPlayerControllerComponent, PlayerAbilityComponent, PlayerInputComponent, PlayerMovementComponent,
     PlayerStateComponent, ShipComponent, ShipUITrigger, SpikeComponent, CameraControllerComponent,
-    CameraOrbitComponent, CameraAssistComponent, CameraCinematicComponent>;
+    CameraOrbitComponent, CameraAssistComponent, CameraCinematicComponent, CameraFollowComponent,
+    CameraFreeComponent, CameraCollisionComponent>;
 TYPED_TEST_SUITE(GameplayComponent, GameplayComponentTypes);
 
 TYPED_TEST(GameplayComponent, AddedFromTheOwnerAndFoundByType)

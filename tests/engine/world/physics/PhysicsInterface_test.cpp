@@ -8,6 +8,8 @@
 #include "PhysicsTestSupport.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Component.h"
 #include "engine/world/NotYetBuilt.h"
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/ConvexMesh.h"
@@ -419,6 +421,53 @@ TEST_F(PhysicsTriggers, HandlerMayDestroyTheSceneDuringDispatch)
     ASSERT_EQ(Events(zone).size(), 1u);
     EXPECT_TRUE(Physics().DestroyScene("Test"));
     Step();
+}
+
+// A level change from a trigger handler: the physics scene goes away while the step still has events.
+class SceneDestroyingHandler : public Component
+{
+public:
+    explicit SceneDestroyingHandler(Actor* owner) : Component(owner) {}
+    void OnCollisionEnter(const CollisionInfo&) override
+    {
+        ++calls;
+        Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>()->DestroyScene("Test");
+    }
+    int calls = 0;
+};
+
+TEST_F(PhysicsTriggers, HandlerDestroyingTheSceneMidDispatchDropsTheRemainingEvents)
+{
+    // One zone over three crates: three pairs begin in the same step, each reported to both sides.
+    Actor* zone = MakeActor();
+    SceneDestroyingHandler* handler = zone->AddComponent<SceneDestroyingHandler>();
+    AddBox(PhysXActorType::Trigger, {0, 0, 0}, {200, 200, 200}, zone);
+    Actor* crates[3] = {MakeActor(), MakeActor(), MakeActor()};
+    for (int i = 0; i < 3; ++i)
+    {
+        AddBox(PhysXActorType::Kinematic, {static_cast<float>(i * 50), 0, 0}, {10, 10, 10}, crates[i]);
+    }
+    Step();
+    EXPECT_EQ(handler->calls, 1) << "the first enter destroys the scene; no later event is delivered";
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].first, zone);
+    for (Actor* crate : crates)
+    {
+        EXPECT_TRUE(Events(crate).empty());
+    }
+    EXPECT_EQ(Physics().FindScene("Test"), nullptr);
+    Step();  // nothing active any more
+
+    // A new scene steps and reports as before.
+    Physics().CreateScene("Test");
+    Physics().SetActiveScene("Test");
+    Actor* second = MakeActor();
+    Actor* box = MakeActor();
+    AddBox(PhysXActorType::Trigger, {0, 0, 0}, {100, 100, 100}, second);
+    AddBox(PhysXActorType::Kinematic, {0, 0, 0}, {10, 10, 10}, box);
+    Step();
+    EXPECT_EQ(Events(second).size(), 1u);
+    EXPECT_EQ(Events(box).size(), 1u);
 }
 
 // The same world built and stepped twice gives the same bits.

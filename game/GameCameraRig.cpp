@@ -1,0 +1,131 @@
+#include "engine/core/event/Event.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/components/CameraComponent.h"
+#include "game/Game.h"
+#include "game/NotYetBuilt.h"
+#include "game/gameplay/CameraAssistComponent.h"
+#include "game/gameplay/CameraCinematicComponent.h"
+#include "game/gameplay/CameraCollisionComponent.h"
+#include "game/gameplay/CameraControllerComponent.h"
+#include "game/gameplay/CameraFollowComponent.h"
+#include "game/gameplay/CameraFreeComponent.h"
+#include "game/gameplay/CameraKeyframe.h"
+#include "game/gameplay/CameraOrbitComponent.h"
+#include "game/gameplay/PlayerStateComponent.h"
+
+namespace
+{
+using Vec3 = CommonUtilities::Vector3<float>;
+
+// The orbit camera looks at the player's chest and widens from 55 to 70 degrees as it looks down.
+const Vec3 PlayerLookOffset{0.0f, 190.0f, 0.0f};
+constexpr float OrbitMinFov = 55.0f;
+constexpr float OrbitMaxFov = 70.0f;
+constexpr float MenuCameraFov = 90.0f;
+constexpr float IntroStunSeconds = 1.0f;
+const Vec3 IntroCameraOffset{-6000.0f, 3000.0f, 2000.0f};
+
+CameraKeyframe Key(float time, const Vec3& position, const Vec3& lookAt, bool curved, float trauma,
+                   float shakeSeconds)
+{
+    CameraKeyframe key;
+    key.myTime = time;
+    key.myPosition = position;
+    key.myUseLookAt = true;
+    key.myLookAtPoint = lookAt;
+    key.myCurved = curved;
+    key.myUseControlPoint = false;
+    key.mySmooth = false;
+    key.myShakeTrauma = trauma;
+    key.myShakeDuration = shakeSeconds;
+    return key;
+}
+}  // namespace
+
+std::vector<CameraKeyframe> Game::MakeOpeningCinematic(const CommonUtilities::Matrix4x4<float>& player)
+{
+    const Vec3 p = player.GetPosition();
+    const Vec3 forward = player.GetForward().GetNormalized();  // zero when the row has no length
+    std::vector<CameraKeyframe> keys;
+    keys.reserve(5);
+    keys.push_back(Key(0.0f, p + IntroCameraOffset, p + Vec3{-5500.0f, 2750.0f, 2000.0f}, false, 1.3f, 3.0f));
+    // The second key turns the camera toward the world origin.
+    keys.push_back(Key(3.0f, p + Vec3{-5500.0f, 2750.0f, 2000.0f}, Vec3{}, false, 1.3f, 4.0f));
+    keys.push_back(Key(6.0f, p + Vec3{-5000.0f, 2750.0f, 1000.0f}, p + Vec3{-3000.0f, 2250.0f, 250.0f}, false,
+                       60.0f, 1.0f));
+    keys.push_back(Key(10.0f, p + Vec3{-3000.0f, 2250.0f, 250.0f}, p, true, 60.0f, 1.0f));
+    CameraKeyframe last = Key(12.0f, p + Vec3{0.0f, 30.0f, 0.0f}, p + Vec3{0.0f, 0.0f, 200.0f * forward.z},
+                              false, 200.0f, 3.0f);
+    last.myHasEvent = true;
+    last.myEventKind = static_cast<std::int32_t>(CameraKeyframeEventKind::MoveCraters);
+    keys.push_back(std::move(last));
+    return keys;
+}
+
+void Game::BuildCameraRig(const LevelLoadRequest& request)
+{
+    if (request.levelIndex == 0)
+    {
+        // The menu backdrop: the placed camera's view, no player.
+        for (Actor* actor : scene->GetActors())
+        {
+            if (actor->archetype == ActorArchetype::Player)
+            {
+                actor->SetActive(false);
+            }
+            else if (actor->archetype == ActorArchetype::CameraActor)
+            {
+                cameraActor->GetComponent<CameraComponent>()->GetProjection().SetFov(MenuCameraFov);
+                cameraActor->transform = actor->transform;
+                activeCamera = cameraActor;
+            }
+        }
+        return;
+    }
+
+    auto* controller = cameraActor->AddComponent<CameraControllerComponent>();
+    auto* orbit = cameraActor->AddComponent<CameraOrbitComponent>();
+    cameraActor->AddComponent<CameraFollowComponent>();
+    cameraActor->AddComponent<CameraFreeComponent>();
+    cameraActor->AddComponent<CameraCinematicComponent>();
+    auto* assist = cameraActor->AddComponent<CameraAssistComponent>();
+    if (playerActor != nullptr)
+    {
+        orbit->SetTargetOffset(PlayerLookOffset);
+        orbit->SetFollowTarget(playerActor);
+        orbit->SetFovRange(OrbitMinFov, OrbitMaxFov);
+        orbit->AlignYawToTarget();
+        orbit->ResetPitch();
+        orbit->myMouseSensitivity = request.mouseSensitivity;
+        controller->SetMode(CameraMode::Orbit);
+        assist->SetPlayerState(playerActor->GetComponent<PlayerStateComponent>());
+        assist->SetEnabled(true);
+        if (request.playIntroCinematic)
+        {
+            PlayOpeningCinematic();
+        }
+    }
+    // With or without a player, the collision sweep is the rig's last component.
+    auto* collision = cameraActor->AddComponent<CameraCollisionComponent>();
+    collision->myTarget = playerActor;
+    collision->SetTargetOffset(orbit->myOffset);
+    collision->mySweepDistance = orbit->myMaxDistance;
+}
+
+void Game::PlayOpeningCinematic()
+{
+    cameraActor->GetComponent<CameraControllerComponent>()->SetMode(CameraMode::Cinematic);
+    cameraActor->transform.SetPosition(playerActor->transform.GetPosition() + IntroCameraOffset);
+    GameEvent::CameraEvent event;
+    event.myKeyframes = MakeOpeningCinematic(playerActor->transform);
+    cameraActor->GetComponent<CameraAssistComponent>()->SetEnabled(true);
+    // Only the components of this level listen: the camera controller built just above.
+    Kiv::Event::Dispatch(event);
+    playerActor->SetActive(false);
+    PostToMainThread([this] { playIntroCinematic = false; });
+    if (auto* state = playerActor->GetComponent<PlayerStateComponent>())
+    {
+        state->SetStatus(PlayerStatus::Stunned, IntroStunSeconds);
+    }
+}

@@ -1,0 +1,393 @@
+#include <exception>
+#include <utility>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/core/Logging.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/core/audio/Audio.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/events/RiveEvents.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/rive/RiveValues.h"
+#include "engine/render/rive/RiveViewModelHandle.h"
+#include "engine/script/NodeScriptManager.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
+#include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/PhysXCharacterControllerComponent.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelManager.h"
+#include "engine/world/physics/GeometryLibrary.h"
+#include "engine/world/physics/PhysicsInterface.h"
+#include "game/Game.h"
+#include "game/LevelTotals.h"
+#include "game/NotYetBuilt.h"
+#include "game/gameplay/PlayerAbilityComponent.h"
+
+namespace
+{
+constexpr std::int32_t HubLevel = 1;
+constexpr std::int32_t LoadingPage = 2;
+
+Kiv::LevelManager& Levels()
+{
+    return *Kiv::ServiceRegistry::Get<Kiv::LevelManager>();  // registered by Init before any level
+}
+
+// Puts the actor and its character controller's foot at the transform.
+void MoveActorTo(Actor& actor, const CommonUtilities::Matrix4x4<float>& transform)
+{
+    actor.transform = transform;
+    if (auto* controller = actor.GetComponent<PhysXCharacterControllerComponent>())
+    {
+        controller->SetFootPosition(transform.GetPosition());
+    }
+}
+
+template <typename Event>
+void Raise(Game& game, Event event)
+{
+    game.PostToMainThread([event] { Kiv::Event::Dispatch(event); });
+}
+}  // namespace
+
+void Game::OnRequestBeginLoadLevel(const GameEvent::RequestBeginLoadLevel& event)
+{
+    // Selecting the level changes what a running load reads, so it waits for that load.
+    WhenNoLoadInFlight(
+        [this, event]
+        {
+            Levels().SetLevelIndex(event.myTargetLevel);
+            if (!event.myFromInterface)
+            {
+                placeAtEntrance = event.myPreviousLevel != GameEvent::NoLevel;
+            }
+            previousLevel = static_cast<std::uint32_t>(event.myPreviousLevel);
+            RequestLevelLoad(event.myFromInterface);
+        });
+}
+
+void Game::RequestLevelLoad(bool fromInterface)
+{
+    loadRequested = true;
+    if (Levels().GetCurrentLevelIndex() != 0)
+    {
+        if (interfaceScene && interfaceScene->GetViewModelHandle() != nullptr)
+        {
+            SetEnumIndex(interfaceScene->GetViewModelHandle()->GetProperty("currentPage"), LoadingPage);
+        }
+        loadFromInterface = fromInterface;
+    }
+}
+
+void Game::OnStartGame(const GameEvent::StartGame&)
+{
+    WhenNoLoadInFlight(
+        [this]
+        {
+            GameNotYetBuilt::ResetProgressManagers();
+            CountLevelTotals();
+            Kiv::Event::Dispatch(GameEvent::SetShipUIVisibility{false});
+            playIntroCinematic = true;
+        });
+}
+
+void Game::CountLevelTotals()
+{
+    const LevelTotals totals =
+        ::CountLevelTotals(::ResolveAssetPath("Levels/").string(), LevelLoader::Get().GetLevelNames());
+    GameNotYetBuilt::SetProgressTotals(totals.collectibles, totals.crewmates);
+}
+
+void Game::WhenNoLoadInFlight(std::function<void()> action)
+{
+    if (!loadInFlight)
+    {
+        action();
+        return;
+    }
+    afterLoad.push_back(std::move(action));
+}
+
+void Game::PostToMainThread(std::function<void()> action)
+{
+    std::lock_guard lock(loaderResultsMutex);
+    loaderResults.push_back(std::move(action));
+}
+
+void Game::CompleteLoadIfDone()
+{
+    // The running flag is the loader's last write (and loaderFinished follows a failed load): once either
+    // is seen, every result of the load has been posted.
+    if (loadInFlight && (IsRunning() || loaderFinished.load()))
+    {
+        CompleteLoad();
+    }
+}
+
+void Game::CompleteLoad()
+{
+    std::vector<std::function<void()>> results;
+    {
+        std::lock_guard lock(loaderResultsMutex);
+        results.swap(loaderResults);
+    }
+    for (const auto& result : results)
+    {
+        result();
+    }
+    loadInFlight = false;
+    // What waited may request the next load, which then waits for the next update.
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(afterLoad);
+    for (const auto& action : waiting)
+    {
+        action();
+    }
+}
+
+void Game::JoinLoader()
+{
+    if (levelThread.joinable())
+    {
+        levelThread.join();
+    }
+    if (loadInFlight)
+    {
+        CompleteLoad();
+    }
+}
+
+void Game::StartLevelLoad()
+{
+    loadRequested = false;
+    levelPrepared = false;
+    JoinLoader();
+    ResetLevel();
+    scene->Clear();
+    const LevelLoadRequest request = TakeLoadRequest();
+    loadInFlight = true;
+    loaderFinished.store(false);
+    // A thread that cannot start throws std::system_error; the entry point reports it.
+    levelThread = std::thread([this, request] { RunLoader(request); });
+}
+
+LevelLoadRequest Game::TakeLoadRequest()
+{
+    const Kiv::LevelManager& levels = Levels();
+    LevelLoadRequest request;
+    request.levelName = levels.GetCurrentLevelName();
+    request.levelIndex = levels.GetCurrentLevelIndex();
+    request.leavingLevelName = loadedLevelName;
+    request.placeAtEntrance = placeAtEntrance;
+    request.playIntroCinematic = playIntroCinematic;
+    request.loadFromInterface = loadFromInterface;
+    request.previousLevel = previousLevel;
+    request.mouseSensitivity = mouseSensitivity;
+    placeAtEntrance = false;  // one-shot; the cinematic is disarmed when the load has played it
+    loadedLevelName = request.levelName;
+    return request;
+}
+
+void Game::RunLoader(const LevelLoadRequest& request)
+{
+    try
+    {
+        LoadLevel(request);
+    }
+    catch (const std::exception& error)
+    {
+        KIV_LOG_ERROR("Loading level {} failed: {}", request.levelName, error.what());
+    }
+    catch (...)
+    {
+        KIV_LOG_ERROR("Loading level {} failed", request.levelName);
+    }
+    loaderFinished.store(true);
+}
+
+void Game::ResetLevel()
+{
+    if (auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>())
+    {
+        scripts->Clear();
+    }
+    if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
+    {
+        labels->Clear();
+    }
+    GameNotYetBuilt::ResetEffects();
+    JoinLoader();
+    running.exchange(false);
+    // Nothing may keep pointing into the scene that goes now.
+    if (auto* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>())
+    {
+        audio->SetListener(nullptr);
+    }
+    cameraActor = nullptr;
+    activeCamera = nullptr;
+    sunLightActor = nullptr;
+    playerActor = nullptr;
+    scene.reset();
+    scene.reset(new Scene());
+    if (auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>())
+    {
+        provider->scene = scene.get();
+    }
+}
+
+void Game::UnloadLevelPhysics(const std::string& leavingLevelName)
+{
+    auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+    if (physics == nullptr || !Kiv::ServiceRegistry::Has<Kiv::LevelManager>())
+    {
+        return;
+    }
+    // Cached collision meshes are shared with the bodies that use them: clearing frees none of those.
+    if (auto* geometry = Kiv::ServiceRegistry::Get<Kiv::GeometryLibrary>())
+    {
+        geometry->Clear();
+    }
+    // The scene of the level being left goes (not the one about to load, which would leave the old
+    // level's bodies in a scene nothing steps or frees).
+    if (!leavingLevelName.empty())
+    {
+        physics->DestroyScene(leavingLevelName);
+    }
+}
+
+void Game::LoadLevel(const LevelLoadRequest& request)
+{
+    const std::string& levelName = request.levelName;
+    // 1-2: physics scene, level file, actors, navigation.
+    if (auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>())
+    {
+        UnloadLevelPhysics(request.leavingLevelName);
+        physics->CreateScene(levelName);
+        physics->SetActiveScene(levelName);
+    }
+    Levels().LoadCurrentLevel(scene.get(), &cancelLoading);
+
+    // 3-7: progress of the level, and the interface's counters.
+    GameNotYetBuilt::BeginLevelProgress(levelName, scene.get());
+    Raise(*this, RiveEvent::SetTotalCollectibles{GameNotYetBuilt::GetLevelCollectibleTotal(levelName)});
+    Raise(*this, RiveEvent::SetCollectedCollectibles{GameNotYetBuilt::GetCollectedCount()});
+    Raise(*this, RiveEvent::SetTotalCrewmates{GameNotYetBuilt::GetLevelCrewmateCount(levelName)});
+    Raise(*this, RiveEvent::SetCollectedCrewmates{GameNotYetBuilt::GetRescuedCount()});
+
+    // 8-10: the player, checkpoints, the glide unlock.
+    const std::vector<Actor*>* players = scene->FindTagList("player");
+    playerActor = players != nullptr && !players->empty() ? players->front() : nullptr;
+    GameNotYetBuilt::RegisterCheckpoints(levelName, scene.get());
+    const std::uint16_t checkpointIndex = GameNotYetBuilt::GetCheckpointIndex(levelName);
+    if (GameNotYetBuilt::IsGlideUnlocked() && playerActor != nullptr)
+    {
+        GameNotYetBuilt::Call("PlayerAbilityComponent::UnlockGlide",
+                              playerActor->GetComponent<PlayerAbilityComponent>());
+    }
+
+    // 11: the camera actor, owned by the scene.
+    auto* camera = new Actor();
+    camera->AddTag("camera");
+    camera->AddTag("currentcamera");
+    camera->isStatic = false;
+    scene->AddActor(camera);
+    scene->AddActorToTag("camera", camera);
+    cameraActor = camera;
+    const GraphicsEngine::ClientSize size = GraphicsEngine::GetInstance().GetClientSize();
+    camera->EmplaceComponent<CameraComponent>(CameraFieldOfView, CameraNear, CameraFar, size.width,
+                                              size.height);
+
+    // 12-15: start placement, camera rig, active camera, craters.
+    PlacePlayer(request, checkpointIndex);
+    BuildCameraRig(request);
+    SetActiveCamera(cameraActor);
+    if (!request.loadFromInterface)
+    {
+        for (Actor* crater : scene->GetActorsWithTag("crater"))
+        {
+            MoveCraterIntoPlace(*crater);
+        }
+    }
+
+    // 16: the sun.
+    SelectSunLight();
+
+    // 17 and what follows it: delivered on the main thread before the level's first frame.
+    Raise(*this, GameEvent::LoadLevelComplete{});
+    Raise(*this, GameEvent::SetShipUIVisibility{false});
+    PostToMainThread(
+        []
+        {
+            if (auto* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>())
+            {
+                audio->SetGlobalParameter("VolOverride", 1.0f);
+            }
+        });
+    if (request.levelIndex == 0)
+    {
+        scene->Update(MenuSettleStep);
+    }
+
+    // The running flag is the last write: from here on the main thread owns the level.
+    running.exchange(true);
+}
+
+const char* Game::EntranceTag(std::int32_t levelIndex, std::uint32_t previousLevel)
+{
+    if (levelIndex != HubLevel)
+    {
+        return "levelstart";
+    }
+    switch (previousLevel)
+    {
+        case 2:
+            return "hubportal1";
+        case 3:
+            return "hubportal2";
+        case 4:
+            return "hubportal3";
+        default:
+            return nullptr;
+    }
+}
+
+void Game::PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpointIndex)
+{
+    if (playerActor == nullptr)
+    {
+        return;
+    }
+    if (request.placeAtEntrance)
+    {
+        if (const char* tag = EntranceTag(request.levelIndex, request.previousLevel))
+        {
+            const std::vector<Actor*>* entrances = scene->FindTagList(tag);
+            if (entrances != nullptr && !entrances->empty())
+            {
+                MoveActorTo(*playerActor, entrances->front()->transform);
+            }
+        }
+    }
+    else if (checkpointIndex != 0)
+    {
+        MoveActorTo(*playerActor, request.levelIndex == HubLevel ? GameNotYetBuilt::GetHubTransform()
+                                                                 : GameNotYetBuilt::GetCheckpointTransform());
+    }
+    else
+    {
+        GameNotYetBuilt::SetCurrentTransform(playerActor->transform);
+    }
+}
+
+void Game::SelectSunLight()
+{
+    sunLightActor = nullptr;
+}
+
+void Game::MoveCraterIntoPlace(Actor& crater)
+{
+    GameNotYetBuilt::Call("CraterComponent::MoveIntoPlace", nullptr, &crater);
+}

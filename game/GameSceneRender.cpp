@@ -1,0 +1,234 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/core/Logging.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/Light.h"
+#include "engine/world/Actor.h"
+#include "engine/world/IntersectsFrustum.h"
+#include "engine/world/Octree.h"
+#include "engine/world/Scene.h"
+#include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/LightComponent.h"
+#include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/ParticleSystemComponent.h"
+#include "engine/world/level/LevelManager.h"
+#include "game/Game.h"
+#include "game/NotYetBuilt.h"
+#include "game/gameplay/ChestComponent.h"
+#include "game/gameplay/CloudCardComponent.h"
+#include "game/gameplay/PlayerStateComponent.h"
+
+namespace
+{
+// Dying enemies and breaking chests fade out over four seconds; the fade is not clamped.
+constexpr float FadeSeconds = 4.0f;
+}  // namespace
+
+RenderEntry* Game::NextRenderEntry(RenderEntry* table, RenderList& list)
+{
+    if (list.entryCount == MaxRenderEntries)
+    {
+        if (!renderTableFullLogged)
+        {
+            renderTableFullLogged = true;
+            KIV_LOG_WARN("More than {} meshes to draw: the rest are left out", MaxRenderEntries);
+        }
+        return nullptr;
+    }
+    RenderEntry& entry = table[list.entryCount++];
+    entry = RenderEntry{};
+    return &entry;
+}
+
+bool Game::AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, MeshComponent& mesh,
+                           bool withFrameState)
+{
+    RenderEntry* entry = NextRenderEntry(table, list);
+    if (entry == nullptr)
+    {
+        return false;
+    }
+    // The renderer's entry: the actor's id is its object id, the fade its object parameter.
+    entry->mesh = mesh.GetMesh().get();
+    entry->batchKeys = &mesh.renderKeys;
+    entry->worldTransform = actor.transform;
+    entry->materials = &mesh.GetMaterials();
+    entry->renderFlags = mesh.renderFlags;
+    entry->objectId = actor.id;
+    if (!withFrameState)
+    {
+        return true;
+    }
+    // An animated actor is drawn with its animator's palette, which stays put until the frame is recorded.
+    if (const Kiv::AnimatorComponent* animator = actor.GetComponent<Kiv::AnimatorComponent>())
+    {
+        entry->skinned = true;
+        entry->skinningPalette = animator->GetBoneTransforms().data();
+    }
+    if (const float* deathTimer = GameNotYetBuilt::EnemyDeathTimer(actor))
+    {
+        entry->objectParameter = (FadeSeconds - *deathTimer) * 0.25f;
+    }
+    else if (const ChestComponent* chest = actor.GetComponent<ChestComponent>();
+             chest != nullptr && chest->fading)
+    {
+        entry->objectParameter = (FadeSeconds - std::fabs(chest->fadeTimer)) * 0.25f;
+    }
+    return true;
+}
+
+void Game::RenderScene(GraphicsCommandList& commandList)
+{
+    RenderList& list = frameRenderList;
+    list.entries = renderEntries.get();
+    list.entryCount = 0;
+    list.lights.clear();
+    list.particleSystems.clear();
+    list.playerObjectId = 0;
+    list.health = 0.0f;
+    list.mana = 0.0f;
+    if (cameraActor == nullptr || activeCamera == nullptr)
+    {
+        return;
+    }
+    const CameraComponent* camera = cameraActor->GetComponent<CameraComponent>();
+    const CommonUtilities::Frustum<float> frustum = camera->GetFrustum();
+
+    // The static level geometry the octree finds in view, then the moving actors the scene update saw in
+    // view; the listed flag keeps every actor to one entry.
+    for (Actor* actor : scene->GetActors())
+    {
+        actor->renderQueued = 0;
+    }
+    frameCandidates.clear();
+    if (const std::shared_ptr<Octree>& octree = scene->GetOctree())
+    {
+        octree->GetRoot().CollectVisible(frustum, frameCandidates);
+    }
+    for (Actor* actor : scene->GetActors())
+    {
+        if (!actor->isStatic && actor->inView != 0)
+        {
+            frameCandidates.push_back(actor);
+        }
+    }
+
+    for (Actor* actor : frameCandidates)
+    {
+        if (actor == nullptr || actor->renderQueued != 0)
+        {
+            continue;
+        }
+        actor->renderQueued = 1;
+        if (!actor->IsActive() || actor->visible == 0)
+        {
+            continue;
+        }
+        if (MeshComponent* mesh = actor->GetComponent<MeshComponent>())
+        {
+            if (mesh->GetMesh() != nullptr && !actor->isStatic && !actor->HasTag("dontcull") &&
+                !IntersectsFrustum(frustum, mesh->GetWorldBounds()))
+            {
+                continue;  // out of view: no entry, light or particles
+            }
+            AppendMeshEntry(renderEntries.get(), list, *actor, *mesh, true);
+        }
+        if (LightComponent* light = actor->GetComponent<LightComponent>())
+        {
+            if (Light* placed = light->UpdateLight())
+            {
+                list.lights.push_back(placed);
+            }
+        }
+        if (ParticleSystemComponent* particles = actor->GetComponent<ParticleSystemComponent>())
+        {
+            list.particleSystems.push_back(particles);
+        }
+    }
+    GameNotYetBuilt::AppendEffects(list,
+                                   [this, &list] { return NextRenderEntry(renderEntries.get(), list); });
+
+    // Directional lights first, then the nearest to the player; the renderer takes eight.
+    const std::vector<Actor*>* players = scene->FindTagList("player");
+    Actor* player = players != nullptr && !players->empty() ? players->front() : nullptr;
+    const CommonUtilities::Vector4<float> playerPosition =
+        player != nullptr ? player->transform.GetRow(3)
+                          : CommonUtilities::Vector4<float>{0.0f, 0.0f, 0.0f, 1.0f};
+    const CommonUtilities::Vector3<float> at{playerPosition.x, playerPosition.y, playerPosition.z};
+    std::stable_sort(list.lights.begin(), list.lights.end(),
+                     [&at](const Light* a, const Light* b)
+                     {
+                         const bool aDirectional = a->GetType() == LightType::Directional;
+                         const bool bDirectional = b->GetType() == LightType::Directional;
+                         if (aDirectional || bDirectional)
+                         {
+                             return aDirectional && !bDirectional;
+                         }
+                         return (a->GetTransform().GetPosition() - at).LengthSqr() <
+                                (b->GetTransform().GetPosition() - at).LengthSqr();
+                     });
+    if (list.lights.size() > MaxFrameLights)
+    {
+        list.lights.resize(MaxFrameLights);
+    }
+    if (player != nullptr)
+    {
+        if (const PlayerStateComponent* state = player->GetComponent<PlayerStateComponent>())
+        {
+            list.health = static_cast<float>(state->GetCurrent().health);
+        }
+    }
+
+    // The view is the active camera's; culling and projection are always the level camera's.
+    GraphicsEngine::GetInstance().RenderFrame(
+        commandList, activeCamera->transform, camera->GetProjection().GetProjection(),
+        camera->GetProjection().GetInverseProjection(), list, playerPosition, 0.0f);
+}
+
+void Game::OnLevelLoaded()
+{
+    RenderList& list = bakeRenderList;
+    if (!bakeEntries)
+    {
+        bakeEntries = std::make_unique<RenderEntry[]>(MaxRenderEntries);
+    }
+    list.entries = bakeEntries.get();
+    list.entryCount = 0;
+    list.lights.clear();
+    list.particleSystems.clear();
+    if (Light* sun = GameNotYetBuilt::SunLight(sunLightActor))
+    {
+        list.lights.push_back(sun);
+    }
+    bakeCandidates.clear();
+    for (Actor* actor : scene->GetActors())
+    {
+        if (actor->isStatic || actor->HasTag("dontcull"))
+        {
+            bakeCandidates.push_back(actor);
+        }
+    }
+    for (Actor* actor : bakeCandidates)
+    {
+        if (!actor->IsActive() || actor->HasTag("navmesh") ||
+            actor->GetComponent<CloudCardComponent>() != nullptr)
+        {
+            continue;
+        }
+        MeshComponent* mesh = actor->GetComponent<MeshComponent>();
+        if (mesh == nullptr || mesh->GetMesh() == nullptr)
+        {
+            continue;
+        }
+        if (!AppendMeshEntry(bakeEntries.get(), list, *actor, *mesh, false))
+        {
+            break;
+        }
+    }
+    GameNotYetBuilt::BakeShadows(list);
+    levelPrepared = true;
+    KIV_LOG_INFO("Level {} running", Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelName());
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <typeindex>
+#include <vector>
+
+#include "GameTestSupport.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/events/GameEvents.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/components/CameraComponent.h"
+#include "engine/world/level/LevelManager.h"
+#include "game/Game.h"
+#include "game/gameplay/CameraAssistComponent.h"
+#include "game/gameplay/CameraCinematicComponent.h"
+#include "game/gameplay/CameraCollisionComponent.h"
+#include "game/gameplay/CameraControllerComponent.h"
+#include "game/gameplay/CameraFollowComponent.h"
+#include "game/gameplay/CameraFreeComponent.h"
+#include "game/gameplay/CameraOrbitComponent.h"
+
+namespace
+{
+using Vec3 = CommonUtilities::Vector3<float>;
+constexpr std::int32_t Hub = 1;
+
+std::vector<std::type_index> ComponentTypes(const Actor& actor)
+{
+    std::vector<std::type_index> types;
+    for (const auto& component : actor.GetComponents())
+    {
+        types.emplace_back(typeid(*component));
+    }
+    return types;
+}
+
+// The game with the hub's set-up run on this thread over a scene holding a player at the position, facing
+// along +x.
+class CameraRig : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(game.Init()); }
+
+    void LoadHubWithPlayer(bool playIntroCinematic)
+    {
+        Kiv::LevelManager& levels = *Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
+        levels.SetLevelIndex(Hub);
+        game.ResetLevel();
+        player = new Actor();
+        player->transform = CommonUtilities::Matrix4x4<float>::CreateRotationAroundY(1.5707964f);
+        player->transform.SetPosition(playerAt);
+        player->AddTag("player");
+        game.GetScene()->AddActor(player);
+        game.GetScene()->AddActorToTag("player", player);
+        LevelLoadRequest request;
+        request.levelName = levels.GetCurrentLevelName();
+        request.levelIndex = Hub;
+        request.leavingLevelName = "lvmenu";
+        request.playIntroCinematic = playIntroCinematic;
+        request.mouseSensitivity = 0.4f;
+        game.LoadLevel(request);
+        game.SetPaused(false);
+    }
+
+    float DistanceToLookPoint() const
+    {
+        return (player->transform.GetPosition() + Vec3{0.0f, 190.0f, 0.0f} -
+                game.cameraActor->transform.GetPosition())
+            .Length();
+    }
+
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
+    Game game;
+    Actor* player = nullptr;
+    const Vec3 playerAt{1200.0f, 50.0f, -400.0f};
+};
+
+// The rig's components in the set-up's order, the orbit camera on the player, and the camera behind the
+// player once frames run.
+TEST_F(CameraRig, TheHubsCameraOrbitsThePlayer)
+{
+    LoadHubWithPlayer(false);
+    ASSERT_EQ(game.playerActor, player);
+    Actor& camera = *game.cameraActor;
+    const std::vector<std::type_index> expected = {
+        typeid(CameraComponent),       typeid(CameraControllerComponent), typeid(CameraOrbitComponent),
+        typeid(CameraFollowComponent), typeid(CameraFreeComponent),       typeid(CameraCinematicComponent),
+        typeid(CameraAssistComponent), typeid(CameraCollisionComponent),
+    };
+    EXPECT_EQ(ComponentTypes(camera), expected);
+    auto* orbit = camera.GetComponent<CameraOrbitComponent>();
+    EXPECT_EQ(orbit->myFollowTarget, player);
+    EXPECT_EQ(orbit->myOffset, (Vec3{0.0f, 190.0f, 0.0f}));
+    EXPECT_EQ(orbit->myMinFov, 55.0f);
+    EXPECT_EQ(orbit->myMaxFov, 70.0f);
+    EXPECT_NEAR(orbit->myYaw, 1.5707964f, 1e-4f);
+    EXPECT_FLOAT_EQ(orbit->myPitch, 0.2f * orbit->myMaxPitchRadians);
+    EXPECT_EQ(orbit->myMouseSensitivity, 0.4f);
+    EXPECT_EQ(camera.GetComponent<CameraControllerComponent>()->GetMode(), CameraMode::Orbit);
+    EXPECT_TRUE(camera.GetComponent<CameraAssistComponent>()->IsEnabled());
+    auto* collision = camera.GetComponent<CameraCollisionComponent>();
+    EXPECT_EQ(collision->myTarget, player);
+    EXPECT_EQ(collision->myOffset, (Vec3{0.0f, 142.5f, 0.0f}));
+    EXPECT_EQ(collision->mySweepDistance, 800.0f);
+    EXPECT_EQ(game.activeCamera, &camera);
+
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        game.Update(1.0f / 60.0f);
+    }
+    EXPECT_NEAR(DistanceToLookPoint(), orbit->myMaxDistance, 0.5f);
+    // Behind the player (it faces +x) and above it.
+    EXPECT_LT(camera.transform.GetPosition().x, playerAt.x - 700.0f);
+    EXPECT_GT(camera.transform.GetPosition().y, playerAt.y + 190.0f);
+    EXPECT_GT(camera.transform.GetForward().x, 0.9f);
+}
+
+// A new game's first level: the camera starts far off in cinematic mode with the player hidden and plays the
+// opening path; its last key moves the craters, and the camera blends back to the orbit camera with the
+// player shown again.
+TEST_F(CameraRig, TheOpeningCinematicHandsOverToTheOrbitCamera)
+{
+    LoadHubWithPlayer(true);
+    auto* controller = game.cameraActor->GetComponent<CameraControllerComponent>();
+    EXPECT_EQ(controller->GetMode(), CameraMode::Cinematic);
+    EXPECT_FALSE(player->IsActive());
+    EXPECT_EQ(game.cameraActor->transform.GetPosition(), playerAt + Vec3(-6000.0f, 3000.0f, 2000.0f));
+
+    // The camera actor is updated twice a frame, so 0.1 s frames play the 12 s path in 60 frames.
+    int cratersMoved = 0;
+    const auto listener =
+        Kiv::Event::Subscribe<GameEvent::MoveCraters>([&](const GameEvent::MoveCraters&) { ++cratersMoved; });
+    int frames = 0;
+    for (; frames < 59; ++frames)
+    {
+        game.Update(0.1f);
+    }
+    EXPECT_FALSE(player->IsActive()) << "hidden while the path plays";
+    EXPECT_EQ(cratersMoved, 0);
+    for (; frames < 200 && controller->GetMode() != CameraMode::Orbit; ++frames)
+    {
+        game.Update(0.1f);
+    }
+    EXPECT_TRUE(player->IsActive());
+    Kiv::Event::Unsubscribe<GameEvent::MoveCraters>(listener.get());
+    EXPECT_EQ(cratersMoved, 1) << "the last key moves the craters";
+    // Then the two-second blend back.
+    EXPECT_NEAR(frames, 70, 1);
+    EXPECT_EQ(controller->GetMode(), CameraMode::Orbit);
+    EXPECT_NEAR(DistanceToLookPoint(), 800.0f, 1.0f);
+}
+
+// The menu backdrop shows its placed camera: no rig.
+TEST_F(CameraRig, TheMenuBackdropHasNoRig)
+{
+    EXPECT_EQ(ComponentTypes(*game.cameraActor), std::vector<std::type_index>{typeid(CameraComponent)});
+}
+}  // namespace
