@@ -27,10 +27,6 @@ void CreateEffectManager();
 void ResetEffects();
 void UpdateEffects(float deltaSeconds);
 
-// Dialogue controller and the input-binding table.
-void CreateDialogueController();
-void InitializeInputBindings();
-
 // Progress managers: collectibles, checkpoints, crewmates.
 void CreateProgressManagers();
 void ResetProgressManagers();
