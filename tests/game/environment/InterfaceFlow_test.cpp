@@ -22,6 +22,7 @@
 #include "engine/core/events/RiveEvents.h"
 #include "engine/core/input/Input.h"
 #include "engine/core/window/SDLWindow.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/rive/RiveScene.h"
 #include "engine/render/rive/RiveValues.h"
 #include "engine/render/rive/RiveViewModelHandle.h"
@@ -344,5 +345,36 @@ TEST_F(InterfaceFlow, DismissEndsTheSplashAndPausesOnlyInGame)
     TapKey(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(game->paused);
     EXPECT_TRUE(PleasePause());
+}
+// The window-mode option means full screen everywhere: at start, on the full-screen key and when chosen.
+TEST_F(InterfaceFlow, TheWindowModeOptionMeansFullScreen)
+{
+    StartGame();
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    Kiv::RiveProperty* option = interface->GetProperty("pOptionsView/pOptionsToggleWindowMode/isActive");
+    ASSERT_NE(option, nullptr);
+    ASSERT_TRUE(graphics.IsWindowed());
+    // At start it shows the window's mode without requesting any.
+    EXPECT_FALSE(GetBoolValue(option));
+    EXPECT_FALSE(graphics.IsWindowModeChangePending());
+    // The key: the option shows the mode the engine's toggle (which runs after the game's listener) is about
+    // to request, and requests nothing itself; the release changes nothing.
+    EngineInputEvent::WindowFullscreenToggle key;
+    key.value.state = 1;
+    Kiv::Event::Dispatch(key);
+    EXPECT_TRUE(GetBoolValue(option));
+    EXPECT_FALSE(graphics.IsWindowModeChangePending());
+    key.value.state = 2;
+    Kiv::Event::Dispatch(key);
+    EXPECT_TRUE(GetBoolValue(option));
+    EXPECT_TRUE(graphics.ToggleFullscreen())
+        << "the engine's toggle requests full screen, as the option shows";
+    // Chosen in the menu: the option's value is the mode requested.
+    SetBoolValue(option, false);
+    EXPECT_TRUE(graphics.IsWindowModeChangePending());
+    EXPECT_TRUE(graphics.ToggleFullscreen())
+        << "windowed was requested (the toggle turns it into full screen)";
+    SetBoolValue(option, true);
+    EXPECT_FALSE(graphics.ToggleFullscreen()) << "full screen was requested";
 }
 }  // namespace
