@@ -77,20 +77,32 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
     EXPECT_NE(log.find("Quitting after 8 frames"), std::string::npos) << log;
     // The quit request ends the loop at the top of the next frame.
     EXPECT_NE(log.find("Frame loop ended after 8 frames"), std::string::npos) << log;
-    // Every record: time, padded severity, [function (file, line)], message.
+    // Every record: time, padded severity, [function (file, line)], message. The only other lines are the
+    // interface's view model, printed once at start-up: "(id) name ..." indented by tabs, and empty lines.
     const std::regex line(
         R"(\d\d:\d\d:\d\d\.\d\d\d (FATAL|ERROR|WARN |INFO |DEBUG) \[[^ ]+ \([^,]+, \d+\)\] .*)");
+    const std::regex viewModelLine(R"(\t*\(\d+\) [A-Za-z]+ \[.*|)");
     std::size_t start = 0;
     int records = 0;
+    int viewModelLines = 0;
     while (start < log.size())
     {
         const std::size_t end = log.find('\n', start);
         const std::string record = log.substr(start, end - start);
-        EXPECT_TRUE(std::regex_match(record, line)) << record;
-        ++records;
+        if (std::regex_match(record, line))
+        {
+            ++records;
+        }
+        else
+        {
+            EXPECT_TRUE(std::regex_match(record, viewModelLine)) << record;
+            ++viewModelLines;
+        }
         start = end == std::string::npos ? log.size() : end + 1;
     }
     EXPECT_GE(records, 4);
+    EXPECT_GT(viewModelLines, 0);
+    EXPECT_NE(log.find("(0) pStopEngine [Boolean] -- Value: false"), std::string::npos) << log;
 }
 
 // Reads the file until it holds the text or the time is up.
