@@ -54,18 +54,12 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
     // The engine's services come first (the video service among them).
     EXPECT_TRUE(Kiv::ServiceRegistry::Has<Kiv::VideoManager>());
     const std::vector<std::type_index> expected = {
-        typeid(Kiv::VFXManager),
-        typeid(Kiv::NodeScriptManager),
-        typeid(DialogueController),
-        typeid(PassiveHandler::AnimationEventHandler),
-        typeid(Kiv::LevelManager),
-        typeid(Kiv::SceneProvider),
-        typeid(Kiv::TagRegistry),
-        typeid(Kiv::TagQueryService),
-        typeid(Kiv::CollectibleManager),
-        typeid(Kiv::CheckpointManager),
-        typeid(Kiv::CrewmateManager),
-        typeid(Kiv::DebugTextManager),
+        typeid(Kiv::VFXManager),         typeid(Kiv::NodeScriptManager),
+        typeid(DialogueController),      typeid(PassiveHandler::AnimationEventHandler),
+        typeid(Kiv::LevelManager),       typeid(Kiv::SceneProvider),
+        typeid(Kiv::TagRegistry),        typeid(Kiv::TagQueryService),
+        typeid(Kiv::CollectibleManager), typeid(Kiv::CheckpointManager),
+        typeid(Kiv::CrewmateManager),    typeid(Kiv::DebugTextManager),
     };
     EXPECT_EQ(registered, expected);
     // The effect pools of "Configuration/VFXManager.json" are built.
