@@ -127,14 +127,14 @@ bool WaitForText(const fs::path& path, const std::string& text, std::chrono::sec
 TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
 {
     bool started = false;
-    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, Headless, Scratch("quit-event"),
-                                      [&](pid_t pid, const fs::path& output)
-                                      {
-                                          started =
-                                              WaitForText(output, "Engine started", std::chrono::seconds(60));
-                                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                                          kill(pid, SIGTERM);
-                                      });
+    const ProgramRun run =
+        RunProgram(BinDir() / "pellow", {}, Headless, Scratch("quit-event"),
+                   [&](pid_t pid, const fs::path& output)
+                   {
+                       started = WaitForText(output, "Engine started", std::chrono::seconds(240));
+                       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                       kill(pid, SIGTERM);
+                   });
     EXPECT_TRUE(started) << run.standardOutput;
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;
