@@ -104,7 +104,7 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
                                "menu1.xwd'\n"
                                "click 320 174\n"  // New game
                                "running lvhub 1\n"
-                               "for shot in 1 2 3; do sleep 2; " +
+                               "for shot in 1 2 3 4 5 6; do sleep 2; " +
                                dump +
                                "hud'$shot.xwd; done\n"
                                "kill -TERM $pid\n"
@@ -118,6 +118,6 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
     EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
     // The start menu's title and buttons, and the HUD's counters.
     EXPECT_TRUE(OneDumpMatches(folder, "menu", 1, {176, 56, 288, 256}, "qz_menu_640x360"));
-    EXPECT_TRUE(OneDumpMatches(folder, "hud", 3, {8, 8, 188, 84}, "qz_hud_640x360"));
+    EXPECT_TRUE(OneDumpMatches(folder, "hud", 6, {8, 8, 188, 84}, "qz_hud_640x360"));
 }
 }  // namespace
