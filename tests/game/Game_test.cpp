@@ -19,21 +19,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-fs::path BinDir()
-{
-    const char* dir = std::getenv("KIV_BIN_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path();
-}
-
-// A fresh folder beside the build's executables for one test's files.
-fs::path Scratch(const std::string& name)
-{
-    const fs::path path = BinDir().parent_path() / "tests" / "game-runs" / name;
-    fs::remove_all(path);
-    fs::create_directories(path);
-    return path;
-}
-
 // The executable placed in its own folder, with an asset root of our making beside it.
 fs::path PlaceExecutable(const fs::path& folder)
 {

@@ -18,20 +18,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-fs::path BinDir()
-{
-    const char* dir = std::getenv("KIV_BIN_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path();
-}
-
-fs::path Scratch(const std::string& name)
-{
-    const fs::path path = BinDir().parent_path() / "tests" / "game-runs" / name;
-    fs::remove_all(path);
-    fs::create_directories(path);
-    return path;
-}
-
 // A part of the screen: the interface over the level. The level behind it moves (the opening cinematic,
 // the camera settling), so only the part the interface covers is compared.
 struct Area
