@@ -25,9 +25,12 @@
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/AnimationEventHandler.h"
+#include "game/InputBindings.h"
 #include "game/NotYetBuilt.h"
+#include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
 #include "game/gameplay/ActorTagSetup.h"
+#include "game/gameplay/DialogueController.h"
 #include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
@@ -55,6 +58,8 @@ Game::Game() : renderEntries(std::make_unique<RenderEntry[]>(MaxRenderEntries))
 Game::~Game()
 {
     EndSubscriptions();
+    // The handler's listeners hold properties of the interface scene, which goes below.
+    PassiveHandler::RivePassiveHandler::Shutdown();
     // A running load still reaches the services: it ends before the script manager goes.
     if (levelThread.joinable())
     {
@@ -82,9 +87,9 @@ bool Game::Init()
     RegisterUnlessPresent(std::make_unique<Kiv::NodeScriptManager>())->RegisterScriptTypes();
     // The level spawner's tag rules and the level visuals' cloud layers come from the gameplay layer.
     Kiv::InstallGameplayHooks();
-    GameNotYetBuilt::CreateDialogueController();
+    RegisterUnlessPresent(std::make_unique<DialogueController>());
     // 5-6: input, sounds (which starts the music), frame events of animations.
-    GameNotYetBuilt::InitializeInputBindings();
+    InitializeInputBindings();
     InitializeSoundEvents();
     RegisterUnlessPresent(std::make_unique<PassiveHandler::AnimationEventHandler>())->Subscribe();
     // 7: videos (the engine's video service).

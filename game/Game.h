@@ -73,6 +73,8 @@ public:
     void UpdateInterface(float deltaSeconds);
     // Loads and binds the interface scenes and subscribes the game's interface listeners.
     void InitializeRive();
+    // The interface takes over from the splash and gets pointer input.
+    void EndSplash();
 
     // Level changes. A request selects the level and asks for a load at the next update; a request made
     // while a level is loading waits until that load is done.

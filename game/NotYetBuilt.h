@@ -16,10 +16,6 @@ class Scene;
 // stand-ins answer as an empty service would and do nothing else.
 namespace GameNotYetBuilt
 {
-// Dialogue controller and the input-binding table.
-void CreateDialogueController();
-void InitializeInputBindings();
-
 // What the scene submission reads of the enemy brain: a dying enemy's death timer (null while it lives).
 const float* EnemyDeathTimer(Actor& actor);
 

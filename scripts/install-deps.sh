@@ -8,7 +8,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config ccache clang-format git
   python3 python3-glad
   libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 libgles-dev
-  libsdl2-dev xvfb xauth x11-utils x11-apps
+  libsdl2-dev xvfb xauth x11-utils x11-apps xdotool
   libepoxy-dev
   glslang-dev glslang-tools spirv-tools spirv-cross libspirv-cross-c-shared-dev
   libassimp-dev zlib1g-dev

@@ -21,9 +21,9 @@
 #include "game/gameplay/CrewmatePodComponent.h"
 #include "game/gameplay/CrewmateShipComponent.h"
 #include "game/gameplay/DeathzoneComponent.h"
+#include "game/gameplay/DialogueTable.h"
 #include "game/gameplay/GlideCollectibleComponent.h"
 #include "game/gameplay/LevelTransitionComponent.h"
-#include "game/gameplay/NotYetBuilt.h"
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
 #include "game/gameplay/PlayerInputComponent.h"
@@ -161,11 +161,10 @@ void ApplyActorTagRules(Actor& actor)
     {
         auto* pod = actor.AddComponent<CrewmatePodComponent>();
         const std::string* id = FirstTagWithPrefix(
-            actor, "dg",
-            [](const std::string& tag) { return Kiv::GameplayNotYetBuilt::FindDialogue(tag) != nullptr; });
+            actor, "dg", [](const std::string& tag) { return DialogueTable::Find(tag) != nullptr; });
         if (id != nullptr)
         {
-            pod->SetDialogue(Kiv::GameplayNotYetBuilt::FindDialogue(*id));
+            pod->SetDialogue(DialogueTable::Find(*id));
         }
         actor.isStatic = false;
     }

@@ -13,11 +13,11 @@ public:
     explicit CrewmateComponent(Actor* owner);
     ~CrewmateComponent() override;
 
-    void SetDialogue(Dialogue* value) { dialogue = value; }
-    Dialogue* GetDialogue() const { return dialogue; }
+    void SetDialogue(const Dialogue* value) { dialogue = value; }
+    const Dialogue* GetDialogue() const { return dialogue; }
 
     std::uint16_t index = 0;
 
 private:
-    Dialogue* dialogue = nullptr;
+    const Dialogue* dialogue = nullptr;
 };

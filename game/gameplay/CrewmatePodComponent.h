@@ -4,7 +4,7 @@
 #include "engine/core/audio/AudioHandle.h"
 #include "engine/world/Component.h"
 
-struct Dialogue;
+#include "game/gameplay/DialogueTable.h"
 
 // A pod holding a crewmate. The crewmate manager numbers it with its crewmate and, for a pod opened on an
 // earlier visit, marks it opened and stops its ambience; opening and breaking come with the gameplay layer.
@@ -14,9 +14,10 @@ public:
     explicit CrewmatePodComponent(Actor* owner);
     ~CrewmatePodComponent() override;
 
-    // The dialogue the crewmate speaks when freed (from the pod actor's "dg" tag); null until set.
-    void SetDialogue(Dialogue* value) { dialogue = value; }
-    Dialogue* GetDialogue() const { return dialogue; }
+    // The dialogue the crewmate speaks when freed: the default one unless the pod actor's "dg" tag names
+    // another.
+    void SetDialogue(const Dialogue* value) { dialogue = value; }
+    const Dialogue* GetDialogue() const { return dialogue; }
 
     // Stops the ambience sound at once, when the sound service is there.
     void StopAmbience();
@@ -27,5 +28,5 @@ public:
     Kiv::AudioHandle ambience = Kiv::AudioHandle::Invalid();
 
 private:
-    Dialogue* dialogue = nullptr;
+    const Dialogue* dialogue = &DialogueTable::DefaultCrewmateDialogue;
 };

@@ -63,10 +63,10 @@ void SceneInstance::Unbind()
     {
         return;
     }
-    // This may be the view model's last owner, and the tree it frees holds the mutex locked here: it is let
-    // go only once the lock is released.
-    const std::shared_ptr<ViewModelInstance> keep = viewModel;
-    std::lock_guard lock(keep->Tree().mutex);
+    // The scene may hold the last reference to the instance, whose tree owns the lock: the reference is
+    // released only after the lock is.
+    const std::shared_ptr<ViewModelInstance> released = std::move(viewModel);
+    std::lock_guard lock(released->Tree().mutex);
     for (Rule& rule : rules)
     {
         if (rule.property != nullptr && rule.usable)
@@ -74,9 +74,8 @@ void SceneInstance::Unbind()
             --rule.property->watchers;
         }
     }
-    auto& inboxes = viewModel->Tree().inboxes;
+    auto& inboxes = released->Tree().inboxes;
     inboxes.erase(std::remove(inboxes.begin(), inboxes.end(), &inbox), inboxes.end());
-    viewModel.reset();
 }
 
 std::vector<SceneInstance::Action> SceneInstance::ResolveActions(

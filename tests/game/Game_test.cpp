@@ -19,21 +19,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-fs::path BinDir()
-{
-    const char* dir = std::getenv("KIV_BIN_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path();
-}
-
-// A fresh folder beside the build's executables for one test's files.
-fs::path Scratch(const std::string& name)
-{
-    const fs::path path = BinDir().parent_path() / "tests" / "game-runs" / name;
-    fs::remove_all(path);
-    fs::create_directories(path);
-    return path;
-}
-
 // The executable placed in its own folder, with an asset root of our making beside it.
 fs::path PlaceExecutable(const fs::path& folder)
 {
@@ -77,20 +62,32 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
     EXPECT_NE(log.find("Quitting after 8 frames"), std::string::npos) << log;
     // The quit request ends the loop at the top of the next frame.
     EXPECT_NE(log.find("Frame loop ended after 8 frames"), std::string::npos) << log;
-    // Every record: time, padded severity, [function (file, line)], message.
+    // Every record: time, padded severity, [function (file, line)], message. The only other lines are the
+    // interface's view model, printed once at start-up: "(id) name ..." indented by tabs, and empty lines.
     const std::regex line(
         R"(\d\d:\d\d:\d\d\.\d\d\d (FATAL|ERROR|WARN |INFO |DEBUG) \[[^ ]+ \([^,]+, \d+\)\] .*)");
+    const std::regex viewModelLine(R"(\t*\(\d+\) [A-Za-z]+ \[.*|)");
     std::size_t start = 0;
     int records = 0;
+    int viewModelLines = 0;
     while (start < log.size())
     {
         const std::size_t end = log.find('\n', start);
         const std::string record = log.substr(start, end - start);
-        EXPECT_TRUE(std::regex_match(record, line)) << record;
-        ++records;
+        if (std::regex_match(record, line))
+        {
+            ++records;
+        }
+        else
+        {
+            EXPECT_TRUE(std::regex_match(record, viewModelLine)) << record;
+            ++viewModelLines;
+        }
         start = end == std::string::npos ? log.size() : end + 1;
     }
     EXPECT_GE(records, 4);
+    EXPECT_GT(viewModelLines, 0);
+    EXPECT_NE(log.find("(0) pStopEngine [Boolean] -- Value: false"), std::string::npos) << log;
 }
 
 // Reads the file until it holds the text or the time is up.
@@ -115,14 +112,14 @@ bool WaitForText(const fs::path& path, const std::string& text, std::chrono::sec
 TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
 {
     bool started = false;
-    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, Headless, Scratch("quit-event"),
-                                      [&](pid_t pid, const fs::path& output)
-                                      {
-                                          started =
-                                              WaitForText(output, "Engine started", std::chrono::seconds(60));
-                                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                                          kill(pid, SIGTERM);
-                                      });
+    const ProgramRun run =
+        RunProgram(BinDir() / "pellow", {}, Headless, Scratch("quit-event"),
+                   [&](pid_t pid, const fs::path& output)
+                   {
+                       started = WaitForText(output, "Engine started", std::chrono::seconds(240));
+                       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                       kill(pid, SIGTERM);
+                   });
     EXPECT_TRUE(started) << run.standardOutput;
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;

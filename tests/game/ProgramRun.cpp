@@ -1,5 +1,7 @@
 #include "ProgramRun.h"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,4 +94,18 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     run.standardOutput = ReadAll(outPath);
     run.standardError = ReadAll(errPath);
     return run;
+}
+
+std::filesystem::path BinDir()
+{
+    const char* dir = std::getenv("KIV_BIN_DIR");
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path();
+}
+
+std::filesystem::path Scratch(const std::string& name)
+{
+    const std::filesystem::path path = BinDir().parent_path() / "tests" / "game-runs" / name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
 }

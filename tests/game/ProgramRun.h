@@ -21,3 +21,9 @@ struct ProgramRun
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, const std::filesystem::path& scratch,
                       const std::function<void(pid_t, const std::filesystem::path&)>& whileRunning = {});
+
+// The folder of the build's executables ("KIV_BIN_DIR", set by the test registration).
+std::filesystem::path BinDir();
+
+// A fresh folder beside the build's executables for one test's files.
+std::filesystem::path Scratch(const std::string& name);

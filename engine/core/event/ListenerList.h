@@ -204,10 +204,12 @@ private:
     std::size_t reclaimAt = ReclaimBatch;
 };
 
+// Never destroyed: services live in a registry created before main, so they are destroyed after every
+// list created later, and a service that ends its subscriptions in its destructor must still find its list.
 template <typename T>
 ListenerList<T>& GetListenerList()
 {
-    static ListenerList<T> list;
-    return list;
+    static ListenerList<T>* const list = new ListenerList<T>();
+    return *list;
 }
 }  // namespace Kiv::Event

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include "engine/core/event/Event.h"
 #include "platform/vui/PropertyInstance.h"
 
@@ -19,15 +21,16 @@ struct RiveTrigger : RiveProperty
 
     // When the reference holds a property, every T raised from now on fires the trigger (the listener tests
     // the reference again before firing). The listener keeps a pointer to this trigger, which must outlive
-    // the run; the subscription is not handed back.
+    // the subscription; the subscription is handed back (null when there is no property) so an owner that
+    // ends before the process can end it.
     template <typename T>
-    void MakeEventListener() const
+    std::shared_ptr<EventListener<T>> MakeEventListener() const
     {
         if (property == nullptr)
         {
-            return;
+            return nullptr;
         }
-        Kiv::Event::Subscribe<T>(
+        return Kiv::Event::Subscribe<T>(
             [this](const T&)
             {
                 if (property != nullptr)

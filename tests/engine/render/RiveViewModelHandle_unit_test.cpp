@@ -171,18 +171,26 @@ struct GlideGained
 TEST_F(ViewModelHandleTest, TriggerListenersFireOnEveryEventAndNeedAProperty)
 {
     Kiv::RiveTrigger* go = handle->GetTrigger("go");
-    go->MakeEventListener<GlideGained>();
+    const auto subscription = go->MakeEventListener<GlideGained>();
+    ASSERT_NE(subscription, nullptr);
     Kiv::Event::Dispatch(GlideGained{});
     Kiv::Event::Dispatch(GlideGained{});
     EXPECT_EQ(go->property->GetTriggerCount(), 2u);
 
     const std::size_t listeners = Kiv::Event::GetListenerList<GlideGained>().Size();
     const Kiv::RiveTrigger missing(nullptr);
-    missing.MakeEventListener<GlideGained>();
+    EXPECT_EQ(missing.MakeEventListener<GlideGained>(), nullptr);
     EXPECT_EQ(Kiv::Event::GetListenerList<GlideGained>().Size(), listeners);
     // The listener tests its reference again when the event comes.
+    Kiv::Vui::PropertyInstance* property = go->property;
     go->property = nullptr;
     Kiv::Event::Dispatch(GlideGained{});
+    EXPECT_EQ(property->GetTriggerCount(), 2u);
+    // The handed-back subscription ends it.
+    go->property = property;
+    Kiv::Event::Unsubscribe<GlideGained>(subscription.get());
+    Kiv::Event::Dispatch(GlideGained{});
+    EXPECT_EQ(property->GetTriggerCount(), 2u);
 }
 
 TEST(PropertyPaths, SplitPathCutsAtEverySlash)

@@ -22,6 +22,7 @@
 #include "engine/world/level/LevelManager.h"
 #include "game/AnimationEventHandler.h"
 #include "game/Game.h"
+#include "game/gameplay/DialogueController.h"
 #include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
@@ -53,17 +54,12 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
     // The engine's services come first (the video service among them).
     EXPECT_TRUE(Kiv::ServiceRegistry::Has<Kiv::VideoManager>());
     const std::vector<std::type_index> expected = {
-        typeid(Kiv::VFXManager),
-        typeid(Kiv::NodeScriptManager),
-        typeid(PassiveHandler::AnimationEventHandler),
-        typeid(Kiv::LevelManager),
-        typeid(Kiv::SceneProvider),
-        typeid(Kiv::TagRegistry),
-        typeid(Kiv::TagQueryService),
-        typeid(Kiv::CollectibleManager),
-        typeid(Kiv::CheckpointManager),
-        typeid(Kiv::CrewmateManager),
-        typeid(Kiv::DebugTextManager),
+        typeid(Kiv::VFXManager),         typeid(Kiv::NodeScriptManager),
+        typeid(DialogueController),      typeid(PassiveHandler::AnimationEventHandler),
+        typeid(Kiv::LevelManager),       typeid(Kiv::SceneProvider),
+        typeid(Kiv::TagRegistry),        typeid(Kiv::TagQueryService),
+        typeid(Kiv::CollectibleManager), typeid(Kiv::CheckpointManager),
+        typeid(Kiv::CrewmateManager),    typeid(Kiv::DebugTextManager),
     };
     EXPECT_EQ(registered, expected);
     // The effect pools of "Configuration/VFXManager.json" are built.
@@ -93,7 +89,8 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
     EXPECT_TRUE(game.splashShowing);
     EXPECT_TRUE(game.interfaceVisible);
     EXPECT_TRUE(game.paused);
-    EXPECT_EQ(game.mouseSensitivity, 0.0f);
+    // The interface's sensitivity slider starts at 0.7, which reaches the game as 2 * 0.7 * 0.7.
+    EXPECT_FLOAT_EQ(game.mouseSensitivity, 0.97999996f);
 }
 
 TEST(GameFrames, WorldStepsAreClampedAndStandStillWhilePaused)
@@ -116,30 +113,32 @@ TEST(GameFrames, WorldStepsAreClampedAndStandStillWhilePaused)
     EXPECT_EQ(recorder->steps.size(), 4u) << "paused: the world stands still";
 }
 
-TEST(GameFrames, TheWorldStandsStillWhileTheOutroPlays)
+TEST(GameFrames, TheOutroPausesTheGameAndBringsBackTheMenuLevelWhileItPlays)
 {
     GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Game game;
     ASSERT_TRUE(game.Init());
     game.SetPaused(false);
-    auto* recorder = game.cameraActor->AddComponent<StepRecorder>();
+    const Scene* before = game.GetScene();
     auto* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>();
     ASSERT_NE(videos, nullptr);
 
     Kiv::Event::Dispatch(GameEvent::GameWon{});
     ASSERT_EQ(videos->GetState(), VideoState::Playing);
     EXPECT_EQ(videos->GetCurrentName(), "Outro");
+    EXPECT_TRUE(game.paused);
+    EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(), 0);
     int updates = 0;
-    while (videos->GetState() == VideoState::Playing && updates < 1000)
+    while ((videos->GetState() == VideoState::Playing || game.IsLoadInFlight()) && updates < 100000)
     {
         game.Update(0.05f);
         ++updates;
     }
     EXPECT_GT(updates, 10);
-    EXPECT_LT(updates, 1000) << "the outro ends";
-    EXPECT_TRUE(recorder->steps.empty()) << "no world update while the video played";
-    game.Update(0.05f);
-    EXPECT_EQ(recorder->steps.size(), 2u) << "the world runs again after it";
+    EXPECT_LT(updates, 100000) << "the outro ends";
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_NE(game.GetScene(), before) << "the menu level was loaded again";
+    EXPECT_TRUE(game.paused);
 }
 
 TEST(GameFrames, AQuitRequestWinsOverALoadRequestInTheSameFrame)

@@ -31,9 +31,9 @@
 #include "game/gameplay/CrewmatePodComponent.h"
 #include "game/gameplay/CrewmateShipComponent.h"
 #include "game/gameplay/DeathzoneComponent.h"
+#include "game/gameplay/DialogueTable.h"
 #include "game/gameplay/GlideCollectibleComponent.h"
 #include "game/gameplay/LevelTransitionComponent.h"
-#include "game/gameplay/NotYetBuilt.h"
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
 #include "game/gameplay/PlayerInputComponent.h"
@@ -93,15 +93,6 @@ std::vector<std::string> ComponentNames(const Actor& actor)
     return found;
 }
 
-// Two dialogue ids; the dialogues are only compared by address here, so any storage stands for them.
-char dialogueStorage[2];
-Dialogue* const hubFirst = reinterpret_cast<Dialogue*>(&dialogueStorage[0]);
-Dialogue* const other = reinterpret_cast<Dialogue*>(&dialogueStorage[1]);
-Dialogue* FindTestDialogue(const std::string& id)
-{
-    return id == "dg_hub_first" ? hubFirst : (id == "dg_other" ? other : nullptr);
-}
-
 class ActorTagSetup : public PhysicsWorld
 {
 protected:
@@ -111,11 +102,9 @@ protected:
         // The sample level list (for exit targets) and the sample jump tuning file.
         EngineAssetRoot = std::filesystem::path(std::getenv("KIV_SOURCE_DIR")) / "EngineAssets";
         ASSERT_TRUE(LevelLoader::Get().LoadLevelList());
-        Kiv::GameplayNotYetBuilt::SetDialogueLookup(&FindTestDialogue);
     }
     void TearDown() override
     {
-        Kiv::GameplayNotYetBuilt::SetDialogueLookup(nullptr);
         actors.clear();
         PhysicsWorld::TearDown();
     }
@@ -265,13 +254,18 @@ TEST_F(ActorTagSetup, PickupsGetATriggerSphereOfRadiusThirty)
 
 TEST_F(ActorTagSetup, RowsThatReadOtherTagsOrMoveTheActor)
 {
-    // The first "dg" tag that names a dialogue wins; one naming none is passed over.
-    Actor& pod = Make({"crewmatepod", "dgunknown", "dg_hub_first", "dg_other"});
+    // The first "dg" tag that names a dialogue wins, in tag order; tags that only resemble an id (unknown,
+    // in capitals, the id behind other characters) are passed over, and a pod without an id keeps the
+    // default crewmate dialogue.
+    Actor& pod =
+        Make({"crewmatepod", "dgunknown", "DG_HUB_FIRST", "xdg_hub_first", "dg_hub_third", "dg_hub_first"});
     ApplyActorTagRules(pod);
-    EXPECT_EQ(pod.GetComponent<CrewmatePodComponent>()->GetDialogue(), hubFirst);
-    Actor& silentPod = Make({"crewmatepod", "dgunknown", "hub"});
+    EXPECT_EQ(pod.GetComponent<CrewmatePodComponent>()->GetDialogue(), DialogueTable::Find("dg_hub_third"));
+    EXPECT_NE(DialogueTable::Find("dg_hub_third"), nullptr);
+    Actor& silentPod = Make({"crewmatepod", "dgunknown", "hub_dg_lv2_first"});
     ApplyActorTagRules(silentPod);
-    EXPECT_EQ(silentPod.GetComponent<CrewmatePodComponent>()->GetDialogue(), nullptr);
+    EXPECT_EQ(silentPod.GetComponent<CrewmatePodComponent>()->GetDialogue(),
+              &DialogueTable::DefaultCrewmateDialogue);
 
     // The first tag beginning with "lv" names the exit's target; without one the target stays 0.
     Actor& exit = Make({"leveltransition", "door", "lv02", "lvhub"});

@@ -1,0 +1,109 @@
+// The real executable under an X server at 640x360, driven by synthetic key presses and clicks (xdotool):
+// the splash dismissed, the start menu, a new game into the hub with its HUD; closed by the window system
+// it ends with 0. The menu and the HUD are compared with reference images. (The pause, the way back to the
+// menu and the menu's Quit are covered in-process by the interface flow test: under a loaded sanitizer
+// build each level load here costs tens of seconds.)
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "XwdImage.h"
+#include "tests/engine/render/ReferenceImage.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A part of the screen: the interface over the level. The level behind it moves (the opening cinematic,
+// the camera settling), so only the part the interface covers is compared.
+struct Area
+{
+    std::uint32_t x, y, width, height;
+};
+
+// True when the area of one of the dumps `<prefix>1.xwd` ... `<prefix><count>.xwd` matches the reference
+// (the last one is written when references are being rewritten).
+::testing::AssertionResult OneDumpMatches(const fs::path& folder, const std::string& prefix, int count,
+                                          const Area& area, const std::string& reference)
+{
+    const int oldest = std::getenv("KIV_UPDATE_REFERENCE_IMAGES") != nullptr ? count : 1;
+    ::testing::AssertionResult latest = ::testing::AssertionFailure() << "no dump";
+    for (int shot = count; shot >= oldest; --shot)
+    {
+        XwdImage image;
+        std::string error;
+        if (!ReadXwd(folder / (prefix + std::to_string(shot) + ".xwd"), image, error))
+        {
+            return ::testing::AssertionFailure() << error;
+        }
+        if (image.width < area.x + area.width || image.height < area.y + area.height)
+        {
+            return ::testing::AssertionFailure() << "a dump of " << image.width << "x" << image.height;
+        }
+        std::vector<std::uint8_t> part;
+        for (std::uint32_t y = area.y; y < area.y + area.height; ++y)
+        {
+            const auto row = image.rgba.begin() + (static_cast<std::ptrdiff_t>(y) * image.width + area.x) * 4;
+            part.insert(part.end(), row, row + static_cast<std::ptrdiff_t>(area.width) * 4);
+        }
+        ::testing::AssertionResult result = RenderTest::MatchesReferenceImage(
+            part, area.width, area.height, reference, 6, 0.01, "tests/game/reference");
+        if (result)
+        {
+            return result;
+        }
+        if (shot == count)
+        {
+            latest = result;
+        }
+    }
+    return latest;
+}
+
+TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
+{
+    if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xwd") || !fs::exists("/usr/bin/xdotool"))
+    {
+        GTEST_SKIP() << "xvfb-run, xwd or xdotool is not installed";
+    }
+    const fs::path folder = Scratch("xvfb-interface");
+    const std::string log = (folder / "game.txt").string();
+    const std::string dump = "xwd -root -silent -out '" + folder.string() + "/";
+    // Keys and buttons are held for a second, so the game sees the press and the release in different
+    // frames. Clicks are in window pixels (the 800 x 450 interface scaled by 0.8). Escape also frees the
+    // captured mouse, so the pointer follows the absolute moves.
+    const std::string script = "'" + (BinDir() / "pellow").string() + "' > '" + log +
+                               "' 2>&1 & pid=$!\n"
+                               "key() { xdotool keydown $1; sleep 1; xdotool keyup $1; sleep 1; }\n"
+                               "click() { xdotool mousemove $1 $2; sleep 1; xdotool mousedown 1; sleep 1; "
+                               "xdotool mouseup 1; sleep 1; }\n"
+                               "running() { for i in $(seq 1800); do [ $(grep -c \"Level $1 running\" '" +
+                               log +
+                               "') -ge $2 ] && return; sleep 0.1; done; }\n"
+                               "running lvmenu 1\n"
+                               "key Escape; key q; sleep 2\n" +
+                               dump +
+                               "menu1.xwd'\n"
+                               "click 320 174\n"  // New game
+                               "running lvhub 1\n"
+                               "for shot in 1 2 3 4 5 6; do sleep 2; " +
+                               dump +
+                               "hud'$shot.xwd; done\n"
+                               "kill -TERM $pid\n"
+                               "wait $pid; status=$?\n"
+                               "cat '" +
+                               log + "'\nexit $status\n";
+    const ProgramRun run = RunProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", "/bin/sh", "-c", script},
+        {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy"}, folder / "run");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
+    // The start menu's title and buttons, and the HUD's counters.
+    EXPECT_TRUE(OneDumpMatches(folder, "menu", 1, {176, 56, 288, 256}, "qz_menu_640x360"));
+    EXPECT_TRUE(OneDumpMatches(folder, "hud", 6, {8, 8, 188, 84}, "qz_hud_640x360"));
+}
+}  // namespace

@@ -1,0 +1,380 @@
+// The game's screen flow with the interface file, driven by synthetic input through the input service: the
+// splash, the start menu, a new game through the intro into the hub, the pause, a level change, the won
+// game through the outro and the end page back to the start menu, and quitting. Each step is checked on
+// view-model values, the game's state and the events raised.
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameTestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/event/SafeListener.h"
+#include "engine/core/events/EngineEvents.h"
+#include "engine/core/events/GameEvents.h"
+#include "engine/core/events/RiveEvents.h"
+#include "engine/core/input/Input.h"
+#include "engine/core/window/SDLWindow.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/rive/RiveScene.h"
+#include "engine/render/rive/RiveValues.h"
+#include "engine/render/rive/RiveViewModelHandle.h"
+#include "engine/render/video/VideoManager.h"
+#include "engine/world/level/LevelManager.h"
+#include "game/Game.h"
+#include "tests/engine/core/SdlTestSupport.h"
+
+namespace
+{
+constexpr int WindowWidth = 640;
+constexpr int WindowHeight = 360;
+// The interface's artboard is 800 x 450, stretched over the window.
+constexpr float ArtboardToWindow = 640.0f / 800.0f;
+constexpr std::uint32_t InitialPage = 0, InGamePage = 1, LoadingPage = 2, EndPage = 4;
+
+// The events of the flow, in order.
+class FlowEvents : public Kiv::SafeListener
+{
+public:
+    std::vector<GameEvent::RequestBeginLoadLevel> requests;
+    std::vector<std::string> videos;  // "<name> <status>"
+    int startGames = 0;
+    int loadsCompleted = 0;
+    std::vector<bool> pauses;
+
+    FlowEvents()
+    {
+        Subscribe<GameEvent::RequestBeginLoadLevel>([this](const GameEvent::RequestBeginLoadLevel& e)
+                                                    { requests.push_back(e); });
+        Subscribe<Kiv::Event::VideoStatusEvent>(
+            [this](const Kiv::Event::VideoStatusEvent& e)
+            { videos.push_back(e.videoName + " " + std::to_string(e.status)); });
+        Subscribe<GameEvent::StartGame>([this](const GameEvent::StartGame&) { ++startGames; });
+        Subscribe<GameEvent::LoadLevelComplete>([this](const GameEvent::LoadLevelComplete&)
+                                                { ++loadsCompleted; });
+        Subscribe<RiveEvent::RSetPause>([this](const RiveEvent::RSetPause& e)
+                                        { pauses.push_back(e.myValue); });
+    }
+};
+
+SDL_Event Key(bool down, SDL_Scancode scancode)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = scancode;
+    return event;
+}
+
+class InterfaceFlow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        StartSdlVideoForTests();
+        window = new Kiv::Internal::WM::SDLWindow();
+        ASSERT_TRUE(window->Create(WindowWidth, WindowHeight, "Interface flow test", nullptr));
+    }
+    static void TearDownTestSuite()
+    {
+        delete window;
+        window = nullptr;
+    }
+
+    InterfaceFlow()
+    {
+        services.RegisterRecordingAudio();
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::Input>());
+        input = Kiv::ServiceRegistry::Get<Kiv::Input>();
+        EXPECT_TRUE(input->Initialize(window->GetHandle()));
+    }
+
+    void StartGame()
+    {
+        game = std::make_unique<Game>();
+        ASSERT_TRUE(game->Init());
+        Kiv::Event::Dispatch(Kiv::Event::WindowResized{WindowWidth, WindowHeight});
+        interface = game->interfaceScene->GetViewModelHandle();
+        ASSERT_NE(interface, nullptr);
+    }
+
+    // One frame: the input events, the input service's composition, the game's update.
+    void Frame(const std::vector<SDL_Event>& events = {}, float seconds = 1.0f / 60.0f)
+    {
+        for (const SDL_Event& event : events)
+        {
+            input->HandleEvent(event);
+        }
+        input->Update();
+        Kiv::Engine::GetInstance();  // its timer counts the frames
+        Kiv::Engine::GetTimer()->Update();
+        game->Update(seconds);
+        Kiv::ServiceRegistry::Get<Kiv::Audio>()->Update();
+    }
+    // Frames until the condition holds (false after the time limit; loads run on their own thread).
+    bool RunUntil(const std::function<bool()>& condition, double limitSeconds = 120.0)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!condition())
+        {
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+                limitSeconds)
+            {
+                return false;
+            }
+            Frame();
+            if (game->IsLoadInFlight())
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        return true;
+    }
+    void TapKey(SDL_Scancode scancode)
+    {
+        Frame({Key(true, scancode)});
+        Frame({Key(false, scancode)});
+    }
+    // A left click at a point of the artboard, as the pointer reaches the window.
+    void Click(float artboardX, float artboardY)
+    {
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = SDL_GetWindowID(window->GetHandle());
+        motion.motion.x = static_cast<int>(artboardX * ArtboardToWindow);
+        motion.motion.y = static_cast<int>(artboardY * ArtboardToWindow);
+        motion.motion.xrel = 1;
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button.button = SDL_BUTTON_LEFT;
+        SDL_Event up = down;
+        up.type = SDL_MOUSEBUTTONUP;
+        Frame({motion, down});
+        Frame({up});
+        Frame();
+    }
+
+    std::uint32_t Page() const { return GetEnumIndex(interface->GetProperty("currentPage")); }
+    std::uint32_t Overlay() const { return GetEnumIndex(interface->GetProperty("overlayPage")); }
+    bool PleasePause() const { return GetBoolValue(interface->GetProperty("gpGlobalValues/pleasePause")); }
+    bool StartButtons() const { return GetBoolValue(interface->GetProperty("pStartMenu/showButtons")); }
+    static std::int32_t Level()
+    {
+        return Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex();
+    }
+    static Kiv::VideoManager& Videos() { return *Kiv::ServiceRegistry::Get<Kiv::VideoManager>(); }
+    static float Track()
+    {
+        float value = -1.0f;
+        Kiv::ServiceRegistry::Get<Kiv::Audio>()->GetSystem()->GetGlobalParameter("Track", value);
+        return value;
+    }
+
+    static Kiv::Internal::WM::SDLWindow* window;
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
+    Kiv::Input* input = nullptr;
+    FlowEvents events;
+    std::unique_ptr<Game> game;
+    Kiv::RiveViewModelHandle* interface = nullptr;
+};
+Kiv::Internal::WM::SDLWindow* InterfaceFlow::window = nullptr;
+
+TEST_F(InterfaceFlow, FromTheSplashThroughAGameBackToTheMenuAndOut)
+{
+    StartGame();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> until;  // frames run until this holds
+        std::function<void()> check;
+    };
+    const auto always = [] { return true; };
+    const Step steps[] = {
+        {"start-up: the splash over the paused menu level", [] {}, always,
+         [&]
+         {
+             EXPECT_TRUE(game->splashShowing);
+             EXPECT_TRUE(game->paused);
+             EXPECT_FALSE(game->interfaceScene->IsInputEnabled());
+             EXPECT_EQ(Page(), InitialPage);
+             EXPECT_EQ(Overlay(), 0u);
+             EXPECT_EQ(Level(), 0);
+             EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the interface draws the cursor";
+         }},
+        {"a key during the splash fires no continue", [&] { TapKey(SDL_SCANCODE_Q); }, always,
+         [&]
+         {
+             EXPECT_TRUE(game->splashShowing);
+             EXPECT_TRUE(game->ignoreAnyKey);
+             EXPECT_FALSE(StartButtons());
+         }},
+        {"splash finished -> start menu with pointer input", [] {}, [&] { return !game->splashShowing; },
+         [&]
+         {
+             EXPECT_TRUE(game->interfaceScene->IsInputEnabled());
+             Frame();
+             EXPECT_FALSE(game->ignoreAnyKey) << "cleared by the interface's first frame";
+             EXPECT_FALSE(StartButtons());
+         }},
+        {"any key -> continue", [&] { TapKey(SDL_SCANCODE_Q); }, [&] { return StartButtons(); },
+         [&] { EXPECT_EQ(Page(), InitialPage); }},
+        {"new game -> transition -> intro, the hub requested", [&] { Click(400, 218); },
+         [&] { return Videos().GetState() == VideoState::Playing; },
+         [&]
+         {
+             EXPECT_EQ(Videos().GetCurrentName(), "Intro");
+             EXPECT_EQ(events.startGames, 1);
+             ASSERT_EQ(events.requests.size(), 1u);
+             EXPECT_EQ(events.requests[0].myTargetLevel, 1);
+             EXPECT_EQ(events.requests[0].myPreviousLevel, 0);
+             EXPECT_TRUE(events.requests[0].myFromInterface);
+             EXPECT_EQ(Page(), LoadingPage);
+             EXPECT_EQ(Overlay(), 2u);
+         }},
+        {"intro over, hub loaded -> in game, unpaused", [] {},
+         [&]
+         {
+             return Videos().GetState() != VideoState::Playing && game->IsRunning() && Level() == 1 &&
+                    Page() == InGamePage && !game->paused;
+         },
+         [&]
+         {
+             EXPECT_EQ(events.videos, (std::vector<std::string>{"Intro 1", "Intro 2"}));
+             EXPECT_FLOAT_EQ(Track(), 1.0f);
+             EXPECT_FALSE(PleasePause());
+             EXPECT_EQ(events.pauses.back(), false);
+             EXPECT_TRUE(RunUntil([&] { return Overlay() == 0u; }, 10.0)) << "the transition ends";
+         }},
+        {"Esc -> pause", [&] { TapKey(SDL_SCANCODE_ESCAPE); }, always,
+         [&]
+         {
+             EXPECT_TRUE(game->paused);
+             EXPECT_TRUE(PleasePause());
+         }},
+        {"Esc -> back in game", [&] { TapKey(SDL_SCANCODE_ESCAPE); }, always,
+         [&]
+         {
+             EXPECT_FALSE(game->paused);
+             EXPECT_FALSE(PleasePause());
+         }},
+        {"level exit -> loading -> the next level",
+         [&]
+         {
+             Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{2, 1, false});
+             EXPECT_EQ(Page(), LoadingPage);
+         },
+         [&] { return game->IsRunning() && !game->IsLoadInFlight() && Level() == 2 && Page() == InGamePage; },
+         [&]
+         {
+             EXPECT_FALSE(events.requests.back().myFromInterface);
+             EXPECT_FALSE(game->paused);
+             EXPECT_FLOAT_EQ(Track(), 2.0f);
+         }},
+        {"game won -> outro -> end page over the menu level",
+         [&]
+         {
+             Kiv::Event::Dispatch(GameEvent::GameWon{});
+             EXPECT_EQ(Page(), EndPage);
+             EXPECT_TRUE(game->paused);
+         },
+         [&]
+         {
+             return Videos().GetState() != VideoState::Playing && game->IsRunning() &&
+                    !game->IsLoadInFlight() && Level() == 0;
+         },
+         [&]
+         {
+             EXPECT_EQ(events.videos.back(), "Outro 2");
+             EXPECT_EQ(Page(), EndPage);
+             EXPECT_TRUE(game->paused);
+             EXPECT_TRUE(PleasePause());
+         }},
+        {"end page -> start menu", [&] { Click(400, 298); }, always,
+         [&]
+         {
+             EXPECT_EQ(Page(), InitialPage);
+             EXPECT_TRUE(PleasePause());
+             EXPECT_TRUE(game->paused);
+         }},
+        {"quit -> the engine stops", [&] { Click(400, 362); }, always,
+         [&]
+         {
+             EXPECT_TRUE(Kiv::Engine::GetInstance().IsQuitRequested());
+             EXPECT_FALSE(game->IsRunning());
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_TRUE(RunUntil(step.until)) << "never reached";
+        step.check();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+    }
+}
+
+TEST_F(InterfaceFlow, DismissEndsTheSplashAndPausesOnlyInGame)
+{
+    StartGame();
+    TapKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(game->splashShowing);
+    EXPECT_TRUE(game->interfaceScene->IsInputEnabled());
+    // On the start menu Dismiss neither pauses nor closes an overlay.
+    SetEnumIndex(interface->GetProperty("overlayPage"), 1);
+    const bool pause = PleasePause();
+    TapKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(Overlay(), 1u);
+    EXPECT_EQ(PleasePause(), pause);
+    // In game an open overlay closes first, the second release pauses.
+    SetEnumIndex(interface->GetProperty("currentPage"), InGamePage);
+    Frame();
+    EXPECT_FALSE(PleasePause()) << "the game page releases the pause";
+    TapKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(Overlay(), 0u);
+    EXPECT_FALSE(game->paused);
+    TapKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(game->paused);
+    EXPECT_TRUE(PleasePause());
+}
+// The window-mode option means full screen everywhere: at start, on the full-screen key and when chosen.
+TEST_F(InterfaceFlow, TheWindowModeOptionMeansFullScreen)
+{
+    StartGame();
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    Kiv::RiveProperty* option = interface->GetProperty("pOptionsView/pOptionsToggleWindowMode/isActive");
+    ASSERT_NE(option, nullptr);
+    ASSERT_TRUE(graphics.IsWindowed());
+    // At start it shows the window's mode without requesting any.
+    EXPECT_FALSE(GetBoolValue(option));
+    EXPECT_FALSE(graphics.IsWindowModeChangePending());
+    // The key: the option shows the mode the engine's toggle (which runs after the game's listener) is about
+    // to request, and requests nothing itself; the release changes nothing.
+    EngineInputEvent::WindowFullscreenToggle key;
+    key.value.state = 1;
+    Kiv::Event::Dispatch(key);
+    EXPECT_TRUE(GetBoolValue(option));
+    EXPECT_FALSE(graphics.IsWindowModeChangePending());
+    key.value.state = 2;
+    Kiv::Event::Dispatch(key);
+    EXPECT_TRUE(GetBoolValue(option));
+    EXPECT_TRUE(graphics.ToggleFullscreen())
+        << "the engine's toggle requests full screen, as the option shows";
+    // Chosen in the menu: the option's value is the mode requested.
+    SetBoolValue(option, false);
+    EXPECT_TRUE(graphics.IsWindowModeChangePending());
+    EXPECT_TRUE(graphics.ToggleFullscreen())
+        << "windowed was requested (the toggle turns it into full screen)";
+    SetBoolValue(option, true);
+    EXPECT_FALSE(graphics.ToggleFullscreen()) << "full screen was requested";
+}
+}  // namespace
