@@ -46,11 +46,18 @@ void Combine(std::uint64_t& seed, std::uint64_t h)
     seed ^= h + 0x9e3779b9ull + (seed << 6) + (seed >> 2);
 }
 
+// Most values of a vertex are zero (unused colour and UV sets, missing influences): their hash is known.
+const std::uint64_t ZeroHash = Fnv1a(0);
+
+void CombineBits(std::uint64_t& seed, std::uint32_t bits)
+{
+    Combine(seed, bits == 0 ? ZeroHash : Fnv1a(bits));
+}
+
 void CombineFloat(std::uint64_t& seed, float value)
 {
     // Both zeros hash alike.
-    const float normalised = value == 0.0f ? 0.0f : value;
-    Combine(seed, Fnv1a(std::bit_cast<std::uint32_t>(normalised)));
+    CombineBits(seed, value == 0.0f ? 0u : std::bit_cast<std::uint32_t>(value));
 }
 
 // The welding keys of N vertices at once: each key is a long chain of dependent steps, and N chains side by
@@ -82,7 +89,7 @@ void VertexHashes(const ImportedVertex* const* v, std::uint64_t* seeds)
     {
         for (std::size_t n = 0; n < N; ++n)
         {
-            Combine(seeds[n], Fnv1a(v[n]->boneIds[i]));
+            CombineBits(seeds[n], v[n]->boneIds[i]);
         }
     }
     floats([](const ImportedVertex& x) { return x.boneWeights; }, 4);
