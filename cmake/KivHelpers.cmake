@@ -47,6 +47,9 @@ if(KIV_BUILD_TESTS)
   target_link_libraries(kiv_test_main PRIVATE kiv_options)
 endif()
 
+option(KIV_UNITY_TESTS "Compile the test sources in batches (unity build)" ON)
+set(KIV_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per batch when KIV_UNITY_TESTS is on")
+
 # kiv_test(<name> [PER_CASE] SOURCES ... LIBS ... LABELS <label>)
 # One GoogleTest executable, run by CTest as one test carrying the label. A process per test case cost
 # about two CPU-seconds of sanitizer start-up and exit each, most of a cold CI run; tests that need a fresh
@@ -71,6 +74,16 @@ function(kiv_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kiv_options ${ARG_LIBS} kiv_test_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  # Test sources compile in batches: each one parses GoogleTest and the engine headers, which cost more than
+  # the tests themselves; batching roughly halves a cold build of the tests. Batches are written only when
+  # their contents change, so the compiler cache keeps hitting. Files that cannot share a translation unit
+  # carry SKIP_UNITY_BUILD_INCLUSION; KIV_UNITY_TESTS=OFF compiles every file alone (e.g. to bisect a clash).
+  if(KIV_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIV_UNITY_BATCH_SIZE})
+    # A batch includes the test sources like headers, so GCC would flag every test fixture declared in an
+    # anonymous namespace as if a header had declared it.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   if(ARG_PER_CASE)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin

@@ -16,7 +16,7 @@ namespace
 using Mat = CommonUtilities::Matrix4x4<float>;
 
 // Root (0) > Arm (1) > Hand (2), and Leg (3) under the root.
-Skeleton MakeSkeleton()
+Skeleton MakePlayerSkeleton()
 {
     Skeleton skeleton;
     const char* names[] = {"Root", "Arm", "Hand", "Leg"};
@@ -35,7 +35,7 @@ Skeleton MakeSkeleton()
 }
 
 // A clip whose every joint sits at x = frame number in frame f.
-std::shared_ptr<Mesh::Animation> MakeClip(std::size_t frames, float frameRate, bool looping)
+std::shared_ptr<Mesh::Animation> MakePlayerClip(std::size_t frames, float frameRate, bool looping)
 {
     auto clip = std::make_shared<Mesh::Animation>();
     clip->FrameRate = frameRate;
@@ -80,7 +80,7 @@ protected:
     }
 
     Actor actor;
-    Skeleton skeleton = MakeSkeleton();
+    Skeleton skeleton = MakePlayerSkeleton();
     AnimationPlayer player{&actor, skeleton};
     std::vector<std::string> raised;
     std::shared_ptr<Kiv::EventListener<Kiv::Event::AnimationEvent>> listener;
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(AnimationPlayerTest, PoseBetweenTwoFramesMatchesHandComputedMatrices)
 {
-    auto clip = MakeClip(2, 30.0f, true);
+    auto clip = MakePlayerClip(2, 30.0f, true);
     clip->Frames[0]["Arm"] = Mat();
     // Scale 2, a quarter turn about y (right axis onto +z), then moved to (10, 20, 30).
     clip->Frames[1]["Arm"] = Mat({0, 0, 2, 0, 0, 2, 0, 0, -2, 0, 0, 0, 10, 20, 30, 1});
@@ -109,7 +109,7 @@ TEST_F(AnimationPlayerTest, PoseBetweenTwoFramesMatchesHandComputedMatrices)
 
 TEST_F(AnimationPlayerTest, BoundPlayerOnlySamplesUntilCleared)
 {
-    player.SetAnimation(MakeClip(10, 10.0f, false), 0);
+    player.SetAnimation(MakePlayerClip(10, 10.0f, false), 0);
     player.Update(0.55f);
     EXPECT_EQ(player.GetElapsed(), 0.0f);
     EXPECT_EQ(player.GetCurrentFrame(), 0u);
@@ -122,7 +122,7 @@ TEST_F(AnimationPlayerTest, BoundPlayerOnlySamplesUntilCleared)
 
 TEST_F(AnimationPlayerTest, EventsFireOnceOnTheirFrameAndNeverWhenSteppedOver)
 {
-    auto clip = MakeClip(10, 30.0f, false);
+    auto clip = MakePlayerClip(10, 30.0f, false);
     clip->FrameEvents = {{0, "Zero"}, {1, "One"}, {2, "Two"}, {3, "Three"}, {3, "AlsoThree"}, {9, "Last"}};
     Play(clip);
     struct Step
@@ -158,7 +158,7 @@ TEST_F(AnimationPlayerTest, EventsFireOnceOnTheirFrameAndNeverWhenSteppedOver)
 TEST_F(AnimationPlayerTest, LoopingWrapsWithAndWithoutALoopStart)
 {
     // 10 frames at 10 per second: one second a pass. The frame-0 event is raised on every pass.
-    auto clip = MakeClip(10, 10.0f, true);
+    auto clip = MakePlayerClip(10, 10.0f, true);
     clip->FrameEvents = {{0, "Start"}};
     Play(clip);
     for (int i = 0; i < 4; ++i)
@@ -173,7 +173,7 @@ TEST_F(AnimationPlayerTest, LoopingWrapsWithAndWithoutALoopStart)
     EXPECT_EQ(raised, (std::vector<std::string>{"Start", "Start"}));
 
     // 40 frames at 40 per second restarting at frame 10: the time past the end is carried over.
-    auto looped = MakeClip(40, 40.0f, true);
+    auto looped = MakePlayerClip(40, 40.0f, true);
     looped->HasLoopStartFrame = true;
     looped->LoopStartFrame = 10;
     Play(looped);
@@ -190,7 +190,7 @@ TEST_F(AnimationPlayerTest, EveryUpdateSamplesItsOwnFramePair)
 {
     // Rotating, scaling and moving joints; the player reuses what it took apart of a frame for the
     // following updates, which must never show in the pose, through steps, skips, wraps and rewinds.
-    auto clip = MakeClip(12, 24.0f, true);
+    auto clip = MakePlayerClip(12, 24.0f, true);
     clip->HasLoopStartFrame = true;
     clip->LoopStartFrame = 5;
     for (std::size_t f = 0; f < clip->Frames.size(); ++f)
@@ -236,7 +236,7 @@ TEST_F(AnimationPlayerTest, LoopStartsAtTheLastFrameOrBeyondTheClip)
 {
     // On the last frame the next one lies outside the clip: nothing is sampled and the pose holds. The only
     // frame step left before the end wraps back to the loop start in the same update, so it holds on.
-    auto last = MakeClip(4, 4.0f, true);
+    auto last = MakePlayerClip(4, 4.0f, true);
     last->HasLoopStartFrame = true;
     last->LoopStartFrame = 3;
     Play(last);
@@ -254,7 +254,7 @@ TEST_F(AnimationPlayerTest, LoopStartsAtTheLastFrameOrBeyondTheClip)
     // A loop start outside the clip is ignored instead of leaving the player on a frame it cannot sample.
     for (const std::uint32_t beyond : {4u, 1000u})
     {
-        auto outside = MakeClip(4, 4.0f, true);
+        auto outside = MakePlayerClip(4, 4.0f, true);
         outside->HasLoopStartFrame = true;
         outside->LoopStartFrame = beyond;
         Play(outside);
@@ -269,7 +269,7 @@ TEST_F(AnimationPlayerTest, LoopStartsAtTheLastFrameOrBeyondTheClip)
 TEST_F(AnimationPlayerTest, FinishingRewindingAndCancelling)
 {
     // 20 frames of an eighth of a second (exact in floats); the clip ends during frame 19.
-    auto clip = MakeClip(20, 8.0f, false);
+    auto clip = MakePlayerClip(20, 8.0f, false);
     clip->Duration = 2.4f;
     clip->HasCancelThresholdFrame = true;
     clip->CancelThresholdFrame = 12;
@@ -302,7 +302,7 @@ TEST_F(AnimationPlayerTest, FinishingRewindingAndCancelling)
 TEST_F(AnimationPlayerTest, ShortAndBrokenClipsNeverStallOrFault)
 {
     // One frame: right after binding the next frame is outside the clip; after a step both are frame 0.
-    auto single = MakeClip(1, 10.0f, true);
+    auto single = MakePlayerClip(1, 10.0f, true);
     single->Duration = 1.0f;
     single->Frames[0]["Root"] = Mat::CreateTranslation({7, 0, 0});
     Play(single);
@@ -316,7 +316,7 @@ TEST_F(AnimationPlayerTest, ShortAndBrokenClipsNeverStallOrFault)
     for (const bool looping : {false, true})
     {
         AnimationPlayer empty(&actor, skeleton);
-        auto none = MakeClip(0, 30.0f, looping);
+        auto none = MakePlayerClip(0, 30.0f, looping);
         none->Duration = 1.0f;
         none->FrameEvents = {{0, "Never"}};
         empty.SetAnimation(none, 0);
@@ -337,7 +337,7 @@ TEST_F(AnimationPlayerTest, ShortAndBrokenClipsNeverStallOrFault)
     {
         for (const float dt : deltas)
         {
-            auto odd = MakeClip(8, 30.0f, true);
+            auto odd = MakePlayerClip(8, 30.0f, true);
             odd->FrameRate = rate;
             Play(odd);
             player.Update(dt);
@@ -349,7 +349,7 @@ TEST_F(AnimationPlayerTest, ShortAndBrokenClipsNeverStallOrFault)
 
 TEST_F(AnimationPlayerTest, SamplingErrors)
 {
-    auto clip = MakeClip(3, 30.0f, true);
+    auto clip = MakePlayerClip(3, 30.0f, true);
     player.SetAnimation(clip, 0);
     struct Case
     {

@@ -14,7 +14,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string Fixture(const char* name)
+std::string MeshFixture(const char* name)
 {
     return (fs::path(KIV_FBX_FIXTURE_DIR) / name).string();
 }
@@ -164,7 +164,7 @@ TEST(MeshLibraryConversion, VertexKeepsSetZeroColourAndTwoUvSets)
 
 TEST_F(MeshLibraryTest, PartsBecomeSubmeshesWithRunningOffsets)
 {
-    const std::string path = Fixture("two_parts.fbx");
+    const std::string path = MeshFixture("two_parts.fbx");
     const std::shared_ptr<Mesh> mesh = library.GetMesh(path);
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->name, path);
@@ -223,24 +223,24 @@ TEST_F(MeshLibraryTest, FailedImportsAreRetriedAndWarningsAccepted)
     const std::string later = (folder / "later.fbx").string();
     EXPECT_EQ(library.GetMesh(later), nullptr);
     EXPECT_EQ(library.ImportMesh(later), nullptr);
-    fs::copy_file(Fixture("weld.fbx"), later);
+    fs::copy_file(MeshFixture("weld.fbx"), later);
     const std::shared_ptr<Mesh> mesh = library.GetMesh(later);
     ASSERT_NE(mesh, nullptr) << "the failure was not cached";
     EXPECT_EQ(mesh->vertices.size(), 4u);
 
-    EXPECT_EQ(library.GetMesh(Fixture("not_fbx.fbx")), nullptr);
-    EXPECT_EQ(library.GetMesh(Fixture("skeleton_only.fbx")), nullptr) << "nothing imported";
+    EXPECT_EQ(library.GetMesh(MeshFixture("not_fbx.fbx")), nullptr);
+    EXPECT_EQ(library.GetMesh(MeshFixture("skeleton_only.fbx")), nullptr) << "nothing imported";
 
     // A mesh without UV sets imports with a warning and is cached like any other.
-    const std::shared_ptr<Mesh> noUv = library.GetMesh(Fixture("no_uv.fbx"));
+    const std::shared_ptr<Mesh> noUv = library.GetMesh(MeshFixture("no_uv.fbx"));
     ASSERT_NE(noUv, nullptr);
-    EXPECT_EQ(library.GetMesh(Fixture("no_uv.fbx")), noUv);
+    EXPECT_EQ(library.GetMesh(MeshFixture("no_uv.fbx")), noUv);
     fs::remove_all(folder);
 }
 
 TEST_F(MeshLibraryTest, SkeletonKeepsAtMostThePaletteAndPlacesSockets)
 {
-    const std::shared_ptr<Mesh> mesh = library.GetMesh(Fixture("many_joints.fbx"));
+    const std::shared_ptr<Mesh> mesh = library.GetMesh(MeshFixture("many_joints.fbx"));
     ASSERT_NE(mesh, nullptr);
     const Skeleton& skeleton = *mesh->GetSkeleton();
     ASSERT_EQ(skeleton.joints.size(), Skeleton::MaxJoints);

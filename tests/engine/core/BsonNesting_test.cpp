@@ -28,7 +28,7 @@ Bytes Document(const Bytes& elements)
 }
 
 // `depth` documents, each the only element "k" of the one around it; built outside in, in one pass.
-Bytes Nested(std::size_t depth, std::uint8_t type = 0x03)
+Bytes NestedBson(std::size_t depth, std::uint8_t type = 0x03)
 {
     Bytes bytes;
     for (std::size_t level = 0; level + 1 < depth; ++level)
@@ -59,22 +59,22 @@ TEST(BsonNesting, DocumentsAndArraysCountUpToTheLimit)
         bool within;
     };
     Bytes text = Int32(9);
-    const Bytes deep = Nested(100);
+    const Bytes deep = NestedBson(100);
     text.insert(text.end(), deep.begin(), deep.begin() + 8);
     text.push_back(0);
     Bytes binary = Int32(8);
     binary.push_back(0);
     binary.insert(binary.end(), deep.begin(), deep.begin() + 8);
     const Case cases[] = {
-        {"at the limit", Nested(Kiv::MaxBsonDepth), true},
-        {"one over", Nested(Kiv::MaxBsonDepth + 1), false},
-        {"arrays", Nested(Kiv::MaxBsonDepth + 1, 0x04), false},
-        {"ten thousand", Nested(10000), false},
+        {"at the limit", NestedBson(Kiv::MaxBsonDepth), true},
+        {"one over", NestedBson(Kiv::MaxBsonDepth + 1), false},
+        {"arrays", NestedBson(Kiv::MaxBsonDepth + 1, 0x04), false},
+        {"ten thousand", NestedBson(10000), false},
         // Bytes inside strings and binary values are skipped, whatever they look like.
         {"string", Document(Element(0x02, text)), true},
         {"binary", Document(Element(0x05, binary)), true},
         // A reader stops at what it refuses, before any deeper document.
-        {"unknown type first", Document(Element(0x07, Nested(200))), true},
+        {"unknown type first", Document(Element(0x07, NestedBson(200))), true},
         {"truncated", Bytes(deep.begin(), deep.begin() + 100), true},
         {"empty", Bytes{}, true},
     };
@@ -100,7 +100,7 @@ TEST(BsonNesting, ScalarsAreSkippedBySize)
         const Bytes element = Element(scalar.type, Bytes(scalar.size, 0x03));
         elements.insert(elements.end(), element.begin(), element.end());
     }
-    const Bytes deep = Element(0x03, Nested(Kiv::MaxBsonDepth));
+    const Bytes deep = Element(0x03, NestedBson(Kiv::MaxBsonDepth));
     elements.insert(elements.end(), deep.begin(), deep.end());
     EXPECT_FALSE(Kiv::BsonNestingWithin(Document(elements)));
     EXPECT_TRUE(Kiv::BsonNestingWithin(Document(elements), Kiv::MaxBsonDepth + 1));

@@ -29,7 +29,7 @@ struct NullRhi
     Texture depthBuffer;
 };
 
-MeshVertex At(float x, float y, float z)
+MeshVertex VertexAt(float x, float y, float z)
 {
     MeshVertex v;
     v.position[0] = x;
@@ -41,7 +41,7 @@ MeshVertex At(float x, float y, float z)
 TEST(Mesh, InitTakesTheListsAndComputesBoundsAndSlots)
 {
     std::vector<Submesh> submeshes = {{0, 0, 3, 3, 0}, {0, 0, 3, 3, 2}, {0, 0, 3, 3, 2}, {0, 0, 3, 3, 5}};
-    std::vector<MeshVertex> vertices = {At(1, 2, 3), At(-4, 5, 0.5f), At(2, -6, 7)};
+    std::vector<MeshVertex> vertices = {VertexAt(1, 2, 3), VertexAt(-4, 5, 0.5f), VertexAt(2, -6, 7)};
     std::vector<std::uint32_t> indices = {0, 1, 2};
     Mesh mesh;
     mesh.Init("Rock", submeshes, vertices, indices);
@@ -64,7 +64,7 @@ TEST(Mesh, InitTakesTheListsAndComputesBoundsAndSlots)
     EXPECT_TRUE(mesh.GetSkeleton()->joints.empty());
 
     // All positions on one side of the origin: the bounds do not include it.
-    std::vector<MeshVertex> far = {At(10, 11, 12), At(20, 21, 22)};
+    std::vector<MeshVertex> far = {VertexAt(10, 11, 12), VertexAt(20, 21, 22)};
     std::vector<Submesh> none;
     std::vector<std::uint32_t> noIndices;
     mesh.Init("Far", none, far, noIndices);
@@ -83,7 +83,7 @@ TEST(Mesh, BuffersAreMadeOnceAtTheFirstDrawAndNeverForAnEmptyMesh)
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     ASSERT_TRUE(graphics.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false));
     std::vector<Submesh> submeshes = {{0, 0, 3, 3, 0}};
-    std::vector<MeshVertex> vertices = {At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)};
+    std::vector<MeshVertex> vertices = {VertexAt(0, 0, 0), VertexAt(1, 0, 0), VertexAt(0, 1, 0)};
     std::vector<std::uint32_t> indices = {0, 1, 2};
     Mesh mesh;
     mesh.Init("Tri", submeshes, vertices, indices);
@@ -108,7 +108,7 @@ TEST(Mesh, BuffersAreMadeOnceAtTheFirstDrawAndNeverForAnEmptyMesh)
     EXPECT_EQ(empty.vertexBuffer.buffer, nullptr);
     EXPECT_EQ(empty.indexBuffer.buffer, nullptr);
 
-    std::vector<MeshVertex> someVertices = {At(0, 0, 0)};
+    std::vector<MeshVertex> someVertices = {VertexAt(0, 0, 0)};
     std::vector<std::uint32_t> noIndices;
     std::vector<Submesh> noSubmeshes;
     Mesh noIndexMesh;

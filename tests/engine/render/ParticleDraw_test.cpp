@@ -33,18 +33,21 @@ namespace
 {
 using Matrix = CommonUtilities::Matrix4x4<float>;
 
-constexpr std::uint32_t Width = 320;
-constexpr std::uint32_t Height = 180;
+constexpr std::uint32_t ParticleWidth = 320;
+constexpr std::uint32_t ParticleHeight = 180;
 
 class ParticleDraw : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height)); }
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(RenderTest::StartHeadlessRenderer(ParticleWidth, ParticleHeight));
+    }
     static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
 
     std::vector<std::uint8_t> Render(const RenderList& renderList)
     {
-        const PerspectiveProjection perspective(57.3f, 1.0f, 350000.0f, Width, Height);
+        const PerspectiveProjection perspective(57.3f, 1.0f, 350000.0f, ParticleWidth, ParticleHeight);
         Matrix camera;
         camera.SetPosition({0.0f, 120.0f, -330.0f});
         GraphicsCommandList list;
@@ -69,7 +72,7 @@ protected:
         {
             for (std::uint32_t x = x0; x < x1; ++x)
             {
-                const std::size_t i = (static_cast<std::size_t>(y) * Width + x) * 4;
+                const std::size_t i = (static_cast<std::size_t>(y) * ParticleWidth + x) * 4;
                 sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
             }
         }
@@ -137,8 +140,9 @@ TEST_F(ParticleDraw, SparksAndATrailInTheParticlePass)
     renderList.entryCount = 2;
     renderList.particleSystems = {sparks, trail};
     const std::vector<std::uint8_t> pixels = Render(renderList);
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(Width) * Height * 4);
-    EXPECT_TRUE(RenderTest::MatchesReferenceImage(pixels, Width, Height, "ParticlesAndRibbon"));
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(ParticleWidth) * ParticleHeight * 4);
+    EXPECT_TRUE(
+        RenderTest::MatchesReferenceImage(pixels, ParticleWidth, ParticleHeight, "ParticlesAndRibbon"));
 
     // Each system lights its own part of the picture: without the sparks (stopped systems are not drawn)
     // their part darkens while the trail's stays; without the trail too, its part darkens.

@@ -21,12 +21,13 @@ using Vector4 = CommonUtilities::Vector4<float>;
 // The estimate's relative error is below 1.5 * 2^-12.
 constexpr float Relative = 4e-4f;
 
-Vector3 PositionOf(const ParticleVertex& p)
+Vector3 RibbonPositionOf(const ParticleVertex& p)
 {
     return {p.position.x, p.position.y, p.position.z};
 }
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance, const std::string& what)
+void ExpectRibbonNear(const Vector3& actual, const Vector3& expected, float tolerance,
+                      const std::string& what)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
     EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
@@ -59,7 +60,7 @@ protected:
         std::vector<Vector3> points;
         for (std::int32_t i = 0; i < ribbon.GetCount(); ++i)
         {
-            points.push_back(PositionOf(ribbon.GetPoint(i)));
+            points.push_back(RibbonPositionOf(ribbon.GetPoint(i)));
         }
         return points;
     }
@@ -138,21 +139,23 @@ TEST_F(Ribbons, MovingLaysPointsAStepApart)
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 3);
     for (int i = 0; i < 3; ++i)
     {
-        ExpectNear(PositionOf(ribbon.GetPoint(full - 3 + i)), {Step * (i + 1), 0, 0}, Step * Relative * 3,
-                   "point " + std::to_string(i));
+        ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(full - 3 + i)), {Step * (i + 1), 0, 0},
+                         Step * Relative * 3, "point " + std::to_string(i));
     }
     EXPECT_EQ(ribbon.GetDistanceAccumulator(), 0.0f);
 
     MoveTo({6.5f * Step, 0, 0});  // three and a half steps further
     ribbon.Update(0.0f);
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 6);
-    ExpectNear(PositionOf(ribbon.GetPoint(full - 1)), {6 * Step, 0, 0}, Step * Relative * 6, "last");
+    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(full - 1)), {6 * Step, 0, 0}, Step * Relative * 6,
+                     "last");
     EXPECT_NEAR(ribbon.GetDistanceAccumulator(), 0.5f * Step, Step * Relative * 6);
     // The carried half step and a little more make one more point.
     MoveTo({7.1f * Step, 0, 0});
     ribbon.Update(0.0f);
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 7);
-    ExpectNear(PositionOf(ribbon.GetPoint(full - 1)), {7 * Step, 0, 0}, Step * Relative * 7, "carried");
+    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(full - 1)), {7 * Step, 0, 0}, Step * Relative * 7,
+                     "carried");
 }
 
 // Standing still with distance-based laying still lays points at the rate.
@@ -168,7 +171,7 @@ TEST_F(Ribbons, StandingStillLaysPointsAtTheRate)
         ribbon.Update(0.1001f);
     }
     EXPECT_EQ((ribbon.GetHead() - head + 100) % 100, 10);
-    ExpectNear(PositionOf(ribbon.GetPoint(ribbon.GetCount() - 1)), {5, 5, 5}, 0.0f, "still");
+    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(ribbon.GetCount() - 1)), {5, 5, 5}, 0.0f, "still");
 }
 
 // Time-based laying: points come at the rate, placed between the previous and the current position by
@@ -184,8 +187,8 @@ TEST_F(Ribbons, TimeBasedLayingInterpolatesAlongTheMove)
     EXPECT_EQ((ribbon.GetHead() - head + 10) % 10, 2);
     const std::int32_t n = ribbon.GetCount();
     // f = 1 - left / interval: 1 - 0.15 / 0.1 clamps to 0, then 1 - 0.05 / 0.1 = 0.5.
-    ExpectNear(PositionOf(ribbon.GetPoint(n - 2)), {0, 0, 0}, 1e-5f, "first");
-    ExpectNear(PositionOf(ribbon.GetPoint(n - 1)), {0.5f, 0, 0}, 1e-5f, "second");
+    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(n - 2)), {0, 0, 0}, 1e-5f, "first");
+    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(n - 1)), {0.5f, 0, 0}, 1e-5f, "second");
     EXPECT_NEAR(ribbon.GetDistanceAccumulator(), 0.05f, 1e-6f);
 }
 
@@ -221,8 +224,8 @@ TEST_F(Ribbons, ThePointPassTapersColoursAndMeasures)
         const Vector4 end{0, 0, 1, 0};
         EXPECT_EQ(oldest.color, fade == 1 ? start : end) << fade;
         EXPECT_EQ(newest.color, fade == 1 ? end : start) << fade;
-        ExpectNear(oldest.velocity, {1, 0, 0}, Relative, "oldest direction");
-        ExpectNear(newest.velocity, {1, 0, 0}, Relative, "newest direction");
+        ExpectRibbonNear(oldest.velocity, {1, 0, 0}, Relative, "oldest direction");
+        ExpectRibbonNear(newest.velocity, {1, 0, 0}, Relative, "newest direction");
         EXPECT_EQ(newest.channelMask, (Vector4{1, 1, 1, 1}));
         EXPECT_EQ(newest.angle, 1.0f);
         EXPECT_EQ(newest.size, (CommonUtilities::Vector2<float>{1, 1}));
@@ -260,12 +263,12 @@ TEST_F(Ribbons, CoordinatesFollowLengthAndDirectionsSkipCoincidentPoints)
         EXPECT_NEAR(ribbon.GetPoint(i).custom.y, v[i], 1e-3f) << i;
         EXPECT_EQ(ribbon.GetPoint(i).position.w, 0.01f);
     }
-    ExpectNear(ribbon.GetPoint(0).velocity, Vector3{1, 3, 0} / 3.1622777f, 1e-3f,
-               "oldest: toward the newest");
-    ExpectNear(ribbon.GetPoint(1).velocity, {1, 0, 0}, 1e-3f, "segment");
-    ExpectNear(ribbon.GetPoint(2).velocity, {0, 1, 0}, 1e-3f, "coincident: toward the newest");
-    ExpectNear(ribbon.GetPoint(3).velocity, {0, 1, 0}, 1e-3f, "segment");
-    ExpectNear(ribbon.GetPoint(4).velocity, {0, 1, 0}, 1e-3f, "at the newest: the previous direction");
+    ExpectRibbonNear(ribbon.GetPoint(0).velocity, Vector3{1, 3, 0} / 3.1622777f, 1e-3f,
+                     "oldest: toward the newest");
+    ExpectRibbonNear(ribbon.GetPoint(1).velocity, {1, 0, 0}, 1e-3f, "segment");
+    ExpectRibbonNear(ribbon.GetPoint(2).velocity, {0, 1, 0}, 1e-3f, "coincident: toward the newest");
+    ExpectRibbonNear(ribbon.GetPoint(3).velocity, {0, 1, 0}, 1e-3f, "segment");
+    ExpectRibbonNear(ribbon.GetPoint(4).velocity, {0, 1, 0}, 1e-3f, "at the newest: the previous direction");
 }
 
 // n points give 4 (n - 1) vertices: previous, start, end, next per segment, the ends repeated.
@@ -293,7 +296,7 @@ TEST_F(Ribbons, TheVertexListIsALineListWithAdjacency)
         EXPECT_EQ(vertices[i].position.x, expected[i]) << i;
     }
     ribbon.UpdateBounds();
-    ExpectNear(ribbon.GetBoundsCenter(), {1.5f, 0, 0}, 1e-5f, "centre");
+    ExpectRibbonNear(ribbon.GetBoundsCenter(), {1.5f, 0, 0}, 1e-5f, "centre");
     EXPECT_NEAR(ribbon.GetBoundsRadius(), 1.5f + 1.5f, 1.5f * Relative);  // half the box plus 1.5 widths
 }
 
@@ -361,7 +364,8 @@ TEST_F(Ribbons, ExtremeSettingsLayAtMostOneRingPerUpdate)
         ribbon.Update(c.dt);
         EXPECT_EQ(ribbon.GetCount(), 64);
         EXPECT_EQ(ribbon.GetVertexCount(), 4u * 63u);
-        ExpectNear(PositionOf(ribbon.GetPoint(63)), c.to, 1e-3f * (1.0f + c.to.Length()), "newest");
+        ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(63)), c.to, 1e-3f * (1.0f + c.to.Length()),
+                         "newest");
     }
 }
 

@@ -25,13 +25,16 @@
 
 namespace
 {
-constexpr std::uint32_t Width = 320;
-constexpr std::uint32_t Height = 180;
+constexpr std::uint32_t OverlayWidth = 320;
+constexpr std::uint32_t OverlayHeight = 180;
 
 class RiveOverlayTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height)); }
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(RenderTest::StartHeadlessRenderer(OverlayWidth, OverlayHeight));
+    }
     static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
     // The debug render mode outlives the engine's restarts: every frame here is a normal one.
     void SetUp() override { graphics.CycleDebugRenderMode(-graphics.GetDebugRenderMode()); }
@@ -60,7 +63,7 @@ protected:
 TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
 {
     ASSERT_TRUE(graphics.IsInitialized());
-    RenderTest::FrameScene frameScene(graphics, Width, Height);
+    RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
 
     // The world scene's camera sees what the frame's camera sees.
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
@@ -70,12 +73,12 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
     world.AddActor(camera);
     camera->SetTags({"camera"});
     camera->transform = frameScene.camera;
-    camera->EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, Width, Height);
+    camera->EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, OverlayWidth, OverlayHeight);
 
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
     Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
     RHIDevice* device = graphics.GetDevice();
-    ASSERT_TRUE(rive.Initialize(device, device->GetImmediateContext(), Width, Height));
+    ASSERT_TRUE(rive.Initialize(device, device->GetImmediateContext(), OverlayWidth, OverlayHeight));
     Kiv::DebugTextManager labels;
     ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
     labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
@@ -87,14 +90,14 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
     std::vector<std::uint8_t> shown;
     for (int frame = 0; frame < 2; ++frame)
     {
-        rive.BeginFrame(Width, Height);
+        rive.BeginFrame(OverlayWidth, OverlayHeight);
         labels.Update(0.016f);
         labels.Draw();
         shown = Frame(frameScene, rive.GetTexture());
         rive.Flush();
     }
     ASSERT_EQ(shown.size(), bare.size());
-    EXPECT_TRUE(RenderTest::MatchesReferenceImage(shown, Width, Height, "RiveLabelsOverScene"));
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(shown, OverlayWidth, OverlayHeight, "RiveLabelsOverScene"));
 
     // The labels changed the frame only around their projected points; elsewhere the transparent
     // interface leaves the scene as it was.
@@ -107,7 +110,7 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
         {
             for (std::uint32_t x = x0; x < x1; ++x)
             {
-                const std::size_t i = (static_cast<std::size_t>(y) * Width + x) * 4;
+                const std::size_t i = (static_cast<std::size_t>(y) * OverlayWidth + x) * 4;
                 count +=
                     shown[i] != bare[i] || shown[i + 1] != bare[i + 1] || shown[i + 2] != bare[i + 2] ? 1 : 0;
             }
@@ -117,6 +120,6 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
     const auto cx = static_cast<std::uint32_t>(crate.x);
     const auto cy = static_cast<std::uint32_t>(crate.y);
     EXPECT_GT(changed(cx - 20, cy - 10, cx + 20, cy + 10), 40);
-    EXPECT_EQ(changed(0, Height - 30, 60, Height), 0);
+    EXPECT_EQ(changed(0, OverlayHeight - 30, 60, OverlayHeight), 0);
 }
 }  // namespace

@@ -29,15 +29,15 @@ namespace
 using CommonUtilities::Matrix4x4;
 using CommonUtilities::Vector3;
 
-constexpr std::uint32_t Width = 320;
-constexpr std::uint32_t Height = 180;
+constexpr std::uint32_t PoseWidth = 320;
+constexpr std::uint32_t PoseHeight = 180;
 
 class SkinnedPosesTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height));
+        ASSERT_TRUE(RenderTest::StartHeadlessRenderer(PoseWidth, PoseHeight));
         ModelImporter::Initialize();
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>(), true);
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>(), true);
@@ -89,7 +89,7 @@ protected:
         renderList.entryCount = static_cast<std::uint32_t>(entries.size());
         renderList.lights = {sun.get()};
         camera = RenderTest::LookAlong({-520.0f, 160.0f, 0.0f}, {1.0f, -0.12f, 0.0f});
-        const PerspectiveProjection perspective(57.3f, 1.0f, 350000.0f, Width, Height);
+        const PerspectiveProjection perspective(57.3f, 1.0f, 350000.0f, PoseWidth, PoseHeight);
         projection = perspective.GetProjection();
         inverseProjection = perspective.GetInverseProjection();
     }
@@ -154,10 +154,10 @@ TEST_F(SkinnedPosesTest, TwoPosesGiveTwoPictures)
     // The first frame of the idle clip is the bind pose: the same picture as the mesh drawn unskinned.
     animator->Update(1e-6f);
     const std::vector<std::uint8_t> standing = Render();
-    ASSERT_EQ(standing.size(), static_cast<std::size_t>(Width) * Height * 4);
-    EXPECT_TRUE(RenderTest::MatchesReferenceImage(standing, Width, Height, "SkinnedPoseStanding"));
+    ASSERT_EQ(standing.size(), static_cast<std::size_t>(PoseWidth) * PoseHeight * 4);
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(standing, PoseWidth, PoseHeight, "SkinnedPoseStanding"));
     entries[1].skinned = false;
-    EXPECT_TRUE(RenderTest::MatchesReferenceImage(Render(), Width, Height, "SkinnedPoseStanding"));
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(Render(), PoseWidth, PoseHeight, "SkinnedPoseStanding"));
     entries[1].skinned = true;
 
     // Gliding bends the upper body far forward.
@@ -165,7 +165,7 @@ TEST_F(SkinnedPosesTest, TwoPosesGiveTwoPictures)
     Run(0.6f);
     ASSERT_EQ(animator->GetCurrentAnimation(0)->GetAnimation()->Name, "Glide");
     const std::vector<std::uint8_t> gliding = Render();
-    EXPECT_TRUE(RenderTest::MatchesReferenceImage(gliding, Width, Height, "SkinnedPoseGliding"));
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(gliding, PoseWidth, PoseHeight, "SkinnedPoseGliding"));
     EXPECT_GT(DifferentPixels(standing, gliding), standing.size() / 4 / 100)
         << "the two poses differ on less than 1% of the frame";
 }

@@ -36,8 +36,8 @@ namespace
 using Vec3 = CommonUtilities::Vector3<float>;
 using PhysicsTest::PhysicsWorld;
 
-std::shared_ptr<ComponentRecord> Mesh(const char* name = "Cube",
-                                      const char* path = "/Engine/BasicShapes/Cube")
+std::shared_ptr<ComponentRecord> MeshRecordOf(const char* name = "Cube",
+                                              const char* path = "/Engine/BasicShapes/Cube")
 {
     auto record = std::make_shared<MeshComponentRecord>();
     record->kind = StaticMeshKind;
@@ -47,7 +47,7 @@ std::shared_ptr<ComponentRecord> Mesh(const char* name = "Cube",
 }
 
 // A skeletal mesh record of that name on the sample player's model (a skeleton of eight joints).
-std::shared_ptr<ComponentRecord> Skeletal(const char* name)
+std::shared_ptr<ComponentRecord> SkeletalRecordOf(const char* name)
 {
     auto record = std::make_shared<MeshComponentRecord>();
     record->kind = SkeletalMeshKind;
@@ -56,7 +56,7 @@ std::shared_ptr<ComponentRecord> Skeletal(const char* name)
     return record;
 }
 
-std::shared_ptr<ComponentRecord> Body(PhysXActorType type)
+std::shared_ptr<ComponentRecord> BodyRecordOf(PhysXActorType type)
 {
     auto record = std::make_shared<PhysXComponentRecord>();
     record->actorType = type;
@@ -65,7 +65,7 @@ std::shared_ptr<ComponentRecord> Body(PhysXActorType type)
     return record;
 }
 
-std::shared_ptr<ComponentRecord> Light(std::int32_t kind)
+std::shared_ptr<ComponentRecord> LightRecordOf(std::int32_t kind)
 {
     auto record = std::make_shared<LightComponentRecord>();
     record->kind = kind;
@@ -74,14 +74,14 @@ std::shared_ptr<ComponentRecord> Light(std::int32_t kind)
     return record;
 }
 
-std::shared_ptr<ComponentRecord> Plain(std::int32_t kind)
+std::shared_ptr<ComponentRecord> PlainRecordOf(std::int32_t kind)
 {
     auto record = std::make_shared<ComponentRecord>();
     record->kind = kind;
     return record;
 }
 
-std::shared_ptr<ComponentRecord> Particles()
+std::shared_ptr<ComponentRecord> ParticlesRecordOf()
 {
     auto record = std::make_shared<ParticleSystemComponentRecord>();
     record->kind = ParticleSystemKind;
@@ -89,7 +89,7 @@ std::shared_ptr<ComponentRecord> Particles()
     return record;
 }
 
-std::shared_ptr<ComponentRecord> Script()
+std::shared_ptr<ComponentRecord> ScriptRecordOf()
 {
     auto record = std::make_shared<NodeScriptComponentRecord>();
     record->kind = NodeScriptKind;
@@ -205,7 +205,7 @@ TEST_F(LevelSpawner, NothingToSpawnOrCancelledBeforehandLeavesEverythingAlone)
     EXPECT_FALSE(Spawn({}));
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene, &other);
     cancelFlag = true;
-    EXPECT_FALSE(Spawn({Record("Floor", ActorArchetype::StaticMeshActor, {Mesh()})}));
+    EXPECT_FALSE(Spawn({Record("Floor", ActorArchetype::StaticMeshActor, {MeshRecordOf()})}));
     EXPECT_TRUE(scene->GetActors().empty());
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene, &other);
 }
@@ -224,35 +224,35 @@ TEST_F(LevelSpawner, StaticFlagsOctreeAndTags)
     };
     const std::vector<Case> cases = {
         {"nothing", ActorArchetype::StaticMeshActor, {}, true, false},
-        {"mesh only", ActorArchetype::StaticMeshActor, {Mesh()}, false, false},
+        {"mesh only", ActorArchetype::StaticMeshActor, {MeshRecordOf()}, false, false},
         {"mesh then static body",
          ActorArchetype::StaticMeshActor,
-         {Mesh(), Body(PhysXActorType::Static)},
+         {MeshRecordOf(), BodyRecordOf(PhysXActorType::Static)},
          true,
          true},
         {"static body then mesh",
          ActorArchetype::StaticMeshActor,
-         {Body(PhysXActorType::Static), Mesh()},
+         {BodyRecordOf(PhysXActorType::Static), MeshRecordOf()},
          false,
          false},
         {"mesh then dynamic body",
          ActorArchetype::StaticMeshActor,
-         {Mesh(), Body(PhysXActorType::Dynamic)},
+         {MeshRecordOf(), BodyRecordOf(PhysXActorType::Dynamic)},
          false,
          false},
         {"missing mesh",
          ActorArchetype::StaticMeshActor,
-         {Mesh("SM_Missing", "/Game/Meshes/SM_Missing.fbx"), Body(PhysXActorType::Static)},
+         {MeshRecordOf("SM_Missing", "/Game/Meshes/SM_Missing.fbx"), BodyRecordOf(PhysXActorType::Static)},
          true,
          false},
-        {"kinds 0 and 6", ActorArchetype::StaticMeshActor, {Plain(0), Plain(6)}, true, false},
+        {"kinds 0 and 6", ActorArchetype::StaticMeshActor, {PlainRecordOf(0), PlainRecordOf(6)}, true, false},
         {"not a static mesh actor",
          ActorArchetype::TriggerBox,
-         {Mesh(), Body(PhysXActorType::Static)},
+         {MeshRecordOf(), BodyRecordOf(PhysXActorType::Static)},
          true,
          false},
-        {"particles", ActorArchetype::VFXActor, {Particles()}, false, false},
-        {"script", ActorArchetype::StaticMeshActor, {Script()}, false, false},
+        {"particles", ActorArchetype::VFXActor, {ParticlesRecordOf()}, false, false},
+        {"script", ActorArchetype::StaticMeshActor, {ScriptRecordOf()}, false, false},
     };
     std::vector<ActorRecord> records;
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -281,10 +281,11 @@ TEST_F(LevelSpawner, StaticFlagsOctreeAndTags)
 
 TEST_F(LevelSpawner, LevelBoundsReachDownToTheOriginAndSkipMissingMeshes)
 {
-    ASSERT_TRUE(Spawn({Record("A", ActorArchetype::StaticMeshActor, {Mesh()}, {1000, 500, 2000}),
-                       Record("B", ActorArchetype::StaticMeshActor, {Mesh()}, {3000, 600, 2500}),
-                       Record("Lost", ActorArchetype::StaticMeshActor,
-                              {Mesh("SM_Missing", "/Game/Meshes/SM_Missing.fbx")}, {-9000, -9000, -9000})}));
+    ASSERT_TRUE(
+        Spawn({Record("A", ActorArchetype::StaticMeshActor, {MeshRecordOf()}, {1000, 500, 2000}),
+               Record("B", ActorArchetype::StaticMeshActor, {MeshRecordOf()}, {3000, 600, 2500}),
+               Record("Lost", ActorArchetype::StaticMeshActor,
+                      {MeshRecordOf("SM_Missing", "/Game/Meshes/SM_Missing.fbx")}, {-9000, -9000, -9000})}));
     const BoxBounds& bounds = LevelLoader::Get().GetLevelBounds();
     // The built-in cube spans 100 on every axis around its centre.
     EXPECT_EQ(bounds.min, (Vec3{0, 0, 0}));
@@ -293,12 +294,12 @@ TEST_F(LevelSpawner, LevelBoundsReachDownToTheOriginAndSkipMissingMeshes)
 
 TEST_F(LevelSpawner, ActorsTakeTheirRecordsTransformScaleArchetypeAndTags)
 {
-    ActorRecord record =
-        Record("Big", ActorArchetype::PointLight, {Light(PointLightKind)}, {5, 6, 7}, {"lamp", "warm"});
+    ActorRecord record = Record("Big", ActorArchetype::PointLight, {LightRecordOf(PointLightKind)}, {5, 6, 7},
+                                {"lamp", "warm"});
     record.transform(0, 0) = 2.0f;
     record.transform(1, 1) = 3.0f;
     record.transform(2, 2) = 0.0f;  // a zero row gives a zero scale
-    ASSERT_TRUE(Spawn({record, Record("Label", ActorArchetype::TextRenderActor, {Mesh()})}));
+    ASSERT_TRUE(Spawn({record, Record("Label", ActorArchetype::TextRenderActor, {MeshRecordOf()})}));
     ASSERT_EQ(scene->GetActors().size(), 1u);  // no actor for a text label
     const Actor* actor = Find(0);
     EXPECT_EQ(actor->transform, record.transform);
@@ -313,9 +314,10 @@ TEST_F(LevelSpawner, ActorsTakeTheirRecordsTransformScaleArchetypeAndTags)
 
 TEST_F(LevelSpawner, PointAndSpotLightsCastNoShadowsDirectionalLightsDo)
 {
-    ASSERT_TRUE(Spawn({Record("Point", ActorArchetype::PointLight, {Light(PointLightKind)}, {0, 100, 0}),
-                       Record("Spot", ActorArchetype::PointLight, {Light(SpotLightKind)}),
-                       Record("Sun", ActorArchetype::DirectionalLight, {Light(DirectionalLightKind)})}));
+    ASSERT_TRUE(
+        Spawn({Record("Point", ActorArchetype::PointLight, {LightRecordOf(PointLightKind)}, {0, 100, 0}),
+               Record("Spot", ActorArchetype::PointLight, {LightRecordOf(SpotLightKind)}),
+               Record("Sun", ActorArchetype::DirectionalLight, {LightRecordOf(DirectionalLightKind)})}));
     const bool expected[] = {false, false, true};
     for (std::size_t i = 0; i < 3; ++i)
     {
@@ -342,7 +344,8 @@ TEST_F(LevelSpawner, TagRulesRunBeforeTheComponentRecords)
         }
     };
     Kiv::SetGameplayHooks(hooks);
-    ASSERT_TRUE(Spawn({Record("Tagged", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"special"})}));
+    ASSERT_TRUE(
+        Spawn({Record("Tagged", ActorArchetype::StaticMeshActor, {MeshRecordOf()}, {}, {"special"})}));
     const Actor* actor = Find(0);
     EXPECT_EQ(actor->archetype, ActorArchetype::Enemy);
     EXPECT_FALSE(actor->isStatic);  // the mesh record came after the rule
@@ -415,8 +418,8 @@ TEST_F(LevelSpawner, SkeletalMeshesChooseTheirAnimatorsByTag)
     std::vector<ActorRecord> records;
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
-        records.push_back(Record("Character", ActorArchetype::SkeletalMeshActor, {Skeletal("SK_Hero")},
-                                 {0, 0, 0}, cases[i].tags));
+        records.push_back(Record("Character", ActorArchetype::SkeletalMeshActor,
+                                 {SkeletalRecordOf("SK_Hero")}, {0, 0, 0}, cases[i].tags));
     }
     ASSERT_TRUE(Spawn(records));
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -474,10 +477,11 @@ TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
     UseScratchAssets();
     CancelOnMissingAnimatorFile();
     auto* manager = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
-    EXPECT_FALSE(Spawn({Record("Kept", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"kept"}),
+    EXPECT_FALSE(Spawn({Record("Kept", ActorArchetype::StaticMeshActor, {MeshRecordOf()}, {}, {"kept"}),
                         Record("Dropped", ActorArchetype::SkeletalMeshActor,
-                               {Script(), Skeletal("SK_Hero"), Particles()}, {}, {"dropped", "player"}),
-                        Record("Never", ActorArchetype::StaticMeshActor, {Mesh()}, {}, {"never"})}));
+                               {ScriptRecordOf(), SkeletalRecordOf("SK_Hero"), ParticlesRecordOf()}, {},
+                               {"dropped", "player"}),
+                        Record("Never", ActorArchetype::StaticMeshActor, {MeshRecordOf()}, {}, {"never"})}));
     ASSERT_TRUE(cancelFlag);
     ASSERT_EQ(scene->GetActors().size(), 1u);
     EXPECT_EQ(Find(0)->GetTags(), (std::vector<std::string>{"kept"}));
@@ -493,8 +497,8 @@ TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
     Kiv::GameplayHooks hooks;
     hooks.applyTagRules = [](Actor& actor) { cancelFlag = actor.HasTag("stop"); };
     Kiv::SetGameplayHooks(hooks);
-    EXPECT_FALSE(Spawn({Record("First", ActorArchetype::StaticMeshActor, {Mesh()}),
-                        Record("Stop", ActorArchetype::StaticMeshActor, {Script()}, {}, {"stop"})}));
+    EXPECT_FALSE(Spawn({Record("First", ActorArchetype::StaticMeshActor, {MeshRecordOf()}),
+                        Record("Stop", ActorArchetype::StaticMeshActor, {ScriptRecordOf()}, {}, {"stop"})}));
     EXPECT_EQ(scene->GetActors().size(), 1u);
     EXPECT_TRUE(scene->FindTagList("stop")->empty());
 
@@ -502,8 +506,8 @@ TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
     cancelFlag = false;
     scene = std::make_unique<Scene>();
     Kiv::SetGameplayHooks({});
-    EXPECT_FALSE(
-        Spawn({Record("Last", ActorArchetype::SkeletalMeshActor, {Skeletal("SK_Hero")}, {}, {"player"})}));
+    EXPECT_FALSE(Spawn(
+        {Record("Last", ActorArchetype::SkeletalMeshActor, {SkeletalRecordOf("SK_Hero")}, {}, {"player"})}));
     ASSERT_EQ(scene->GetActors().size(), 1u);
     EXPECT_NE(Find(0)->GetComponent<Kiv::AnimatorComponent>(), nullptr);
 }

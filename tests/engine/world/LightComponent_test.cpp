@@ -13,7 +13,7 @@ namespace
 using Vec3 = CommonUtilities::Vector3<float>;
 using Mat = CommonUtilities::Matrix4x4<float>;
 
-LightComponentRecord Record(std::int32_t kind, float radius, float outerCone = 0.0f)
+LightComponentRecord LightRecord(std::int32_t kind, float radius, float outerCone = 0.0f)
 {
     LightComponentRecord record;
     record.kind = kind;
@@ -44,7 +44,7 @@ TEST(LightComponent, EachKindGetsItsLightAndShadowProjection)
     for (const Case& c : cases)
     {
         Actor actor;
-        auto* component = actor.AddComponent<LightComponent>(Record(c.kind, c.radius, c.outerCone));
+        auto* component = actor.AddComponent<LightComponent>(LightRecord(c.kind, c.radius, c.outerCone));
         const Light* light = component->GetLight();
         ASSERT_NE(light, nullptr) << c.kind;
         EXPECT_EQ(light->GetType(), c.type);
@@ -79,16 +79,16 @@ TEST(LightComponent, EachKindGetsItsLightAndShadowProjection)
 TEST(LightComponent, OtherKindsMakeNoLightAndASecondInitReplacesTheLight)
 {
     Actor actor;
-    auto* none = actor.AddComponent<LightComponent>(Record(StaticMeshKind, 100.0f));
+    auto* none = actor.AddComponent<LightComponent>(LightRecord(StaticMeshKind, 100.0f));
     EXPECT_EQ(none->GetLight(), nullptr);
     EXPECT_EQ(none->UpdateLight(), nullptr);
 
-    auto* light = actor.AddComponent<LightComponent>(Record(PointLightKind, 100.0f));
-    light->Init(Record(DirectionalLightKind, 100.0f));
+    auto* light = actor.AddComponent<LightComponent>(LightRecord(PointLightKind, 100.0f));
+    light->Init(LightRecord(DirectionalLightKind, 100.0f));
     ASSERT_NE(light->GetLight(), nullptr);
     EXPECT_EQ(light->GetLight()->GetType(), LightType::Directional);
     // A record of another kind keeps the light there is.
-    light->Init(Record(SpotLightKind + 100, 100.0f));
+    light->Init(LightRecord(SpotLightKind + 100, 100.0f));
     EXPECT_EQ(light->GetLight()->GetType(), LightType::Directional);
 }
 
@@ -98,7 +98,7 @@ TEST(LightComponent, UpdateLightTakesTheOwnersTransformOrFollowsATarget)
     // Looking straight down: forward (0, -1, 0).
     sun.transform = Mat({1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 7, 8, 9, 1});
     sun.scale = {1, 2, 3};
-    auto* component = sun.AddComponent<LightComponent>(Record(DirectionalLightKind, 1.0f));
+    auto* component = sun.AddComponent<LightComponent>(LightRecord(DirectionalLightKind, 1.0f));
     Light* light = component->UpdateLight();
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->GetTransform(), sun.transform);

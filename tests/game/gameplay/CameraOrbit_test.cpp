@@ -20,7 +20,7 @@ namespace
 {
 namespace fs = std::filesystem;
 using Vec3 = CommonUtilities::Vector3<float>;
-constexpr float Degree = 0.017453292f;
+constexpr float OrbitDegree = 0.017453292f;
 
 // A camera actor with its projection over an asset root of the test's own (with or without a tuning file).
 class Orbit : public testing::Test
@@ -116,7 +116,7 @@ TEST_F(Orbit, LevelSetUpPutsTheCameraBehindThePlayer)
     const Vec3 at{500.0f, 100.0f, -300.0f};
     const float heading = 0.7f;
     CameraOrbitComponent& orbit = SetUpFollowing(at, heading);
-    EXPECT_NEAR(orbit.myPitch, 13.0f * Degree, 1e-5f);
+    EXPECT_NEAR(orbit.myPitch, 13.0f * OrbitDegree, 1e-5f);
     EXPECT_NEAR(orbit.myYaw, heading, 1e-3f);
     // Following starts from a 30-degree view from the other side, turned by the first update.
     ExpectLooksAt(at + Vec3{0.0f, 190.0f, 0.0f}, 800.0f);
@@ -127,7 +127,7 @@ TEST_F(Orbit, LevelSetUpPutsTheCameraBehindThePlayer)
     ExpectLooksAt(at + Vec3{0.0f, 190.0f, 0.0f}, 800.0f);
     const Vec3 forward = camera.transform.GetForward();
     EXPECT_NEAR(std::atan2(forward.x, forward.z), heading, 1e-3f);
-    EXPECT_NEAR(std::asin(-forward.y), 13.0f * Degree, 1e-3f);
+    EXPECT_NEAR(std::asin(-forward.y), 13.0f * OrbitDegree, 1e-3f);
     EXPECT_LT(camera.transform.GetPosition().y, at.y + 190.0f + 800.0f);
     EXPECT_GT(camera.transform.GetPosition().y, at.y + 190.0f);
 }
@@ -144,11 +144,11 @@ TEST_F(Orbit, FieldOfViewWidensAsTheCameraLooksDown)
         float fov;
     };
     const Case cases[] = {
-        {65.0f * Degree, false, 70.0f},
-        {-5.0f * Degree, false, 55.0f},
-        {30.0f * Degree, false, 55.0f + 15.0f * 35.0f / 70.0f},
-        {40.0f * Degree, true, 70.0f},  // clamped to 32.5 degrees, the top of the halved range
-        {10.0f * Degree, true, 55.0f + 15.0f * (10.0f + 2.5f) / 35.0f},
+        {65.0f * OrbitDegree, false, 70.0f},
+        {-5.0f * OrbitDegree, false, 55.0f},
+        {30.0f * OrbitDegree, false, 55.0f + 15.0f * 35.0f / 70.0f},
+        {40.0f * OrbitDegree, true, 70.0f},  // clamped to 32.5 degrees, the top of the halved range
+        {10.0f * OrbitDegree, true, 55.0f + 15.0f * (10.0f + 2.5f) / 35.0f},
     };
     for (const Case& c : cases)
     {
@@ -246,9 +246,9 @@ TEST_F(Orbit, TuningFileIsReadAndWrittenBack)
     CameraOrbitComponent& orbit = SetUpFollowing({}, 0.0f, 0.5f);
     EXPECT_FLOAT_EQ(orbit.myMinFov, 55.0f);  // the level set-up's range wins
     EXPECT_FLOAT_EQ(orbit.myYawSensitivity, 2.5f);
-    EXPECT_NEAR(orbit.myMaxPitchRadians, 40.0f * Degree, 1e-6f);
+    EXPECT_NEAR(orbit.myMaxPitchRadians, 40.0f * OrbitDegree, 1e-6f);
     EXPECT_NEAR(orbit.myMaxPitch, 40.0f, 1e-4f);
-    EXPECT_NEAR(orbit.myMinPitchRadians, -5.0f * Degree, 1e-7f);  // absent: the default
+    EXPECT_NEAR(orbit.myMinPitchRadians, -5.0f * OrbitDegree, 1e-7f);  // absent: the default
 
     // Turned by the look input: sensitivity x mouse sensitivity x input, smoothed over a 60th.
     const float yaw = orbit.myYaw;

@@ -44,13 +44,13 @@ std::filesystem::path ResolveStaged(const std::string& path)
 }
 
 // What the handler raises.
-class Raised : public Kiv::SafeListener
+class HandlerEvents : public Kiv::SafeListener
 {
 public:
     std::vector<float> sensitivities;
     std::vector<std::string> resumes;
     int startGames = 0;
-    Raised()
+    HandlerEvents()
     {
         Subscribe<GameEvent::UpdateMouseSensitivity>([this](const GameEvent::UpdateMouseSensitivity& e)
                                                      { sensitivities.push_back(e.mySensitivity); });
@@ -124,7 +124,7 @@ protected:
     double now = 0.0;
     Kiv::Audio* audio = nullptr;
     RecordingBackend* recording = nullptr;
-    Raised raised;
+    HandlerEvents raised;
 };
 
 TEST_F(PassiveHandlerTest, InitializePrintsTheViewModelThenAppliesTheStartingSliders)

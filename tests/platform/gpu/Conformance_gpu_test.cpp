@@ -17,11 +17,6 @@ layout(location = 0) in vec2 POSITION;
 void main() { gl_Position = vec4(POSITION, 0.0, 1.0); }
 )";
 
-const char* const RedPs = R"(#version 450 core
-layout(location = 0) out vec4 color;
-void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }
-)";
-
 constexpr Rgba Red{255, 0, 0, 255};
 constexpr Rgba Black{0, 0, 0, 255};
 

@@ -17,6 +17,12 @@ namespace Kiv::Gpu::Test
 
 using Rgba = std::array<uint8_t, 4>;
 
+// A pixel shader that writes opaque red.
+inline const char* const RedPs = R"(#version 450 core
+layout(location = 0) out vec4 color;
+void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }
+)";
+
 std::unique_ptr<Device> MakeDevice(BackendKind kind = BackendKind::Gl);
 
 struct Target

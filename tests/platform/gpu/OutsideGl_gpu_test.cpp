@@ -11,11 +11,6 @@ namespace Kiv::Gpu::Test
 namespace
 {
 
-const char* const RedPs = R"(#version 450 core
-layout(location = 0) out vec4 color;
-void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }
-)";
-
 void OutsideGlBindsAndDeletes()
 {
     GLuint texture = 0;

@@ -17,12 +17,12 @@ namespace
 using Kiv::Input;
 using Kind = Kiv::Input::ActionKind;
 
-struct Call
+struct InputCall
 {
     int action;
     Kiv::InputValue value;
 };
-std::vector<Call> calls;
+std::vector<InputCall> calls;
 
 template <int N>
 void Record(Kiv::InputValue value)
@@ -398,8 +398,8 @@ TEST_F(InputTest, AnyKeyCallbackTakesTheFirstButtonLikeInput)
         }
         input.Update();
         input.Update();  // flush the motion-stopped report
-        const auto anyKey =
-            std::count_if(calls.begin(), calls.end(), [](const Call& call) { return call.action == 99; });
+        const auto anyKey = std::count_if(calls.begin(), calls.end(),
+                                          [](const InputCall& call) { return call.action == 99; });
         ASSERT_EQ(anyKey, c.called ? 1 : 0) << c.name;
         if (c.called)
         {
@@ -421,7 +421,8 @@ TEST_F(InputTest, OnlySlotsOneTo127CanBeBound)
     Send(Key(true, SDL_SCANCODE_F1));
     input.Update();
     EXPECT_EQ(calls.size(), 127u);
-    EXPECT_TRUE(std::all_of(calls.begin(), calls.end(), [](const Call& call) { return call.action == 1; }));
+    EXPECT_TRUE(
+        std::all_of(calls.begin(), calls.end(), [](const InputCall& call) { return call.action == 1; }));
 }
 
 TEST_F(InputTest, CodesOutsideTheValueTablesAreRefusedOrIgnored)

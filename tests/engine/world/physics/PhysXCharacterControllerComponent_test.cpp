@@ -15,7 +15,7 @@ using namespace PhysicsTest;
 
 namespace
 {
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kFrameDt = 1.0f / 60.0f;
 
 class CharacterComponent : public PhysicsWorld
 {
@@ -66,7 +66,7 @@ TEST_F(CharacterComponent, WithoutPhysicsOrSceneThereIsNoCapsule)
     PhysXCharacterControllerComponent* noScene = Character(a);
     EXPECT_EQ(noScene->GetController(), nullptr);
     EXPECT_FLOAT_EQ(noScene->GetJumpTuning().jumpSpeed, 2000.0f) << "derived anyway";
-    noScene->Update(kDt);
+    noScene->Update(kFrameDt);
     Kiv::ServiceRegistry::Clear();
     Actor* b = MakeActor();
     PhysXCharacterControllerComponent* none = Character(b);
@@ -80,12 +80,12 @@ TEST_F(CharacterComponent, GroundedUpdatesDampAndStopTheWalk)
     AddMeshFloor(0.0f, 2000.0f);
     Actor* a = MakeActor();
     PhysXCharacterControllerComponent* c = Character(a);
-    c->Update(kDt);
+    c->Update(kFrameDt);
     c->SetVelocity({100.0f, c->GetVelocity().y, 0.0f});
     int updates = 0;
     while (c->GetVelocity().x != 0.0f && updates < 20)
     {
-        a->Update(kDt);
+        a->Update(kFrameDt);
         ++updates;
         EXPECT_TRUE(c->CollidedDown());
         EXPECT_FLOAT_EQ(c->GetVelocity().y, -10.0f);
@@ -96,7 +96,7 @@ TEST_F(CharacterComponent, GroundedUpdatesDampAndStopTheWalk)
 
     // Grounded damping (x 0.6) first, then the cut-off of squares under 10.
     c->SetVelocity({10.0f, -10.0f, 5.0f});
-    c->Update(kDt);
+    c->Update(kFrameDt);
     EXPECT_FLOAT_EQ(c->GetVelocity().x, 6.0f);
     EXPECT_FLOAT_EQ(c->GetVelocity().z, 0.0f);
 }
@@ -108,10 +108,10 @@ TEST_F(CharacterComponent, ANonFiniteVelocityNeverMovesTheCapsule)
     Actor* a = MakeActor();
     a->transform.SetPosition({50, 0, 50});
     PhysXCharacterControllerComponent* c = Character(a);
-    c->Update(kDt);
+    c->Update(kFrameDt);
     const auto before = c->GetPosition();
     c->SetVelocity({std::numeric_limits<float>::quiet_NaN(), 0.0f, std::numeric_limits<float>::infinity()});
-    c->Update(kDt);
+    c->Update(kFrameDt);
     const auto after = c->GetPosition();
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
     EXPECT_NEAR(after.x, before.x, 1e-3f);
@@ -124,11 +124,11 @@ TEST_F(CharacterComponent, JumpRisesUnderTheRiseGravityAndStopsAtACeiling)
     AddMeshFloor(0.0f, 2000.0f);
     Actor* a = MakeActor();
     PhysXCharacterControllerComponent* c = Character(a);
-    c->Update(kDt);
+    c->Update(kFrameDt);
     c->SetVelocity({0, 2000, 0});
     for (float expected : {1400.0f, 800.0f, 200.0f})
     {
-        c->Update(kDt);
+        c->Update(kFrameDt);
         EXPECT_NEAR(c->GetVelocity().y, expected, 0.01f);
         EXPECT_FALSE(c->CollidedDown());
     }
@@ -137,7 +137,7 @@ TEST_F(CharacterComponent, JumpRisesUnderTheRiseGravityAndStopsAtACeiling)
     c->SetVelocity({0, 2000, 0});
     for (int i = 0; i < 5 && !c->CollidedUp(); ++i)
     {
-        c->Update(kDt);
+        c->Update(kFrameDt);
     }
     EXPECT_TRUE(c->CollidedUp());
     EXPECT_FLOAT_EQ(c->GetVelocity().y, 0.0f);
@@ -175,11 +175,11 @@ TEST_F(CharacterComponent, ActiveCharactersPushEachOtherInactiveOnesPass)
     b->transform.SetPosition({200, 0, 0});
     PhysXCharacterControllerComponent* mover = Character(a, 40.0f);
     Character(b, 40.0f);
-    mover->Update(kDt);
+    mover->Update(kFrameDt);
     for (int i = 0; i < 30; ++i)
     {
         mover->SetVelocity({600, mover->GetVelocity().y, 0});
-        mover->Update(kDt);
+        mover->Update(kFrameDt);
     }
     EXPECT_NEAR(mover->GetPosition().x, 120.0f, 0.5f);
     bool stayReported = false;
@@ -194,7 +194,7 @@ TEST_F(CharacterComponent, ActiveCharactersPushEachOtherInactiveOnesPass)
     for (int i = 0; i < 30; ++i)
     {
         mover->SetVelocity({600, mover->GetVelocity().y, 0});
-        mover->Update(kDt);
+        mover->Update(kFrameDt);
     }
     EXPECT_GT(mover->GetPosition().x, 250.0f);
 }
@@ -208,7 +208,7 @@ TEST_F(CharacterComponent, GroundTouchesReachBothActors)
     PhysXCharacterControllerComponent* c = Character(a);
     for (int i = 0; i < 60 && Events(a).empty(); ++i)
     {
-        c->Update(kDt);
+        c->Update(kFrameDt);
     }
     ASSERT_FALSE(Events(a).empty());
     const Received& mine = Events(a).back();
