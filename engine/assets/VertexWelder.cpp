@@ -218,8 +218,9 @@ void VertexWelder::Weld(const ImportedVertex* batch, std::size_t count, std::uin
     std::size_t keylessCount = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        found[i] = byBytes_.Find(bytes[i], [&](std::uint32_t s)
-                                 { return std::memcmp(&stored_[s], &batch[i], sizeof(ImportedVertex)) == 0; });
+        found[i] =
+            byBytes_.Find(bytes[i], [&](std::uint32_t s)
+                          { return std::memcmp(&stored_[s], &batch[i], sizeof(ImportedVertex)) == 0; });
         if (found[i] < 0)
         {
             keyless[keylessCount++] = &batch[i];

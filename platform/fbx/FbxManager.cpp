@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/fbx/FbxClassScanner.h"
 #include "platform/fbx/ReaderSettings.h"
@@ -17,14 +18,14 @@ namespace
 {
 constexpr std::string_view BinaryMagic{"Kaydara FBX Binary  \0", 21};
 
-bool LooksLikeFbx(const std::string& bytes)
+bool LooksLikeFbx(std::string_view bytes)
 {
-    if (bytes.compare(0, BinaryMagic.size(), BinaryMagic) == 0)
+    if (bytes.substr(0, BinaryMagic.size()) == BinaryMagic)
     {
         return true;
     }
     // ASCII FBX: the header record appears near the top, after the comment lines.
-    return std::string_view(bytes).substr(0, 4096).find("FBXHeaderExtension") != std::string_view::npos;
+    return bytes.substr(0, 4096).find("FBXHeaderExtension") != std::string_view::npos;
 }
 
 Matrix FromAssimp(const aiMatrix4x4& a)
@@ -337,7 +338,13 @@ void ReadTake(const aiScene& source, const ScanResult& scan, Scene& scene)
 struct FbxManager::State
 {
     Assimp::Importer importer;
-    std::string bytes;
+    // The file's bytes. A buffer of its own rather than a string: a string would clear every byte before
+    // the read overwrites it, and the buffer is kept for the next file.
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+
+    std::string_view Bytes() const { return {buffer.get(), size}; }
     bool open = false;
 };
 
@@ -361,21 +368,27 @@ bool FbxManager::Open(const std::string& utf8Path)
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
     file.seekg(0, std::ios::beg);
-    state_->bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
+    if (length > state_->capacity)
+    {
+        state_->buffer.reset(new char[length]);
+        state_->capacity = length;
+    }
+    state_->size = length;
     if (size > 0)
     {
-        file.read(state_->bytes.data(), size);
+        file.read(state_->buffer.get(), size);
     }
     if (file.bad() || size < 0 || file.gcount() != std::max<std::streamoff>(size, 0))
     {
         error_ = "Unable to read file " + utf8Path;
-        state_->bytes.clear();
+        state_->size = 0;
         return false;
     }
-    if (!LooksLikeFbx(state_->bytes))
+    if (!LooksLikeFbx(state_->Bytes()))
     {
         error_ = "File is not an FBX file: " + utf8Path;
-        state_->bytes.clear();
+        state_->size = 0;
         return false;
     }
     state_->open = true;
@@ -393,7 +406,7 @@ bool FbxManager::Import(Scene& scene)
     }
     // The scanner walks the whole record structure first, so a truncated or malformed file is refused
     // before the reader sees it.
-    const ScanResult scan = FbxClassScanner::Scan(state_->bytes);
+    const ScanResult scan = FbxClassScanner::Scan(state_->Bytes());
     if (!scan.parsed)
     {
         error_ = "The file is truncated or its records are malformed";
@@ -405,7 +418,7 @@ bool FbxManager::Import(Scene& scene)
         return false;
     }
     Assimp::Importer& importer = state_->importer;
-    const aiScene* source = importer.ReadFileFromMemory(state_->bytes.data(), state_->bytes.size(), 0, "fbx");
+    const aiScene* source = importer.ReadFileFromMemory(state_->buffer.get(), state_->size, 0, "fbx");
     if (source == nullptr || source->mRootNode == nullptr)
     {
         error_ = importer.GetErrorString();
@@ -518,7 +531,7 @@ bool FbxManager::Import(Scene& scene)
 
 void FbxManager::Close()
 {
-    state_->bytes.clear();
+    state_->size = 0;
     state_->open = false;
 }
 }  // namespace Kiv::Fbx
