@@ -1,6 +1,8 @@
 #include "engine/assets/VertexWelder.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/assets/ModelImporter.h"
@@ -60,40 +62,116 @@ void CombineFloat(std::uint64_t& seed, float value)
     CombineBits(seed, value == 0.0f ? 0u : std::bit_cast<std::uint32_t>(value));
 }
 
-// The welding keys of N vertices at once: each key is a long chain of dependent steps, and N chains side by
-// side keep the processor busy. The fourth position component is left out.
-template <std::size_t N>
-void VertexHashes(const ImportedVertex* const* v, std::uint64_t* seeds)
+// The welding key: a chain of steps over the vertex's values in memory order, every value but the fourth
+// position component.
+std::uint64_t Key(const ImportedVertex& v)
 {
-    for (std::size_t n = 0; n < N; ++n)
+    std::uint64_t seed = 0;
+    for (int i = 0; i < 3; ++i)
     {
-        seeds[n] = 0;
+        CombineFloat(seed, v.position[i]);
     }
-    const auto floats = [&](auto member, std::size_t count)
+    for (const auto& colour : v.colours)
     {
-        for (std::size_t i = 0; i < count; ++i)
+        for (float c : colour)
         {
-            for (std::size_t n = 0; n < N; ++n)
-            {
-                CombineFloat(seeds[n], member(*v[n])[i]);
-            }
-        }
-    };
-    floats([](const ImportedVertex& x) { return x.position; }, 3);
-    floats([](const ImportedVertex& x) { return &x.colours[0][0]; }, 16);
-    floats([](const ImportedVertex& x) { return &x.uvs[0][0]; }, 8);
-    floats([](const ImportedVertex& x) { return x.normal; }, 3);
-    floats([](const ImportedVertex& x) { return x.tangent; }, 3);
-    floats([](const ImportedVertex& x) { return x.binormal; }, 3);
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        for (std::size_t n = 0; n < N; ++n)
-        {
-            CombineBits(seeds[n], v[n]->boneIds[i]);
+            CombineFloat(seed, c);
         }
     }
-    floats([](const ImportedVertex& x) { return x.boneWeights; }, 4);
+    for (const auto& uv : v.uvs)
+    {
+        CombineFloat(seed, uv[0]);
+        CombineFloat(seed, uv[1]);
+    }
+    for (float n : v.normal)
+    {
+        CombineFloat(seed, n);
+    }
+    for (float t : v.tangent)
+    {
+        CombineFloat(seed, t);
+    }
+    for (float b : v.binormal)
+    {
+        CombineFloat(seed, b);
+    }
+    for (std::uint32_t id : v.boneIds)
+    {
+        CombineBits(seed, id);
+    }
+    for (float w : v.boneWeights)
+    {
+        CombineFloat(seed, w);
+    }
+    return seed;
 }
+
+#if defined(__x86_64__)
+// The same keys for eight vertices at once, one per lane of a vector, where the processor multiplies eight
+// 64-bit lanes in one instruction: a key takes four multiplications a value, and one vertex at a time
+// keeps the multiplier busy for longer than everything else welding does. `values` holds the vertices'
+// values transposed: values[i][lane] is value i of the lane's vertex.
+constexpr bool LanesAvailable = true;
+constexpr std::size_t LaneCount = 8;
+constexpr std::size_t ValueCount = sizeof(ImportedVertex) / 4;
+using Lanes = std::uint64_t __attribute__((vector_size(LaneCount * 8)));
+using LaneWords = std::uint32_t __attribute__((vector_size(LaneCount * 4)));
+
+bool LanesSupported()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return supported;
+}
+
+__attribute__((target("avx512f,avx512dq"))) void LaneKeys(const std::uint32_t (*values)[LaneCount],
+                                                          std::uint64_t* keys)
+{
+    // The values in the order Key takes them, the fourth position component and the joint indices at
+    // these places.
+    static_assert(offsetof(ImportedVertex, colours) == 4 * 4 && offsetof(ImportedVertex, uvs) == 20 * 4 &&
+                  offsetof(ImportedVertex, normal) == 28 * 4 && offsetof(ImportedVertex, tangent) == 31 * 4 &&
+                  offsetof(ImportedVertex, binormal) == 34 * 4 &&
+                  offsetof(ImportedVertex, boneIds) == 37 * 4 &&
+                  offsetof(ImportedVertex, boneWeights) == 41 * 4);
+    constexpr std::size_t firstId = 37;
+    constexpr std::size_t idCount = 4;
+    constexpr std::uint64_t prime = 0x100000001b3ull;
+    Lanes seed = {};
+    for (std::size_t value = 0; value < ValueCount; ++value)
+    {
+        if (value == 3)
+        {
+            continue;
+        }
+        LaneWords words;
+        std::memcpy(&words, values[value], sizeof words);
+        Lanes bits = __builtin_convertvector(words, Lanes);
+        if (value < firstId || value >= firstId + idCount)
+        {
+            bits &= ~reinterpret_cast<Lanes>(bits == 0x80000000u);  // both zeros alike
+        }
+        Lanes hash = Lanes{} + 0xcbf29ce484222325ull;
+        for (int shift = 0; shift < 32; shift += 8)  // the bytes in memory order
+        {
+            hash ^= (bits >> shift) & 0xffu;
+            hash *= prime;
+        }
+        seed ^= hash + 0x9e3779b9ull + (seed << 6) + (seed >> 2);
+    }
+    std::memcpy(keys, &seed, sizeof seed);
+}
+#else
+constexpr bool LanesAvailable = false;
+constexpr std::size_t LaneCount = 8;
+constexpr std::size_t ValueCount = sizeof(ImportedVertex) / 4;
+
+bool LanesSupported()
+{
+    return false;
+}
+
+void LaneKeys(const std::uint32_t (*)[LaneCount], std::uint64_t*) {}
+#endif
 
 // A quick hash of a vertex's bytes: a vertex equal byte for byte to a stored one has the same welding key,
 // so that key need not be worked out again.
@@ -129,10 +207,7 @@ std::uint64_t BytesHash(const ImportedVertex& vertex)
 
 std::uint64_t VertexHash(const ImportedVertex& vertex)
 {
-    const ImportedVertex* one[1] = {&vertex};
-    std::uint64_t key;
-    VertexHashes<1>(one, &key);
-    return key;
+    return Key(vertex);
 }
 
 VertexWelder::IndexTable::IndexTable() : buckets_(InitialBuckets, 0) {}
@@ -227,22 +302,35 @@ void VertexWelder::Weld(const ImportedVertex* batch, std::size_t count, std::uin
         }
     }
     std::uint64_t keys[BatchSize];
-    std::size_t k = 0;
-    for (; k + 4 <= keylessCount; k += 4)
+    std::size_t first = 0;
+    if (LanesAvailable && LanesSupported())
     {
-        VertexHashes<4>(keyless + k, keys + k);
+        static_assert(std::endian::native == std::endian::little, "the lanes read values byte by byte");
+        for (; first + LaneCount / 2 <= keylessCount; first += LaneCount)
+        {
+            const std::size_t lanes = std::min(LaneCount, keylessCount - first);
+            std::uint32_t values[ValueCount][LaneCount] = {};
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+            {
+                std::uint32_t vertex[ValueCount];
+                std::memcpy(vertex, keyless[first + lane], sizeof vertex);
+                for (std::size_t value = 0; value < ValueCount; ++value)
+                {
+                    values[value][lane] = vertex[value];
+                }
+            }
+            std::uint64_t laneKeys[LaneCount];
+            LaneKeys(values, laneKeys);
+            std::copy(laneKeys, laneKeys + lanes, keys + first);
+        }
     }
-    for (; k + 2 <= keylessCount; k += 2)
+    for (; first < keylessCount; ++first)
     {
-        VertexHashes<2>(keyless + k, keys + k);
-    }
-    for (; k < keylessCount; ++k)
-    {
-        VertexHashes<1>(keyless + k, keys + k);
+        keys[first] = Key(*keyless[first]);
     }
 
     // In order: a vertex may weld to one stored earlier in the same batch.
-    k = 0;
+    std::size_t k = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
         added[i] = false;

@@ -14,7 +14,7 @@ namespace ModelImporter
 class VertexWelder
 {
 public:
-    static constexpr std::size_t BatchSize = 16;
+    static constexpr std::size_t BatchSize = 64;
 
     // New vertices are appended to `stored`, which must start empty and outlive the welder.
     explicit VertexWelder(std::vector<ImportedVertex>& stored);
