@@ -205,6 +205,36 @@ std::uint64_t BytesHash(const ImportedVertex& vertex)
 }
 }  // namespace
 
+void VertexHashes(const ImportedVertex* const* vertices, std::size_t count, std::uint64_t* keys)
+{
+    std::size_t first = 0;
+    if (LanesAvailable && LanesSupported())
+    {
+        static_assert(std::endian::native == std::endian::little, "the lanes read values byte by byte");
+        for (; first + LaneCount / 2 <= count; first += LaneCount)
+        {
+            const std::size_t lanes = std::min(LaneCount, count - first);
+            std::uint32_t values[ValueCount][LaneCount] = {};
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+            {
+                std::uint32_t vertex[ValueCount];
+                std::memcpy(vertex, vertices[first + lane], sizeof vertex);
+                for (std::size_t value = 0; value < ValueCount; ++value)
+                {
+                    values[value][lane] = vertex[value];
+                }
+            }
+            std::uint64_t laneKeys[LaneCount];
+            LaneKeys(values, laneKeys);
+            std::copy(laneKeys, laneKeys + lanes, keys + first);
+        }
+    }
+    for (; first < count; ++first)
+    {
+        keys[first] = Key(*vertices[first]);
+    }
+}
+
 std::uint64_t VertexHash(const ImportedVertex& vertex)
 {
     return Key(vertex);
@@ -289,7 +319,7 @@ void VertexWelder::Weld(const ImportedVertex* batch, std::size_t count, std::uin
     }
     // Vertices equal byte for byte to one stored before the batch; the others need their keys.
     std::int64_t found[BatchSize];
-    const ImportedVertex* keyless[BatchSize];
+    const ImportedVertex* keyless[BatchSize] = {};
     std::size_t keylessCount = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -302,32 +332,7 @@ void VertexWelder::Weld(const ImportedVertex* batch, std::size_t count, std::uin
         }
     }
     std::uint64_t keys[BatchSize];
-    std::size_t first = 0;
-    if (LanesAvailable && LanesSupported())
-    {
-        static_assert(std::endian::native == std::endian::little, "the lanes read values byte by byte");
-        for (; first + LaneCount / 2 <= keylessCount; first += LaneCount)
-        {
-            const std::size_t lanes = std::min(LaneCount, keylessCount - first);
-            std::uint32_t values[ValueCount][LaneCount] = {};
-            for (std::size_t lane = 0; lane < lanes; ++lane)
-            {
-                std::uint32_t vertex[ValueCount];
-                std::memcpy(vertex, keyless[first + lane], sizeof vertex);
-                for (std::size_t value = 0; value < ValueCount; ++value)
-                {
-                    values[value][lane] = vertex[value];
-                }
-            }
-            std::uint64_t laneKeys[LaneCount];
-            LaneKeys(values, laneKeys);
-            std::copy(laneKeys, laneKeys + lanes, keys + first);
-        }
-    }
-    for (; first < keylessCount; ++first)
-    {
-        keys[first] = Key(*keyless[first]);
-    }
+    VertexHashes(keyless, keylessCount, keys);
 
     // In order: a vertex may weld to one stored earlier in the same batch.
     std::size_t k = 0;

@@ -7,6 +7,9 @@
 
 namespace ModelImporter
 {
+// The welding keys (ModelImporter::VertexHash) of many vertices, several at once where the processor can.
+void VertexHashes(const ImportedVertex* const* vertices, std::size_t count, std::uint64_t* keys);
+
 // Welds vertices by their key (ModelImporter::VertexHash): a vertex offered gets the index of the stored
 // vertex with the same key, or is stored as a new one. Vertices come in batches, in order, and a batch is
 // worked on together, so that its look-ups in tables much larger than the cache wait on memory side by
