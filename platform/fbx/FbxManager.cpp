@@ -207,25 +207,29 @@ Vector4 ToVector(const aiVector3D& v, double w)
     return {v.x, v.y, v.z, w};
 }
 
+// Sizes the target first and then writes every entry by index: a loop the compiler turns into wide
+// conversions, where appending one entry at a time checks the capacity for each.
+template <typename T, typename Make>
+void Fill(std::vector<T>& target, unsigned count, const Make& make)
+{
+    target.resize(count);
+    T* out = target.data();
+    for (unsigned v = 0; v < count; ++v)
+    {
+        out[v] = make(v);
+    }
+}
+
 MeshSection ReadSection(const aiMesh& mesh)
 {
     MeshSection section;
     const unsigned count = mesh.mNumVertices;
-    section.positions.reserve(count);
-    for (unsigned v = 0; v < count; ++v)
-    {
-        section.positions.push_back(ToVector(mesh.mVertices[v], 1.0));
-    }
+    Fill(section.positions, count, [&mesh](unsigned v) { return ToVector(mesh.mVertices[v], 1.0); });
     const auto copy = [count](const aiVector3D* source, std::vector<Vector4>& target)
     {
-        if (source == nullptr)
+        if (source != nullptr)
         {
-            return;
-        }
-        target.reserve(count);
-        for (unsigned v = 0; v < count; ++v)
-        {
-            target.push_back(ToVector(source[v], 0.0));
+            Fill(target, count, [source](unsigned v) { return ToVector(source[v], 0.0); });
         }
     };
     copy(mesh.mNormals, section.normals);
@@ -233,22 +237,21 @@ MeshSection ReadSection(const aiMesh& mesh)
     copy(mesh.mBitangents, section.binormals);
     for (unsigned s = 0; s < section.uvSets.size() && mesh.mTextureCoords[s] != nullptr; ++s)
     {
-        auto& uvs = section.uvSets[s];
-        uvs.reserve(count);
-        for (unsigned v = 0; v < count; ++v)
-        {
-            uvs.push_back({mesh.mTextureCoords[s][v].x, mesh.mTextureCoords[s][v].y});
-        }
+        const aiVector3D* uvs = mesh.mTextureCoords[s];
+        Fill(section.uvSets[s], count,
+             [uvs](unsigned v) {
+                 return std::array<double, 2>{uvs[v].x, uvs[v].y};
+             });
     }
     for (unsigned s = 0; s < section.colourSets.size() && mesh.mColors[s] != nullptr; ++s)
     {
-        auto& colours = section.colourSets[s];
-        colours.reserve(count);
-        for (unsigned v = 0; v < count; ++v)
-        {
-            const aiColor4D& c = mesh.mColors[s][v];
-            colours.push_back({c.r, c.g, c.b, c.a});
-        }
+        const aiColor4D* colours = mesh.mColors[s];
+        Fill(section.colourSets[s], count,
+             [colours](unsigned v)
+             {
+                 const aiColor4D& c = colours[v];
+                 return std::array<float, 4>{c.r, c.g, c.b, c.a};
+             });
     }
     section.polygonOffsets.reserve(mesh.mNumFaces + 1);
     section.polygonOffsets.push_back(0);
@@ -277,11 +280,10 @@ MeshSection ReadSection(const aiMesh& mesh)
         SkinCluster cluster;
         cluster.linkName = bone.mName.C_Str();
         cluster.meshRelativeToLink = FromAssimp(bone.mOffsetMatrix);
-        cluster.weights.reserve(bone.mNumWeights);
-        for (unsigned w = 0; w < bone.mNumWeights; ++w)
-        {
-            cluster.weights.emplace_back(bone.mWeights[w].mVertexId, bone.mWeights[w].mWeight);
-        }
+        const aiVertexWeight* weights = bone.mWeights;
+        Fill(cluster.weights, bone.mNumWeights,
+             [weights](unsigned w)
+             { return std::pair<std::uint32_t, float>(weights[w].mVertexId, weights[w].mWeight); });
         section.clusters.push_back(std::move(cluster));
     }
     return section;
