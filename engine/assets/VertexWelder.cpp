@@ -174,7 +174,16 @@ void LaneKeys(const std::uint32_t (*)[LaneCount], std::uint64_t*) {}
 #endif
 
 // A quick hash of a vertex's bytes: a vertex equal byte for byte to a stored one has the same welding key,
-// so that key need not be worked out again.
+// so that key need not be worked out again. Two words go into one 64 x 64 -> 128-bit product each (half the
+// multiplications of one a word), each pair with constants of its own so that pairs cannot trade places.
+__extension__ using Product = unsigned __int128;
+
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b)
+{
+    const Product product = static_cast<Product>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
 std::uint64_t BytesHash(const ImportedVertex& vertex)
 {
     constexpr std::size_t wordCount = sizeof(ImportedVertex) / 8;
@@ -186,22 +195,16 @@ std::uint64_t BytesHash(const ImportedVertex& vertex)
         std::memcpy(&w, bytes + 8 * i, 8);
         return w;
     };
-    // Four independent lanes, so the multiplications overlap.
-    constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
-    std::uint64_t a = 1, b = 2, c = 3, d = 4;
-    for (std::size_t i = 0; i < 20; i += 4)
+    constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull,
+                            k2 = 0x8ebc6af09c88c6e3ull;
+    std::uint64_t hash = 0;
+    for (std::size_t i = 0; i < wordCount; i += 2)
     {
-        a = (a ^ word(i)) * k;
-        b = (b ^ word(i + 1)) * k;
-        c = (c ^ word(i + 2)) * k;
-        d = (d ^ word(i + 3)) * k;
+        hash ^= Fold(word(i) ^ (k0 + i * k2), word(i + 1) ^ (k1 + i * k2));
     }
     std::uint32_t tail;
     std::memcpy(&tail, bytes + 8 * wordCount, 4);
-    a = (a ^ word(20)) * k;
-    b = (b ^ word(21)) * k;
-    c = (c ^ tail) * k;
-    return a ^ (b << 1) ^ (c << 2) ^ (d << 3);
+    return Fold(hash ^ tail, k2);
 }
 }  // namespace
 
