@@ -125,7 +125,8 @@ public:
     {
     }
 
-    // Returns whether influences were dropped (more than four) and whether there were none, skinned only.
+    // Also tells whether influences were dropped (more than four) and whether there were none (skinned
+    // sections only).
     void Build(std::uint32_t v, ImportedVertex& vertex, bool& tooMany, bool& noInfluence)
     {
         const Kiv::Fbx::Vector4& position = section_.positions[v];
