@@ -1,8 +1,6 @@
 #include "engine/assets/ModelImporter.h"
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "engine/assets/ModelImporterContext.h"
@@ -25,30 +23,6 @@ std::string ShortName(const std::string& name)
     return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
-std::uint64_t Fnv1a(std::uint32_t bits)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    unsigned char bytes[4];
-    std::memcpy(bytes, &bits, 4);
-    for (unsigned char b : bytes)
-    {
-        hash ^= b;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-void Combine(std::uint64_t& seed, std::uint64_t h)
-{
-    seed ^= h + 0x9e3779b9ull + (seed << 6) + (seed >> 2);
-}
-
-void CombineFloat(std::uint64_t& seed, float value)
-{
-    // Both zeros hash alike.
-    const float normalised = value == 0.0f ? 0.0f : value;
-    Combine(seed, Fnv1a(std::bit_cast<std::uint32_t>(normalised)));
-}
 }  // namespace
 
 void Initialize()
@@ -102,48 +76,6 @@ float MatrixElement(const CommonUtilities::Matrix4x4<float>& matrix, int flatInd
 float MatrixElement(const CommonUtilities::Matrix4x4<float>& matrix, int row, int column)
 {
     return matrix(row - 1, column - 1);
-}
-
-std::uint64_t VertexHash(const ImportedVertex& v)
-{
-    std::uint64_t seed = 0;
-    for (int i = 0; i < 3; ++i)
-    {
-        CombineFloat(seed, v.position[i]);
-    }
-    for (const auto& colour : v.colours)
-    {
-        for (float c : colour)
-        {
-            CombineFloat(seed, c);
-        }
-    }
-    for (const auto& uv : v.uvs)
-    {
-        CombineFloat(seed, uv[0]);
-        CombineFloat(seed, uv[1]);
-    }
-    for (float n : v.normal)
-    {
-        CombineFloat(seed, n);
-    }
-    for (float t : v.tangent)
-    {
-        CombineFloat(seed, t);
-    }
-    for (float b : v.binormal)
-    {
-        CombineFloat(seed, b);
-    }
-    for (std::uint32_t id : v.boneIds)
-    {
-        Combine(seed, Fnv1a(id));
-    }
-    for (float w : v.boneWeights)
-    {
-        CombineFloat(seed, w);
-    }
-    return seed;
 }
 
 std::array<float, 6> MakeBounds(const float centre[3], const float halfExtents[3])

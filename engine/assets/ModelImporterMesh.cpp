@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterSession.h"
+#include "engine/assets/VertexWelder.h"
 
 namespace ModelImporter
 {
@@ -111,98 +111,77 @@ struct SectionInfluences
     std::vector<Influence> runs;
 };
 
-// Tables start small and double when half full: a mesh usually welds to far fewer vertices than it has
-// corners, and memory touched for the first time is dear.
-constexpr std::size_t InitialTableSize = 1024;
-
-std::uint64_t MixBits(std::uint64_t x)
-{
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdull;
-    x ^= x >> 33;
-    return x;
-}
-
-// Indices by a 64-bit key, open addressing over a flat array of slots.
-class IndexTable
+// Everything one section vertex gives: every value of the vertex is written, and the vertex's position
+// widens the box.
+class VertexBuilder
 {
 public:
-    IndexTable() : slots_(InitialTableSize), mask_(slots_.size() - 1) {}
-
-    // The index of the first entry under the key that `same` accepts, or -1.
-    template <typename Same>
-    std::int64_t Find(std::uint64_t key, const Same& same) const
+    VertexBuilder(const Kiv::Fbx::MeshSection& section, const SectionInfluences* influences, RunningBox& box)
+        : section_(section),
+          influences_(influences),
+          box_(box),
+          uvSets_(std::min<std::size_t>(section.UvSetCount(), 4)),
+          colourSets_(std::min<std::size_t>(section.ColourSetCount(), 4))
     {
-        for (std::size_t i = MixBits(key) & mask_; slots_[i].indexPlusOne != 0; i = (i + 1) & mask_)
-        {
-            if (slots_[i].key == key && same(slots_[i].indexPlusOne - 1))
-            {
-                return slots_[i].indexPlusOne - 1;
-            }
-        }
-        return -1;
     }
 
-    void Insert(std::uint64_t key, std::uint32_t index)
+    // Also tells whether influences were dropped (more than four) and whether there were none (skinned
+    // sections only).
+    void Build(std::uint32_t v, ImportedVertex& vertex, bool& tooMany, bool& noInfluence)
     {
-        if (count_ * 2 >= slots_.size())
+        const Kiv::Fbx::Vector4& position = section_.positions[v];
+        vertex.position[0] = static_cast<float>(position.x);
+        vertex.position[1] = static_cast<float>(position.y);
+        vertex.position[2] = static_cast<float>(position.z);
+        vertex.position[3] = static_cast<float>(position.w);
+        for (std::size_t set = 0; set < 4; ++set)
         {
-            std::vector<Slot> old(slots_.size() * 2);
-            old.swap(slots_);
-            mask_ = slots_.size() - 1;
-            for (const Slot& slot : old)
+            for (std::size_t c = 0; c < 4; ++c)
             {
-                if (slot.indexPlusOne != 0)
-                {
-                    Place(slot);
-                }
+                vertex.colours[set][c] = set < colourSets_ ? section_.colourSets[set][v][c] : 0.0f;
             }
+            vertex.uvs[set][0] = set < uvSets_ ? static_cast<float>(section_.uvSets[set][v][0]) : 0.0f;
+            vertex.uvs[set][1] = set < uvSets_ ? static_cast<float>(1.0 - section_.uvSets[set][v][1]) : 0.0f;
         }
-        Place({key, index + 1});
-        ++count_;
+        CopyOrClear(section_.normals, v, vertex.normal);
+        CopyOrClear(section_.tangents, v, vertex.tangent);
+        CopyOrClear(section_.binormals, v, vertex.binormal);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            vertex.boneIds[i] = 0;
+            vertex.boneWeights[i] = 0.0f;
+        }
+        box_.Extend(vertex.position);
+
+        tooMany = false;
+        noInfluence = false;
+        if (influences_ != nullptr)
+        {
+            scratch_.assign(influences_->runs.begin() + influences_->offsets[v],
+                            influences_->runs.begin() + influences_->offsets[v + 1]);
+            noInfluence = scratch_.empty();
+            tooMany = StoreInfluences(scratch_, vertex);
+        }
     }
 
 private:
-    struct Slot
+    static void CopyOrClear(const std::vector<Kiv::Fbx::Vector4>& source, std::uint32_t v, float (&target)[3])
     {
-        std::uint64_t key = 0;
-        std::uint32_t indexPlusOne = 0;  // 0: empty
-    };
-
-    void Place(const Slot& slot)
-    {
-        std::size_t i = MixBits(slot.key) & mask_;
-        while (slots_[i].indexPlusOne != 0)
+        if (source.empty())
         {
-            i = (i + 1) & mask_;
+            target[0] = target[1] = target[2] = 0.0f;
+            return;
         }
-        slots_[i] = slot;
+        CopyVector(source[v], target);
     }
 
-    std::vector<Slot> slots_;
-    std::size_t mask_;
-    std::size_t count_ = 0;
+    const Kiv::Fbx::MeshSection& section_;
+    const SectionInfluences* influences_;
+    RunningBox& box_;
+    std::size_t uvSets_;
+    std::size_t colourSets_;
+    std::vector<Influence> scratch_;
 };
-
-// A quick hash of a vertex's bytes: a vertex equal byte for byte to a stored one has the same welding key,
-// so that key need not be worked out again.
-std::uint64_t BytesHash(const ImportedVertex& vertex)
-{
-    constexpr std::size_t wordCount = (sizeof(ImportedVertex) + 31) / 32 * 4;
-    std::uint64_t words[wordCount] = {};
-    std::memcpy(words, &vertex, sizeof(ImportedVertex));
-    // Four independent lanes, so the multiplications overlap.
-    constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
-    std::uint64_t a = 1, b = 2, c = 3, d = 4;
-    for (std::size_t i = 0; i < wordCount; i += 4)
-    {
-        a = (a ^ words[i]) * k;
-        b = (b ^ words[i + 1]) * k;
-        c = (c ^ words[i + 2]) * k;
-        d = (d ^ words[i + 3]) * k;
-    }
-    return a ^ (b << 1) ^ (c << 2) ^ (d << 3);
-}
 }  // namespace
 
 ImportedTextureRef ReadTexture(const Kiv::Fbx::Material& material, std::string_view property)
@@ -297,10 +276,25 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
 
     RunningBox box;
     const std::size_t partCount = std::max<std::size_t>(1, node.materials.size());
-    std::vector<Influence> scratch;
     std::vector<std::uint32_t> indexOfVertex;  // per section vertex, when welding: its index, or none
+    std::vector<std::uint32_t> firstMet;       // section vertices, in the order the corners meet them
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-    static const ImportedVertex zeroVertex{};
+    ImportedVertex batch[VertexWelder::BatchSize];
+    std::uint32_t batchIndices[VertexWelder::BatchSize];
+    bool batchAdded[VertexWelder::BatchSize];
+    bool tooMany[VertexWelder::BatchSize];
+    bool noInfluence[VertexWelder::BatchSize];
+    const auto warn = [&status](bool dropped, bool missing)
+    {
+        if (dropped)
+        {
+            status.AddWarning(ImportWarning::TooManyInfluences);
+        }
+        if (missing)
+        {
+            status.AddWarning(ImportWarning::NoInfluences);
+        }
+    };
     for (std::size_t i = 0; i < partCount; ++i)
     {
         ImportedMeshPart part;
@@ -314,12 +308,10 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
             polygonVertices += scene.sections[static_cast<std::size_t>(sectionIndex)].polygonVertices.size();
         }
         part.indices.reserve(polygonVertices);
-        // Welding: each vertex's key (ModelImporter::VertexHash) is looked up in the part's map, and a
-        // key seen before gives the index stored for it. A section vertex met again, or a vertex equal
-        // byte for byte to a stored one, has that same key, so neither is hashed again.
-        IndexTable welded;  // by key: the part's map
-        IndexTable exact;   // by the hash of the bytes: a shortcut only
-        std::uint32_t counter = 0;
+        // Welding: each vertex's key (ModelImporter::VertexHash) is looked up in the part's map, and a key
+        // seen before gives the index stored for it. A section vertex met again has that same key, so it is
+        // built once.
+        VertexWelder welder(part.vertices);
 
         for (std::size_t s = 0; s < node.sections.size(); ++s)
         {
@@ -328,108 +320,63 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
             {
                 continue;
             }
-            if (weldVertices)
+            VertexBuilder builder(section, skinned ? &influences[s] : nullptr, box);
+            const auto corners = [&section](auto&& visit)
             {
-                indexOfVertex.assign(section.positions.size(), none);
-            }
-            const std::size_t uvSets = std::min<std::size_t>(section.UvSetCount(), 4);
-            const std::size_t colourSets = std::min<std::size_t>(section.ColourSetCount(), 4);
-            for (std::size_t p = 0; p < section.PolygonCount(); ++p)
-            {
-                if (section.PolygonSize(p) < 3)
+                for (std::size_t p = 0; p < section.PolygonCount(); ++p)
                 {
-                    continue;
-                }
-                for (std::uint32_t corner = 0; corner < 3; ++corner)
-                {
-                    const std::uint32_t v = section.polygonVertices[section.polygonOffsets[p] + corner];
-                    if (weldVertices && indexOfVertex[v] != none)
+                    if (section.PolygonSize(p) < 3)
                     {
-                        part.indices.push_back(indexOfVertex[v]);
                         continue;
                     }
-                    ImportedVertex vertex = zeroVertex;  // a copy: cheaper than clearing 180 bytes
-                    const Kiv::Fbx::Vector4& position = section.positions[v];
-                    vertex.position[0] = static_cast<float>(position.x);
-                    vertex.position[1] = static_cast<float>(position.y);
-                    vertex.position[2] = static_cast<float>(position.z);
-                    vertex.position[3] = static_cast<float>(position.w);
-                    for (std::size_t set = 0; set < uvSets; ++set)
+                    for (std::uint32_t corner = 0; corner < 3; ++corner)
                     {
-                        vertex.uvs[set][0] = static_cast<float>(section.uvSets[set][v][0]);
-                        vertex.uvs[set][1] = static_cast<float>(1.0 - section.uvSets[set][v][1]);
+                        visit(section.polygonVertices[section.polygonOffsets[p] + corner]);
                     }
-                    if (!section.normals.empty())
+                }
+            };
+            if (!weldVertices)
+            {
+                corners(
+                    [&](std::uint32_t v)
                     {
-                        CopyVector(section.normals[v], vertex.normal);
-                    }
-                    if (!section.tangents.empty())
-                    {
-                        CopyVector(section.tangents[v], vertex.tangent);
-                    }
-                    if (!section.binormals.empty())
-                    {
-                        CopyVector(section.binormals[v], vertex.binormal);
-                    }
-                    for (std::size_t set = 0; set < colourSets; ++set)
-                    {
-                        for (int c = 0; c < 4; ++c)
-                        {
-                            vertex.colours[set][c] = section.colourSets[set][v][static_cast<std::size_t>(c)];
-                        }
-                    }
-                    box.Extend(vertex.position);
+                        builder.Build(v, batch[0], tooMany[0], noInfluence[0]);
+                        part.indices.push_back(static_cast<std::uint32_t>(part.vertices.size()));
+                        part.vertices.push_back(batch[0]);
+                        warn(tooMany[0], noInfluence[0]);
+                    });
+                continue;
+            }
 
-                    bool tooMany = false;
-                    bool noInfluence = false;
-                    if (skinned)
+            indexOfVertex.assign(section.positions.size(), none);
+            firstMet.clear();
+            corners(
+                [&](std::uint32_t v)
+                {
+                    if (indexOfVertex[v] == none)
                     {
-                        const SectionInfluences& own = influences[s];
-                        scratch.assign(own.runs.begin() + own.offsets[v],
-                                       own.runs.begin() + own.offsets[v + 1]);
-                        noInfluence = scratch.empty();
-                        tooMany = StoreInfluences(scratch, vertex);
+                        indexOfVertex[v] = 0;
+                        firstMet.push_back(v);
                     }
-
-                    if (weldVertices)
+                });
+            for (std::size_t first = 0; first < firstMet.size(); first += VertexWelder::BatchSize)
+            {
+                const std::size_t count = std::min(VertexWelder::BatchSize, firstMet.size() - first);
+                for (std::size_t b = 0; b < count; ++b)
+                {
+                    builder.Build(firstMet[first + b], batch[b], tooMany[b], noInfluence[b]);
+                }
+                welder.Weld(batch, count, batchIndices, batchAdded);
+                for (std::size_t b = 0; b < count; ++b)
+                {
+                    indexOfVertex[firstMet[first + b]] = batchIndices[b];
+                    if (batchAdded[b])
                     {
-                        const std::uint64_t bytes = BytesHash(vertex);
-                        std::int64_t index =
-                            exact.Find(bytes,
-                                       [&](std::uint32_t stored) {
-                                           return std::memcmp(&part.vertices[stored], &vertex,
-                                                              sizeof(ImportedVertex)) == 0;
-                                       });
-                        if (index < 0)
-                        {
-                            const std::uint64_t key = VertexHash(vertex);
-                            index = welded.Find(key, [](std::uint32_t) { return true; });
-                            if (index < 0)
-                            {
-                                index = counter;
-                                welded.Insert(key, counter);
-                                exact.Insert(bytes, counter);
-                            }
-                        }
-                        indexOfVertex[v] = static_cast<std::uint32_t>(index);
-                        if (static_cast<std::uint32_t>(index) != counter)
-                        {
-                            part.indices.push_back(static_cast<std::uint32_t>(index));
-                            continue;
-                        }
-                    }
-                    part.vertices.push_back(vertex);
-                    part.indices.push_back(counter++);
-                    if (tooMany)
-                    {
-                        status.AddWarning(ImportWarning::TooManyInfluences);
-                    }
-                    if (noInfluence)
-                    {
-                        status.AddWarning(ImportWarning::NoInfluences);
+                        warn(tooMany[b], noInfluence[b]);
                     }
                 }
             }
+            corners([&](std::uint32_t v) { part.indices.push_back(indexOfVertex[v]); });
         }
         if (!part.vertices.empty())
         {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/fbx/FbxClassScanner.h"
 #include "platform/fbx/ReaderSettings.h"
@@ -17,14 +18,14 @@ namespace
 {
 constexpr std::string_view BinaryMagic{"Kaydara FBX Binary  \0", 21};
 
-bool LooksLikeFbx(const std::string& bytes)
+bool LooksLikeFbx(std::string_view bytes)
 {
-    if (bytes.compare(0, BinaryMagic.size(), BinaryMagic) == 0)
+    if (bytes.substr(0, BinaryMagic.size()) == BinaryMagic)
     {
         return true;
     }
     // ASCII FBX: the header record appears near the top, after the comment lines.
-    return std::string_view(bytes).substr(0, 4096).find("FBXHeaderExtension") != std::string_view::npos;
+    return bytes.substr(0, 4096).find("FBXHeaderExtension") != std::string_view::npos;
 }
 
 Matrix FromAssimp(const aiMatrix4x4& a)
@@ -206,25 +207,29 @@ Vector4 ToVector(const aiVector3D& v, double w)
     return {v.x, v.y, v.z, w};
 }
 
+// Sizes the target first and then writes every entry by index: a loop the compiler turns into wide
+// conversions, where appending one entry at a time checks the capacity for each.
+template <typename T, typename Make>
+void Fill(std::vector<T>& target, unsigned count, const Make& make)
+{
+    target.resize(count);
+    T* out = target.data();
+    for (unsigned v = 0; v < count; ++v)
+    {
+        out[v] = make(v);
+    }
+}
+
 MeshSection ReadSection(const aiMesh& mesh)
 {
     MeshSection section;
     const unsigned count = mesh.mNumVertices;
-    section.positions.reserve(count);
-    for (unsigned v = 0; v < count; ++v)
-    {
-        section.positions.push_back(ToVector(mesh.mVertices[v], 1.0));
-    }
+    Fill(section.positions, count, [&mesh](unsigned v) { return ToVector(mesh.mVertices[v], 1.0); });
     const auto copy = [count](const aiVector3D* source, std::vector<Vector4>& target)
     {
-        if (source == nullptr)
+        if (source != nullptr)
         {
-            return;
-        }
-        target.reserve(count);
-        for (unsigned v = 0; v < count; ++v)
-        {
-            target.push_back(ToVector(source[v], 0.0));
+            Fill(target, count, [source](unsigned v) { return ToVector(source[v], 0.0); });
         }
     };
     copy(mesh.mNormals, section.normals);
@@ -232,22 +237,21 @@ MeshSection ReadSection(const aiMesh& mesh)
     copy(mesh.mBitangents, section.binormals);
     for (unsigned s = 0; s < section.uvSets.size() && mesh.mTextureCoords[s] != nullptr; ++s)
     {
-        auto& uvs = section.uvSets[s];
-        uvs.reserve(count);
-        for (unsigned v = 0; v < count; ++v)
-        {
-            uvs.push_back({mesh.mTextureCoords[s][v].x, mesh.mTextureCoords[s][v].y});
-        }
+        const aiVector3D* uvs = mesh.mTextureCoords[s];
+        Fill(section.uvSets[s], count,
+             [uvs](unsigned v) {
+                 return std::array<double, 2>{uvs[v].x, uvs[v].y};
+             });
     }
     for (unsigned s = 0; s < section.colourSets.size() && mesh.mColors[s] != nullptr; ++s)
     {
-        auto& colours = section.colourSets[s];
-        colours.reserve(count);
-        for (unsigned v = 0; v < count; ++v)
-        {
-            const aiColor4D& c = mesh.mColors[s][v];
-            colours.push_back({c.r, c.g, c.b, c.a});
-        }
+        const aiColor4D* colours = mesh.mColors[s];
+        Fill(section.colourSets[s], count,
+             [colours](unsigned v)
+             {
+                 const aiColor4D& c = colours[v];
+                 return std::array<float, 4>{c.r, c.g, c.b, c.a};
+             });
     }
     section.polygonOffsets.reserve(mesh.mNumFaces + 1);
     section.polygonOffsets.push_back(0);
@@ -276,11 +280,10 @@ MeshSection ReadSection(const aiMesh& mesh)
         SkinCluster cluster;
         cluster.linkName = bone.mName.C_Str();
         cluster.meshRelativeToLink = FromAssimp(bone.mOffsetMatrix);
-        cluster.weights.reserve(bone.mNumWeights);
-        for (unsigned w = 0; w < bone.mNumWeights; ++w)
-        {
-            cluster.weights.emplace_back(bone.mWeights[w].mVertexId, bone.mWeights[w].mWeight);
-        }
+        const aiVertexWeight* weights = bone.mWeights;
+        Fill(cluster.weights, bone.mNumWeights,
+             [weights](unsigned w)
+             { return std::pair<std::uint32_t, float>(weights[w].mVertexId, weights[w].mWeight); });
         section.clusters.push_back(std::move(cluster));
     }
     return section;
@@ -337,7 +340,13 @@ void ReadTake(const aiScene& source, const ScanResult& scan, Scene& scene)
 struct FbxManager::State
 {
     Assimp::Importer importer;
-    std::string bytes;
+    // The file's bytes. A buffer of its own rather than a string: a string would clear every byte before
+    // the read overwrites it, and the buffer is kept for the next file.
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+
+    std::string_view Bytes() const { return {buffer.get(), size}; }
     bool open = false;
 };
 
@@ -361,21 +370,27 @@ bool FbxManager::Open(const std::string& utf8Path)
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
     file.seekg(0, std::ios::beg);
-    state_->bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
+    if (length > state_->capacity)
+    {
+        state_->buffer.reset(new char[length]);
+        state_->capacity = length;
+    }
+    state_->size = length;
     if (size > 0)
     {
-        file.read(state_->bytes.data(), size);
+        file.read(state_->buffer.get(), size);
     }
     if (file.bad() || size < 0 || file.gcount() != std::max<std::streamoff>(size, 0))
     {
         error_ = "Unable to read file " + utf8Path;
-        state_->bytes.clear();
+        state_->size = 0;
         return false;
     }
-    if (!LooksLikeFbx(state_->bytes))
+    if (!LooksLikeFbx(state_->Bytes()))
     {
         error_ = "File is not an FBX file: " + utf8Path;
-        state_->bytes.clear();
+        state_->size = 0;
         return false;
     }
     state_->open = true;
@@ -393,7 +408,7 @@ bool FbxManager::Import(Scene& scene)
     }
     // The scanner walks the whole record structure first, so a truncated or malformed file is refused
     // before the reader sees it.
-    const ScanResult scan = FbxClassScanner::Scan(state_->bytes);
+    const ScanResult scan = FbxClassScanner::Scan(state_->Bytes());
     if (!scan.parsed)
     {
         error_ = "The file is truncated or its records are malformed";
@@ -405,7 +420,7 @@ bool FbxManager::Import(Scene& scene)
         return false;
     }
     Assimp::Importer& importer = state_->importer;
-    const aiScene* source = importer.ReadFileFromMemory(state_->bytes.data(), state_->bytes.size(), 0, "fbx");
+    const aiScene* source = importer.ReadFileFromMemory(state_->buffer.get(), state_->size, 0, "fbx");
     if (source == nullptr || source->mRootNode == nullptr)
     {
         error_ = importer.GetErrorString();
@@ -518,7 +533,7 @@ bool FbxManager::Import(Scene& scene)
 
 void FbxManager::Close()
 {
-    state_->bytes.clear();
+    state_->size = 0;
     state_->open = false;
 }
 }  // namespace Kiv::Fbx

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <tuple>
+
+#include "engine/assets/VertexWelder.h"
 
 namespace
 {
@@ -390,6 +394,66 @@ TEST_F(ModelImporterTest, WeldingMergesEqualPolygonVertices)
     }
 }
 
+TEST_F(ModelImporterTest, WeldingKeepsTheOrderCornersAreFirstMetIn)
+{
+    // weld_strip.fbx: 40 quads in a row (see make_fixtures.py). Corners shared by neighbouring quads differ
+    // only in the sign of a zero and weld; the UV seam at column 20 keeps its two points twice.
+    ModelImportResult result;
+    ASSERT_EQ(ModelImporter::ImportMesh(Fixture("weld_strip.fbx"), result, false, true).status,
+              ModelImportStatus::Success);
+    ASSERT_EQ(result.parts.size(), 1u);
+    const ImportedMeshPart& part = result.parts[0];
+    ASSERT_EQ(part.vertices.size(), 84u);
+    ASSERT_EQ(part.indices.size(), 240u);
+    // Quad q's corners (bottom q, top q, top q + 1, bottom q + 1) are numbered as they are first met, and
+    // each quad is the fan of two triangles from its first corner.
+    for (std::uint32_t q = 0; q < 40; ++q)
+    {
+        const std::array<std::uint32_t, 4> c = q == 0   ? std::array<std::uint32_t, 4>{0, 1, 2, 3}
+                                               : q < 20 ? std::array{2 * q + 1, 2 * q, 2 * q + 2, 2 * q + 3}
+                                               : q == 20
+                                                   ? std::array<std::uint32_t, 4>{42, 43, 44, 45}
+                                                   : std::array{2 * q + 3, 2 * q + 2, 2 * q + 4, 2 * q + 5};
+        const std::vector<std::uint32_t> triangles(part.indices.begin() + 6 * q,
+                                                   part.indices.begin() + 6 * q + 6);
+        EXPECT_EQ(triangles, (std::vector<std::uint32_t>{c[0], c[1], c[2], c[0], c[2], c[3]})) << q;
+    }
+    // A welded vertex keeps the values of the corner met first: -0 x in even quads, -0 z in odd ones.
+    struct Expected
+    {
+        std::size_t vertex;
+        float x, z, u, flippedV;
+        bool negativeZeroX;
+    };
+    const Expected expected[] = {
+        {0, 0, 0, 0.0f, 1.0f, true},     {1, 0, 10, 0.0f, 0.9f, true},   {4, 20, 10, 0.2f, 0.9f, false},
+        {41, 200, 0, 2.0f, 1.0f, false}, {42, 200, 0, 3.0f, 1.0f, true}, {83, 400, 0, 5.0f, 1.0f, false},
+    };
+    for (const Expected& e : expected)
+    {
+        const ImportedVertex& v = part.vertices[e.vertex];
+        EXPECT_EQ(v.position[0], e.x) << e.vertex;
+        EXPECT_EQ(v.position[2], e.z) << e.vertex;
+        EXPECT_FLOAT_EQ(v.uvs[0][0], e.u) << e.vertex;
+        EXPECT_FLOAT_EQ(v.uvs[0][1], e.flippedV) << e.vertex;
+        EXPECT_EQ(std::signbit(v.normal[0]), e.negativeZeroX) << e.vertex;
+        EXPECT_EQ(std::signbit(v.normal[2]), !e.negativeZeroX) << e.vertex;
+    }
+    // Tangents generated from the planar UVs: u along x, v along z.
+    for (const ImportedVertex& v : part.vertices)
+    {
+        EXPECT_FLOAT_EQ(v.normal[1], 1.0f);
+        EXPECT_FLOAT_EQ(v.tangent[0], 1.0f);
+        EXPECT_FLOAT_EQ(std::fabs(v.tangent[1]) + std::fabs(v.tangent[2]), 0.0f);
+        EXPECT_FLOAT_EQ(v.binormal[2], 1.0f);
+        EXPECT_FLOAT_EQ(std::fabs(v.binormal[0]) + std::fabs(v.binormal[1]), 0.0f);
+    }
+
+    ModelImportResult unwelded;
+    ASSERT_TRUE(ModelImporter::ImportMesh(Fixture("weld_strip.fbx"), unwelded, false, false).Succeeded());
+    EXPECT_EQ(unwelded.parts.at(0).vertices.size(), 240u);
+}
+
 TEST_F(ModelImporterTest, MaterialsSplitPartsAndNameTextures)
 {
     ModelImportResult result;
@@ -573,6 +637,47 @@ TEST(ModelImporterHelpers, VertexHashIgnoresTheFourthComponentAndZeroSigns)
     {
         EXPECT_NE(ModelImporter::VertexHash(a), ModelImporter::VertexHash(*other));
     }
+}
+
+TEST(ModelImporterHelpers, VertexHashesGiveVertexHashInBatchesOfAnySize)
+{
+    // Every kind of value varies: both zero signs, the fourth position component, a NaN, and joint indices
+    // with the top bit set, which are no float's sign.
+    std::vector<ImportedVertex> vertices(19);
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+    {
+        const float f = static_cast<float>(i);
+        ImportedVertex& v = vertices[i];
+        v.position[0] = 1.5f * f;
+        v.position[1] = i % 2 == 0 ? -0.0f : 0.0f;
+        v.position[2] = 3.25f;
+        v.position[3] = f;
+        v.colours[i % 4][i % 3] = 0.5f + f;
+        v.uvs[i % 4][0] = 0.25f * f;
+        v.uvs[i % 4][1] = -0.0f;
+        v.normal[1] = i % 3 == 0 ? -0.0f : 1.0f;
+        v.tangent[0] = i == 5 ? std::numeric_limits<float>::quiet_NaN() : f;
+        v.binormal[2] = -f;
+        v.boneIds[0] = static_cast<std::uint32_t>(i);
+        v.boneIds[1] = i % 2 == 0 ? 0x80000000u : 0u;
+        v.boneWeights[0] = 0.5f;
+        v.boneWeights[1] = i % 2 == 0 ? -0.0f : 0.125f * f;
+    }
+    std::vector<const ImportedVertex*> pointers;
+    for (const ImportedVertex& v : vertices)
+    {
+        pointers.push_back(&v);
+    }
+    for (std::size_t count = 1; count <= vertices.size(); ++count)
+    {
+        std::vector<std::uint64_t> keys(count);
+        ModelImporter::VertexHashes(pointers.data(), count, keys.data());
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(keys[i], ModelImporter::VertexHash(vertices[i])) << count << " " << i;
+        }
+    }
+    EXPECT_NE(ModelImporter::VertexHash(vertices[0]), ModelImporter::VertexHash(vertices[1]));
 }
 
 TEST(ModelImporterHelpers, Bounds)
