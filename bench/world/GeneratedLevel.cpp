@@ -14,11 +14,15 @@ std::string MatrixText(int seed)
     return out.str();
 }
 
-}  // namespace
-
-const std::filesystem::path& GeneratedLevel()
+struct WrittenLevel
 {
-    static const std::filesystem::path path = []
+    std::filesystem::path path;
+    std::size_t actors = 0;
+};
+
+const WrittenLevel& Written()
+{
+    static const WrittenLevel level = []
     {
         const auto folder = std::filesystem::temp_directory_path() / "kiv_world_bench";
         std::filesystem::create_directories(folder);
@@ -26,7 +30,8 @@ const std::filesystem::path& GeneratedLevel()
         std::ofstream out(file);
         out << "{\"Actors\": [\n";
         std::size_t written = 0;
-        for (int i = 0; written < 5u * 1024u * 1024u; ++i)
+        int i = 0;
+        for (; written < 5u * 1024u * 1024u; ++i)
         {
             std::ostringstream actor;
             actor << (i ? ",\n" : "") << "{\"Name\": \"Actor_" << i << "\", \"Archetype\": \""
@@ -64,7 +69,18 @@ const std::filesystem::path& GeneratedLevel()
             written += text.size();
         }
         out << "\n]}\n";
-        return file;
+        return WrittenLevel{file, static_cast<std::size_t>(i)};
     }();
-    return path;
+    return level;
+}
+}  // namespace
+
+const std::filesystem::path& GeneratedLevel()
+{
+    return Written().path;
+}
+
+std::size_t GeneratedLevelActors()
+{
+    return Written().actors;
 }

@@ -27,6 +27,10 @@ void BM_RapidJsonParseInSitu(benchmark::State& state)
         actors = document.HasParseError() ? 0 : document["Actors"].Size();
         benchmark::DoNotOptimize(document.IsObject());
     }
+    if (actors != GeneratedLevelActors())
+    {
+        state.SkipWithError("the parsed level lacks actors");
+    }
     state.counters["actors"] = static_cast<double>(actors);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
@@ -41,6 +45,10 @@ void BM_LevelLoaderLoadLevelFile(benchmark::State& state)
         const std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(path.string(), nullptr);
         actors = records.size();
         benchmark::DoNotOptimize(records.data());
+    }
+    if (actors != GeneratedLevelActors())
+    {
+        state.SkipWithError("the reader did not read every actor");
     }
     state.counters["actors"] = static_cast<double>(actors);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));

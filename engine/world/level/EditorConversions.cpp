@@ -39,22 +39,31 @@ std::string LevelLoader::MapEditorContentPath(std::string_view reference)
     {
         return {};
     }
-    std::string path;
-    path.reserve(reference.size() - start + 4);
-    path.assign(reference.substr(start));
-    if (!path.empty() && path.back() == '\'')
+    // Everything from "/Game/" without a closing quote and from the last dot on, then the folder mapped and
+    // the extension added, built in one string.
+    std::string_view path = reference.substr(start);
+    if (path.back() == '\'')
     {
-        path.pop_back();
+        path.remove_suffix(1);
     }
-    if (const std::size_t dot = path.rfind('.'); dot != std::string::npos)
+    if (const std::size_t dot = path.rfind('.'); dot != std::string_view::npos)
     {
-        path.erase(dot);
+        path = path.substr(0, dot);
     }
     constexpr std::string_view modelsFolder = "/Game/Models";
-    if (path.starts_with(modelsFolder))
+    constexpr std::string_view meshesFolder = "/Meshes";
+    constexpr std::string_view extension = ".fbx";
+    const bool model = path.starts_with(modelsFolder);
+    if (model)
     {
-        path.replace(0, modelsFolder.size(), "/Meshes");
+        path.remove_prefix(modelsFolder.size());
     }
-    path += ".fbx";
-    return path;
+    std::string mapped;
+    mapped.reserve((model ? meshesFolder.size() : 0) + path.size() + extension.size());
+    if (model)
+    {
+        mapped.append(meshesFolder);
+    }
+    mapped.append(path).append(extension);
+    return mapped;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include <rapidjson/filereadstream.h>
@@ -13,6 +14,10 @@
 
 // Every member is type-checked: a member of another type than the format gives counts as absent, so the
 // actor or component is dropped where the member is required and the default stays where it is not.
+//
+// A level holds thousands of actors, so each object's members are found in one pass (the first member of
+// each name counts), names are told apart by their length before any bytes are compared, and every record
+// is built in place from what was found.
 namespace
 {
 using rapidjson::Value;
@@ -27,28 +32,42 @@ const Value* FindMember(const Value& object, std::string_view key)
     return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
-// Several members in one pass over the object, each the first member of that name (null when absent).
+// Member names are compared whole. `N` is the size of a literal of the same length as the name.
 template <std::size_t N>
-std::array<const Value*, N> FindMembers(const Value& object, const std::array<std::string_view, N>& keys)
+bool SameName(const Value& name, const char (&literal)[N])
 {
-    std::array<const Value*, N> found{};
-    if (!object.IsObject())
+    return std::memcmp(name.GetString(), literal, N - 1) == 0;
+}
+
+// Keeps the first member of the literal's name: true when the name is the literal's (already of its length).
+template <std::size_t N>
+bool Take(const Value& name, const char (&literal)[N], const Value* value, const Value*& slot)
+{
+    if (!SameName(name, literal))
     {
-        return found;
+        return false;
     }
-    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it)
+    if (slot == nullptr)
     {
-        const std::string_view name(it->name.GetString(), it->name.GetStringLength());
-        for (std::size_t i = 0; i < N; ++i)
-        {
-            if (found[i] == nullptr && name == keys[i])
-            {
-                found[i] = &it->value;
-                break;
-            }
-        }
+        slot = value;
     }
-    return found;
+    return true;
+}
+
+// String values are read up to their first zero byte (the text is the same whether the document was parsed
+// in place or not: the reader ends every string with one). True when the text is the literal.
+template <std::size_t N>
+bool TextIs(const Value& value, const char (&literal)[N])
+{
+    constexpr std::size_t size = N - 1;
+    const std::size_t length = value.GetStringLength();
+    const char* text = value.GetString();
+    return length >= size && std::memcmp(text, literal, size) == 0 && (length == size || text[size] == '\0');
+}
+
+std::string_view Text(const Value& value)
+{
+    return {value.GetString()};
 }
 
 const Value* AsArray(const Value* member)
@@ -62,33 +81,29 @@ bool AsString(const Value* member, std::string& out)
     {
         return false;
     }
-    out = member->GetString();
+    out = Text(*member);
     return true;
 }
 
 const Value* FindArray(const Value& object, std::string_view key)
 {
-    const Value* member = FindMember(object, key);
-    return member != nullptr && member->IsArray() ? member : nullptr;
+    return AsArray(FindMember(object, key));
 }
 
-// Strings are cut at their first zero byte.
 bool ReadString(const Value& object, std::string_view key, std::string& out)
 {
-    const Value* member = FindMember(object, key);
-    if (member == nullptr || !member->IsString())
-    {
-        return false;
-    }
-    out = member->GetString();
-    return true;
+    return AsString(FindMember(object, key), out);
 }
 
-// A number member as a float; absent (or not a number) reads as 0.
+// A number as a float; absent (or not a number) reads as 0.
+float AsNumber(const Value* member)
+{
+    return member != nullptr && member->IsNumber() ? static_cast<float>(member->GetDouble()) : 0.0f;
+}
+
 float ReadNumber(const Value& object, std::string_view key)
 {
-    const Value* member = FindMember(object, key);
-    return member != nullptr && member->IsNumber() ? static_cast<float>(member->GetDouble()) : 0.0f;
+    return AsNumber(FindMember(object, key));
 }
 
 // An array whose first 16 entries are numbers; shorter arrays do not qualify.
@@ -98,34 +113,136 @@ bool ReadMatrixValues(const Value& value, std::array<float, 16>& out)
     {
         return false;
     }
-    for (rapidjson::SizeType i = 0; i < 16; ++i)
+    const Value* entries = value.Begin();
+    for (std::size_t i = 0; i < 16; ++i)
     {
-        if (!value[i].IsNumber())
+        if (!entries[i].IsNumber())
         {
             return false;
         }
-        out[i] = static_cast<float>(value[i].GetDouble());
+        out[i] = static_cast<float>(entries[i].GetDouble());
     }
     return true;
 }
 
-// The component's converted "Transform", or identity when it has none (a short one was refused earlier).
-CommonUtilities::Matrix4x4<float> ComponentTransform(const Value& value, bool withRotation)
+// The members of an actor object the reader looks at.
+struct ActorMembers
 {
-    std::array<float, 16> values{};
-    if (const Value* transform = FindMember(value, "Transform");
-        transform && ReadMatrixValues(*transform, values))
+    const Value* name = nullptr;
+    const Value* archetype = nullptr;
+    const Value* transform = nullptr;
+    const Value* tags = nullptr;
+    const Value* components = nullptr;
+};
+
+ActorMembers FindActorMembers(const Value& actor)
+{
+    ActorMembers found;
+    for (auto it = actor.MemberBegin(); it != actor.MemberEnd(); ++it)
     {
-        return LevelLoader::ConvertEditorTransform(values, withRotation);
+        const Value& name = it->name;
+        const Value* value = &it->value;
+        switch (name.GetStringLength())
+        {
+            case 4:
+                Take(name, "Name", value, found.name) || Take(name, "Tags", value, found.tags);
+                break;
+            case 9:
+                Take(name, "Archetype", value, found.archetype) ||
+                    Take(name, "Transform", value, found.transform);
+                break;
+            case 10:
+                Take(name, "Components", value, found.components);
+                break;
+            default:
+                break;
+        }
     }
-    return {};
+    return found;
 }
 
-void CopyBase(const ComponentRecord& base, bool copyKindAndTransform, ComponentRecord& record)
+// The members of a component object any component reader looks at.
+struct ComponentMembers
 {
-    record.name = base.name;
-    record.effectName = base.effectName;
-    record.tags = base.tags;
+    const Value* name = nullptr;
+    const Value* typeId = nullptr;
+    const Value* tags = nullptr;
+    const Value* transform = nullptr;
+    const Value* customType = nullptr;
+    const Value* properties = nullptr;
+    const Value* mesh = nullptr;
+    const Value* contentPath = nullptr;
+    const Value* materials = nullptr;
+    const Value* color = nullptr;
+    const Value* intensity = nullptr;
+    const Value* attenuationRadius = nullptr;
+    const Value* innerConeAngle = nullptr;
+    const Value* outerConeAngle = nullptr;
+};
+
+ComponentMembers FindComponentMembers(const Value& component)
+{
+    ComponentMembers found;
+    if (!component.IsObject())
+    {
+        return found;
+    }
+    for (auto it = component.MemberBegin(); it != component.MemberEnd(); ++it)
+    {
+        const Value& name = it->name;
+        const Value* value = &it->value;
+        switch (name.GetStringLength())
+        {
+            case 4:
+                Take(name, "Name", value, found.name) || Take(name, "Mesh", value, found.mesh) ||
+                    Take(name, "Tags", value, found.tags);
+                break;
+            case 5:
+                Take(name, "Color", value, found.color);
+                break;
+            case 6:
+                Take(name, "TypeID", value, found.typeId);
+                break;
+            case 9:
+                Take(name, "Transform", value, found.transform) ||
+                    Take(name, "Materials", value, found.materials) ||
+                    Take(name, "Intensity", value, found.intensity);
+                break;
+            case 10:
+                Take(name, "CustomType", value, found.customType) ||
+                    Take(name, "Properties", value, found.properties);
+                break;
+            case 11:
+                Take(name, "ContentPath", value, found.contentPath);
+                break;
+            case 14:
+                Take(name, "InnerConeAngle", value, found.innerConeAngle) ||
+                    Take(name, "OuterConeAngle", value, found.outerConeAngle);
+                break;
+            case 17:
+                Take(name, "AttenuationRadius", value, found.attenuationRadius);
+                break;
+            default:
+                break;
+        }
+    }
+    return found;
+}
+
+// The converted transform when its values were read, identity otherwise.
+CommonUtilities::Matrix4x4<float> TransformOrIdentity(const std::array<float, 16>* values, bool withRotation)
+{
+    return values != nullptr ? LevelLoader::ConvertEditorTransform(*values, withRotation)
+                             : CommonUtilities::Matrix4x4<float>();
+}
+
+// Hands the base's name, effect name and tags (and with copyKindAndTransform its kind and transform) to the
+// record.
+void MoveBase(ComponentRecord&& base, bool copyKindAndTransform, ComponentRecord& record)
+{
+    record.name = std::move(base.name);
+    record.effectName = std::move(base.effectName);
+    record.tags = std::move(base.tags);
     if (copyKindAndTransform)
     {
         record.kind = base.kind;
@@ -134,25 +251,42 @@ void CopyBase(const ComponentRecord& base, bool copyKindAndTransform, ComponentR
 }
 
 template <typename Record>
-std::shared_ptr<Record> MakeRecord(const ComponentRecord& base, bool copyKindAndTransform)
+std::shared_ptr<Record> MakeRecord(ComponentRecord&& base, bool copyKindAndTransform)
 {
     auto record = std::make_shared<Record>();
-    CopyBase(base, copyKindAndTransform, *record);
+    MoveBase(std::move(base), copyKindAndTransform, *record);
     return record;
 }
 
-// Property objects whose "Name" is a string, in order; other entries are skipped.
+// Property objects whose "Name" is a string, in order; other entries are skipped. Each property's first
+// "Name" and first "Value" count.
 template <typename Visit>
 void ForEachProperty(const Value& properties, Visit&& visit)
 {
     for (const Value& property : properties.GetArray())
     {
-        const auto [name, propertyValue] = FindMembers<2>(property, {"Name", "Value"});
+        if (!property.IsObject())
+        {
+            continue;
+        }
+        const Value* name = nullptr;
+        const Value* value = nullptr;
+        for (auto it = property.MemberBegin(); it != property.MemberEnd(); ++it)
+        {
+            if (it->name.GetStringLength() == 4)
+            {
+                Take(it->name, "Name", &it->value, name);
+            }
+            else if (it->name.GetStringLength() == 5)
+            {
+                Take(it->name, "Value", &it->value, value);
+            }
+        }
         if (name == nullptr || !name->IsString())
         {
             continue;
         }
-        visit(std::string_view(name->GetString()), propertyValue);
+        visit(Text(*name), value);
     }
 }
 
@@ -163,10 +297,9 @@ bool IsSet(const bool* cancel)
 
 // A text actor's world labels: one per component object holding a "Text" string, at the actor's position,
 // at half size. Only while the debug-text service is there.
-void AddTextLabels(const Value& actor, const CommonUtilities::Matrix4x4<float>& transform)
+void AddTextLabels(const Value* components, const CommonUtilities::Matrix4x4<float>& transform)
 {
     Kiv::DebugTextManager* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>();
-    const Value* components = FindArray(actor, "Components");
     if (labels == nullptr || components == nullptr)
     {
         return;
@@ -188,6 +321,422 @@ void AddTextLabels(const Value& actor, const CommonUtilities::Matrix4x4<float>& 
             made->scale = 0.5f;
         }
     }
+}
+}  // namespace
+
+namespace
+{
+// Reads the actor's own members into out when the actor qualifies (its component records are left to the
+// caller) and finds its first "Components" member (null when it has none).
+bool ReadActor(const Value& value, ActorRecord& out, bool makeLabels, const Value*& components)
+{
+    if (!value.IsObject())
+    {
+        return false;
+    }
+    const ActorMembers members = FindActorMembers(value);
+    components = members.components;
+    if (members.archetype == nullptr || !members.archetype->IsString())
+    {
+        return false;
+    }
+    const std::string_view archetypeName = Text(*members.archetype);
+    std::size_t archetype = 0;
+    while (archetype < ActorArchetypeNames.size() && ActorArchetypeNames[archetype] != archetypeName)
+    {
+        ++archetype;
+    }
+    if (archetype == ActorArchetypeNames.size())
+    {
+        return false;
+    }
+    std::array<float, 16> values;
+    if (members.transform == nullptr || !ReadMatrixValues(*members.transform, values))
+    {
+        return false;
+    }
+    if (members.name == nullptr || !members.name->IsString())
+    {
+        return false;
+    }
+    const auto kind = static_cast<ActorArchetype>(archetype);
+    const bool withRotation = kind != ActorArchetype::CameraActor && kind != ActorArchetype::DirectionalLight;
+
+    out.name = Text(*members.name);
+    out.archetype = kind;
+    out.transform = LevelLoader::ConvertEditorTransform(values, withRotation);
+    if (kind == ActorArchetype::TextRenderActor && makeLabels)
+    {
+        AddTextLabels(AsArray(members.components), out.transform);
+    }
+    out.tags.clear();
+    if (const Value* entries = AsArray(members.tags))
+    {
+        out.tags.reserve(entries->Size());
+        for (const Value& entry : entries->GetArray())
+        {
+            if (entry.IsString())
+            {
+                out.tags.emplace_back(Text(entry));
+            }
+        }
+    }
+    out.components.clear();
+    return true;
+}
+
+std::shared_ptr<ComponentRecord> LightRecord(const ComponentMembers& members, ComponentRecord&& base)
+{
+    const Value* color = AsArray(members.color);
+    if (color == nullptr || color->Size() < 4)
+    {
+        return nullptr;
+    }
+    std::array<float, 4> values;
+    for (rapidjson::SizeType i = 0; i < 4; ++i)
+    {
+        if (!(*color)[i].IsNumber())
+        {
+            return nullptr;
+        }
+        values[i] = static_cast<float>((*color)[i].GetDouble());
+    }
+    auto record = MakeRecord<LightComponentRecord>(std::move(base), true);
+    record->color = values;
+    record->intensity = AsNumber(members.intensity);
+    if (record->kind == PointLightKind || record->kind == SpotLightKind)
+    {
+        record->attenuationRadius = AsNumber(members.attenuationRadius);
+    }
+    if (record->kind == SpotLightKind)
+    {
+        record->innerConeAngle = AsNumber(members.innerConeAngle);
+        record->outerConeAngle = AsNumber(members.outerConeAngle);
+    }
+    return record;
+}
+
+std::shared_ptr<MeshComponentRecord> MeshRecord(const ComponentMembers& members, ComponentRecord&& base)
+{
+    // Without a string entry the record keeps its one default material.
+    std::vector<std::string> materials;
+    if (const Value* entries = AsArray(members.materials))
+    {
+        const auto strings = std::count_if(entries->Begin(), entries->End(),
+                                           [](const Value& entry) { return entry.IsString(); });
+        constexpr std::string_view folder = "Materials/";
+        materials.reserve(static_cast<std::size_t>(strings));
+        for (const Value& entry : entries->GetArray())
+        {
+            if (entry.IsString())
+            {
+                const std::string_view name = Text(entry);
+                std::string& material = materials.emplace_back();
+                material.reserve(folder.size() + name.size());
+                material.append(folder).append(name);
+            }
+        }
+    }
+    std::shared_ptr<MeshComponentRecord> record;
+    if (materials.empty())
+    {
+        record = std::make_shared<MeshComponentRecord>();
+    }
+    else
+    {
+        record = std::make_shared<MeshComponentRecord>(std::move(materials));
+    }
+    MoveBase(std::move(base), true, *record);
+    AsString(members.mesh, record->mesh);
+    AsString(members.contentPath, record->contentPath);
+    return record;
+}
+
+// The script's file name with the extension ".data": another extension is replaced and a missing one
+// added. The extension is that of the last path element, as std::filesystem::path finds it: from its last
+// dot, but not from a leading one, and "." and ".." have none.
+std::string ScriptFileName(std::string_view script)
+{
+    constexpr std::string_view extension = ".data";
+    const std::size_t slash = script.rfind('/');
+    const std::size_t element = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view file = script.substr(element);
+    std::size_t stem = script.size();
+    if (!file.empty() && !(file.size() <= 2 && file[0] == '.'))
+    {
+        if (const std::size_t dot = file.rfind('.'); dot != std::string_view::npos && dot != 0)
+        {
+            stem = element + dot;
+        }
+    }
+    if (script.substr(stem) == extension)
+    {
+        return std::string(script);
+    }
+    std::string name;
+    name.reserve(stem + extension.size());
+    name.append(script.substr(0, stem)).append(extension);
+    return name;
+}
+
+std::shared_ptr<ComponentRecord> NodeScriptRecord(const ComponentMembers& members, ComponentRecord&& base)
+{
+    const Value* properties = AsArray(members.properties);
+    if (properties == nullptr)
+    {
+        return nullptr;
+    }
+    auto record = MakeRecord<NodeScriptComponentRecord>(std::move(base), false);
+    record->kind = NodeScriptKind;
+    ForEachProperty(*properties,
+                    [&](std::string_view name, const Value* propertyValue)
+                    {
+                        if (name != "ScriptName" || propertyValue == nullptr || !propertyValue->IsString())
+                        {
+                            return;
+                        }
+                        record->scriptName = ScriptFileName(Text(*propertyValue));
+                    });
+    return record;
+}
+
+std::shared_ptr<ComponentRecord> ParticleSystemRecord(const ComponentMembers& members,
+                                                      const std::array<float, 16>* transform,
+                                                      ComponentRecord&& base)
+{
+    const Value* properties = AsArray(members.properties);
+    if (properties == nullptr)
+    {
+        return nullptr;
+    }
+    auto record = MakeRecord<ParticleSystemComponentRecord>(std::move(base), false);
+    record->kind = ParticleSystemKind;
+    ForEachProperty(*properties,
+                    [&](std::string_view name, const Value* propertyValue)
+                    {
+                        if (propertyValue == nullptr || !propertyValue->IsString())
+                        {
+                            return;
+                        }
+                        if (name == "ParticleName")
+                        {
+                            record->particleName = Text(*propertyValue);
+                        }
+                        else if (name == "Json Path")
+                        {
+                            record->particleFile = Text(*propertyValue);
+                        }
+                    });
+    record->transform = TransformOrIdentity(transform, true);
+    return record;
+}
+
+PhysXActorType ActorTypeFromText(const Value& text)
+{
+    if (TextIs(text, "Static"))
+        return PhysXActorType::Static;
+    if (TextIs(text, "Dynamic"))
+        return PhysXActorType::Dynamic;
+    if (TextIs(text, "Kinematic"))
+        return PhysXActorType::Kinematic;
+    if (TextIs(text, "Trigger"))
+        return PhysXActorType::Trigger;
+    return PhysXActorType::Unknown;
+}
+
+PhysXGeometryType GeometryTypeFromText(const Value& text)
+{
+    if (TextIs(text, "Sphere"))
+        return PhysXGeometryType::Sphere;
+    if (TextIs(text, "Capsule"))
+        return PhysXGeometryType::Capsule;
+    if (TextIs(text, "Box"))
+        return PhysXGeometryType::Box;
+    if (TextIs(text, "ConvexMesh"))
+        return PhysXGeometryType::ConvexMesh;
+    if (TextIs(text, "TriangleMesh"))
+        return PhysXGeometryType::TriangleMesh;
+    return PhysXGeometryType::Unknown;
+}
+
+// Property names are read up to their first zero byte like any string; told apart by length first.
+template <std::size_t N>
+bool PropertyIs(std::string_view name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+std::shared_ptr<ComponentRecord> PhysXRecord(const ComponentMembers& members,
+                                             const std::array<float, 16>* transform, ComponentRecord&& base)
+{
+    const Value* properties = AsArray(members.properties);
+    if (properties == nullptr)
+    {
+        return nullptr;
+    }
+    auto record = MakeRecord<PhysXComponentRecord>(std::move(base), false);
+    record->kind = PhysXBodyKind;
+    ForEachProperty(
+        *properties,
+        [&](std::string_view name, const Value* v)
+        {
+            if (v == nullptr)
+            {
+                return;
+            }
+            if (PropertyIs(name, "ActorType"))
+            {
+                if (v->IsString())
+                {
+                    record->actorType = ActorTypeFromText(*v);
+                }
+            }
+            else if (PropertyIs(name, "PhysicsGeometryType"))
+            {
+                if (v->IsString())
+                {
+                    record->geometryType = GeometryTypeFromText(*v);
+                }
+            }
+            else if (PropertyIs(name, "BoxSize"))
+            {
+                if (v->IsObject())
+                {
+                    record->boxSize = {ReadNumber(*v, "y"), ReadNumber(*v, "z"), ReadNumber(*v, "x")};
+                }
+            }
+            else if (PropertyIs(name, "Radius"))
+            {
+                if (v->IsNumber())
+                {
+                    record->radius = static_cast<float>(v->GetDouble());
+                }
+            }
+            else if (PropertyIs(name, "HalfHeight"))
+            {
+                if (v->IsNumber())
+                {
+                    record->halfHeight = static_cast<float>(v->GetDouble());
+                }
+            }
+            else if (PropertyIs(name, "Density"))
+            {
+                if (v->IsNumber())
+                {
+                    record->density = static_cast<float>(v->GetDouble());
+                }
+            }
+            else if (PropertyIs(name, "Mesh"))
+            {
+                if (v->IsString())
+                {
+                    record->mesh = LevelLoader::MapEditorContentPath(Text(*v));
+                }
+            }
+            else if (PropertyIs(name, "PhysicsMaterial"))
+            {
+                if (v->IsString())
+                {
+                    record->physicsMaterial = Text(*v);
+                }
+            }
+            else if (PropertyIs(name, "UseGravity"))
+            {
+                record->useGravity = v->IsTrue();
+            }
+        });
+    // Primitive shapes keep the editor's orientation; meshes take the level's quarter turn.
+    const bool primitive = record->geometryType == PhysXGeometryType::Sphere ||
+                           record->geometryType == PhysXGeometryType::Capsule ||
+                           record->geometryType == PhysXGeometryType::Box;
+    record->transform = TransformOrIdentity(transform, !primitive);
+    return record;
+}
+
+std::shared_ptr<ComponentRecord> ReadComponent(const Value& value)
+{
+    if (!value.IsObject())
+    {
+        return nullptr;
+    }
+    const ComponentMembers members = FindComponentMembers(value);
+    std::array<float, 16> transformValues;
+    const std::array<float, 16>* transform = nullptr;
+    if (members.transform != nullptr && members.transform->IsArray())
+    {
+        if (!ReadMatrixValues(*members.transform, transformValues))
+        {
+            return nullptr;  // fewer than 16 numbers
+        }
+        transform = &transformValues;
+    }
+    ComponentRecord base;
+    bool particleSystem = false;
+    bool visualEffect = false;
+    if (const Value* tagArray = AsArray(members.tags))
+    {
+        for (const Value& tag : tagArray->GetArray())
+        {
+            if (!tag.IsString())
+            {
+                continue;
+            }
+            base.tags.emplace_back(Text(tag));
+            // Only the last string tag decides the kind.
+            particleSystem = TextIs(tag, "ParticleSystem");
+            visualEffect = TextIs(tag, "VFX");
+        }
+    }
+    if (!AsString(members.name, base.name) || members.typeId == nullptr || !members.typeId->IsInt())
+    {
+        return nullptr;
+    }
+    const std::int32_t type = members.typeId->GetInt();
+    base.kind = type >= 0 ? type : 0;
+
+    if (type >= 0)
+    {
+        switch (type)
+        {
+            case StaticMeshKind:
+            case SkeletalMeshKind:
+                return MeshRecord(members, std::move(base));
+            case PointLightKind:
+            case SpotLightKind:
+            case DirectionalLightKind:
+                return LightRecord(members, std::move(base));
+            default:
+                return nullptr;
+        }
+    }
+    if (members.customType == nullptr || !members.customType->IsString())
+    {
+        return nullptr;
+    }
+    if (particleSystem)
+    {
+        return ParticleSystemRecord(members, transform, std::move(base));
+    }
+    if (visualEffect)
+    {
+        return LevelLoader::ReadVFXRecord(value, base);
+    }
+    if (TextIs(*members.customType, "PhysX_C"))
+    {
+        return PhysXRecord(members, transform, std::move(base));
+    }
+    if (TextIs(*members.customType, "NodeScript_C"))
+    {
+        return NodeScriptRecord(members, std::move(base));
+    }
+    return nullptr;
+}
+
+// The component's valid "Transform" values, or null (the reader's own path refuses invalid ones earlier).
+const std::array<float, 16>* ComponentTransform(const ComponentMembers& members,
+                                                std::array<float, 16>& values)
+{
+    return members.transform != nullptr && ReadMatrixValues(*members.transform, values) ? &values : nullptr;
 }
 }  // namespace
 
@@ -223,232 +772,67 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
         {
             break;
         }
-        ActorRecord record;
-        if (!ReadActorRecord(entry, record, makeLabels))
+        // Built in its place in the result, and taken back out when the actor does not qualify.
+        ActorRecord& record = result.emplace_back();
+        const Value* components = nullptr;
+        if (!ReadActor(entry, record, makeLabels, components) || AsArray(components) == nullptr)
         {
-            continue;
-        }
-        const Value* components = FindArray(entry, "Components");
-        if (components == nullptr)
-        {
+            result.pop_back();
             continue;
         }
         record.components.reserve(components->Size());
         for (const Value& component : components->GetArray())
         {
-            if (auto componentRecord = ReadComponentRecord(component))
+            if (auto componentRecord = ReadComponent(component))
             {
                 record.components.push_back(std::move(componentRecord));
             }
         }
-        result.push_back(std::move(record));
     }
     return result;
 }
 
 bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out, bool makeLabels)
 {
-    if (!value.IsObject())
-    {
-        return false;
-    }
-    const auto [archetypeMember, transform, nameMember, tags] =
-        FindMembers<4>(value, {"Archetype", "Transform", "Name", "Tags"});
-    if (archetypeMember == nullptr || !archetypeMember->IsString())
-    {
-        return false;
-    }
-    const std::string_view archetypeName(archetypeMember->GetString());
-    std::size_t archetype = 0;
-    while (archetype < ActorArchetypeNames.size() && ActorArchetypeNames[archetype] != archetypeName)
-    {
-        ++archetype;
-    }
-    if (archetype == ActorArchetypeNames.size())
-    {
-        return false;
-    }
-    std::array<float, 16> values{};
-    if (transform == nullptr || !ReadMatrixValues(*transform, values))
-    {
-        return false;
-    }
-    std::string name;
-    if (!AsString(nameMember, name))
-    {
-        return false;
-    }
-    const auto kind = static_cast<ActorArchetype>(archetype);
-    const bool withRotation = kind != ActorArchetype::CameraActor && kind != ActorArchetype::DirectionalLight;
-
-    out.name = std::move(name);
-    out.archetype = kind;
-    out.transform = ConvertEditorTransform(values, withRotation);
-    if (kind == ActorArchetype::TextRenderActor && makeLabels)
-    {
-        AddTextLabels(value, out.transform);
-    }
-    out.tags.clear();
-    if (const Value* entries = AsArray(tags))
-    {
-        out.tags.reserve(entries->Size());
-        for (const Value& entry : entries->GetArray())
-        {
-            if (entry.IsString())
-            {
-                out.tags.emplace_back(entry.GetString());
-            }
-        }
-    }
-    out.components.clear();
-    return true;
+    const Value* components = nullptr;
+    return ReadActor(value, out, makeLabels, components);
 }
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadComponentRecord(const Value& value)
 {
-    if (!value.IsObject())
-    {
-        return nullptr;
-    }
-    const auto [transform, tags, nameMember, typeId, customTypeMember] =
-        FindMembers<5>(value, {"Transform", "Tags", "Name", "TypeID", "CustomType"});
-    if (transform != nullptr && transform->IsArray())
-    {
-        std::array<float, 16> values{};
-        if (!ReadMatrixValues(*transform, values))
-        {
-            return nullptr;  // fewer than 16 numbers
-        }
-    }
-    ComponentRecord base;
-    bool particleSystem = false;
-    bool visualEffect = false;
-    if (const Value* tagArray = AsArray(tags))
-    {
-        for (const Value& tag : tagArray->GetArray())
-        {
-            if (!tag.IsString())
-            {
-                continue;
-            }
-            base.tags.emplace_back(tag.GetString());
-            // Only the last string tag decides the kind.
-            particleSystem = base.tags.back() == "ParticleSystem";
-            visualEffect = base.tags.back() == "VFX";
-        }
-    }
-    if (!AsString(nameMember, base.name) || typeId == nullptr || !typeId->IsInt())
-    {
-        return nullptr;
-    }
-    const std::int32_t type = typeId->GetInt();
-    base.kind = type >= 0 ? type : 0;
-
-    if (type >= 0)
-    {
-        switch (type)
-        {
-            case StaticMeshKind:
-            case SkeletalMeshKind:
-                return ReadMeshRecord(value, base);
-            case PointLightKind:
-            case SpotLightKind:
-            case DirectionalLightKind:
-                return ReadLightRecord(value, base);
-            default:
-                return nullptr;
-        }
-    }
-    std::string customType;
-    if (!AsString(customTypeMember, customType))
-    {
-        return nullptr;
-    }
-    if (particleSystem)
-    {
-        return ReadParticleSystemRecord(value, base);
-    }
-    if (visualEffect)
-    {
-        return ReadVFXRecord(value, base);
-    }
-    if (customType == "PhysX_C")
-    {
-        return ReadPhysXRecord(value, base);
-    }
-    if (customType == "NodeScript_C")
-    {
-        return ReadNodeScriptRecord(value, base);
-    }
-    return nullptr;
+    return ReadComponent(value);
 }
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadLightRecord(const Value& value, const ComponentRecord& base)
 {
-    const Value* color = FindArray(value, "Color");
-    if (color == nullptr || color->Size() < 4)
-    {
-        return nullptr;
-    }
-    auto record = MakeRecord<LightComponentRecord>(base, true);
-    for (rapidjson::SizeType i = 0; i < 4; ++i)
-    {
-        if (!(*color)[i].IsNumber())
-        {
-            return nullptr;
-        }
-        record->color[i] = static_cast<float>((*color)[i].GetDouble());
-    }
-    record->intensity = ReadNumber(value, "Intensity");
-    if (record->kind == PointLightKind || record->kind == SpotLightKind)
-    {
-        record->attenuationRadius = ReadNumber(value, "AttenuationRadius");
-    }
-    if (record->kind == SpotLightKind)
-    {
-        record->innerConeAngle = ReadNumber(value, "InnerConeAngle");
-        record->outerConeAngle = ReadNumber(value, "OuterConeAngle");
-    }
-    return record;
+    return LightRecord(FindComponentMembers(value), ComponentRecord(base));
 }
 
 std::shared_ptr<MeshComponentRecord> LevelLoader::ReadMeshRecord(const Value& value,
                                                                  const ComponentRecord& base)
 {
-    const auto [mesh, contentPath, materialsMember] =
-        FindMembers<3>(value, {"Mesh", "ContentPath", "Materials"});
-    // Without a string entry the record keeps its one default material.
-    std::vector<std::string> materials;
-    if (const Value* entries = AsArray(materialsMember))
-    {
-        const auto strings = std::count_if(entries->Begin(), entries->End(),
-                                           [](const Value& entry) { return entry.IsString(); });
-        constexpr std::string_view folder = "Materials/";
-        materials.reserve(static_cast<std::size_t>(strings));
-        for (const Value& entry : entries->GetArray())
-        {
-            if (entry.IsString())
-            {
-                const std::string_view name(entry.GetString());
-                std::string& material = materials.emplace_back();
-                material.reserve(folder.size() + name.size());
-                material.append(folder).append(name);
-            }
-        }
-    }
-    std::shared_ptr<MeshComponentRecord> record;
-    if (materials.empty())
-    {
-        record = MakeRecord<MeshComponentRecord>(base, true);
-    }
-    else
-    {
-        record = std::make_shared<MeshComponentRecord>(std::move(materials));
-        CopyBase(base, true, *record);
-    }
-    AsString(mesh, record->mesh);
-    AsString(contentPath, record->contentPath);
-    return record;
+    return MeshRecord(FindComponentMembers(value), ComponentRecord(base));
+}
+
+std::shared_ptr<ComponentRecord> LevelLoader::ReadNodeScriptRecord(const Value& value,
+                                                                   const ComponentRecord& base)
+{
+    return NodeScriptRecord(FindComponentMembers(value), ComponentRecord(base));
+}
+
+std::shared_ptr<ComponentRecord> LevelLoader::ReadParticleSystemRecord(const Value& value,
+                                                                       const ComponentRecord& base)
+{
+    const ComponentMembers members = FindComponentMembers(value);
+    std::array<float, 16> values;
+    return ParticleSystemRecord(members, ComponentTransform(members, values), ComponentRecord(base));
+}
+
+std::shared_ptr<ComponentRecord> LevelLoader::ReadPhysXRecord(const Value& value, const ComponentRecord& base)
+{
+    const ComponentMembers members = FindComponentMembers(value);
+    std::array<float, 16> values;
+    return PhysXRecord(members, ComponentTransform(members, values), ComponentRecord(base));
 }
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadVFXRecord(const Value& value, const ComponentRecord& base)
@@ -466,7 +850,7 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadVFXRecord(const Value& value, 
     {
         return nullptr;
     }
-    auto record = MakeRecord<VFXComponentRecord>(base, true);
+    auto record = MakeRecord<VFXComponentRecord>(ComponentRecord(base), true);
     record->kind = VisualEffectKind;  // the base carries 0 for custom kinds
     const Value* groups = FindArray(document, "Groups");
     if (groups == nullptr)
@@ -512,157 +896,6 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadVFXRecord(const Value& value, 
         }
         record->groups.push_back(std::move(group));
     }
-    return record;
-}
-
-std::shared_ptr<ComponentRecord> LevelLoader::ReadNodeScriptRecord(const Value& value,
-                                                                   const ComponentRecord& base)
-{
-    const Value* properties = FindArray(value, "Properties");
-    if (properties == nullptr)
-    {
-        return nullptr;
-    }
-    auto record = MakeRecord<NodeScriptComponentRecord>(base, false);
-    record->kind = NodeScriptKind;
-    ForEachProperty(*properties,
-                    [&](std::string_view name, const Value* propertyValue)
-                    {
-                        if (name != "ScriptName" || propertyValue == nullptr || !propertyValue->IsString())
-                        {
-                            return;
-                        }
-                        std::filesystem::path script(propertyValue->GetString());
-                        if (script.extension() != ".data")
-                        {
-                            script.replace_extension(".data");
-                        }
-                        record->scriptName = script.string();
-                    });
-    return record;
-}
-
-std::shared_ptr<ComponentRecord> LevelLoader::ReadParticleSystemRecord(const Value& value,
-                                                                       const ComponentRecord& base)
-{
-    const Value* properties = FindArray(value, "Properties");
-    if (properties == nullptr)
-    {
-        return nullptr;
-    }
-    auto record = MakeRecord<ParticleSystemComponentRecord>(base, false);
-    record->kind = ParticleSystemKind;
-    ForEachProperty(*properties,
-                    [&](std::string_view name, const Value* propertyValue)
-                    {
-                        if (propertyValue == nullptr || !propertyValue->IsString())
-                        {
-                            return;
-                        }
-                        if (name == "ParticleName")
-                        {
-                            record->particleName = propertyValue->GetString();
-                        }
-                        else if (name == "Json Path")
-                        {
-                            record->particleFile = propertyValue->GetString();
-                        }
-                    });
-    record->transform = ComponentTransform(value, true);
-    return record;
-}
-
-namespace
-{
-PhysXActorType ActorTypeFromText(std::string_view text)
-{
-    if (text == "Static")
-        return PhysXActorType::Static;
-    if (text == "Dynamic")
-        return PhysXActorType::Dynamic;
-    if (text == "Kinematic")
-        return PhysXActorType::Kinematic;
-    if (text == "Trigger")
-        return PhysXActorType::Trigger;
-    return PhysXActorType::Unknown;
-}
-
-PhysXGeometryType GeometryTypeFromText(std::string_view text)
-{
-    if (text == "Sphere")
-        return PhysXGeometryType::Sphere;
-    if (text == "Capsule")
-        return PhysXGeometryType::Capsule;
-    if (text == "Box")
-        return PhysXGeometryType::Box;
-    if (text == "ConvexMesh")
-        return PhysXGeometryType::ConvexMesh;
-    if (text == "TriangleMesh")
-        return PhysXGeometryType::TriangleMesh;
-    return PhysXGeometryType::Unknown;
-}
-}  // namespace
-
-std::shared_ptr<ComponentRecord> LevelLoader::ReadPhysXRecord(const Value& value, const ComponentRecord& base)
-{
-    auto record = MakeRecord<PhysXComponentRecord>(base, false);
-    record->kind = PhysXBodyKind;
-    const Value* properties = FindArray(value, "Properties");
-    if (properties == nullptr)
-    {
-        return nullptr;
-    }
-    ForEachProperty(*properties,
-                    [&](std::string_view name, const Value* v)
-                    {
-                        if (v == nullptr)
-                        {
-                            return;
-                        }
-                        const bool isString = v->IsString();
-                        const bool isNumber = v->IsNumber();
-                        if (name == "ActorType" && isString)
-                        {
-                            record->actorType = ActorTypeFromText(v->GetString());
-                        }
-                        else if (name == "PhysicsGeometryType" && isString)
-                        {
-                            record->geometryType = GeometryTypeFromText(v->GetString());
-                        }
-                        else if (name == "BoxSize" && v->IsObject())
-                        {
-                            record->boxSize = {ReadNumber(*v, "y"), ReadNumber(*v, "z"), ReadNumber(*v, "x")};
-                        }
-                        else if (name == "Radius" && isNumber)
-                        {
-                            record->radius = static_cast<float>(v->GetDouble());
-                        }
-                        else if (name == "HalfHeight" && isNumber)
-                        {
-                            record->halfHeight = static_cast<float>(v->GetDouble());
-                        }
-                        else if (name == "Density" && isNumber)
-                        {
-                            record->density = static_cast<float>(v->GetDouble());
-                        }
-                        else if (name == "Mesh" && isString)
-                        {
-                            record->mesh = MapEditorContentPath(v->GetString());
-                        }
-                        else if (name == "PhysicsMaterial" && isString)
-                        {
-                            record->physicsMaterial = v->GetString();
-                        }
-                        else if (name == "UseGravity")
-                        {
-                            record->useGravity = v->IsTrue();
-                        }
-                    });
-    // Primitive shapes keep the editor's orientation; meshes take the level's quarter turn.
-    const bool primitive = record->geometryType == PhysXGeometryType::Sphere ||
-                           record->geometryType == PhysXGeometryType::Capsule ||
-                           record->geometryType == PhysXGeometryType::Box;
-    record->transform = ComponentTransform(value, !primitive);
     return record;
 }
 

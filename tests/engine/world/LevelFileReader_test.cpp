@@ -394,3 +394,144 @@ TEST_F(LevelFileTest, CopiesShareComponentRecords)
     ASSERT_FALSE(copy.components.empty());
     EXPECT_EQ(copy.components[0].get(), Actor("lights").components[0].get());
 }
+
+// Members are found wherever they stand, the first member of a name counts, names are compared whole
+// (a longer name, another case or a zero byte is another name) and string values end at their first zero
+// byte.
+TEST(LevelFileMembers, OrderDuplicatesLookAlikeNamesAndZeroBytes)
+{
+    rapidjson::Document actor;
+    actor.Parse(R"({"Components": [], "Tags": ["t\u0000u", 3], "Tags": ["other"], "Name": "first",
+                    "Name": "second", "Transform": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16],
+                    "Archetyp": "PointLight", "Archetype": "CameraActor\u0000x", "Archetype": "PointLight"})");
+    ActorRecord record;
+    ASSERT_TRUE(LevelLoader::ReadActorRecord(actor, record, false));
+    EXPECT_EQ(record.name, "first");
+    EXPECT_EQ(record.archetype, ActorArchetype::CameraActor);
+    EXPECT_EQ(record.tags, std::vector<std::string>{"t"});
+
+    const auto position = [](const ComponentRecord& component)
+    {
+        const auto p = component.transform.GetPosition();
+        return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
+    };
+    // What a record's own members read as, one text per record type.
+    const auto details = [&](const ComponentRecord& component) -> std::string
+    {
+        if (const auto* mesh = dynamic_cast<const MeshComponentRecord*>(&component))
+        {
+            std::string text = mesh->mesh + "|" + mesh->contentPath;
+            for (const std::string& material : mesh->materials)
+            {
+                text += "|" + material;
+            }
+            return text;
+        }
+        if (const auto* light = dynamic_cast<const LightComponentRecord*>(&component))
+        {
+            return std::to_string(light->intensity) + "|" + std::to_string(light->attenuationRadius) + "|" +
+                   std::to_string(light->innerConeAngle) + "|" + std::to_string(light->outerConeAngle);
+        }
+        if (const auto* body = dynamic_cast<const PhysXComponentRecord*>(&component))
+        {
+            return std::to_string(static_cast<int>(body->geometryType)) + "|" + body->physicsMaterial + "|" +
+                   body->mesh + "|" + position(component);
+        }
+        if (const auto* script = dynamic_cast<const NodeScriptComponentRecord*>(&component))
+        {
+            return script->scriptName;
+        }
+        if (const auto* particles = dynamic_cast<const ParticleSystemComponentRecord*>(&component))
+        {
+            return particles->particleName + "|" + particles->particleFile + "|" + position(component);
+        }
+        return "?";
+    };
+    const std::string transform = R"("Transform": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16])";
+    struct Case
+    {
+        std::string json;
+        const char* name;
+        std::int32_t kind;
+        std::string details;
+    };
+    const Case cases[] = {
+        {R"({"Materials": ["A.json"], "ContentPath": "/P", "Mesh": "first", "Mesh": "second", "TypeID": 2,
+             "TypeID": 1, "Name": "M"})",
+         "M", SkeletalMeshKind, "first|/P|Materials/A.json"},
+        {R"({"Name": "L", "TypeID": 1, "Meshes": "x", "Mesh ": "x", "mesh": "x", "Mesh\u0000": "x",
+             "ContentPat": "x", "Materials\u0000": ["x.json"]})",
+         "L", StaticMeshKind, "||Materials/M_Default.json"},
+        {R"({"OuterConeAngle": 30, "InnerConeAngle": 10, "AttenuationRadius": 500, "Intensity": 5,
+             "Intensity": 9, "Color": [1, 1, 1, 1], "Color": 5, "TypeID": 4, "Name": "S"})",
+         "S", SpotLightKind, "5.000000|500.000000|10.000000|30.000000"},
+        {R"({"Properties": [{"Value": "Box", "Name": "PhysicsGeometryType"},
+                            {"Name": "PhysicsMaterial", "Name": "Mesh", "Value": "PM_A", "Value": "PM_B"},
+                            {"Name": "Mesh\u0000", "Value": "/Game/Models/R/S.S"}], )" +
+             transform + R"(, "CustomType": "PhysX_C\u0000", "TypeID": -1, "Name": "B\u0000C"})",
+         "B", PhysXBodyKind,
+         std::to_string(static_cast<int>(PhysXGeometryType::Box)) +
+             "|PM_A|/Meshes/R/S.fbx|14.000000,15.000000,13.000000"},
+        {R"({"Properties": [{"Name": "ScriptName\u0000x", "Value": "Door\u0000.x"}], "CustomType": "NodeScript_C",
+             "TypeID": -1, "Name": "N"})",
+         "N", NodeScriptKind, "Door.data"},
+        {R"({"Tags": ["ParticleSystem\u0000x"], )" + transform +
+             R"(, "Properties": [{"Value": "Fire\u0000x", "Name": "ParticleName"}], "CustomType": "Any",
+             "TypeID": -1, "Name": "P"})",
+         "P", ParticleSystemKind, "Fire||" + std::string("14.000000,15.000000,13.000000")},
+    };
+    for (const Case& c : cases)
+    {
+        rapidjson::Document component;
+        ASSERT_FALSE(component.Parse(c.json.c_str()).HasParseError()) << c.json;
+        const auto read = LevelLoader::ReadComponentRecord(component);
+        ASSERT_NE(read, nullptr) << c.json;
+        EXPECT_EQ(read->name, c.name) << c.json;
+        EXPECT_EQ(read->kind, c.kind) << c.json;
+        EXPECT_EQ(details(*read), c.details) << c.json;
+    }
+}
+
+// A script name keeps ".data" and takes it in place of any other extension of its last path element, as
+// std::filesystem::path finds extensions (not from a leading dot; "." and ".." have none).
+TEST(LevelFileScripts, ScriptNamesTakeTheDataExtensionAsPathsDo)
+{
+    for (const char* script : {"Door",
+                               "Door.bson",
+                               "Door.data",
+                               "Gates/Gate.data",
+                               "Gates/Gate",
+                               "a.b/Door",
+                               "a.b/",
+                               "/",
+                               "",
+                               ".",
+                               "..",
+                               "a/..",
+                               "a/.",
+                               ".hidden",
+                               "dir/.data",
+                               "Door.",
+                               "x.data.bson",
+                               "Door.DATA",
+                               "..x",
+                               "a//b.c",
+                               ".a.b",
+                               "a/.b.c"})
+    {
+        std::filesystem::path expected(script);
+        if (expected.extension() != ".data")
+        {
+            expected.replace_extension(".data");
+        }
+        const std::string json = std::string(R"({"Name": "S", "TypeID": -1, "CustomType": "NodeScript_C",
+                                                 "Properties": [{"Name": "ScriptName", "Value": ")") +
+                                 script + "\"}]}";
+        rapidjson::Document component;
+        ASSERT_FALSE(component.Parse(json.c_str()).HasParseError()) << json;
+        const auto record =
+            std::dynamic_pointer_cast<NodeScriptComponentRecord>(LevelLoader::ReadComponentRecord(component));
+        ASSERT_NE(record, nullptr) << script;
+        EXPECT_EQ(record->scriptName, expected.string()) << script;
+    }
+}
