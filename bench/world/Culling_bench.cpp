@@ -40,6 +40,9 @@ const CullingScene& Scene100k()
         camera.transform.SetPosition({0, 500, -20000});
         s.frustum =
             camera.EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, 1600u, 900u)->GetFrustum();
+        // The device was only needed for the client size. Left running, it would carry into the other
+        // benchmarks of this program: the spawn benchmark would then upload every level it spawns.
+        GraphicsEngine::GetInstance().Shutdown();
         s.octree = std::make_unique<Octree>(CommonUtilities::Vector3<float>{WorldSize, 20000, WorldSize},
                                             CommonUtilities::Vector3<float>{0, 0, 0});
         std::mt19937 random(7);
