@@ -18,6 +18,7 @@
 #include "engine/render/video/VideoManager.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
+#include "game/InterfaceProperty.h"
 #include "game/RivePassiveHandler.h"
 #include "platform/vui/ArtboardInstance.h"
 #include "platform/vui/PropertyInstance.h"
@@ -34,26 +35,6 @@ constexpr std::uint32_t NoOverlay = 0;
 constexpr std::uint32_t FirstOverlay = 1;
 constexpr float MaxMusicTrack = 5.0f;
 constexpr std::uint32_t IntroEndSound = 20;
-
-// The property of the path, or null with a log line: what would use it is left out.
-Kiv::RiveProperty* Find(Kiv::RiveViewModelHandle* handle, const char* path)
-{
-    Kiv::RiveProperty* property = handle != nullptr ? handle->GetProperty(path) : nullptr;
-    if (property == nullptr)
-    {
-        KIV_LOG_WARN("Interface property \"{}\" is missing: its binding is skipped", path);
-    }
-    return property;
-}
-
-template <typename Callback>
-void SetCallback(Kiv::RiveProperty* property, Callback callback)
-{
-    if (property != nullptr && property->property != nullptr)
-    {
-        property->property->SetCallback(callback);
-    }
-}
 
 void SetGlobalParameter(const char* name, float value)
 {
@@ -142,7 +123,7 @@ void Game::InitializeRive()
     // 5-6: the splash's end and the interface's quit.
     if (Kiv::RiveProperty* finish = splash != nullptr ? splash->GetProperty("finish") : nullptr)
     {
-        SetCallback(finish, &OnSplashFinished);
+        SetPropertyCallback(finish, &OnSplashFinished);
     }
     Subscribe<RiveEvent::REnableCursorAction>(
         [this](const RiveEvent::REnableCursorAction& event)
@@ -154,7 +135,7 @@ void Game::InitializeRive()
         });
     if (Kiv::RiveProperty* stop = interface != nullptr ? interface->GetProperty("pStopEngine") : nullptr)
     {
-        SetCallback(stop, &OnStopEngine);
+        SetPropertyCallback(stop, &OnStopEngine);
     }
     Subscribe<RiveEvent::RStopEngine>([this](const RiveEvent::RStopEngine&) { stopRequested = true; });
     // 7-8: any key continues from the start menu (not before the interface's first frame); Dismiss ends
@@ -180,9 +161,9 @@ void Game::InitializeRive()
 
     // 9: the pages. The overlay is opened and closed once around one advance of the artboard, so its
     // bindings start from a settled state; only then do the page and the level choice get their callbacks.
-    Kiv::RiveProperty* levelIndex = Find(interface, "gpGlobalValues/levelIndex");
-    Kiv::RiveProperty* currentPage = Find(interface, "currentPage");
-    Kiv::RiveProperty* overlayPage = Find(interface, "overlayPage");
+    Kiv::RiveProperty* levelIndex = FindInterfaceProperty(interface, "gpGlobalValues/levelIndex");
+    Kiv::RiveProperty* currentPage = FindInterfaceProperty(interface, "currentPage");
+    Kiv::RiveProperty* overlayPage = FindInterfaceProperty(interface, "overlayPage");
     SetEnumIndex(overlayPage, FirstOverlay);
     if (interfaceScene->GetArtboard() != nullptr)
     {
@@ -190,15 +171,16 @@ void Game::InitializeRive()
     }
     SetEnumIndex(overlayPage, NoOverlay);
     SetEnumIndex(currentPage, InitialPage);
-    SetCallback(currentPage, &OnCurrentPage);
-    SetCallback(levelIndex, &OnLevelChosen);
+    SetPropertyCallback(currentPage, &OnCurrentPage);
+    SetPropertyCallback(levelIndex, &OnLevelChosen);
 
     // 10: the window mode. The option means full screen; it starts as the window is, and the full-screen
     // key (whose engine listener toggles the window after this one) sets it to the mode the window is
     // about to take, without requesting that mode a second time.
-    Kiv::RiveProperty* windowMode = Find(interface, "pOptionsView/pOptionsToggleWindowMode/isActive");
+    Kiv::RiveProperty* windowMode =
+        FindInterfaceProperty(interface, "pOptionsView/pOptionsToggleWindowMode/isActive");
     SetBoolValue(windowMode, !GraphicsEngine::GetInstance().IsWindowed());
-    SetCallback(windowMode, &OnWindowModeChosen);
+    SetPropertyCallback(windowMode, &OnWindowModeChosen);
     Subscribe<EngineInputEvent::WindowFullscreenToggle>(
         [windowMode](const EngineInputEvent::WindowFullscreenToggle& event)
         {
@@ -263,19 +245,19 @@ void Game::InitializeRive()
 
     // 12: the HUD.
     Kiv::RiveProperty* crewTotal =
-        Find(interface, "pGameView/pCollectibleHUD/pCollectibleState/totalCrewmateCount");
-    Kiv::RiveProperty* crewCount =
-        Find(interface, "pGameView/pCollectibleHUD/pCollectibleState/currentTotalCrewmateCount");
+        FindInterfaceProperty(interface, "pGameView/pCollectibleHUD/pCollectibleState/totalCrewmateCount");
+    Kiv::RiveProperty* crewCount = FindInterfaceProperty(
+        interface, "pGameView/pCollectibleHUD/pCollectibleState/currentTotalCrewmateCount");
     Kiv::RiveProperty* scrapTotal =
-        Find(interface, "pGameView/pCollectibleHUD/pCollectibleState/totalScrapCount");
-    Kiv::RiveProperty* scrapCount =
-        Find(interface, "pGameView/pCollectibleHUD/pCollectibleState/currentTotalScrapCount");
+        FindInterfaceProperty(interface, "pGameView/pCollectibleHUD/pCollectibleState/totalScrapCount");
+    Kiv::RiveProperty* scrapCount = FindInterfaceProperty(
+        interface, "pGameView/pCollectibleHUD/pCollectibleState/currentTotalScrapCount");
     Kiv::RiveProperty* totalProgress =
-        Find(interface, "pGameView/pCollectibleHUD/pLaunchProgressOverlay/totalProgress");
-    Kiv::RiveProperty* crewProgress =
-        Find(interface, "pGameView/pCollectibleHUD/pLaunchProgressOverlay/pCrewmateProgress/progress");
-    Kiv::RiveProperty* scrapProgress =
-        Find(interface, "pGameView/pCollectibleHUD/pLaunchProgressOverlay/pScrapProgress/progress");
+        FindInterfaceProperty(interface, "pGameView/pCollectibleHUD/pLaunchProgressOverlay/totalProgress");
+    Kiv::RiveProperty* crewProgress = FindInterfaceProperty(
+        interface, "pGameView/pCollectibleHUD/pLaunchProgressOverlay/pCrewmateProgress/progress");
+    Kiv::RiveProperty* scrapProgress = FindInterfaceProperty(
+        interface, "pGameView/pCollectibleHUD/pLaunchProgressOverlay/pScrapProgress/progress");
     Subscribe<GameEvent::UpdateCollectibleProgress>(
         [scrapProgress, crewProgress, totalProgress](const GameEvent::UpdateCollectibleProgress& event)
         {
@@ -299,8 +281,8 @@ void Game::InitializeRive()
                                             { SetNumberValue(crewTotal, event.myCount); });
 
     // 13-14: the pause, asked for by the interface or by Dismiss in game.
-    Kiv::RiveProperty* pleasePause = Find(interface, "gpGlobalValues/pleasePause");
-    SetCallback(pleasePause, &OnPleasePause);
+    Kiv::RiveProperty* pleasePause = FindInterfaceProperty(interface, "gpGlobalValues/pleasePause");
+    SetPropertyCallback(pleasePause, &OnPleasePause);
     Subscribe<RiveEvent::RSetPause>([this](const RiveEvent::RSetPause& event) { SetPaused(event.myValue); });
     Subscribe<GameInputEvent::ActionDismiss>(
         [this, currentPage, overlayPage, pleasePause](const GameInputEvent::ActionDismiss& event)

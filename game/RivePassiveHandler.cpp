@@ -18,6 +18,7 @@
 #include "engine/render/rive/RiveValues.h"
 #include "engine/render/rive/RiveViewModelHandle.h"
 #include "engine/render/video/VideoManager.h"
+#include "game/InterfaceProperty.h"
 #include "game/gameplay/DialogueController.h"
 
 namespace PassiveHandler
@@ -46,26 +47,6 @@ template <typename T, typename Callable>
 void Listen(Callable&& callable)
 {
     Keep<T>(Kiv::Event::Subscribe<T>(std::forward<Callable>(callable)));
-}
-
-// The property of the path, or null with a log line: the file lacks it and what uses it is skipped.
-Kiv::RiveProperty* Find(Kiv::RiveViewModelHandle& handle, std::string_view path)
-{
-    Kiv::RiveProperty* property = handle.GetProperty(path);
-    if (property == nullptr)
-    {
-        KIV_LOG_WARN("Interface property \"{}\" is missing: its binding is skipped", path);
-    }
-    return property;
-}
-
-template <typename Callback>
-void SetCallback(Kiv::RiveProperty* property, Callback callback)
-{
-    if (property != nullptr && property->property != nullptr)
-    {
-        property->property->SetCallback(callback);
-    }
 }
 
 struct DialogueOverlay
@@ -145,12 +126,12 @@ void RivePassiveHandler::Initialize(const Kiv::RiveScene& interfaceScene)
     DialogueOverlay overlay;
     if (Kiv::RiveViewModelHandle* dialogue = handle->GetViewModel("pGameView/pDialogueOverlay"))
     {
-        overlay.nameString = Find(*dialogue, "nameString");
-        overlay.dialogueString = Find(*dialogue, "dialogueString");
-        overlay.showDialogue = Find(*dialogue, "showDialogue");
-        overlay.continueDialogue = Find(*dialogue, "continueDialogue");
-        overlay.hasNext = Find(*dialogue, "hasNext");
-        overlay.dialogueLocked = Find(*dialogue, "dialogueLocked");
+        overlay.nameString = FindInterfaceProperty(dialogue, "nameString");
+        overlay.dialogueString = FindInterfaceProperty(dialogue, "dialogueString");
+        overlay.showDialogue = FindInterfaceProperty(dialogue, "showDialogue");
+        overlay.continueDialogue = FindInterfaceProperty(dialogue, "continueDialogue");
+        overlay.hasNext = FindInterfaceProperty(dialogue, "hasNext");
+        overlay.dialogueLocked = FindInterfaceProperty(dialogue, "dialogueLocked");
         Listen<GameEvent::PlayDialogue>([overlay](const GameEvent::PlayDialogue&) { ShowDialogue(overlay); });
         Listen<GameInputEvent::ActionJump>([overlay](const GameInputEvent::ActionJump& event)
                                            { ContinueDialogue(overlay, event); });
@@ -161,12 +142,13 @@ void RivePassiveHandler::Initialize(const Kiv::RiveScene& interfaceScene)
     }
 
     // The option sliders; the sensitivity starts at its default, which reaches the cameras at once.
-    Kiv::RiveProperty* music = Find(*handle, "pOptionsView/pOptionsMusicVolume/value");
-    Kiv::RiveProperty* effects = Find(*handle, "pOptionsView/pOptionsSFXVolume/value");
-    Kiv::RiveProperty* sensitivity = Find(*handle, "pOptionsView/pOptionsMouseSensitivity/value");
-    SetCallback(music, &OnMusicVolumeChanged);
-    SetCallback(effects, &OnSfxVolumeChanged);
-    SetCallback(sensitivity, &OnMouseSensitivityChanged);
+    Kiv::RiveProperty* music = FindInterfaceProperty(handle, "pOptionsView/pOptionsMusicVolume/value");
+    Kiv::RiveProperty* effects = FindInterfaceProperty(handle, "pOptionsView/pOptionsSFXVolume/value");
+    Kiv::RiveProperty* sensitivity =
+        FindInterfaceProperty(handle, "pOptionsView/pOptionsMouseSensitivity/value");
+    SetPropertyCallback(music, &OnMusicVolumeChanged);
+    SetPropertyCallback(effects, &OnSfxVolumeChanged);
+    SetPropertyCallback(sensitivity, &OnMouseSensitivityChanged);
     SetNumberValue(sensitivity, StartSensitivitySlider);
     if (Kiv::Audio* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>())
     {
@@ -193,30 +175,32 @@ void RivePassiveHandler::Initialize(const Kiv::RiveScene& interfaceScene)
             "Interface trigger \"pGameView/pJetpackUnlockOverlay/playJetpackUnlockOverlay\" is "
             "missing: the jetpack unlock is not shown");
     }
-    if (Kiv::RiveProperty* launchDetails = Find(*handle, "pGameView/pCollectibleHUD/showLaunchDetails"))
+    if (Kiv::RiveProperty* launchDetails =
+            FindInterfaceProperty(handle, "pGameView/pCollectibleHUD/showLaunchDetails"))
     {
         SetBoolValue(launchDetails, false);
         Listen<GameEvent::SetShipUIVisibility>([launchDetails](const GameEvent::SetShipUIVisibility& event)
                                                { SetBoolValue(launchDetails, event.myVisible); });
     }
-    if (Kiv::RiveProperty* circle = Find(*handle, "pCircleTransition/isVisible"))
+    if (Kiv::RiveProperty* circle = FindInterfaceProperty(handle, "pCircleTransition/isVisible"))
     {
         Listen<RiveEvent::SetCircleTransition>([circle](const RiveEvent::SetCircleTransition& event)
                                                { SetBoolValue(circle, event.myValue); });
     }
 
     // The new game at the menu transition's safe point.
-    if (Kiv::RiveProperty* overlayPage = Find(*handle, "overlayPage"))
+    if (Kiv::RiveProperty* overlayPage = FindInterfaceProperty(handle, "overlayPage"))
     {
-        SetCallback(Find(*handle, "transitionSafeToDisplayContent"), &OnTransitionSafeToDisplayContent);
+        SetPropertyCallback(FindInterfaceProperty(handle, "transitionSafeToDisplayContent"),
+                            &OnTransitionSafeToDisplayContent);
         Listen<RiveEvent::RTransitionOver>([overlayPage](const RiveEvent::RTransitionOver& event)
                                            { StartGameAfterTransition(overlayPage, event); });
     }
 
     for (std::size_t i = 0; i < std::size(SoundTriggers); ++i)
     {
-        Kiv::RiveProperty* trigger = Find(*handle, SoundTriggers[i]);
-        SetCallback(trigger, InterfaceSounds::callbacks[i]);
+        Kiv::RiveProperty* trigger = FindInterfaceProperty(handle, SoundTriggers[i]);
+        SetPropertyCallback(trigger, InterfaceSounds::callbacks[i]);
     }
 }
 
