@@ -38,12 +38,16 @@ PAIRS = [
      "BM_RecordSameCommandsRaw", True, 1.5, ["commands"]),
     ("particles, 100k simulated + uploaded", "kiv_render_bench", "BM_ParticleEmitterUpdateAndUpload",
      "BM_PlainParticleLoop", True, 1.5, ["live"]),
-    ("FBX mesh, realistic", "kiv_assets_bench", "ImportMesh/Realistic", "AssimpReadMesh/Realistic", True, 1.5,
-     []),
+    # Like for like: assimp doing what the importer does after reading (triangles, tangents, welding, four
+    # influences). Assimp's bare read does none of it; it is the floor under our layer, shown without a
+    # target.
     ("FBX mesh, realistic, same processing", "kiv_assets_bench", "ImportMesh/Realistic",
      "AssimpReadMesh/RealisticProcessed", True, 1.5, []),
-    ("FBX mesh, small", "kiv_assets_bench", "ImportMesh/Small", "AssimpReadMesh/Small", True, None, []),
+    ("FBX mesh, realistic, over assimp's bare read", "kiv_assets_bench", "ImportMesh/Realistic",
+     "AssimpReadMesh/Realistic", True, None, []),
     ("FBX mesh, small, same processing", "kiv_assets_bench", "ImportMesh/Small", "AssimpReadMesh/SmallProcessed",
+     True, None, []),
+    ("FBX mesh, small, over assimp's bare read", "kiv_assets_bench", "ImportMesh/Small", "AssimpReadMesh/Small",
      True, None, []),
     ("FBX clip, realistic", "kiv_assets_bench", "ImportAnimation/Realistic", "AssimpReadClip/Realistic", True,
      None, []),
