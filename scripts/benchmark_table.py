@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Prints the table of every project path against its baseline from the results of run-benchmarks.sh.
 
-Usage: benchmark_table.py RESULTS_DIR
+Usage: benchmark_table.py RESULTS_DIR [FILTER]
 
+FILTER is the Google Benchmark filter the programs ran with: pairs of which neither side matches it are
+left out of the table instead of showing as not run.
 RESULTS_DIR holds one Google Benchmark JSON file per program (<program>.json, written with repetitions)
 and loads.txt (one line per program: name, 1-minute load average before and after its run). Ratios are
 of medians over the repetitions: real time, and CPU time where the work runs on the benchmark's own
@@ -158,16 +160,22 @@ def compare_counters(project, baseline, names):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
     results = load_results(argv[1])
     loads = load_averages(argv[1])
+    selected = re.compile(argv[2] if len(argv) == 3 else ".")
+
+    def wanted(*names):
+        return any(selected.search(name) for name in names)
     header = ["area", "project path", "baseline", "project", "baseline", "ratio real", "ratio CPU", "target",
               "same work", "load before/after"]
     rows = []
     failed = False
     for area, program, project_name, baseline_name, cpu, target, counters in PAIRS:
+        if not wanted(project_name, baseline_name):
+            continue
         runs = results.get(program, {})
         project, baseline = runs.get(project_name), runs.get(baseline_name)
         load = "%s/%s" % loads.get(program, ("?", "?"))
@@ -196,6 +204,8 @@ def main(argv):
                      work if agree else "DIFFERENT: " + work, load])
 
     for area, program, name, target, counters in SIDE_BY_SIDE:
+        if not wanted(name):
+            continue
         run = results.get(program, {}).get(name)
         load = "%s/%s" % loads.get(program, ("?", "?"))
         if run is None or run["error"] or not run["counters"]:

@@ -27,6 +27,9 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 
 for program in $(find build/bench/bench/bin -maxdepth 1 -name 'kiv_*_bench' -type f | shuf); do
   name=$(basename "$program")
+  if [ -z "$("$program" --benchmark_list_tests=true --benchmark_filter="$filter" 2>/dev/null)" ]; then
+    continue  # nothing in this program matches the filter
+  fi
   echo "running $name (load $(load))" >&2
   before=$(load)
   "$program" --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
@@ -36,4 +39,4 @@ for program in $(find build/bench/bench/bin -maxdepth 1 -name 'kiv_*_bench' -typ
   echo "$name $before $(load)" >>"$results/loads.txt"
 done
 
-python3 scripts/benchmark_table.py "$results" | tee "$results/table.md"
+python3 scripts/benchmark_table.py "$results" "$filter" | tee "$results/table.md"

@@ -1,8 +1,8 @@
 #include <cmath>
-#include <unordered_map>
 
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterSession.h"
+#include "engine/assets/VertexWelder.h"
 
 namespace ModelImporter
 {
@@ -160,8 +160,7 @@ ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsIm
         const Kiv::Fbx::Node& node = scene.nodes[static_cast<std::size_t>(nodeIndex)];
         PositionsMeshPart part;
         part.name = node.name;
-        std::unordered_map<std::uint64_t, std::uint32_t> indexOf;
-        std::uint32_t counter = 0;
+        VertexWelder welder(part.vertices);
         for (int sectionIndex : node.sections)
         {
             const Kiv::Fbx::MeshSection& section = scene.sections[static_cast<std::size_t>(sectionIndex)];
@@ -177,13 +176,8 @@ ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsIm
                     vertex.position[1] = static_cast<float>(position.y);
                     vertex.position[2] = static_cast<float>(position.z);
                     vertex.position[3] = static_cast<float>(position.w);
-                    const auto [found, inserted] = indexOf.try_emplace(VertexHash(vertex), counter);
-                    if (inserted)
-                    {
-                        part.vertices.push_back(vertex);
-                        ++counter;
-                    }
-                    polygon.push_back(found->second);
+                    bool added = false;
+                    polygon.push_back(welder.Weld(vertex, added));
                 }
                 part.polygons.push_back(std::move(polygon));
             }

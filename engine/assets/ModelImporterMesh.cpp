@@ -303,15 +303,25 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
         part.materialIndex = sceneMaterial < 0 ? 0 : sceneMaterial;
 
         std::size_t polygonVertices = 0;
+        std::size_t sectionVertices = 0;  // of the part's sections
         for (int sectionIndex : node.sections)
         {
-            polygonVertices += scene.sections[static_cast<std::size_t>(sectionIndex)].polygonVertices.size();
+            const Kiv::Fbx::MeshSection& section = scene.sections[static_cast<std::size_t>(sectionIndex)];
+            polygonVertices += section.polygonVertices.size();
+            if (node.materials.empty() || section.material == sceneMaterial)
+            {
+                sectionVertices += section.positions.size();
+            }
         }
         part.indices.reserve(polygonVertices);
-        // Welding: each vertex's key (ModelImporter::VertexHash) is looked up in the part's map, and a key
-        // seen before gives the index stored for it. A section vertex met again has that same key, so it is
-        // built once.
         VertexWelder welder(part.vertices);
+        if (weldVertices)
+        {
+            // Room for a smooth closed mesh, whose points are each a corner of about four polygons.
+            const std::size_t expected = sectionVertices / 4;
+            part.vertices.reserve(expected);
+            welder.Reserve(expected);
+        }
 
         for (std::size_t s = 0; s < node.sections.size(); ++s)
         {
@@ -348,6 +358,7 @@ void ReadMeshNode(const Kiv::Fbx::Scene& scene, int nodeIndex, ImportedSkeleton&
                 continue;
             }
 
+            // A section vertex met again is the same vertex: it is built and welded once.
             indexOfVertex.assign(section.positions.size(), none);
             firstMet.clear();
             corners(

@@ -7,58 +7,59 @@
 
 namespace ModelImporter
 {
-// The welding keys (ModelImporter::VertexHash) of many vertices, several at once where the processor can.
-void VertexHashes(const ImportedVertex* const* vertices, std::size_t count, std::uint64_t* keys);
-
-// Welds vertices by their key (ModelImporter::VertexHash): a vertex offered gets the index of the stored
-// vertex with the same key, or is stored as a new one. Vertices come in batches, in order, and a batch is
-// worked on together, so that its look-ups in tables much larger than the cache wait on memory side by
-// side instead of one after the other.
+// Welds identical vertices: a vertex offered gets the index of the stored vertex identical to it, or is
+// stored as a new one. Identical means every value equal bit for bit, except that the fourth position
+// component is not looked at and a float zero equals the zero of the other sign (the rule of
+// ModelImporter::VertexHash). A hash only says where to look: candidates are compared value by value, so
+// two different vertices are never merged, whatever their hashes.
 class VertexWelder
 {
 public:
-    static constexpr std::size_t BatchSize = 64;
+    // A hash of the values welding compares: identical vertices must hash alike. Null: the welder's own.
+    using HashFunction = std::uint64_t (*)(const ImportedVertex&);
 
     // New vertices are appended to `stored`, which must start empty and outlive the welder.
-    explicit VertexWelder(std::vector<ImportedVertex>& stored);
+    explicit VertexWelder(std::vector<ImportedVertex>& stored, HashFunction hash = nullptr);
 
-    // Gives each of the `count` (at most BatchSize) vertices its index into the stored vertices, and tells
-    // whether this call stored it.
-    void Weld(const ImportedVertex* batch, std::size_t count, std::uint32_t* indices, bool* added);
+    // Makes room for this many stored vertices in all, so that the table need not grow while they come.
+    void Reserve(std::size_t vertices);
+
+    // The index of the stored vertex identical to `vertex`, which is stored first when there is none
+    // (`added` tells).
+    std::uint32_t Weld(const ImportedVertex& vertex, bool& added);
+
+    // Welds `count` (at most BatchSize) vertices in order, as Weld on each in turn would. Their look-ups
+    // are started together, so that those that reach memory outside the cache wait for it side by side.
+    static constexpr std::size_t BatchSize = 32;
+    void Weld(const ImportedVertex* vertices, std::size_t count, std::uint32_t* indices, bool* added);
+
+    static bool Identical(const ImportedVertex& a, const ImportedVertex& b);
+
+    // The values welding compares, as words: the fourth position component cleared, zeros made positive,
+    // padded with zeros to a whole number of 16-byte blocks.
+    static constexpr std::size_t WordCount = 48;
 
 private:
-    // Vertex indices by a 64-bit key, chained: a bucket holds the newest entry of its chain, and each
-    // entry the next older one. Entries are the stored vertices, in order, so their tags and links lie
-    // side by side and the recent ones, which most look-ups find, stay in cache; only the buckets are
-    // reached at random, and they are four bytes each.
-    class IndexTable
+    struct Words
     {
-    public:
-        IndexTable();
-
-        const void* Bucket(std::uint64_t key) const;
-        // The index of the entry under the key that `same` accepts, or -1. Only half of the key is kept:
-        // `same` decides.
-        template <typename Same>
-        std::int64_t Find(std::uint64_t key, const Same& same) const;
-        // Indices are inserted in order: 0, 1, 2...
-        void Insert(std::uint64_t key);
-
-    private:
-        std::vector<std::uint32_t> buckets_;  // entry + 1; 0: empty
-        std::vector<std::uint32_t> tags_;     // half of each entry's mixed key; its low bits pick the bucket
-        std::vector<std::uint32_t> older_;    // the next entry + 1 of each entry's chain; 0: the last
+        alignas(16) std::uint32_t words[WordCount];
     };
-
-    bool MaybeKnown(std::uint64_t key) const;
-    void Remember(std::uint64_t key);
+    static void Compared(const ImportedVertex& vertex, Words& words);
+    static std::uint64_t Hash(const Words& words);
+    // The upper half of the vertex's hash, which the table keeps.
+    std::uint32_t Tag(const ImportedVertex& vertex, const Words& words) const;
+    // Looks the vertex up, and stores it when it is new.
+    std::uint32_t Place(const ImportedVertex& vertex, const Words& words, std::uint32_t tag, bool& added);
+    // Whether the vertex's compared values are these.
+    static bool Matches(const Words& words, const ImportedVertex& vertex);
+    // Places the entries again after the table was resized.
+    void Rehash();
 
     std::vector<ImportedVertex>& stored_;
-    std::vector<std::uint64_t> keys_;  // of the stored vertices
-    IndexTable byKey_;                 // every stored vertex, by its key
-    IndexTable byBytes_;               // every stored vertex, by a quick hash of its bytes: a shortcut only
-    // One bit per mixed key: clear when no stored vertex has a key that sets it. It stays small enough for
-    // the cache, and most new vertices need no look in byKey_.
-    std::vector<std::uint64_t> keyBits_;
+    HashFunction hash_;
+    // Open addressing, probed linearly: each slot holds the upper half of its vertex's hash (which also
+    // picks the slot, so that the table can grow without the vertices) above the vertex index + 1; 0 is
+    // empty. Kept at most half full.
+    std::vector<std::uint64_t> slots_;
 };
 }  // namespace ModelImporter

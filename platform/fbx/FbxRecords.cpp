@@ -438,6 +438,11 @@ private:
             return false;
         }
         const std::size_t propertiesEnd = pos + static_cast<std::size_t>(*propertyBytes);
+        // Most records hold a few properties; the count is the file's word, so room for more is made as
+        // they are read.
+        constexpr std::uint64_t reserved = 8;
+        record.tokens.reserve(static_cast<std::size_t>(std::min(*propertyCount, reserved)));
+        record.kinds.reserve(static_cast<std::size_t>(std::min(*propertyCount, reserved)));
         for (std::uint64_t i = 0; i < *propertyCount; ++i)
         {
             if (!ReadProperty(pos, propertiesEnd, record))

@@ -5,12 +5,9 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <numbers>
 #include <set>
 #include <tuple>
-
-#include "engine/assets/VertexWelder.h"
 
 namespace
 {
@@ -637,47 +634,6 @@ TEST(ModelImporterHelpers, VertexHashIgnoresTheFourthComponentAndZeroSigns)
     {
         EXPECT_NE(ModelImporter::VertexHash(a), ModelImporter::VertexHash(*other));
     }
-}
-
-TEST(ModelImporterHelpers, VertexHashesGiveVertexHashInBatchesOfAnySize)
-{
-    // Every kind of value varies: both zero signs, the fourth position component, a NaN, and joint indices
-    // with the top bit set, which are no float's sign.
-    std::vector<ImportedVertex> vertices(19);
-    for (std::size_t i = 0; i < vertices.size(); ++i)
-    {
-        const float f = static_cast<float>(i);
-        ImportedVertex& v = vertices[i];
-        v.position[0] = 1.5f * f;
-        v.position[1] = i % 2 == 0 ? -0.0f : 0.0f;
-        v.position[2] = 3.25f;
-        v.position[3] = f;
-        v.colours[i % 4][i % 3] = 0.5f + f;
-        v.uvs[i % 4][0] = 0.25f * f;
-        v.uvs[i % 4][1] = -0.0f;
-        v.normal[1] = i % 3 == 0 ? -0.0f : 1.0f;
-        v.tangent[0] = i == 5 ? std::numeric_limits<float>::quiet_NaN() : f;
-        v.binormal[2] = -f;
-        v.boneIds[0] = static_cast<std::uint32_t>(i);
-        v.boneIds[1] = i % 2 == 0 ? 0x80000000u : 0u;
-        v.boneWeights[0] = 0.5f;
-        v.boneWeights[1] = i % 2 == 0 ? -0.0f : 0.125f * f;
-    }
-    std::vector<const ImportedVertex*> pointers;
-    for (const ImportedVertex& v : vertices)
-    {
-        pointers.push_back(&v);
-    }
-    for (std::size_t count = 1; count <= vertices.size(); ++count)
-    {
-        std::vector<std::uint64_t> keys(count);
-        ModelImporter::VertexHashes(pointers.data(), count, keys.data());
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            EXPECT_EQ(keys[i], ModelImporter::VertexHash(vertices[i])) << count << " " << i;
-        }
-    }
-    EXPECT_NE(ModelImporter::VertexHash(vertices[0]), ModelImporter::VertexHash(vertices[1]));
 }
 
 TEST(ModelImporterHelpers, Bounds)
