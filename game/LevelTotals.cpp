@@ -14,7 +14,7 @@ LevelTotals CountLevelTotals(const std::string& levelsFolder, const std::vector<
         const std::string path = fmt::format("{0}/{1}/{1}_Level.json", levelsFolder, levelNames[index]);
         for (const ActorRecord& record : LevelLoader::Get().LoadLevelFile(path, nullptr, false))
         {
-            for (const std::string& tag : record.tags)
+            for (const RecordText& tag : record.tags)
             {
                 if (tag == "collectible")
                 {

@@ -133,7 +133,7 @@ void BM_ActorsWithoutComponentWork(benchmark::State& state)
             auto* actor = new Actor();
             actor->transform = record.transform;
             actor->archetype = record.archetype;
-            actor->SetTags(std::vector<std::string>(record.tags));
+            actor->SetTags(std::vector<std::string>(record.tags.begin(), record.tags.end()));
             for (const auto& component : record.components)
             {
                 switch (component->kind)

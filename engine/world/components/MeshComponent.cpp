@@ -34,10 +34,10 @@ std::shared_ptr<Mesh> MeshComponent::ResolveMesh(const MeshComponentRecord& reco
     {
         return nullptr;
     }
-    const std::string& path = record.contentPath;
+    const RecordText& path = record.contentPath;
     if (path.starts_with("/Engine/"))
     {
-        return path.starts_with("/Engine/BasicShapes") ? library->GetMesh(record.mesh) : nullptr;
+        return path.starts_with("/Engine/BasicShapes") ? library->GetMesh(std::string(record.mesh)) : nullptr;
     }
     // The editor's content root and first folder ("/Game/Meshes/") stand for the models folder.
     constexpr std::size_t EditorPrefix = 13;
@@ -61,7 +61,7 @@ std::uint64_t MeshComponent::RenderKey(const Mesh* keyMesh, std::size_t submesh,
     return meshHash ^ (((static_cast<std::uint64_t>(submesh) << 31) ^ Fnv1a(materialName)) * 2);
 }
 
-void MeshComponent::ResolveMaterials(const std::vector<std::string>& names,
+void MeshComponent::ResolveMaterials(const RecordTextList& names,
                                      std::vector<std::shared_ptr<Material>>& resolved, std::uint32_t& flags)
 {
     Kiv::MeshLibrary* library = Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
@@ -70,9 +70,9 @@ void MeshComponent::ResolveMaterials(const std::vector<std::string>& names,
         return;
     }
     std::uint32_t accumulated = 0;
-    for (const std::string& name : names)
+    for (const RecordText& name : names)
     {
-        std::shared_ptr<Material> material = library->GetMaterial(name);
+        std::shared_ptr<Material> material = library->GetMaterial(std::string(name));
         if (!material)
         {
             continue;
@@ -113,7 +113,7 @@ void MeshComponent::Init(const ComponentRecord& record)
     BuildRenderKeys(*mesh, meshRecord->materials, materials.size(), renderKeys);
 }
 
-void MeshComponent::BuildRenderKeys(const Mesh& keyMesh, const std::vector<std::string>& materialNames,
+void MeshComponent::BuildRenderKeys(const Mesh& keyMesh, const RecordTextList& materialNames,
                                     std::size_t resolvedMaterials, std::vector<std::uint64_t>& keys)
 {
     keys.clear();

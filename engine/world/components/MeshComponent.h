@@ -8,10 +8,10 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/world/Component.h"
 #include "engine/world/IntersectsFrustum.h"
+#include "engine/world/level/ComponentRecords.h"
 
 class Mesh;
 class Material;
-struct MeshComponentRecord;
 
 // Attaches a mesh and its materials to an actor, with one render key per submesh, and keeps the
 // world-space box that culling and the octree use. Meshes come from the mesh library by the level record's
@@ -43,13 +43,13 @@ public:
     // Appends the library's material of each name (the default material for names that do not load) and
     // sets the flags to the OR of their render flags when that is not 0. Triplanar materials get their
     // dithering turned off. Nothing without a mesh library.
-    static void ResolveMaterials(const std::vector<std::string>& names,
+    static void ResolveMaterials(const RecordTextList& names,
                                  std::vector<std::shared_ptr<Material>>& resolved, std::uint32_t& flags);
     // Equal keys mean the same mesh object, submesh index and material name.
     static std::uint64_t RenderKey(const Mesh* mesh, std::size_t submesh, std::string_view materialName);
     // One key per submesh, with the record's material name of the submesh's slot (slot 0 when the slot is
     // not below the number of resolved materials).
-    static void BuildRenderKeys(const Mesh& mesh, const std::vector<std::string>& materialNames,
+    static void BuildRenderKeys(const Mesh& mesh, const RecordTextList& materialNames,
                                 std::size_t resolvedMaterials, std::vector<std::uint64_t>& keys);
 
     std::vector<std::uint64_t> renderKeys;

@@ -100,7 +100,7 @@ void RigidBodyComponent::Init(const PhysXComponentRecord* record)
     desc.boxHalfExtents = {record->boxSize[0], record->boxSize[1], record->boxSize[2]};
     desc.radius = record->radius;
     desc.halfHeight = record->halfHeight;
-    desc.material = physics->GetMaterial(record->physicsMaterial);
+    desc.material = physics->GetMaterial(std::string(record->physicsMaterial));
     if (owner != nullptr)
     {
         // Mesh shapes take their scale from this matrix; primitive sizes come from the record alone.

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,35 @@ enum ComponentRecordKind : std::int32_t
     VisualEffectKind = 666,
 };
 
+// The text of component records. A level holds tens of thousands of these strings, so the level reader
+// keeps them with the records in one block of memory per level (see LevelRecordArena); a record made
+// anywhere else uses the ordinary heap. A copy of a record always uses the ordinary heap.
+using RecordText = std::pmr::string;
+using RecordTextList = std::pmr::vector<std::pmr::string>;
+
 // What every component record starts with. Records are plain data, read once and not changed afterwards.
 struct ComponentRecord
 {
+    using allocator_type = std::pmr::polymorphic_allocator<>;
+
+    ComponentRecord() = default;
+    explicit ComponentRecord(const allocator_type& allocator)
+        : name(allocator), effectName(allocator), tags(allocator)
+    {
+    }
     virtual ~ComponentRecord() = default;
 
-    std::string name;
+    RecordText name;
     std::int32_t kind = 0;
-    std::string effectName;  // in the mesh records of a visual-effect group: the effect component's name
-    std::vector<std::string> tags;
+    RecordText effectName;  // in the mesh records of a visual-effect group: the effect component's name
+    RecordTextList tags;
     CommonUtilities::Matrix4x4<float> transform;
 };
 
 struct LightComponentRecord : ComponentRecord
 {
+    using ComponentRecord::ComponentRecord;
+
     std::array<float, 4> color{};
     float intensity = 0.0f;
     float attenuationRadius = 1.0f;
@@ -45,14 +61,25 @@ struct LightComponentRecord : ComponentRecord
 struct MeshComponentRecord : ComponentRecord
 {
     MeshComponentRecord() = default;
+    explicit MeshComponentRecord(const allocator_type& allocator)
+        : ComponentRecord(allocator), mesh(allocator), contentPath(allocator), materials(allocator)
+    {
+        materials.emplace_back(DefaultMaterial);
+    }
     // With materials read from a file: the default list is then never built.
-    explicit MeshComponentRecord(std::vector<std::string> materialList) : materials(std::move(materialList))
+    explicit MeshComponentRecord(RecordTextList materialList, const allocator_type& allocator = {})
+        : ComponentRecord(allocator),
+          mesh(allocator),
+          contentPath(allocator),
+          materials(std::move(materialList), allocator)
     {
     }
 
-    std::string mesh;
-    std::string contentPath;  // the editor's content reference, unchanged
-    std::vector<std::string> materials{"Materials/M_Default.json"};
+    static constexpr const char* DefaultMaterial = "Materials/M_Default.json";
+
+    RecordText mesh;
+    RecordText contentPath;  // the editor's content reference, unchanged
+    RecordTextList materials{DefaultMaterial};
 };
 
 struct VFXGroupRecord
@@ -67,18 +94,32 @@ struct VFXGroupRecord
 
 struct VFXComponentRecord : ComponentRecord
 {
+    using ComponentRecord::ComponentRecord;
+
     std::vector<VFXGroupRecord> groups;
 };
 
 struct NodeScriptComponentRecord : ComponentRecord
 {
-    std::string scriptName;
+    NodeScriptComponentRecord() = default;
+    explicit NodeScriptComponentRecord(const allocator_type& allocator)
+        : ComponentRecord(allocator), scriptName(allocator)
+    {
+    }
+
+    RecordText scriptName;
 };
 
 struct ParticleSystemComponentRecord : ComponentRecord
 {
-    std::string particleName;
-    std::string particleFile;
+    ParticleSystemComponentRecord() = default;
+    explicit ParticleSystemComponentRecord(const allocator_type& allocator)
+        : ComponentRecord(allocator), particleName(allocator), particleFile(allocator)
+    {
+    }
+
+    RecordText particleName;
+    RecordText particleFile;
 };
 
 enum class PhysXActorType : std::uint8_t
@@ -103,9 +144,16 @@ enum class PhysXGeometryType : std::uint8_t
 struct PhysXComponentRecord : ComponentRecord
 {
     PhysXComponentRecord() { kind = PhysXBodyKind; }
+    explicit PhysXComponentRecord(const allocator_type& allocator)
+        : ComponentRecord(allocator), physicsMaterial(DefaultMaterial, allocator), mesh(allocator)
+    {
+        kind = PhysXBodyKind;
+    }
 
-    std::string physicsMaterial = "PM_Default";
-    std::string mesh;  // mapped to an asset path
+    static constexpr const char* DefaultMaterial = "PM_Default";
+
+    RecordText physicsMaterial = DefaultMaterial;
+    RecordText mesh;  // mapped to an asset path
     std::array<float, 3> boxSize{};
     float radius = 0.0f;
     float halfHeight = 0.0f;

@@ -32,12 +32,13 @@ CommonUtilities::Matrix4x4<float> LevelLoader::ConvertEditorTransform(const std:
     return r;
 }
 
-std::string LevelLoader::MapEditorContentPath(std::string_view reference)
+RecordText LevelLoader::MapEditorContentPath(std::string_view reference,
+                                             const ComponentRecord::allocator_type& allocator)
 {
     const std::size_t start = reference.find("/Game/");
     if (reference.size() < 6 || start == std::string_view::npos)
     {
-        return {};
+        return RecordText(allocator);
     }
     // Everything from "/Game/" without a closing quote and from the last dot on, then the folder mapped and
     // the extension added, built in one string.
@@ -58,7 +59,7 @@ std::string LevelLoader::MapEditorContentPath(std::string_view reference)
     {
         path.remove_prefix(modelsFolder.size());
     }
-    std::string mapped;
+    RecordText mapped(allocator);
     mapped.reserve((model ? meshesFolder.size() : 0) + path.size() + extension.size());
     if (model)
     {

@@ -10,6 +10,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelRecordArena.h"
 #include "engine/world/level/ReadWholeFile.h"
 
 // Every member is type-checked: a member of another type than the format gives counts as absent, so the
@@ -75,7 +76,8 @@ const Value* AsArray(const Value* member)
     return member != nullptr && member->IsArray() ? member : nullptr;
 }
 
-bool AsString(const Value* member, std::string& out)
+template <typename String>
+bool AsString(const Value* member, String& out)
 {
     if (member == nullptr || !member->IsString())
     {
@@ -251,9 +253,9 @@ void MoveBase(ComponentRecord&& base, bool copyKindAndTransform, ComponentRecord
 }
 
 template <typename Record>
-std::shared_ptr<Record> MakeRecord(ComponentRecord&& base, bool copyKindAndTransform)
+std::shared_ptr<Record> MakeRecord(LevelRecordArena& arena, ComponentRecord&& base, bool copyKindAndTransform)
 {
-    auto record = std::make_shared<Record>();
+    auto record = arena.Make<Record>();
     MoveBase(std::move(base), copyKindAndTransform, *record);
     return record;
 }
@@ -385,7 +387,8 @@ bool ReadActor(const Value& value, ActorRecord& out, bool makeLabels, const Valu
     return true;
 }
 
-std::shared_ptr<ComponentRecord> LightRecord(const ComponentMembers& members, ComponentRecord&& base)
+std::shared_ptr<ComponentRecord> LightRecord(const ComponentMembers& members, ComponentRecord&& base,
+                                             LevelRecordArena& arena)
 {
     const Value* color = AsArray(members.color);
     if (color == nullptr || color->Size() < 4)
@@ -401,7 +404,7 @@ std::shared_ptr<ComponentRecord> LightRecord(const ComponentMembers& members, Co
         }
         values[i] = static_cast<float>((*color)[i].GetDouble());
     }
-    auto record = MakeRecord<LightComponentRecord>(std::move(base), true);
+    auto record = MakeRecord<LightComponentRecord>(arena, std::move(base), true);
     record->color = values;
     record->intensity = AsNumber(members.intensity);
     if (record->kind == PointLightKind || record->kind == SpotLightKind)
@@ -416,10 +419,11 @@ std::shared_ptr<ComponentRecord> LightRecord(const ComponentMembers& members, Co
     return record;
 }
 
-std::shared_ptr<MeshComponentRecord> MeshRecord(const ComponentMembers& members, ComponentRecord&& base)
+std::shared_ptr<MeshComponentRecord> MeshRecord(const ComponentMembers& members, ComponentRecord&& base,
+                                                LevelRecordArena& arena)
 {
     // Without a string entry the record keeps its one default material.
-    std::vector<std::string> materials;
+    RecordTextList materials(arena.Allocator());
     if (const Value* entries = AsArray(members.materials))
     {
         const auto strings = std::count_if(entries->Begin(), entries->End(),
@@ -431,31 +435,25 @@ std::shared_ptr<MeshComponentRecord> MeshRecord(const ComponentMembers& members,
             if (entry.IsString())
             {
                 const std::string_view name = Text(entry);
-                std::string& material = materials.emplace_back();
+                RecordText& material = materials.emplace_back();
                 material.reserve(folder.size() + name.size());
                 material.append(folder).append(name);
             }
         }
     }
-    std::shared_ptr<MeshComponentRecord> record;
-    if (materials.empty())
-    {
-        record = std::make_shared<MeshComponentRecord>();
-    }
-    else
-    {
-        record = std::make_shared<MeshComponentRecord>(std::move(materials));
-    }
+    std::shared_ptr<MeshComponentRecord> record = materials.empty()
+                                                      ? arena.Make<MeshComponentRecord>()
+                                                      : arena.Make<MeshComponentRecord>(std::move(materials));
     MoveBase(std::move(base), true, *record);
     AsString(members.mesh, record->mesh);
     AsString(members.contentPath, record->contentPath);
     return record;
 }
 
-// The script's file name with the extension ".data": another extension is replaced and a missing one
-// added. The extension is that of the last path element, as std::filesystem::path finds it: from its last
-// dot, but not from a leading one, and "." and ".." have none.
-std::string ScriptFileName(std::string_view script)
+// Sets name to the script's file name with the extension ".data": another extension is replaced and a
+// missing one added. The extension is that of the last path element, as std::filesystem::path finds it: from
+// its last dot, but not from a leading one, and "." and ".." have none.
+void ScriptFileName(std::string_view script, RecordText& name)
 {
     constexpr std::string_view extension = ".data";
     const std::size_t slash = script.rfind('/');
@@ -471,22 +469,23 @@ std::string ScriptFileName(std::string_view script)
     }
     if (script.substr(stem) == extension)
     {
-        return std::string(script);
+        name = script;
+        return;
     }
-    std::string name;
+    name.clear();
     name.reserve(stem + extension.size());
     name.append(script.substr(0, stem)).append(extension);
-    return name;
 }
 
-std::shared_ptr<ComponentRecord> NodeScriptRecord(const ComponentMembers& members, ComponentRecord&& base)
+std::shared_ptr<ComponentRecord> NodeScriptRecord(const ComponentMembers& members, ComponentRecord&& base,
+                                                  LevelRecordArena& arena)
 {
     const Value* properties = AsArray(members.properties);
     if (properties == nullptr)
     {
         return nullptr;
     }
-    auto record = MakeRecord<NodeScriptComponentRecord>(std::move(base), false);
+    auto record = MakeRecord<NodeScriptComponentRecord>(arena, std::move(base), false);
     record->kind = NodeScriptKind;
     ForEachProperty(*properties,
                     [&](std::string_view name, const Value* propertyValue)
@@ -495,21 +494,21 @@ std::shared_ptr<ComponentRecord> NodeScriptRecord(const ComponentMembers& member
                         {
                             return;
                         }
-                        record->scriptName = ScriptFileName(Text(*propertyValue));
+                        ScriptFileName(Text(*propertyValue), record->scriptName);
                     });
     return record;
 }
 
 std::shared_ptr<ComponentRecord> ParticleSystemRecord(const ComponentMembers& members,
                                                       const std::array<float, 16>* transform,
-                                                      ComponentRecord&& base)
+                                                      ComponentRecord&& base, LevelRecordArena& arena)
 {
     const Value* properties = AsArray(members.properties);
     if (properties == nullptr)
     {
         return nullptr;
     }
-    auto record = MakeRecord<ParticleSystemComponentRecord>(std::move(base), false);
+    auto record = MakeRecord<ParticleSystemComponentRecord>(arena, std::move(base), false);
     record->kind = ParticleSystemKind;
     ForEachProperty(*properties,
                     [&](std::string_view name, const Value* propertyValue)
@@ -567,14 +566,15 @@ bool PropertyIs(std::string_view name, const char (&literal)[N])
 }
 
 std::shared_ptr<ComponentRecord> PhysXRecord(const ComponentMembers& members,
-                                             const std::array<float, 16>* transform, ComponentRecord&& base)
+                                             const std::array<float, 16>* transform, ComponentRecord&& base,
+                                             LevelRecordArena& arena)
 {
     const Value* properties = AsArray(members.properties);
     if (properties == nullptr)
     {
         return nullptr;
     }
-    auto record = MakeRecord<PhysXComponentRecord>(std::move(base), false);
+    auto record = MakeRecord<PhysXComponentRecord>(arena, std::move(base), false);
     record->kind = PhysXBodyKind;
     ForEachProperty(
         *properties,
@@ -630,7 +630,7 @@ std::shared_ptr<ComponentRecord> PhysXRecord(const ComponentMembers& members,
             {
                 if (v->IsString())
                 {
-                    record->mesh = LevelLoader::MapEditorContentPath(Text(*v));
+                    record->mesh = LevelLoader::MapEditorContentPath(Text(*v), arena.Allocator());
                 }
             }
             else if (PropertyIs(name, "PhysicsMaterial"))
@@ -653,7 +653,105 @@ std::shared_ptr<ComponentRecord> PhysXRecord(const ComponentMembers& members,
     return record;
 }
 
-std::shared_ptr<ComponentRecord> ReadComponent(const Value& value)
+// A copy of the base whose text is kept in the copy's own allocator.
+void CopyBase(const ComponentRecord& base, ComponentRecord& copy)
+{
+    copy.name = base.name;
+    copy.kind = base.kind;
+    copy.effectName = base.effectName;
+    copy.tags = base.tags;
+    copy.transform = base.transform;
+}
+
+// A record read on its own (with a visual effect's meshes) keeps its own small arena.
+constexpr std::size_t SingleRecordBytes = 1024;
+
+// What a record read on its own needs: an arena of its own and a copy of the base in it.
+struct SingleRecordRead
+{
+    explicit SingleRecordRead(const ComponentRecord& from)
+        : arena(LevelRecordArena::Create(SingleRecordBytes)), base(arena->Allocator())
+    {
+        CopyBase(from, base);
+    }
+
+    std::shared_ptr<LevelRecordArena> arena;
+    ComponentRecord base;
+};
+
+std::shared_ptr<ComponentRecord> VFXRecord(const Value& value, const ComponentRecord& base,
+                                           LevelRecordArena& arena)
+{
+    const Value* properties = FindArray(value, "Properties");
+    std::string jsonName;
+    if (properties == nullptr || !LevelLoader::FindStringProperty("JsonName", *properties, jsonName))
+    {
+        return nullptr;
+    }
+    std::filesystem::path fileName(jsonName);
+    fileName.replace_extension(".json");
+    rapidjson::Document document;
+    if (!LevelLoader::LoadJsonFile("/VFX/" + fileName.string(), document))
+    {
+        return nullptr;
+    }
+    ComponentRecord effectBase(arena.Allocator());
+    CopyBase(base, effectBase);
+    auto record = MakeRecord<VFXComponentRecord>(arena, std::move(effectBase), true);
+    record->kind = VisualEffectKind;  // the base carries 0 for custom kinds
+    const Value* groups = FindArray(document, "Groups");
+    if (groups == nullptr)
+    {
+        return nullptr;
+    }
+    // The record holds its meshes: in its own arena they would keep that arena alive for ever.
+    const std::shared_ptr<LevelRecordArena> meshArena = LevelRecordArena::Create(SingleRecordBytes);
+    for (const Value& groupValue : groups->GetArray())
+    {
+        VFXGroupRecord group;
+        const Value* meshes = FindArray(groupValue, "VFX");
+        if (!ReadString(groupValue, "Name", group.name) || meshes == nullptr)
+        {
+            continue;
+        }
+        ComponentRecord meshBase(meshArena->Allocator());
+        meshBase.name = group.name;
+        meshBase.kind = VisualEffectKind;
+        meshBase.effectName = base.name;
+        meshBase.tags.emplace_back("VFX");
+        for (const Value& mesh : meshes->GetArray())
+        {
+            if (mesh.IsObject())
+            {
+                ComponentRecord meshCopy(meshArena->Allocator());
+                CopyBase(meshBase, meshCopy);
+                group.meshes.push_back(
+                    MeshRecord(FindComponentMembers(mesh), std::move(meshCopy), *meshArena));
+            }
+        }
+        // Times are taken only when written with a fraction or an exponent, within the float range.
+        if (const Value* total = FindMember(groupValue, "TotalTime"); total && total->IsFloat())
+        {
+            group.totalTime = total->GetFloat();
+        }
+        if (const Value* scale = FindMember(groupValue, "TimeScale"); scale && scale->IsFloat())
+        {
+            group.timeScale = scale->GetFloat();
+        }
+        if (const Value* looping = FindMember(groupValue, "IsLooping"); looping && looping->IsBool())
+        {
+            group.looping = looping->GetBool();
+        }
+        if (const Value* active = FindMember(groupValue, "ActiveByDefault"); active && active->IsBool())
+        {
+            group.activeByDefault = active->GetBool();
+        }
+        record->groups.push_back(std::move(group));
+    }
+    return record;
+}
+
+std::shared_ptr<ComponentRecord> ReadComponent(const Value& value, LevelRecordArena& arena)
 {
     if (!value.IsObject())
     {
@@ -670,7 +768,7 @@ std::shared_ptr<ComponentRecord> ReadComponent(const Value& value)
         }
         transform = &transformValues;
     }
-    ComponentRecord base;
+    ComponentRecord base(arena.Allocator());
     bool particleSystem = false;
     bool visualEffect = false;
     if (const Value* tagArray = AsArray(members.tags))
@@ -700,11 +798,11 @@ std::shared_ptr<ComponentRecord> ReadComponent(const Value& value)
         {
             case StaticMeshKind:
             case SkeletalMeshKind:
-                return MeshRecord(members, std::move(base));
+                return MeshRecord(members, std::move(base), arena);
             case PointLightKind:
             case SpotLightKind:
             case DirectionalLightKind:
-                return LightRecord(members, std::move(base));
+                return LightRecord(members, std::move(base), arena);
             default:
                 return nullptr;
         }
@@ -715,19 +813,19 @@ std::shared_ptr<ComponentRecord> ReadComponent(const Value& value)
     }
     if (particleSystem)
     {
-        return ParticleSystemRecord(members, transform, std::move(base));
+        return ParticleSystemRecord(members, transform, std::move(base), arena);
     }
     if (visualEffect)
     {
-        return LevelLoader::ReadVFXRecord(value, base);
+        return VFXRecord(value, base, arena);
     }
     if (TextIs(*members.customType, "PhysX_C"))
     {
-        return PhysXRecord(members, transform, std::move(base));
+        return PhysXRecord(members, transform, std::move(base), arena);
     }
     if (TextIs(*members.customType, "NodeScript_C"))
     {
-        return NodeScriptRecord(members, std::move(base));
+        return NodeScriptRecord(members, std::move(base), arena);
     }
     return nullptr;
 }
@@ -738,6 +836,7 @@ const std::array<float, 16>* ComponentTransform(const ComponentMembers& members,
 {
     return members.transform != nullptr && ReadMatrixValues(*members.transform, values) ? &values : nullptr;
 }
+
 }  // namespace
 
 std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, const bool* cancel,
@@ -764,6 +863,8 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
     {
         return {};
     }
+    // The records and their text take about as much memory as the file.
+    const std::shared_ptr<LevelRecordArena> arena = LevelRecordArena::Create(text.size());
     std::vector<ActorRecord> result;
     result.reserve(actors->Size());
     for (const Value& entry : actors->GetArray())
@@ -773,7 +874,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
             break;
         }
         // Built in its place in the result, and taken back out when the actor does not qualify.
-        ActorRecord& record = result.emplace_back();
+        ActorRecord& record = result.emplace_back(arena, arena->Allocator());
         const Value* components = nullptr;
         if (!ReadActor(entry, record, makeLabels, components) || AsArray(components) == nullptr)
         {
@@ -783,7 +884,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
         record.components.reserve(components->Size());
         for (const Value& component : components->GetArray())
         {
-            if (auto componentRecord = ReadComponent(component))
+            if (auto componentRecord = ReadComponent(component, *arena))
             {
                 record.components.push_back(std::move(componentRecord));
             }
@@ -800,24 +901,28 @@ bool LevelLoader::ReadActorRecord(const Value& value, ActorRecord& out, bool mak
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadComponentRecord(const Value& value)
 {
-    return ReadComponent(value);
+    const auto arena = LevelRecordArena::Create(SingleRecordBytes);
+    return ReadComponent(value, *arena);
 }
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadLightRecord(const Value& value, const ComponentRecord& base)
 {
-    return LightRecord(FindComponentMembers(value), ComponentRecord(base));
+    SingleRecordRead read(base);
+    return LightRecord(FindComponentMembers(value), std::move(read.base), *read.arena);
 }
 
 std::shared_ptr<MeshComponentRecord> LevelLoader::ReadMeshRecord(const Value& value,
                                                                  const ComponentRecord& base)
 {
-    return MeshRecord(FindComponentMembers(value), ComponentRecord(base));
+    SingleRecordRead read(base);
+    return MeshRecord(FindComponentMembers(value), std::move(read.base), *read.arena);
 }
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadNodeScriptRecord(const Value& value,
                                                                    const ComponentRecord& base)
 {
-    return NodeScriptRecord(FindComponentMembers(value), ComponentRecord(base));
+    SingleRecordRead read(base);
+    return NodeScriptRecord(FindComponentMembers(value), std::move(read.base), *read.arena);
 }
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadParticleSystemRecord(const Value& value,
@@ -825,78 +930,23 @@ std::shared_ptr<ComponentRecord> LevelLoader::ReadParticleSystemRecord(const Val
 {
     const ComponentMembers members = FindComponentMembers(value);
     std::array<float, 16> values;
-    return ParticleSystemRecord(members, ComponentTransform(members, values), ComponentRecord(base));
+    SingleRecordRead read(base);
+    return ParticleSystemRecord(members, ComponentTransform(members, values), std::move(read.base),
+                                *read.arena);
 }
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadPhysXRecord(const Value& value, const ComponentRecord& base)
 {
     const ComponentMembers members = FindComponentMembers(value);
     std::array<float, 16> values;
-    return PhysXRecord(members, ComponentTransform(members, values), ComponentRecord(base));
+    SingleRecordRead read(base);
+    return PhysXRecord(members, ComponentTransform(members, values), std::move(read.base), *read.arena);
 }
 
 std::shared_ptr<ComponentRecord> LevelLoader::ReadVFXRecord(const Value& value, const ComponentRecord& base)
 {
-    const Value* properties = FindArray(value, "Properties");
-    std::string jsonName;
-    if (properties == nullptr || !FindStringProperty("JsonName", *properties, jsonName))
-    {
-        return nullptr;
-    }
-    std::filesystem::path fileName(jsonName);
-    fileName.replace_extension(".json");
-    rapidjson::Document document;
-    if (!LoadJsonFile("/VFX/" + fileName.string(), document))
-    {
-        return nullptr;
-    }
-    auto record = MakeRecord<VFXComponentRecord>(ComponentRecord(base), true);
-    record->kind = VisualEffectKind;  // the base carries 0 for custom kinds
-    const Value* groups = FindArray(document, "Groups");
-    if (groups == nullptr)
-    {
-        return nullptr;
-    }
-    for (const Value& groupValue : groups->GetArray())
-    {
-        VFXGroupRecord group;
-        const Value* meshes = FindArray(groupValue, "VFX");
-        if (!ReadString(groupValue, "Name", group.name) || meshes == nullptr)
-        {
-            continue;
-        }
-        ComponentRecord meshBase;
-        meshBase.name = group.name;
-        meshBase.kind = VisualEffectKind;
-        meshBase.effectName = base.name;
-        meshBase.tags = {"VFX"};
-        for (const Value& mesh : meshes->GetArray())
-        {
-            if (mesh.IsObject())
-            {
-                group.meshes.push_back(ReadMeshRecord(mesh, meshBase));
-            }
-        }
-        // Times are taken only when written with a fraction or an exponent, within the float range.
-        if (const Value* total = FindMember(groupValue, "TotalTime"); total && total->IsFloat())
-        {
-            group.totalTime = total->GetFloat();
-        }
-        if (const Value* scale = FindMember(groupValue, "TimeScale"); scale && scale->IsFloat())
-        {
-            group.timeScale = scale->GetFloat();
-        }
-        if (const Value* looping = FindMember(groupValue, "IsLooping"); looping && looping->IsBool())
-        {
-            group.looping = looping->GetBool();
-        }
-        if (const Value* active = FindMember(groupValue, "ActiveByDefault"); active && active->IsBool())
-        {
-            group.activeByDefault = active->GetBool();
-        }
-        record->groups.push_back(std::move(group));
-    }
-    return record;
+    SingleRecordRead read(base);
+    return VFXRecord(value, read.base, *read.arena);
 }
 
 bool LevelLoader::FindStringProperty(const std::string& key, const Value& properties, std::string& out)

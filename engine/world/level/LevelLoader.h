@@ -61,8 +61,9 @@ public:
     static bool FindStringProperty(const std::string& key, const rapidjson::Value& properties,
                                    std::string& out);
     // An editor content reference ("StaticMesh'/Game/Models/A/B.B'") as a model path relative to the asset
-    // root ("/Meshes/A/B.fbx"); empty without "/Game/".
-    static std::string MapEditorContentPath(std::string_view reference);
+    // root ("/Meshes/A/B.fbx"); empty without "/Game/". The text is kept in the given allocator's memory.
+    static RecordText MapEditorContentPath(std::string_view reference,
+                                           const ComponentRecord::allocator_type& allocator = {});
     // Resolves the path against the asset root and parses the file; true when both worked.
     static bool LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document);
     // Editor axes to engine axes (engine x, y, z = editor y, z, x), then, with rotation, a quarter turn

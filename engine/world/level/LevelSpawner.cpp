@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/ServiceRegistry.h"
@@ -70,7 +71,7 @@ void ApplyStaticMeshRules(Actor& actor)
 // The tag tests made for every skeletal-mesh record: the animator files its animator plays, and dithering
 // off for characters and chests. Each test applies when its tag is present; only the two kinds of moving
 // enemy exclude each other.
-void ApplySkeletalMeshRules(Actor& actor, Kiv::AnimatorComponent& animator, const std::string& meshName)
+void ApplySkeletalMeshRules(Actor& actor, Kiv::AnimatorComponent& animator, std::string_view meshName)
 {
     if (actor.HasTag("player"))
     {
@@ -151,7 +152,8 @@ void AddComponent(Actor& actor, const ComponentRecord& record, BoxBounds& levelB
             // The animator binds to the skeleton of the actor's (first) mesh component.
             auto* animator = actor.AddComponent<Kiv::AnimatorComponent>();
             const auto* mesh = dynamic_cast<const MeshComponentRecord*>(&record);
-            ApplySkeletalMeshRules(actor, *animator, mesh != nullptr ? mesh->mesh : std::string());
+            ApplySkeletalMeshRules(actor, *animator,
+                                   mesh != nullptr ? std::string_view(mesh->mesh) : std::string_view());
             break;
         }
         case PointLightKind:
@@ -221,7 +223,7 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
         actor->scale = {RowLength(record.transform, 0), RowLength(record.transform, 1),
                         RowLength(record.transform, 2)};
         actor->archetype = record.archetype;
-        actor->SetTags(std::vector<std::string>(record.tags));
+        actor->SetTags(std::vector<std::string>(record.tags.begin(), record.tags.end()));
         // The actor is in the scene's tag lists from here on; until the scene owns it, dropping it must take
         // it out of them again.
         auto drop = [scene, &actor]

@@ -59,7 +59,7 @@ protected:
         record.kind = StaticMeshKind;
         record.mesh = "Cube";
         record.contentPath = "/Engine/BasicShapes/Cube";
-        record.materials = std::move(materials);
+        record.materials.assign(materials.begin(), materials.end());
         return actor.AddComponent<MeshComponent>(record);
     }
 

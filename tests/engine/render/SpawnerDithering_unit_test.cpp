@@ -67,7 +67,7 @@ TEST(SpawnerDithering, MeshRulesTurnDitheringOffAndHidePlatforms)
         mesh->kind = c.kind;
         mesh->mesh = "Cube";
         mesh->contentPath = "/Engine/BasicShapes/Cube";
-        mesh->materials = {"Materials/" + name};
+        mesh->materials = {RecordText("Materials/" + name)};
         ActorRecord record;
         record.name = c.tag;
         record.archetype = ActorArchetype::StaticMeshActor;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "RecordTexts.h"
 #include "WorldFixtures.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
@@ -53,7 +54,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& component : actor.components)
         {
-            names.push_back(component->name);
+            names.emplace_back(component->name);
         }
         return names;
     }
@@ -63,7 +64,7 @@ protected:
     {
         for (const auto& component : Actor(actor).components)
         {
-            if (component->name == name)
+            if (std::string_view(component->name) == name)
             {
                 const auto* record = dynamic_cast<const Record*>(component.get());
                 if (record == nullptr)
@@ -140,7 +141,7 @@ TEST_F(LevelFileTest, ActorTransformsTagsAndTheAxisConversion)
 {
     const ActorRecord& mesh = Actor("mesh_actor");
     EXPECT_EQ(mesh.archetype, ActorArchetype::StaticMeshActor);
-    EXPECT_EQ(mesh.tags, (std::vector<std::string>{"floor", "static"}));
+    EXPECT_EQ(Texts(mesh.tags), (std::vector<std::string>{"floor", "static"}));
     // File entries 1..16: position (t13, t14, t12), row 1 (t9, t10, t8, t11).
     EXPECT_EQ(mesh.transform.GetRow(3), (CommonUtilities::Vector4<float>{14, 15, 13, 16}));
     EXPECT_EQ(mesh.transform.GetRow(1), (CommonUtilities::Vector4<float>{10, 11, 9, 12}));
@@ -182,18 +183,19 @@ TEST_F(LevelFileTest, ComponentsOfBuiltInKinds)
     EXPECT_EQ(mesh.kind, StaticMeshKind);
     EXPECT_EQ(mesh.mesh, "Cube");
     EXPECT_EQ(mesh.contentPath, "/Engine/BasicShapes/Cube");
-    EXPECT_EQ(mesh.materials, (std::vector<std::string>{"Materials/M_Rock.json", "Materials/M_Grass.json"}));
-    EXPECT_EQ(mesh.tags, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Texts(mesh.materials),
+              (std::vector<std::string>{"Materials/M_Rock.json", "Materials/M_Grass.json"}));
+    EXPECT_EQ(Texts(mesh.tags), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(mesh.transform, Matrix4x4<float>());
 
     const auto& empty = Component<MeshComponentRecord>("mesh_actor", "EmptyMaterials");
     EXPECT_EQ(empty.kind, SkeletalMeshKind);
-    EXPECT_EQ(empty.materials, std::vector<std::string>{"Materials/M_Default.json"});
+    EXPECT_EQ(Texts(empty.materials), std::vector<std::string>{"Materials/M_Default.json"});
 
     const auto& wrongTypes = Component<MeshComponentRecord>("mesh_actor", "StringMaterials");
     EXPECT_EQ(wrongTypes.mesh, "");
     EXPECT_EQ(wrongTypes.contentPath, "");
-    EXPECT_EQ(wrongTypes.materials, std::vector<std::string>{"Materials/M_Default.json"});
+    EXPECT_EQ(Texts(wrongTypes.materials), std::vector<std::string>{"Materials/M_Default.json"});
 }
 
 TEST_F(LevelFileTest, LightRecords)
@@ -266,9 +268,9 @@ TEST_F(LevelFileTest, VisualEffectGroupsFromTheEffectFile)
     EXPECT_EQ(mesh.name, "Core");
     EXPECT_EQ(mesh.kind, VisualEffectKind);
     EXPECT_EQ(mesh.effectName, "Effect");
-    EXPECT_EQ(mesh.tags, std::vector<std::string>{"VFX"});
+    EXPECT_EQ(Texts(mesh.tags), std::vector<std::string>{"VFX"});
     EXPECT_EQ(mesh.mesh, "Sphere");
-    EXPECT_EQ(mesh.materials, std::vector<std::string>{"Materials/M_Glow.json"});
+    EXPECT_EQ(Texts(mesh.materials), std::vector<std::string>{"Materials/M_Glow.json"});
 
     const VFXGroupRecord& timed = effect.groups[1];
     EXPECT_EQ(timed.name, "Timed");
@@ -408,7 +410,7 @@ TEST(LevelFileMembers, OrderDuplicatesLookAlikeNamesAndZeroBytes)
     ASSERT_TRUE(LevelLoader::ReadActorRecord(actor, record, false));
     EXPECT_EQ(record.name, "first");
     EXPECT_EQ(record.archetype, ActorArchetype::CameraActor);
-    EXPECT_EQ(record.tags, std::vector<std::string>{"t"});
+    EXPECT_EQ(Texts(record.tags), std::vector<std::string>{"t"});
 
     const auto position = [](const ComponentRecord& component)
     {
@@ -420,10 +422,10 @@ TEST(LevelFileMembers, OrderDuplicatesLookAlikeNamesAndZeroBytes)
     {
         if (const auto* mesh = dynamic_cast<const MeshComponentRecord*>(&component))
         {
-            std::string text = mesh->mesh + "|" + mesh->contentPath;
-            for (const std::string& material : mesh->materials)
+            std::string text = std::string(mesh->mesh) + "|" + std::string(mesh->contentPath);
+            for (const RecordText& material : mesh->materials)
             {
-                text += "|" + material;
+                text.append("|").append(material);
             }
             return text;
         }
@@ -434,16 +436,18 @@ TEST(LevelFileMembers, OrderDuplicatesLookAlikeNamesAndZeroBytes)
         }
         if (const auto* body = dynamic_cast<const PhysXComponentRecord*>(&component))
         {
-            return std::to_string(static_cast<int>(body->geometryType)) + "|" + body->physicsMaterial + "|" +
-                   body->mesh + "|" + position(component);
+            return std::to_string(static_cast<int>(body->geometryType)) + "|" +
+                   std::string(body->physicsMaterial) + "|" + std::string(body->mesh) + "|" +
+                   position(component);
         }
         if (const auto* script = dynamic_cast<const NodeScriptComponentRecord*>(&component))
         {
-            return script->scriptName;
+            return std::string(script->scriptName);
         }
         if (const auto* particles = dynamic_cast<const ParticleSystemComponentRecord*>(&component))
         {
-            return particles->particleName + "|" + particles->particleFile + "|" + position(component);
+            return std::string(particles->particleName) + "|" + std::string(particles->particleFile) + "|" +
+                   position(component);
         }
         return "?";
     };
@@ -532,6 +536,6 @@ TEST(LevelFileScripts, ScriptNamesTakeTheDataExtensionAsPathsDo)
         const auto record =
             std::dynamic_pointer_cast<NodeScriptComponentRecord>(LevelLoader::ReadComponentRecord(component));
         ASSERT_NE(record, nullptr) << script;
-        EXPECT_EQ(record->scriptName, expected.string()) << script;
+        EXPECT_EQ(std::string_view(record->scriptName), expected.string()) << script;
     }
 }

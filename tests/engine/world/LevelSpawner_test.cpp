@@ -105,8 +105,8 @@ ActorRecord Record(const char* name, ActorArchetype archetype,
     record.name = name;
     record.archetype = archetype;
     record.transform.SetPosition(position);
-    record.tags = std::move(tags);
-    record.components = std::move(components);
+    record.tags.assign(tags.begin(), tags.end());
+    record.components.assign(components.begin(), components.end());
     return record;
 }
 

@@ -118,7 +118,7 @@ protected:
         record.kind = kind;
         record.mesh = mesh;
         record.contentPath = contentPath;
-        record.materials = std::move(materials);
+        record.materials.assign(materials.begin(), materials.end());
         auto* actor = new Actor();
         actors.emplace_back(actor);
         return actor->AddComponent<MeshComponent>(record);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/world/level/LevelLoader.h"
@@ -61,9 +62,10 @@ TEST(SampleLevels, LevelExitsNameListedLevels)
                 continue;
             }
             const auto target = std::find_if(record.tags.begin(), record.tags.end(),
-                                             [](const std::string& tag) { return tag.starts_with("lv"); });
+                                             [](const RecordText& tag) { return tag.starts_with("lv"); });
             ASSERT_NE(target, record.tags.end()) << level;
-            EXPECT_NE(std::find(names.begin(), names.end(), *target), names.end()) << *target;
+            EXPECT_NE(std::find(names.begin(), names.end(), std::string_view(*target)), names.end())
+                << *target;
         }
     }
 }
