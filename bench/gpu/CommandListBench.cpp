@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KeepFreedMemory.h"
 #include "platform/gpu/Gpu.h"
 
 namespace
