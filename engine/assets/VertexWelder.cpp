@@ -134,8 +134,7 @@ void VertexWelder::Reserve(std::size_t vertices)
 {
     if (vertices * 2 > slots_.size())
     {
-        slots_.resize(std::bit_ceil(vertices * 2));
-        Rehash();
+        Rehash(std::bit_ceil(vertices * 2));
     }
 }
 
@@ -204,15 +203,14 @@ std::uint32_t VertexWelder::Place(const ImportedVertex& vertex, const Words& wor
     added = true;
     if (stored_.size() * 2 > slots_.size())
     {
-        slots_.resize(slots_.size() * 2);
-        Rehash();
+        Rehash(slots_.size() * 2);
     }
     return index;
 }
 
-void VertexWelder::Rehash()
+void VertexWelder::Rehash(std::size_t slotCount)
 {
-    std::vector<std::uint64_t> entries(slots_.size(), 0);
+    std::vector<std::uint64_t> entries(slotCount, 0);
     entries.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const std::uint64_t entry : entries)

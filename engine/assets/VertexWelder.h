@@ -52,8 +52,8 @@ private:
     std::uint32_t Place(const ImportedVertex& vertex, const Words& words, std::uint32_t tag, bool& added);
     // Whether the vertex's compared values are these.
     static bool Matches(const Words& words, const ImportedVertex& vertex);
-    // Places the entries again after the table was resized.
-    void Rehash();
+    // Places the entries again in a table of this many slots (a power of two).
+    void Rehash(std::size_t slotCount);
 
     std::vector<ImportedVertex>& stored_;
     HashFunction hash_;
