@@ -21,6 +21,6 @@ struct Value
 bool Load(const std::filesystem::path& path, std::span<Value> values);
 // Rewrites in place the listed keys the file already has with the fields' values, keeping every other
 // member, pretty-printed with four spaces. False when the file cannot be read, parsed or written, or a value
-// to write is not finite; the file is then left as it was (unless writing itself failed).
+// to write is not finite; the file is then left as it was, also when the write itself fails part-way.
 bool Save(const std::filesystem::path& path, std::span<const Value> values);
 }  // namespace TuningFile
