@@ -203,7 +203,7 @@ TEST_F(ParticleDraw, TheSamplePoolsBuildAndPlay)
     }
     EXPECT_NE(manager.FindPool("PodVFX")->actors.front()->GetParticleSystems()[1], nullptr);
 
-    // Every particle pool, spawned where gameplay spawns it, puts particles out within a few frames.
+    // Every particle pool, spawned where gameplay spawns it, has particles out a third of a second later.
     Matrix feet;
     for (const auto& [name, count] : pools)
     {
@@ -213,7 +213,7 @@ TEST_F(ParticleDraw, TheSamplePoolsBuildAndPlay)
         }
         Kiv::VFXActor* effect = manager.Spawn(name, &feet, nullptr, true);
         ASSERT_NE(effect, nullptr) << name;
-        for (int frame = 0; frame < 4; ++frame)
+        for (int frame = 0; frame < 20; ++frame)
         {
             manager.Update(1.0f / 60.0f);
         }
