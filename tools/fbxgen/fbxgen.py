@@ -7,7 +7,7 @@ Writes Meshes/SM_Crate.fbx, the gameplay models Meshes/Gameplay/SM_Collectable_0
 Meshes/Gameplay/SM_Pod_Broken.fbx, the skinned player Meshes/SK_Player.fbx with its clips
 Animations/SK_Player_{Idle,Run,Jump,Glide,Attack}.fbx, the skinned fleeing enemy
 Meshes/SK_CH_FleeingEnemy.fbx with its clips Animations/SK_CH_FleeingEnemy_{Idle,Walk,Surprise,Death}.fbx,
-and Levels/lv02/lv02_NavMesh.fbx below the output folder.
+and Levels/lv02/lv02_NavMesh.fbx (from the level file, see navmesh.py) below the output folder.
 """
 
 import math
@@ -17,6 +17,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from fbxwriter import Scene  # noqa: E402
+import navmesh  # noqa: E402
 import shapes  # noqa: E402
 
 SOCKETS = {
@@ -203,14 +204,6 @@ def enemy(root):
     })
 
 
-def navmesh(path):
-    scene = Scene()
-    node = scene.model("lv02_NavMesh", "mesh")
-    # A 10 x 10 grid of 2 m cells with a 2 x 2 hole in the middle for an obstacle.
-    node.mesh = shapes.grid(10, 10, 200, skip={(4, 4), (4, 5), (5, 4), (5, 5)})
-    scene.write(path)
-
-
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -225,7 +218,9 @@ def main(argv):
     player_animation(os.path.join(root, "Animations", "SK_Player_Run.fbx"), "Run", 21, 6, {5, 15})
     player_clips(root)
     enemy(root)
-    navmesh(os.path.join(root, "Levels", "lv02", "lv02_NavMesh.fbx"))
+    level = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "EngineAssets", "Levels", "lv02",
+                         "lv02_Level.json")
+    navmesh.write(level, "lv02", os.path.join(root, "Levels", "lv02", "lv02_NavMesh.fbx"))
     return 0
 
 
