@@ -130,9 +130,9 @@ def lv02():
     level.ramp("RampUp", (0, 0, 2500), (0, 300, 3500), 1000, "M_Stone")
     level.ground("Meadow", (-1500, 1500), (3500, 7000), 300, "M_Grass")
     level.ground("Overlook", (1500, 3000), (6000, 7000), 300, "M_Grass")
-    level.ramp("Bridge", (2700, 300, 7000), (2700, 0, 8200), 400, "M_Wood")
+    level.ramp("Bridge", (2750, 300, 7000), (2750, 0, 8250), 500, "M_Wood")
     level.actors[-1]["Tags"].append("bridge")
-    level.ground("CrashSite", (-1500, 3000), (8200, 11500), 0, "M_Sand")
+    level.ground("CrashSite", (-1500, 3000), (8250, 11500), 0, "M_Sand")
     level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
     # Across the meadow path: the wall a charge runs into head-on.
