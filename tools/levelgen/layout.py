@@ -14,7 +14,7 @@ FILE_AXIS = (1, 2, 0, 3)
 
 
 def _round(value):
-    value = round(value, 4)
+    value = round(float(value), 4)
     return 0.0 if value == 0 else value
 
 
@@ -145,9 +145,13 @@ class Level:
         middle = [(start[i] + end[i]) / 2.0 - up[i] * thickness / 2.0 for i in range(3)]
         return self.block(name, middle, half, material, rotation=rotation)
 
-    def trigger(self, name, centre, half, tags):
-        rows = scaled((1, 1, 1))
-        actor = self.add(name, "TriggerBox", rows, centre, tags)
+    def trigger(self, name, centre, half, tags, facing=False):
+        """A trigger box; facing: turned like a player start (checkpoints hand their turn to the respawn)."""
+        if facing:
+            actor = self.add(name, "TriggerBox", FACING_FORWARD, centre, tags)
+            half = (half[2], half[1], half[0])  # the box turns with the actor
+        else:
+            actor = self.add(name, "TriggerBox", scaled((1, 1, 1)), centre, tags)
         actor["Components"].append(body("Trigger", half, actor["Transform"]))
         return actor
 
@@ -184,6 +188,9 @@ def spot_light(colour, intensity, radius, inner, outer):
 def directional_light(colour, intensity):
     return {"Name": "Light", "TypeID": 5, "Color": list(colour) + [1.0], "Intensity": intensity}
 
+
+# Rows that, once the spawner has turned them, give a character (or a start) its forward along +z.
+FACING_FORWARD = rotation_y(-90)
 
 # A spot light's rows that aim it straight down once the spawner has turned it.
 SPOT_DOWN = ((0, -1, 0), (1, 0, 0), (0, 0, 1))

@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from layout import (SPOT_DOWN, SUN_ROWS, Level, body, directional_light, mesh, point_light,  # noqa: E402
+from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, body, directional_light, mesh, point_light,  # noqa: E402
                     rotation_y, scaled, spot_light)
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
@@ -24,7 +24,7 @@ PLAYER = ("SK_Player", "/Game/Meshes/SK_Player.fbx")
 
 def player(level, position):
     level.prop("Player", position, (1, 1, 1), mesh(PLAYER[0], "M_Player", PLAYER[1], kind=2), ["player"],
-               archetype="Player")
+               archetype="Player", rotation=FACING_FORWARD)
 
 
 def collectible(level, name, position):
@@ -74,7 +74,7 @@ def hub():
     level.block("Path", (0, -20, -900), (300, 25, 2000), "M_Sand")
     level.camera("HubCamera", (-2600, 2200, -4400), (0, 0, 300), ["hubcamera"])
     player(level, (0, 100, -2300))
-    level.marker("HubPortal1", "PlayerStart", (0, 100, -2300), ["hubportal1"])
+    level.marker("HubPortal1", "PlayerStart", (0, 100, -2300), ["hubportal1"], FACING_FORWARD)
     level.light("Sun", "DirectionalLight", (0, 3000, 0), directional_light((1.0, 0.95, 0.85), 3.0),
                 rows=SUN_ROWS)
     level.light("CampLamp", "PointLight", (600, 300, -1800), point_light((1.0, 0.8, 0.6), 8.0, 1500.0))
@@ -85,7 +85,7 @@ def hub():
     collectible(level, "Collectible", (0, 100, -1300))
     chest(level, "Chest", (700, 0, -700))
     level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
-    level.trigger("Checkpoint", (0, 100, 0), (600, 150, 600), ["checkpoint"])
+    level.trigger("Checkpoint", (0, 100, 0), (600, 150, 600), ["checkpoint"], facing=True)
     level.trigger("Deathzone", (0, -1500, 0), (8000, 100, 8000), ["deathzone"])
 
     # The way on: a glowing arch to the north-east.
@@ -108,7 +108,7 @@ def hub():
     level.prop("Crater2", (-2400, 2, -600), (300, 1, 300), mesh("Plane", "M_Crater"), ["crater"])
 
     # Landmarks and something that moves.
-    tree(level, "TreeA", (-700, 0, -2200))
+    tree(level, "TreeA", (-1900, 0, -300))
     tree(level, "TreeB", (1300, 0, -2400), 400)
     level.block("RockA", (-2600, 150, -2500), (250, 200, 300), "M_Stone", rotation=rotation_y(20))
     level.block("RotatingPlatform", (-1500, 150, -1500), (150, 15, 150), "M_Default", ["platform"],
@@ -139,7 +139,7 @@ def lv02():
     level.block("ChargeWall", (-900, 500, 5000), (600, 200, 100), "M_Wall", ["wall"])
 
     player(level, (0, 100, 0))
-    level.marker("LevelStart", "PlayerStart", (0, 100, 0), ["levelstart"])
+    level.marker("LevelStart", "PlayerStart", (0, 100, 0), ["levelstart"], FACING_FORWARD)
     level.light("Sun", "DirectionalLight", (0, 3000, 0), directional_light((1.0, 0.95, 0.85), 3.0),
                 rows=SUN_ROWS)
     level.light("StartLamp", "PointLight", (700, 400, 600), point_light((1.0, 0.8, 0.55), 8.0, 1500.0))
@@ -155,8 +155,8 @@ def lv02():
     collectible(level, "Collectible5", (-1100, 900, 11000))
     chest(level, "Chest", (800, 300, 4300))
     level.prop("Spike", (200, 350, 5600), (1, 1, 1), mesh("Cube", "M_Spike"), ["spike"])
-    level.trigger("Checkpoint", (0, 450, 3800), (900, 150, 150), ["checkpoint"])
-    level.trigger("Checkpoint2", (750, 150, 8600), (2250, 150, 200), ["checkpoint"])
+    level.trigger("Checkpoint", (0, 450, 3800), (900, 150, 150), ["checkpoint"], facing=True)
+    level.trigger("Checkpoint2", (750, 150, 8600), (2250, 150, 200), ["checkpoint"], facing=True)
     level.trigger("ExitToHub", (800, 150, 11200), (300, 150, 100), ["leveltransition", "lvhub"])
     arch(level, "Exit", (800, 0, 11200), "M_Beacon")
 
