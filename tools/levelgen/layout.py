@@ -189,8 +189,14 @@ def directional_light(colour, intensity):
     return {"Name": "Light", "TypeID": 5, "Color": list(colour) + [1.0], "Intensity": intensity}
 
 
-# Rows that, once the spawner has turned them, give a character (or a start) its forward along +z.
-FACING_FORWARD = rotation_y(-90)
+def facing(degrees):
+    """Rows that, once the spawner has turned them, point a model's (or a start's) forward at the given
+    heading: 0 is +z, 90 is +x. A box body turns with them: its first half extent then runs along the
+    model's forward and its last across it."""
+    return rotation_y(degrees - 90.0)
+
+
+FACING_FORWARD = facing(0.0)
 
 # A spot light's rows that aim it straight down once the spawner has turned it.
 SPOT_DOWN = ((0, -1, 0), (1, 0, 0), (0, 0, 1))

@@ -14,17 +14,34 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, body, directional_light, mesh, point_light,  # noqa: E402
-                    rotation_y, scaled, spot_light)
+from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, body, directional_light, facing,  # noqa: E402
+                    mesh, point_light, rotation_y, scaled, spot_light)
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
-FLEEING = ("SK_CH_FleeingEnemy", "/Game/Meshes/SK_CH_FleeingEnemy.fbx")
-PLAYER = ("SK_Player", "/Game/Meshes/SK_Player.fbx")
+
+
+def model(name, materials, kind=2, folder="/Game/Meshes/"):
+    record = mesh(name, materials[0], folder + name + ".fbx", kind)
+    record["Materials"] = list(materials)
+    return record
 
 
 def player(level, position):
-    level.prop("Player", position, (1, 1, 1), mesh(PLAYER[0], "M_Player", PLAYER[1], kind=2), ["player"],
-               archetype="Player", rotation=FACING_FORWARD)
+    level.prop("Player", position, (1, 1, 1), model("SK_Player", ["M_Player", "M_PlayerAccent", "M_PlayerVisor"]),
+               ["player"], archetype="Player", rotation=FACING_FORWARD)
+
+
+def enemy(level, name, position, heading, kind, tags):
+    meshes = {
+        "attacking": ("SK_CH_AttackingEnemy", ["M_Enemy", "M_EnemyDark", "M_EnemyEye"]),
+        "static": ("SK_CH_StaticEnemy", ["M_EnemyStatic", "M_EnemyDark", "M_EnemyEye"]),
+        "fleeing": ("SK_CH_FleeingEnemy", ["M_EnemyFleeing", "M_EnemyDark", "M_EnemyEye"]),
+    }
+    level.prop(name, position, (1, 1, 1), model(*meshes[kind]), ["enemy"] + tags, archetype="Enemy",
+               rotation=facing(heading))
+
+
+CREWMATE = ("SK_CH_Crewmate", ["M_Crewmate", "M_CrewmateHelmet", "M_CrewmateVisor"])
 
 
 def collectible(level, name, position):
@@ -41,14 +58,15 @@ def cloud(level, name, layer, position, size):
     level.prop(name, position, (size, 1, size), mesh("Plane", "M_Cloud"), ["cloud", layer])
 
 
-def pod(level, name, position, dialogue):
-    actor = level.prop(name, position, (1.2, 1.6, 1.2), mesh(CRATE[0], "M_Pod", CRATE[1]),
-                       ["crewmatepod", "crewmatePod", dialogue])
-    actor["Components"].append(body("Trigger", (110, 160, 110), actor["Transform"]))
+def pod(level, name, position, heading, dialogue):
+    # The pod model stands on its origin, its window forward; the trigger reaches round it and above it.
+    actor = level.prop(name, position, (1, 1, 1), model("SM_Pod", ["M_Pod", "M_PodGlass"], 1, "/Game/Meshes/Gameplay/"),
+                       ["crewmatepod", "crewmatePod", dialogue], rotation=facing(heading))
+    actor["Components"].append(body("Trigger", (130, 230, 130), actor["Transform"]))
 
 
-def crewmate(level, name, position):
-    level.prop(name, position, (0.4, 0.8, 0.4), mesh("Cube", "M_Crewmate"), ["crewmate"])
+def crewmate(level, name, position, heading):
+    level.prop(name, position, (1, 1, 1), model(*CREWMATE), ["crewmate"], rotation=facing(heading))
 
 
 def arch(level, name, centre, material):
@@ -95,15 +113,18 @@ def hub():
         "Name": "Effect", "TypeID": -1, "CustomType": "VFX_C", "Tags": ["VFX"],
         "Properties": [{"Name": "JsonName", "Value": "VFX_PortalGlow"}]}])
 
-    # The wrecked ship to the north-west: hull, wings and engine are solid; the hatch is the touch.
-    yaw = rotation_y(-25)
-    level.block("Ship", (-1800, 180, 1700), (260, 180, 650), "M_Ship", ["ship"], rotation=yaw)
-    level.block("ShipWingL", (-2350, 120, 1450), (450, 25, 180), "M_Ship", ["ship"], rotation=yaw)
-    level.block("ShipWingR", (-1250, 90, 1950), (450, 25, 180), "M_Ship", ["ship"], rotation=yaw)
-    level.block("ShipEngine", (-1550, 220, 2300), (150, 150, 200), "M_Wall", ["ship"], rotation=yaw)
+    # The wrecked ship to the north-west, nose toward the island: its three pieces share one frame and each
+    # has a solid box (along the nose, up, across); the hatch beside it is the touch.
+    ship = facing(160)
+    for piece, half in (("Hull", (460, 260, 145)), ("Wings", (190, 65, 610)), ("Engine", (110, 120, 150))):
+        actor = level.prop("Ship" if piece == "Hull" else "Ship" + piece, (-1800, 0, 1700), (1, 1, 1),
+                           model("SM_Ship_" + piece, ["M_Ship", "M_ShipGlass" if piece == "Hull" else "M_ShipDark"] +
+                                 (["M_ShipGlow"] if piece == "Engine" else []), 1, "/Game/Meshes/Gameplay/"),
+                           ["ship"], rotation=ship)
+        actor["Components"].append(body("Static", half, actor["Transform"]))
     level.trigger("ShipHatch", (-1500, 150, 1050), (250, 150, 200), ["ship"])
     level.trigger("ShipScreen", (-1000, 150, 700), (250, 150, 250), ["shipuitrigger"])
-    level.prop("CrewmateAtShip", (-1150, 0, 900), (0.4, 0.8, 0.4), mesh("Cube", "M_Crewmate"), ["crewmateship"])
+    level.prop("CrewmateAtShip", (-1150, 0, 900), (1, 1, 1), model(*CREWMATE), ["crewmateship"], rotation=facing(200))
     level.prop("Crater1", (-1000, 2, -1500), (400, 1, 400), mesh("Plane", "M_Crater"), ["crater"])
     level.prop("Crater2", (-2400, 2, -600), (300, 1, 300), mesh("Plane", "M_Crater"), ["crater"])
 
@@ -160,21 +181,17 @@ def lv02():
     level.trigger("ExitToHub", (800, 150, 11200), (300, 150, 100), ["leveltransition", "lvhub"])
     arch(level, "Exit", (800, 0, 11200), "M_Beacon")
 
-    level.prop("AttackingEnemy", (-500, 300, 5800), (1, 1, 1), mesh("Cube", "M_Enemy"),
-               ["enemy", "attackingenemy"], archetype="Enemy")
-    level.prop("StaticEnemy", (1000, 300, 6600), (1, 1, 1), mesh(FLEEING[0], "M_Enemy", FLEEING[1], kind=2),
-               ["enemy", "staticenemy", "doubledetection"], archetype="Enemy")
-    level.prop("FleeingEnemy", (-500, 0, 9200), (1, 1, 1), mesh(FLEEING[0], "M_Enemy", FLEEING[1], kind=2),
-               ["enemy", "fleeingenemy", "hidingwithwaypoints"], archetype="Enemy")
-    level.prop("GuardEnemy", (1900, 0, 9800), (1, 1, 1), mesh("Cube", "M_Enemy"),
-               ["enemy", "attackingenemy", "nopatrol"], archetype="Enemy")
+    enemy(level, "AttackingEnemy", (-500, 300, 5800), 180, "attacking", ["attackingenemy"])
+    enemy(level, "StaticEnemy", (1000, 300, 6600), 200, "static", ["staticenemy", "doubledetection"])
+    enemy(level, "FleeingEnemy", (-500, 0, 9200), 180, "fleeing", ["fleeingenemy", "hidingwithwaypoints"])
+    enemy(level, "GuardEnemy", (1900, 0, 9800), 200, "attacking", ["attackingenemy", "nopatrol"])
     level.marker("HidingSpotWest", "None", (-1100, 0, 9000), ["hidingspot"])
     level.marker("HidingSpotEast", "None", (2400, 0, 10800), ["hidingspot"])
 
-    pod(level, "CrewmatePod", (-1000, 300, 6300), "dg_lv2_first")
-    pod(level, "CrewmatePod2", (1500, 0, 10500), "dg_lv2_second")
-    crewmate(level, "Crewmate", (-1000, 350, 6300))
-    crewmate(level, "Crewmate2", (1500, 50, 10500))
+    pod(level, "CrewmatePod", (-1000, 300, 6300), 150, "dg_lv2_first")
+    pod(level, "CrewmatePod2", (1500, 0, 10500), 200, "dg_lv2_second")
+    crewmate(level, "Crewmate", (-1000, 300, 6300), 150)
+    crewmate(level, "Crewmate2", (1500, 0, 10500), 200)
     level.prop("Crater", (1000, 2, 9000), (300, 1, 300), mesh("Plane", "M_Crater"), ["crater"])
 
     level.block("MovingBlock", (-900, 100, 1600), (100, 50, 100), "M_Default", ["mover"], body_type="Kinematic")

@@ -2,6 +2,7 @@
 // the octree, scripts and physics bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -60,10 +61,10 @@ const std::vector<Expected>& Levels()
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
         {"lvhub",
          {"Floor",         "Ledge",        "LedgeRamp",  "Path",       "PortalPillarL", "PortalPillarR",
-          "PortalLintel",  "Ship",         "ShipWingL",  "ShipWingR",  "ShipEngine",    "TreeATrunk",
+          "PortalLintel",  "Ship",         "ShipWings",  "ShipEngine",    "TreeATrunk",
           "TreeACrown",    "TreeBTrunk",   "TreeBCrown", "RockA",      "HubCamera",     "HubPortal1"},
          {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
-          "ShipWingL", "ShipWingR", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
+          "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
          {"RotatingPlatform"}},
         {"lv02",
          {"Floor",       "RampUp",      "Meadow",     "Overlook",   "Bridge",     "CrashSite",      "Lookout",
@@ -275,18 +276,25 @@ TEST_F(SampleLevelsSpawn, ScriptsMoveTheirActors)
         }
         auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
         auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+        // The movers swing out and back, so the farthest each got from its start is what shows the motion;
+        // at least 0.6 s of wall time (latent waits) and of frames (a loaded machine runs fewer a second).
+        std::map<std::string, float> farthest;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-        while (std::chrono::steady_clock::now() < end)
+        for (int frame = 0; frame < 36 || std::chrono::steady_clock::now() < end; ++frame)
         {
             physics->Step(1.0f / 60.0f);
             scene->Update(1.0f / 60.0f);
             scripts->Tick(1.0f / 60.0f);
+            for (const std::string& name : expected.scripted)
+            {
+                const float moved = (byName.at(name)->transform.GetPosition() - start[name]).Length();
+                farthest[name] = std::max(farthest[name], moved);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         for (const std::string& name : expected.scripted)
         {
-            const Vec3 moved = byName.at(name)->transform.GetPosition();
-            EXPECT_GT((moved - start[name]).Length(), 10.0f) << name;
+            EXPECT_GT(farthest[name], 10.0f) << name;
         }
         scripts->Clear();
     }
