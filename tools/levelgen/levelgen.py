@@ -153,7 +153,7 @@ def lv02():
     level.ground("Overlook", (1500, 3000), (6000, 7000), 300, "M_Grass")
     level.ramp("Bridge", (2750, 300, 7000), (2750, 0, 8250), 500, "M_Wood")
     level.actors[-1]["Tags"].append("bridge")
-    level.ground("CrashSite", (-1500, 3000), (8250, 11500), 0, "M_Sand")
+    level.ground("CrashSite", (-1500, 3000), (8250, 11500), 0, "M_Sand", bottom=-150)
     level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
     # Across the meadow path: the wall a charge runs into head-on.
