@@ -159,8 +159,8 @@ def lv02():
     # Across the meadow path: the wall a charge runs into head-on.
     level.block("ChargeWall", (-900, 500, 5000), (600, 200, 100), "M_Wall", ["wall"])
 
-    player(level, (0, 100, 0))
-    level.marker("LevelStart", "PlayerStart", (0, 100, 0), ["levelstart"], FACING_FORWARD)
+    player(level, (0, 100, -400))
+    level.marker("LevelStart", "PlayerStart", (0, 100, -400), ["levelstart"], FACING_FORWARD)
     level.light("Sun", "DirectionalLight", (0, 3000, 0), directional_light((1.0, 0.95, 0.85), 3.0),
                 rows=SUN_ROWS)
     level.light("StartLamp", "PointLight", (700, 400, 600), point_light((1.0, 0.8, 0.55), 8.0, 1500.0))
