@@ -60,18 +60,20 @@ const std::vector<Expected>& Levels()
     static const std::vector<Expected> levels = {
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
         {"lvhub",
-         {"Floor",         "Ledge",        "LedgeRamp",  "Path",       "PortalPillarL", "PortalPillarR",
-          "PortalLintel",  "Ship",         "ShipWings",  "ShipEngine",    "TreeATrunk",
-          "TreeACrown",    "TreeBTrunk",   "TreeBCrown", "RockA",      "HubCamera",     "HubPortal1"},
+         {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
+          "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA",
+          "HubCamera", "HubPortal1"},
          {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
           "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
          {"RotatingPlatform"}},
         {"lv02",
-         {"Floor",       "RampUp",      "Meadow",     "Overlook",   "Bridge",     "CrashSite",      "Lookout",
-          "HiddenPlatform", "ChargeWall", "ExitPillarL", "ExitPillarR", "ExitLintel", "TreeTrunk", "TreeCrown",
-          "RockMeadow",  "Tower",       "LevelStart", "StaticEnemy", "HidingSpotWest", "HidingSpotEast"},
+         {"Floor",       "RampUp",     "Meadow",         "Overlook",       "Bridge",
+          "CrashSite",   "Lookout",    "HiddenPlatform", "ChargeWall",     "ExitPillarL",
+          "ExitPillarR", "ExitLintel", "TreeTrunk",      "TreeCrown",      "RockMeadow",
+          "Tower",       "LevelStart", "StaticEnemy",    "HidingSpotWest", "HidingSpotEast"},
          {"Floor", "RampUp", "Meadow", "Overlook", "Bridge", "CrashSite", "Lookout", "HiddenPlatform",
-          "ChargeWall", "ExitPillarL", "ExitPillarR", "ExitLintel", "TreeTrunk", "TreeCrown", "RockMeadow", "Tower"},
+          "ChargeWall", "ExitPillarL", "ExitPillarR", "ExitLintel", "TreeTrunk", "TreeCrown", "RockMeadow",
+          "Tower"},
          {"MovingBlock"}},
     };
     return levels;
@@ -389,10 +391,12 @@ TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
     std::size_t offTheFloor = 0;
     for (const auto& node : graph->nodes)
     {
-        const RaycastQuery ray{node->centre + Vec3{0.0f, 50.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 100.0f, nullptr, 0};
+        const RaycastQuery ray{
+            node->centre + Vec3{0.0f, 50.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 100.0f, nullptr, 0};
         QueryHit hit;
-        const bool onFloor = ray.Raycast(hit, Kiv::QueryFlag::Static) && std::abs(hit.distance - 50.0f) < 1.0f &&
-                             hit.actor != nullptr && hit.actor->archetype == ActorArchetype::StaticMeshActor;
+        const bool onFloor = ray.Raycast(hit, Kiv::QueryFlag::Static) &&
+                             std::abs(hit.distance - 50.0f) < 1.0f && hit.actor != nullptr &&
+                             hit.actor->archetype == ActorArchetype::StaticMeshActor;
         offTheFloor += onFloor ? 0 : 1;
         EXPECT_TRUE(onFloor) << node->centre.x << " " << node->centre.y << " " << node->centre.z;
         if (offTheFloor > 5)
