@@ -42,7 +42,3 @@ def pulse(phase, start, end):
         return 0.0
     return math.sin(math.pi * (phase - start) / (end - start))
 
-
-def constant_pose(rotations):
-    """Curves that hold each joint at a fixed rotation: {(joint, "R"): lambda p: rotation}."""
-    return {(joint, "R"): (lambda value: (lambda p: value))(value) for joint, value in rotations.items()}

@@ -45,7 +45,7 @@ def body():
     for side, leg, arm in ((-1, "Leg_L", "Arm_L"), (1, "Leg_R", "Arm_R")):
         x = at[leg][0]
         figure.add(shapes.place(shapes.frustum(8, 9, 11, 10, 62), (x, 0, 0)), SUIT, leg)
-        figure.add(shapes.place(shapes.ellipsoid((11, 7, 15), 8, 4), (x, 6, 4)), HELMET, leg)
+        figure.add(shapes.place(shapes.ellipsoid((11, 7, 15), 8, 4), (x, 7, 4)), HELMET, leg)
         shoulder = at[arm]
         ax = shoulder[0] + side * 9
         figure.add(shapes.place(shapes.frustum(8, 8, 10, -44, 4), (ax, shoulder[1], 0)), SUIT, arm)

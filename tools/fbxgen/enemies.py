@@ -116,7 +116,8 @@ def beetle(root):
     }
     for leg in BEETLE_LEGS:
         side = -1 if leg.endswith("L") else 1
-        death[(leg, "R")] = (lambda s: lambda p: (0, 0, -s * 70 * ease(p, 0.5, 1) + 8 * s * wave(p, 3) * ease(p, 0.6, 0.8)))(side)
+        death[(leg, "R")] = (lambda s: lambda p: (0, 0, -s * 70 * ease(p, 0.5, 1)
+                                                  + 8 * s * wave(p, 3) * ease(p, 0.6, 0.8)))(side)
     clip("Death", 30, death)
 
 

@@ -75,12 +75,3 @@ class Figure:
                     mesh.clusters.append((joint, clusters[joint_name]))
         return node
 
-
-def blend(low_joint, high_joint, y0, y1):
-    """Weights that pass from low_joint below height y0 to high_joint above y1."""
-
-    def weights(point):
-        t = min(1.0, max(0.0, (point[1] - y0) / (y1 - y0)))
-        return {low_joint: 1.0 - t, high_joint: t}
-
-    return weights

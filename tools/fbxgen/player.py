@@ -79,16 +79,16 @@ def model(path):
 
 def locomotion(path, name, frames, stride, footsteps):
     """Idle (no stride) and run: legs and arms swing against each other, the hips bob, a footstep
-    event on the given frames."""
+    event on the given frames. The idle starts in the bind pose."""
     swing = 1.0 if stride > 0 else 0.0
     curves = {
         ("Hips", "T"): lambda p: (0, 100 + (stride * abs(wave(p)) if swing else 1.5 * wave(p)), 0),
         ("Spine", "R"): lambda p: (12 * swing + 2 * wave(p), 0, 8 * wave(p) if swing else 1.5 * wave(p)),
         ("Leg_L", "R"): lambda p: (35 * wave(p) * swing, 0, 0),
         ("Leg_R", "R"): lambda p: (-35 * wave(p) * swing, 0, 0),
-        ("Arm_L", "R"): lambda p: (-40 * wave(p) * swing, 0, -6 - 3 * wave(p)),
-        ("Arm_R", "R"): lambda p: (40 * wave(p) * swing, 0, 6 + 3 * wave(p)),
-        ("Head", "R"): lambda p: (-6 * swing + 2 * wave(p, 1, 0.25), 0, 0),
+        ("Arm_L", "R"): lambda p: (-40 * wave(p) * swing, 0, -6 * swing - 3 * wave(p)),
+        ("Arm_R", "R"): lambda p: (40 * wave(p) * swing, 0, 6 * swing + 3 * wave(p)),
+        ("Head", "R"): lambda p: (-6 * swing + 2 * wave(p), 0, 0),
     }
     write_clip(path, make_skeleton, name, frames, curves, {"Footstep_evt": ("Leg_L", footsteps)})
 
