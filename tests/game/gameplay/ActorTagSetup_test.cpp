@@ -275,10 +275,11 @@ TEST_F(ActorTagSetup, RowsThatReadOtherTagsOrMoveTheActor)
     ApplyActorTagRules(untargeted);
     EXPECT_EQ(untargeted.GetComponent<LevelTransitionComponent>()->GetTargetLevel(), 0);
 
-    Actor& crater = Make({"crater"});
+    Actor& crater = Make({"crater"}, true, {10, 2, 3});
     ApplyActorTagRules(crater);
-    EXPECT_EQ(crater.transform.GetPosition(), (Vec3{2000, -200, -2000}));
-    EXPECT_EQ(crater.GetComponent<CraterComponent>()->GetSavedPosition(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(crater.transform.GetPosition(), (Vec3{2010, -198, -1997}));
+    crater.GetComponent<CraterComponent>()->MoveIntoPlace();
+    EXPECT_EQ(crater.transform.GetPosition(), (Vec3{10, 2, 3}));
 
     Actor& crewmate = Make({"crewmateship"}, true, {10, 2, 3});
     crewmate.transform(0, 0) = 2.0f;
