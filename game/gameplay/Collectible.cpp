@@ -223,7 +223,8 @@ void Collectible::Update(float deltaSeconds)
 
 void Collectible::OnCollisionEnter(const CollisionInfo& info)
 {
-    if (!owner->IsActive() || launchTimer < pickupDelay)
+    // A released collectible touched before its first update has not started its delay yet.
+    if (!owner->IsActive() || launchPending || launchTimer < pickupDelay)
     {
         return;
     }

@@ -42,6 +42,9 @@
 #include "game/gameplay/ShipComponent.h"
 #include "game/gameplay/ShipUITrigger.h"
 #include "game/gameplay/SpikeComponent.h"
+#include "game/progress/CollectibleManager.h"
+#include "game/progress/CrewmateManager.h"
+#include "engine/core/ServiceRegistry.h"
 #include "tests/engine/world/physics/PhysicsTestSupport.h"
 
 namespace
@@ -293,9 +296,17 @@ TEST_F(ActorTagSetup, RowsThatReadOtherTagsOrMoveTheActor)
     ApplyActorTagRules(atOrigin);
     EXPECT_EQ(atOrigin.transform.GetPosition(), (Vec3{0, 0, 0}));
 
+    // The ship copies the game's totals as it is spawned: every crewmate and half the collectibles.
+    auto crewmates = std::make_unique<Kiv::CrewmateManager>();
+    crewmates->crewmateTotal = 7;
+    auto collectibles = std::make_unique<Kiv::CollectibleManager>();
+    collectibles->collectibleTotal = 9;
+    Kiv::ServiceRegistry::Register(std::move(crewmates));
+    Kiv::ServiceRegistry::Register(std::move(collectibles));
     Actor& ship = Make({"ship"});
     ApplyActorTagRules(ship);
-    EXPECT_TRUE(ship.GetComponent<ShipComponent>()->IsInitialised());
+    EXPECT_EQ(ship.GetComponent<ShipComponent>()->crewmateTotal, 7);
+    EXPECT_EQ(ship.GetComponent<ShipComponent>()->requiredCollectibles, 4);
 }
 
 // Spawned with a static-mesh record, a player keeps the one set of player components its tag gave it; the
