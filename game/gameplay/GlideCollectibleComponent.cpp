@@ -8,7 +8,16 @@
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
-#include "game/gameplay/NotYetBuilt.h"
+
+namespace
+{
+// Sets the unlocked flag of the player's first glide ability; false when the player has none. The player's
+// ability list comes with the abilities; until then a player has no glide to unlock.
+bool UnlockGlide(Actor&)
+{
+    return false;
+}
+}  // namespace
 
 GlideCollectibleComponent::GlideCollectibleComponent(Actor* owner) : Collectible(owner) {}
 
@@ -19,7 +28,7 @@ void GlideCollectibleComponent::OnCollected()
     Collectible::OnCollected();
     static const std::string PlayerTag = "player";
     Actor* player = FindFirstActorWithTag(PlayerTag);
-    if (player == nullptr || !Kiv::GameplayNotYetBuilt::UnlockPlayerGlide(*player))
+    if (player == nullptr || !UnlockGlide(*player))
     {
         return;
     }

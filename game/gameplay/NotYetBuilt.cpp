@@ -6,9 +6,4 @@ float PlayerVerticalVelocity(const Actor&)
 {
     return 0.0f;
 }
-
-bool UnlockPlayerGlide(Actor&)
-{
-    return false;
-}
 }  // namespace Kiv::GameplayNotYetBuilt

@@ -9,7 +9,4 @@ namespace Kiv::GameplayNotYetBuilt
 {
 // The player controller's vertical velocity (0 until the player's own controller keeps one).
 float PlayerVerticalVelocity(const Actor& player);
-// Sets the unlocked flag of the player's first glide ability; false when the player has none (until the
-// abilities exist the player has none).
-bool UnlockPlayerGlide(Actor& player);
 }  // namespace Kiv::GameplayNotYetBuilt
