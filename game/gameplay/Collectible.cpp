@@ -198,7 +198,7 @@ void Collectible::Update(float deltaSeconds)
         }
         hoverTime += deltaSeconds;
         const float height = baseHeight + hoverAmplitude * std::sin(2.0f * std::numbers::pi_v<float> *
-                                                                     hoverFrequency * hoverTime);
+                                                                    hoverFrequency * hoverTime);
         MoveTo({position.x, height, position.z});
         return;
     }
@@ -257,8 +257,9 @@ void Collectible::DrawValuesPanel()
         return;
     }
     const auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
-    const std::vector<Actor*>* collectibles =
-        provider != nullptr && provider->scene != nullptr ? provider->scene->FindTagList(CollectibleTag) : nullptr;
+    const std::vector<Actor*>* collectibles = provider != nullptr && provider->scene != nullptr
+                                                  ? provider->scene->FindTagList(CollectibleTag)
+                                                  : nullptr;
     if (collectibles == nullptr)
     {
         return;

@@ -129,28 +129,28 @@ void CrewmateComponent::Update(float deltaSeconds)
     }
     switch (state)
     {
-    case CrewmateState::Floating:
-        animator->SetBool("IsFloating", true);
-        break;
-    case CrewmateState::Waking:
-        woken = true;
-        animator->SetBool("IsFloating", false);
-        animator->SetBool("WakeUp", !wakePulseSent);
-        wakePulseSent = true;
-        break;
-    case CrewmateState::Talking:
-        if (!dialogueStarted)
-        {
-            StartTalking();
-        }
-        break;
-    case CrewmateState::FlyingAway:
-        animator->SetTrigger("IsFlyingAway");
-        if (flightStarted)
-        {
-            Fly(deltaSeconds);
-        }
-        break;
+        case CrewmateState::Floating:
+            animator->SetBool("IsFloating", true);
+            break;
+        case CrewmateState::Waking:
+            woken = true;
+            animator->SetBool("IsFloating", false);
+            animator->SetBool("WakeUp", !wakePulseSent);
+            wakePulseSent = true;
+            break;
+        case CrewmateState::Talking:
+            if (!dialogueStarted)
+            {
+                StartTalking();
+            }
+            break;
+        case CrewmateState::FlyingAway:
+            animator->SetTrigger("IsFlyingAway");
+            if (flightStarted)
+            {
+                Fly(deltaSeconds);
+            }
+            break;
     }
 }
 

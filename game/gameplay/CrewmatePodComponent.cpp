@@ -163,8 +163,9 @@ void CrewmatePodComponent::Activate()
     const std::vector<CameraKeyframe> keys = RescueShot(p, forward, right, index);
     Kiv::Event::Dispatch(GameEvent::CinematicPlayerTransform{PlayerPlace(p, forward)});
     Kiv::Event::Dispatch(GameEvent::CameraEvent{keys});
-    const unsigned rescuedHere =
-        crewmates != nullptr && levels != nullptr ? crewmates->GetRescuedCount(levels->GetCurrentLevelName()) : 0u;
+    const unsigned rescuedHere = crewmates != nullptr && levels != nullptr
+                                     ? crewmates->GetRescuedCount(levels->GetCurrentLevelName())
+                                     : 0u;
     Kiv::Event::Dispatch(RiveEvent::SetCollectedCrewmates{static_cast<std::uint16_t>(rescuedHere)});
     auto* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>();
     if (ambience.IsValid() && audio != nullptr)

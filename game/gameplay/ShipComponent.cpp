@@ -30,7 +30,8 @@ const std::string PlayerTag = "player";
 const std::vector<Actor*>* ShipActors()
 {
     const auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
-    return provider != nullptr && provider->scene != nullptr ? provider->scene->FindTagList(ShipTag) : nullptr;
+    return provider != nullptr && provider->scene != nullptr ? provider->scene->FindTagList(ShipTag)
+                                                             : nullptr;
 }
 
 bool HasStaticBody(Actor& actor)

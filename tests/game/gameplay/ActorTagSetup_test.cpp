@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/MeshComponent.h"
@@ -44,7 +45,6 @@
 #include "game/gameplay/SpikeComponent.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
-#include "engine/core/ServiceRegistry.h"
 #include "tests/engine/world/physics/PhysicsTestSupport.h"
 
 namespace

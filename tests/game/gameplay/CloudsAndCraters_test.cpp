@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/level/LevelVisuals.h"
-#include "engine/assets/AssetRoots.h"
 #include "engine/world/level/ReadWholeFile.h"
 #include "game/gameplay/CloudCardComponent.h"
 #include "game/gameplay/CraterComponent.h"
@@ -99,8 +99,9 @@ TEST_F(CloudsAndCraters, CardsCircleThePlayerAtTheirLayer)
         EXPECT_NEAR(std::remainder(AngleAround(actor, *player) - row.angle, TwoPi), 0.0f, 2e-3f);
         const Vec3 facing = (Vec3{centre.x, 2500.0f, centre.z} - at).GetNormalized();
         EXPECT_NEAR(actor.transform.GetForward().Dot(facing), 1.0f, 1e-5f);
-        EXPECT_NEAR(std::remainder(AngleAround(*partner.GetOwner(), *player) - AngleAround(actor, *player), TwoPi),
-                    1.5f, 2e-3f);
+        EXPECT_NEAR(
+            std::remainder(AngleAround(*partner.GetOwner(), *player) - AngleAround(actor, *player), TwoPi),
+            1.5f, 2e-3f);
     }
     MovePlayer({-800.0f, 0.0f, 900.0f});
     Frame();

@@ -349,8 +349,8 @@ TEST_F(CollectibleTest, BrokenChestReleasesItsCollectiblesFadesAndGoes)
         bool active;
     };
     int frame = 0;
-    for (const Row& row : {Row{110, false, true}, Row{125, true, true}, Row{230, true, true},
-                           Row{245, true, false}})
+    for (const Row& row :
+         {Row{110, false, true}, Row{125, true, true}, Row{230, true, true}, Row{245, true, false}})
     {
         Frame(row.frame - frame);
         frame = row.frame;

@@ -46,7 +46,8 @@ void LoadCrewmateAnimator(Kiv::AnimatorComponent& animator)
                         "Conditions": [{"TypeID": 1, "Name": "WakeUp", "Value": true}]}]},
                    {"Name": "Awake", "Transitions": [{"DestinationName": "Float", "BlendTime": 0.1,
                         "Conditions": [{"TypeID": 1, "Name": "IsFloating", "Value": true}]}]}]})");
-    assets.Write("Clips/Crewmate.json", R"({"Animations": [{"Name": "Float", "Path": "Float.fbx", "IsLooping": true},
+    assets.Write("Clips/Crewmate.json",
+                 R"({"Animations": [{"Name": "Float", "Path": "Float.fbx", "IsLooping": true},
         {"Name": "Awake", "Path": "Awake.fbx", "IsLooping": true}]})");
     assets.Write("Animators/Crewmate.json", R"({"Layers": [{"Name": "Base", "JointIndex": 0,
         "StateMachinePath": "SM/Crewmate.json", "AnimationsPath": "Clips/Crewmate.json"}]})");
@@ -219,21 +220,21 @@ TEST_F(Rescue, CrewmateWakesTalksAndFliesOnlyInOrder)
         SCOPED_TRACE(row.name);
         switch (row.raise)
         {
-        case Raise::WakeOther:
-            Kiv::Event::Dispatch(GameEvent::CrewmateWakeUp{static_cast<std::uint16_t>(own + 1)});
-            break;
-        case Raise::WakeOwn:
-            Kiv::Event::Dispatch(GameEvent::CrewmateWakeUp{own});
-            break;
-        case Raise::Resume:
-            Kiv::Event::Dispatch(GameEvent::CameraEventResume{"CrewmateCameraEnd"});
-            break;
-        case Raise::FlyAway:
-            Kiv::Event::Dispatch(GameEvent::CrewmateFlyAway{});
-            break;
-        case Raise::DialogueFrame:
-            Kiv::Event::Dispatch(GameEvent::CrewmateFrameEventDialogue{});
-            break;
+            case Raise::WakeOther:
+                Kiv::Event::Dispatch(GameEvent::CrewmateWakeUp{static_cast<std::uint16_t>(own + 1)});
+                break;
+            case Raise::WakeOwn:
+                Kiv::Event::Dispatch(GameEvent::CrewmateWakeUp{own});
+                break;
+            case Raise::Resume:
+                Kiv::Event::Dispatch(GameEvent::CameraEventResume{"CrewmateCameraEnd"});
+                break;
+            case Raise::FlyAway:
+                Kiv::Event::Dispatch(GameEvent::CrewmateFlyAway{});
+                break;
+            case Raise::DialogueFrame:
+                Kiv::Event::Dispatch(GameEvent::CrewmateFrameEventDialogue{});
+                break;
         }
         Frame();
         EXPECT_EQ(crewmate->GetState(), row.state);
@@ -277,9 +278,9 @@ TEST_F(Rescue, TwelfthRescueSpeaksTheLastCrewmatesDialogue)
         std::uint16_t rescuedBefore;
         const Dialogue* expected;
     };
-    for (const Case& c : {Case{0, DialogueTable::Find("dg_lv2_first")}, Case{10, DialogueTable::Find("dg_lv2_first")},
-                          Case{11, &DialogueTable::LastCrewmateDialogue},
-                          Case{40, &DialogueTable::LastCrewmateDialogue}})
+    for (const Case& c :
+         {Case{0, DialogueTable::Find("dg_lv2_first")}, Case{10, DialogueTable::Find("dg_lv2_first")},
+          Case{11, &DialogueTable::LastCrewmateDialogue}, Case{40, &DialogueTable::LastCrewmateDialogue}})
     {
         SCOPED_TRACE(c.rescuedBefore);
         SetUp();

@@ -82,8 +82,8 @@ TEST_F(Ship, TouchPlaysTheSequenceOnlyOnceArmedByGoingAway)
         const char* step;
         std::size_t shots;
     };
-    const std::vector<Row> rows = {{"away", 0}, {"into", 1}, {"out, near", 1}, {"into", 1}, {"away", 1},
-                                   {"into", 2}};
+    const std::vector<Row> rows = {{"away", 0}, {"into", 1}, {"out, near", 1},
+                                   {"into", 1}, {"away", 1}, {"into", 2}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.step);
