@@ -18,6 +18,7 @@
 #include "engine/core/events/GameEvents.h"
 #include "engine/core/events/RiveEvents.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
@@ -67,6 +68,9 @@ protected:
     {
         LevelObjectsWorld::SetUp();
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>(), true);
+        // Effects without pools: the take-off looks up the thruster socket, which this skeleton lacks.
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::VFXManager>(), true);
+        CrewmateComponent::takeOffEffects = true;
         crewmates->crewmateTotal = 2;
         // The pod faces +x; its trigger is a 200 box.
         pod = &Spawn({"crewmatepod", "dg_lv2_first"}, {1000.0f, 0.0f, 500.0f});
@@ -255,6 +259,7 @@ TEST_F(Rescue, CrewmateWakesTalksAndFliesOnlyInOrder)
         }
     }
     EXPECT_TRUE(Flag("IsFlyingAway"));
+    EXPECT_FALSE(CrewmateComponent::takeOffEffects) << "only the first crewmate to fly shows them";
     // Ten seconds of flight upward, accelerating toward 700 a second, then gone.
     Actor& actor = *crewmate->GetOwner();
     const float start = actor.transform.GetPosition().y;
