@@ -8,6 +8,7 @@
 #include "engine/world/components/MeshComponent.h"
 #include "game/gameplay/CrewmateComponent.h"
 #include "game/gameplay/CrewmatePodComponent.h"
+#include "game/gameplay/DialogueTable.h"
 #include "game/gameplay/DebugPanelRegistry.h"
 #include "tests/game/progress/ProgressScene.h"
 
@@ -90,7 +91,7 @@ TEST_F(CrewmateManagerTest, UnequalListsPairNothingAndAPodWithoutItsComponentSki
         EXPECT_EQ(PodIndex(*pod), 0);
     }
     EXPECT_EQ(crewB.transform.GetPosition().x, 8.0f);
-    EXPECT_EQ(Crew(crewB).GetDialogue(), nullptr);
+    EXPECT_EQ(Crew(crewB).GetDialogue(), &DialogueTable::DefaultCrewmateDialogue) << "unpaired, its own default";
     EXPECT_EQ(manager->GetLevelCrewmateCount("lv02"), 3) << "counted all the same";
 
     NewScene();
@@ -101,7 +102,7 @@ TEST_F(CrewmateManagerTest, UnequalListsPairNothingAndAPodWithoutItsComponentSki
     manager->PairPodsWithCrewmates("lv03", scene.get());
     EXPECT_EQ(bare.GetComponent<CrewmatePodComponent>(), nullptr);
     EXPECT_EQ(skipped.transform.GetPosition().x, 7.0f);
-    EXPECT_EQ(Crew(skipped).GetDialogue(), nullptr);
+    EXPECT_EQ(Crew(skipped).GetDialogue(), &DialogueTable::DefaultCrewmateDialogue);
     EXPECT_EQ(PodIndex(pod), 0) << "the counter only moves for a paired pod";
     EXPECT_EQ(paired.transform.GetPosition().x, 200.0f);
     EXPECT_EQ(Crew(paired).GetDialogue(), DialogueAt(1));
