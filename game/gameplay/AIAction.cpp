@@ -66,7 +66,8 @@ bool AIAction::Attack(float deltaSeconds, AIRequest& request)
             }
             return true;
         case AIRequestState::Turning:
-            if (auto* movement = owner->GetComponent<AIMovement>(); movement != nullptr && request.targetActor)
+            if (auto* movement = owner->GetComponent<AIMovement>();
+                movement != nullptr && request.targetActor)
             {
                 movement->FaceTowards(request.targetActor->transform.GetPosition());
             }
@@ -100,8 +101,8 @@ void AIAction::Strike(const AIRequest& request) const
     const CommonUtilities::Vector3<float> origin = owner->transform.GetPosition() + up;
     const CommonUtilities::Vector3<float> aim =
         request.targetPoint + CommonUtilities::Vector3<float>(0.0f, StrikeTargetHeight, 0.0f);
-    const QueryActorFilter filter{owner, static_cast<std::uint16_t>(1u << static_cast<unsigned>(
-                                             ActorArchetype::Player))};
+    const QueryActorFilter filter{
+        owner, static_cast<std::uint16_t>(1u << static_cast<unsigned>(ActorArchetype::Player))};
     SweepQuery sweep;
     sweep.origin = origin;
     sweep.direction = aim - origin;
@@ -111,7 +112,8 @@ void AIAction::Strike(const AIRequest& request) const
     sweep.ignore = &filter;
     sweep.filterMode = 1;
     QueryHit hit;
-    if (!sweep.Sweep(hit, Kiv::QueryFlag::Dynamic) || hit.actor == nullptr || hit.actor != request.targetActor)
+    if (!sweep.Sweep(hit, Kiv::QueryFlag::Dynamic) || hit.actor == nullptr ||
+        hit.actor != request.targetActor)
     {
         return;
     }

@@ -127,7 +127,8 @@ void AIMovement::TestSight(float deltaSeconds, const AIRequest& request)
     const Point from = position + Point(0.0f, RayHeight, 0.0f);
     const Point to = request.targetPoint + Point(0.0f, RayHeight, 0.0f);
     QueryHit hit;
-    if (!AIWorld::CastRay(from, to - from, AIWorld::Distance(position, to), owner, hit) || hit.actor == nullptr)
+    if (!AIWorld::CastRay(from, to - from, AIWorld::Distance(position, to), owner, hit) ||
+        hit.actor == nullptr)
     {
         return;
     }
@@ -241,7 +242,8 @@ void AIMovement::UpdatePlayerReachable()
     {
         return;
     }
-    playerReachable = graph->FindPath(owner->transform.GetPosition(), player->transform.GetPosition(), owner).found;
+    playerReachable =
+        graph->FindPath(owner->transform.GetPosition(), player->transform.GetPosition(), owner).found;
 }
 
 bool AIMovement::HasGroundAlongLine(const AIRequest& request) const
@@ -261,7 +263,8 @@ bool AIMovement::HasGroundAlongLine(const AIRequest& request) const
     for (int i = 1; i <= 10; ++i)
     {
         QueryHit hit;
-        if (!AIWorld::CastRay(from + direction * (step * static_cast<float>(i)), Down, GroundRayLength, owner, hit))
+        if (!AIWorld::CastRay(from + direction * (step * static_cast<float>(i)), Down, GroundRayLength, owner,
+                              hit))
         {
             return false;
         }

@@ -61,6 +61,7 @@ public:
     bool HasJustLeftGround() const { return current.airborne && !previous.airborne; }
     bool IsAirborne() const { return current.airborne; }
     bool HasActiveAbility(AbilityKind kind) const;
+    void TakeDamage(const CommonUtilities::Vector3<float>& hitPosition);
 
     PlayerStateRecord current;
     PlayerStateRecord previous;

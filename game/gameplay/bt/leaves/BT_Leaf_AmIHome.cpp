@@ -11,6 +11,7 @@ constexpr float HomeRadius = 500.0f;
 
 BT_Status BT_Leaf_AmIHome::Update()
 {
-    return AIWorld::Distance(tree->owner->transform.GetPosition(), tree->home) < HomeRadius ? BT_Status::Success
-                                                                                          : BT_Status::Failure;
+    return AIWorld::Distance(tree->owner->transform.GetPosition(), tree->home) < HomeRadius
+               ? BT_Status::Success
+               : BT_Status::Failure;
 }

@@ -15,7 +15,8 @@ BT_Status BT_Leaf_AttackPlayer::Update()
     AIRequest& request = brain->request;
     if (request.kind != AIRequestKind::Attack)
     {
-        request = {AIRequestKind::Attack, AIRequestState::Started, player->transform.GetPosition(), player, 0.0f};
+        request = {AIRequestKind::Attack, AIRequestState::Started, player->transform.GetPosition(), player,
+                   0.0f};
         return BT_Status::Running;
     }
     if (request.state == AIRequestState::Finished)

@@ -11,5 +11,6 @@ constexpr float AttackInterval = 3.0f;
 BT_Status BT_Leaf_IsAttackReady::Update()
 {
     const AIAction* action = tree->GetAction();
-    return action != nullptr && action->attackTimer > AttackInterval ? BT_Status::Success : BT_Status::Failure;
+    return action != nullptr && action->attackTimer > AttackInterval ? BT_Status::Success
+                                                                     : BT_Status::Failure;
 }

@@ -10,5 +10,5 @@ constexpr float AttackRange = 175.0f;
 BT_Status BT_Leaf_IsPlayerInAttackRange::Update()
 {
     return tree->GetPlayer() != nullptr && tree->playerDistance < AttackRange ? BT_Status::Success
-                                                                             : BT_Status::Failure;
+                                                                              : BT_Status::Failure;
 }

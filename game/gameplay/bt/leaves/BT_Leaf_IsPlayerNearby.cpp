@@ -15,6 +15,7 @@ BT_Status BT_Leaf_IsPlayerNearby::Update()
     {
         return BT_Status::Failure;
     }
-    const float range = AITags::Get().doubleDetection.On(*tree->owner) ? DoubleDetectionRange : DetectionRange;
+    const float range =
+        AITags::Get().doubleDetection.On(*tree->owner) ? DoubleDetectionRange : DetectionRange;
     return tree->playerDistance < range ? BT_Status::Success : BT_Status::Failure;
 }

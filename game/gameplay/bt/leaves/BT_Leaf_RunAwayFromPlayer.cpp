@@ -102,8 +102,8 @@ BT_Status Flee(Actor& owner, Actor* player, AIRequest& request)
         float best = 0.0f;
         for (std::size_t i = 0; i < candidates.size(); ++i)
         {
-            const float score =
-                static_cast<float>(spread(generator)) + AIWorld::Distance(candidates[i]->centre, playerPosition);
+            const float score = static_cast<float>(spread(generator)) +
+                                AIWorld::Distance(candidates[i]->centre, playerPosition);
             if (i == 0 || score > best)
             {
                 winner = i;
