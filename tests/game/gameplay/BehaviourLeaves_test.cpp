@@ -36,7 +36,7 @@ using State = AIRequestState;
 // [-3000, 3000] x [-3000, 3000].
 class BehaviourLeaves : public EnemyWorld
 {
-protected:
+public:
     void SetUp() override
     {
         EnemyWorld::SetUp();
@@ -119,7 +119,7 @@ TEST_F(BehaviourLeaves, ConditionsAnswerByTheirRule)
         {"nearby without a player",
          [](BehaviourLeaves& t)
          {
-             t.player->SetTags({});
+             t.scene->RemoveActorFromTags(t.player);
              t.tree->player = nullptr;
              t.tree->playerDistance = 10;
              return t.Tick<BT_Leaf_IsPlayerNearby>();

@@ -313,7 +313,7 @@ public:
     int entered = 0;
 };
 
-enum class Kind
+enum class CompositeKind
 {
     Selector,
     Sequence,
@@ -321,17 +321,17 @@ enum class Kind
     Parallel
 };
 
-std::shared_ptr<BT_Composite_Node> Make(Kind kind)
+std::shared_ptr<BT_Composite_Node> Make(CompositeKind kind)
 {
     switch (kind)
     {
-        case Kind::Selector:
+        case CompositeKind::Selector:
             return std::make_shared<BT_Selector_Node>(nullptr);
-        case Kind::Sequence:
+        case CompositeKind::Sequence:
             return std::make_shared<BT_SequenceNode>(nullptr);
-        case Kind::Inverse:
+        case CompositeKind::Inverse:
             return std::make_shared<BT_Inverse_Node>(nullptr);
-        case Kind::Parallel:
+        case CompositeKind::Parallel:
             return std::make_shared<BT_Parallel_Node>(nullptr);
     }
     return nullptr;
@@ -339,7 +339,7 @@ std::shared_ptr<BT_Composite_Node> Make(Kind kind)
 
 struct CompositeCase
 {
-    Kind kind;
+    CompositeKind kind;
     std::vector<BT_Status> children;
     BT_Status result;
     std::vector<int> ticks;  // per child, after one tick of the composite
@@ -350,30 +350,30 @@ TEST(BehaviourTreeComposites, AnswerForEveryChildStatus)
     using S = BT_Status;
     constexpr S N = S::None, R = S::Running, Y = S::Success, F = S::Failure;
     const std::vector<CompositeCase> cases = {
-        {Kind::Selector, {}, F, {}},
-        {Kind::Selector, {N, Y}, Y, {1, 1}},
-        {Kind::Selector, {R, Y}, R, {1, 0}},
-        {Kind::Selector, {Y, Y}, Y, {1, 0}},
-        {Kind::Selector, {F, Y}, Y, {1, 1}},
-        {Kind::Selector, {F, N}, F, {1, 1}},
-        {Kind::Sequence, {}, Y, {}},
-        {Kind::Sequence, {N, Y}, F, {1, 0}},
-        {Kind::Sequence, {R, Y}, R, {1, 0}},
-        {Kind::Sequence, {Y, Y}, Y, {1, 1}},
-        {Kind::Sequence, {F, Y}, F, {1, 0}},
-        {Kind::Sequence, {Y, R}, R, {1, 1}},
-        {Kind::Inverse, {}, F, {}},
-        {Kind::Inverse, {N, F}, F, {1, 0}},
-        {Kind::Inverse, {R}, R, {1}},
-        {Kind::Inverse, {Y}, F, {1}},
-        {Kind::Inverse, {F}, Y, {1}},
-        {Kind::Parallel, {}, Y, {}},
-        {Kind::Parallel, {N, Y}, R, {1, 1}},
-        {Kind::Parallel, {R, Y}, R, {1, 1}},
-        {Kind::Parallel, {Y, Y}, Y, {1, 1}},
-        {Kind::Parallel, {F, Y}, F, {1, 0}},
-        {Kind::Parallel, {Y, R, F}, F, {1, 1, 1}},
-        {Kind::Parallel, {Y, F, R}, F, {1, 1, 0}},
+        {CompositeKind::Selector, {}, F, {}},
+        {CompositeKind::Selector, {N, Y}, Y, {1, 1}},
+        {CompositeKind::Selector, {R, Y}, R, {1, 0}},
+        {CompositeKind::Selector, {Y, Y}, Y, {1, 0}},
+        {CompositeKind::Selector, {F, Y}, Y, {1, 1}},
+        {CompositeKind::Selector, {F, N}, F, {1, 1}},
+        {CompositeKind::Sequence, {}, Y, {}},
+        {CompositeKind::Sequence, {N, Y}, F, {1, 0}},
+        {CompositeKind::Sequence, {R, Y}, R, {1, 0}},
+        {CompositeKind::Sequence, {Y, Y}, Y, {1, 1}},
+        {CompositeKind::Sequence, {F, Y}, F, {1, 0}},
+        {CompositeKind::Sequence, {Y, R}, R, {1, 1}},
+        {CompositeKind::Inverse, {}, F, {}},
+        {CompositeKind::Inverse, {N, F}, F, {1, 0}},
+        {CompositeKind::Inverse, {R}, R, {1}},
+        {CompositeKind::Inverse, {Y}, F, {1}},
+        {CompositeKind::Inverse, {F}, Y, {1}},
+        {CompositeKind::Parallel, {}, Y, {}},
+        {CompositeKind::Parallel, {N, Y}, R, {1, 1}},
+        {CompositeKind::Parallel, {R, Y}, R, {1, 1}},
+        {CompositeKind::Parallel, {Y, Y}, Y, {1, 1}},
+        {CompositeKind::Parallel, {F, Y}, F, {1, 0}},
+        {CompositeKind::Parallel, {Y, R, F}, F, {1, 1, 1}},
+        {CompositeKind::Parallel, {Y, F, R}, F, {1, 1, 0}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
@@ -398,7 +398,7 @@ TEST(BehaviourTreeComposites, AnswerForEveryChildStatus)
 // its running child without ticking the ones before it, and a running child is not entered again.
 TEST(BehaviourTreeComposites, SequenceResumesAtItsRunningChildAndSelectorStartsOver)
 {
-    auto selector = Make(Kind::Selector);
+    auto selector = Make(CompositeKind::Selector);
     auto first = std::make_shared<ScriptedLeaf>(BT_Status::Failure);
     auto second = std::make_shared<ScriptedLeaf>(BT_Status::Running);
     selector->children = {first, second};
@@ -408,7 +408,7 @@ TEST(BehaviourTreeComposites, SequenceResumesAtItsRunningChildAndSelectorStartsO
     EXPECT_EQ(second->ticks, 2);
     EXPECT_EQ(second->entered, 1);
 
-    auto sequence = std::static_pointer_cast<BT_SequenceNode>(Make(Kind::Sequence));
+    auto sequence = std::static_pointer_cast<BT_SequenceNode>(Make(CompositeKind::Sequence));
     auto done = std::make_shared<ScriptedLeaf>(BT_Status::Success);
     auto running = std::make_shared<ScriptedLeaf>(BT_Status::Running);
     auto last = std::make_shared<ScriptedLeaf>(BT_Status::Success);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/components/PhysXCharacterControllerComponent.h"
 #include "game/gameplay/AIAction.h"
@@ -35,7 +36,7 @@ struct Phase
 };
 
 // One action update per step of 0.03 s: the states it leaves behind and whether it used the frame.
-std::vector<Phase> Run(AIAction& action, AIRequest& request, int steps)
+std::vector<Phase> RunPhases(AIAction& action, AIRequest& request, int steps)
 {
     std::vector<Phase> phases;
     for (int i = 0; i < steps; ++i)
@@ -63,7 +64,7 @@ TEST_F(EnemyComponents, AttackRunsItsPhasesAndStrikesAPlayerInRange)
         action.surpriseAccumulator = 9.0f;
         const int health = player.GetComponent<PlayerStateComponent>()->current.health;
         AIRequest request{Kind::Attack, State::Started, player.transform.GetPosition(), &player, 0.0f};
-        const std::vector<Phase> phases = Run(action, request, 1 + 34 + 1 + 7);
+        const std::vector<Phase> phases = RunPhases(action, request, 1 + 34 + 1 + 7);
         EXPECT_EQ(phases[0].state, State::Turning);
         EXPECT_EQ(action.surpriseAccumulator, 0.0f);
         for (int i = 1; i <= 33; ++i)
@@ -92,7 +93,7 @@ TEST_F(EnemyComponents, SurpriseLastsASecondAndFacingTakesTheFrame)
     Actor& enemy = AddEnemy({"enemy", "attackingenemy"}, {0, 0, 0});
     auto& action = *enemy.GetComponent<AIAction>();
     AIRequest surprise{Kind::Surprise, State::Started, {}, nullptr, AIRequest::NoGiveUp};
-    const std::vector<Phase> phases = Run(action, surprise, 1 + 34);
+    const std::vector<Phase> phases = RunPhases(action, surprise, 1 + 34);
     EXPECT_EQ(phases[0].state, State::Playing);
     EXPECT_EQ(phases[33].state, State::Playing);
     EXPECT_EQ(phases[34].state, State::Finished);

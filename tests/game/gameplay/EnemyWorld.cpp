@@ -26,6 +26,7 @@ void EnemyWorld::SetUp()
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::TagQueryService>());
     ownedScene = std::make_unique<Scene>();
     scene = ownedScene.get();
+    scene->Clear();  // its AI manager and an empty navigation graph
     Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = scene;
     Kiv::InstallGameplayHooks();
     clock = std::chrono::steady_clock::time_point{};

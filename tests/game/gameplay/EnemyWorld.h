@@ -17,7 +17,7 @@ class AIBehaviourCore;
 // gameplay hooks (so the scene's update runs the enemies' frame) and the sample tree files.
 class EnemyWorld : public PhysicsTest::PhysicsWorld
 {
-protected:
+public:
     using Vec3 = PhysicsTest::Vec3;
     static constexpr float Frame = 1.0f / 60.0f;
 
