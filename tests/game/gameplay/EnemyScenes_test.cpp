@@ -140,11 +140,22 @@ TEST_F(EnemyScenes, FleeingEnemyRunsToANodeFarFromThePlayer)
     Actor& enemy = AddEnemy({"enemy", "fleeingenemy"}, {0, 0, -2200});
     AIBehaviourCore& brain = Brain(enemy);
     ASSERT_TRUE(RunUntil(120, [&] { return brain.request.kind == Kind::Move; }));
-    const Vec3 goal = brain.request.targetPoint;
-    EXPECT_GE((goal - player.transform.GetPosition()).Length(), 1000.0f);
-    const bool arrived = RunUntil(400, [&] { return brain.request.kind != Kind::Move; });
-    EXPECT_TRUE(arrived);
-    EXPECT_LT((enemy.transform.GetPosition() - goal).Length(), 150.0f);
+    // Every flight goes to a node at least 1000 from the player, and the enemy gets there before the next.
+    Vec3 goal = brain.request.targetPoint;
+    int flights = 0;
+    RunUntil(600,
+             [&]
+             {
+                 if (brain.request.kind == Kind::Move && !(brain.request.targetPoint == goal))
+                 {
+                     EXPECT_LT((enemy.transform.GetPosition() - goal).Length(), 150.0f);
+                     goal = brain.request.targetPoint;
+                     ++flights;
+                 }
+                 EXPECT_GE((goal - player.transform.GetPosition()).Length(), 1000.0f);
+                 return false;
+             });
+    EXPECT_GE(flights, 1);
     EXPECT_GE((enemy.transform.GetPosition() - player.transform.GetPosition()).Length(), 900.0f);
 }
 
