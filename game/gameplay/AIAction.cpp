@@ -12,7 +12,6 @@
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
 #include "game/gameplay/AIMovement.h"
-#include "game/gameplay/CameraMath.h"
 #include "game/gameplay/PlayerStateComponent.h"
 
 namespace
@@ -40,7 +39,7 @@ bool AIAction::Update(float deltaSeconds, AIRequest& request)
         case AIRequestKind::Face:
         {
             const auto own = owner->transform.GetPosition();
-            CameraMath::LookAt(owner->transform, {request.targetPoint.x, own.y, request.targetPoint.z});
+            owner->transform.LookAt({request.targetPoint.x, own.y, request.targetPoint.z});
             return true;
         }
         case AIRequestKind::Attack:

@@ -8,7 +8,6 @@
 #include "game/gameplay/AIAction.h"
 #include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/AIWorld.h"
-#include "game/gameplay/CameraMath.h"
 #include "game/gameplay/bt/BehaviourTree.h"
 
 namespace
@@ -58,7 +57,7 @@ BT_Status BT_Leaf_Suprise::Update()
     if (const Actor* player = AIWorld::FindPlayer())
     {
         const auto target = player->transform.GetPosition();
-        CameraMath::LookAt(owner.transform, {target.x, owner.transform.GetPosition().y, target.z});
+        owner.transform.LookAt({target.x, owner.transform.GetPosition().y, target.z});
     }
     return BT_Status::Running;
 }
