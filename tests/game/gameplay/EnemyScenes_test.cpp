@@ -1,43 +1,82 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/TagQueryService.h"
+#include "engine/world/components/PhysXCharacterControllerComponent.h"
 #include "game/gameplay/AIAction.h"
 #include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/AIMovement.h"
 #include "game/gameplay/AIRandom.h"
 #include "game/gameplay/PlayerStateComponent.h"
-#include "tests/game/gameplay/EnemyWorld.h"
+#include "tests/game/gameplay/GameplayFixture.h"
+#include "tests/game/gameplay/NavigationGrid.h"
 
 namespace
 {
 using Kind = AIRequestKind;
 
-int Health(Actor& player)
-{
-    return player.GetComponent<PlayerStateComponent>()->current.health;
-}
-
-// A floor of 3000 x 7000 with a wall across the middle; the navigation graph covers the floor except the
-// wall's footprint (cells of 100).
-class EnemyScenes : public EnemyWorld
+// The game's level with enemies: the gameplay fixture's floor, player and frame, a wall across the middle
+// (x -600..600, z 775..825, 400 high), and a navigation graph of 100-unit cells over x -1500..1500,
+// z -4500..2500 that leaves the wall's footprint out.
+class EnemyScenes : public GameTest::GameplayFixture
 {
 protected:
-    void SetUp() override
+    EnemyScenes()
     {
-        EnemyWorld::SetUp();
         AIRandom::UseFixedSeed(11);
-        AddFloor(-1500, 1500, -4500, 2500);
-        AddWall({0, 200, 800}, {600, 200, 25});
-        BuildGraph(-1500, 1500, -4500, 2500, 100.0f, {{-700, 700, 700, 900}});
+        // The enemies find the player through the tag query service, as in the game.
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::TagQueryService>());
+        AddFloor();
+        AddBox({0, 200, 800}, {1200, 400, 50}, {"wall"});
+        BuildNavigationGrid(*scene->GetNavigationGraph(), -1500, 1500, -4500, 2500, 100.0f,
+                            {{-700, 700, 700, 900}});
     }
-    void TearDown() override
+    ~EnemyScenes() override { AIRandom::UseRandomDevice(); }
+
+    // An enemy as the level spawner makes one from its tags, its foot at the point, facing +z.
+    Actor& AddEnemy(const std::vector<std::string>& tags, const Vec3& foot)
     {
-        AIRandom::UseRandomDevice();
-        EnemyWorld::TearDown();
+        std::ostringstream text;
+        text
+            << R"({"Name": "Enemy", "Archetype": "Enemy", "Transform": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, )"
+            << foot.z << ", " << foot.x << ", " << foot.y << R"(, 1], "Tags": [)";
+        for (std::size_t i = 0; i < tags.size(); ++i)
+        {
+            text << (i ? ", " : "") << '"' << tags[i] << '"';
+        }
+        text << R"(], "Components": []})";
+        Actor& enemy = SpawnActorJson(text.str());
+        enemy.transform = CommonUtilities::Matrix4x4<float>::CreateTranslation(foot);
+        return enemy;
     }
+    Actor& AddMarker(const std::string& tag, const Vec3& position)
+    {
+        auto* marker = new Actor();
+        marker->transform.SetPosition(position);
+        scene->AddActor(marker);
+        marker->SetTags({tag});
+        return *marker;
+    }
+    static void Teleport(Actor& actor, const Vec3& foot)
+    {
+        actor.transform.SetPosition(foot);
+        actor.GetComponent<PhysXCharacterControllerComponent>()->SetFootPosition(foot);
+    }
+    static AIBehaviourCore& Brain(Actor& enemy) { return *enemy.GetComponent<AIBehaviourCore>(); }
+    static float FlatDistance(const Actor& a, const Actor& b)
+    {
+        const Vec3 d = b.transform.GetPosition() - a.transform.GetPosition();
+        return std::sqrt(d.x * d.x + d.z * d.z);
+    }
+    int Health() const { return state->current.health; }
 
     // Runs frames until the condition holds (true) or the frames run out (false).
     template <typename Condition>
@@ -45,13 +84,17 @@ protected:
     {
         for (int i = 0; i < frames; ++i)
         {
-            RunFrames(1);
+            Frame();
             if (condition())
             {
                 return true;
             }
         }
         return false;
+    }
+    bool Played(const std::vector<std::uint32_t>& sounds, std::uint32_t id) const
+    {
+        return std::find(sounds.begin(), sounds.end(), id) != sounds.end();
     }
 };
 
@@ -60,13 +103,14 @@ protected:
 // player has gone out of detection range.
 TEST_F(EnemyScenes, AttackingEnemyNoticesChasesAroundAWallStrikesAndWalksHome)
 {
-    Actor& player = AddPlayer({900, 0, 300});
+    Actor& player = SpawnPlayer({900, 0, 300});
     Actor& enemy = AddEnemy({"enemy", "attackingenemy"}, {0, 0, 0});
     AIBehaviourCore& brain = Brain(enemy);
-    const int health = Health(player);
+    const int health = Health();
 
-    RunFrames(1);
+    Frame();
     EXPECT_EQ(brain.request.kind, Kind::Surprise);
+    EXPECT_TRUE(Played(TakeSounds(), 25));
     EXPECT_TRUE(RunUntil(90, [&] { return brain.request.kind == Kind::Move; }));
     EXPECT_TRUE(brain.inCombat);
     EXPECT_EQ(brain.request.targetActor, &player);
@@ -93,10 +137,12 @@ TEST_F(EnemyScenes, AttackingEnemyNoticesChasesAroundAWallStrikesAndWalksHome)
     EXPECT_GT(closestToWall, 40.0f);  // it never walked into the wall
 
     // Within range: the first strike takes exactly one health.
-    bool struck = RunUntil(400, [&] { return Health(player) < health; });
+    TakeSounds();
+    bool struck = RunUntil(400, [&] { return Health() < health; });
     ASSERT_TRUE(struck);
-    EXPECT_EQ(Health(player), health - 1);
+    EXPECT_EQ(Health(), health - 1);
     EXPECT_EQ(brain.request.kind, Kind::Attack);
+    EXPECT_TRUE(Played(TakeSounds(), 28));
 
     // The player leaves, beyond detection: the enemy gives the chase up and goes home.
     Teleport(player, {0, 0, -4300});
@@ -112,10 +158,9 @@ TEST_F(EnemyScenes, AttackingEnemyNoticesChasesAroundAWallStrikesAndWalksHome)
 // The static enemy faces the player and strikes it, but never walks.
 TEST_F(EnemyScenes, StaticEnemyFacesAndStrikesButNeverMoves)
 {
-    Actor& player = AddPlayer({110, 0, -100});
+    SpawnPlayer({110, 0, -390});
     Actor& enemy = AddEnemy({"enemy", "staticenemy"}, {0, 0, -500});
-    Teleport(player, {110, 0, -390});
-    const int health = Health(player);
+    const int health = Health();
     const Vec3 start = enemy.transform.GetPosition();
     bool faced = false;
     const bool struck = RunUntil(400,
@@ -125,18 +170,18 @@ TEST_F(EnemyScenes, StaticEnemyFacesAndStrikesButNeverMoves)
                                      faced = faced || (f.x > 0.6f && f.z > 0.6f);
                                      const Vec3 p = enemy.transform.GetPosition();
                                      EXPECT_LT(std::fabs(p.x - start.x) + std::fabs(p.z - start.z), 1.0f);
-                                     return Health(player) < health;
+                                     return Health() < health;
                                  });
     EXPECT_TRUE(struck);
     EXPECT_TRUE(faced);
-    EXPECT_EQ(Health(player), health - 1);
+    EXPECT_EQ(Health(), health - 1);
     EXPECT_EQ(enemy.GetComponent<AIMovement>(), nullptr);
 }
 
 // The fleeing enemy, surprised by a player nearby, runs to a graph node at least 1000 from the player.
 TEST_F(EnemyScenes, FleeingEnemyRunsToANodeFarFromThePlayer)
 {
-    Actor& player = AddPlayer({0, 0, -1600});
+    Actor& player = SpawnPlayer({0, 0, -1600});
     Actor& enemy = AddEnemy({"enemy", "fleeingenemy"}, {0, 0, -2200});
     AIBehaviourCore& brain = Brain(enemy);
     ASSERT_TRUE(RunUntil(120, [&] { return brain.request.kind == Kind::Move; }));
@@ -162,32 +207,44 @@ TEST_F(EnemyScenes, FleeingEnemyRunsToANodeFarFromThePlayer)
 // An enemy tagged "hidingwithwaypoints" runs to the node nearest its nearest hiding spot and stays there.
 TEST_F(EnemyScenes, HidingEnemyRunsToItsHidingSpot)
 {
-    AddMarker({"hidingspot"}, {1100, 0, -3900});
-    AddMarker({"hidingspot"}, {-1300, 0, 2300});
-    AddPlayer({0, 0, -1600});
+    AddMarker("hidingspot", {1100, 0, -3900});
+    AddMarker("hidingspot", {-1300, 0, 2300});
+    SpawnPlayer({0, 0, -1600});
     Actor& enemy = AddEnemy({"enemy", "fleeingenemy", "hidingwithwaypoints"}, {0, 0, -2200});
-    RunFrames(600);
+    Frames(600);
     const Vec3 p = enemy.transform.GetPosition();
     EXPECT_LT((p - Vec3(1100, p.y, -3900)).Length(), 500.0f) << p.x << " " << p.z;
 }
 
 // The same seed gives the same run: a patrolling attacker and a fleeing enemy end where they ended before.
-TEST_F(EnemyScenes, TheSameSeedGivesTheSameRun)
+class SeededRun : public EnemyScenes
 {
-    auto run = [this]()
+public:
+    void TestBody() override {}
+    std::vector<Vec3> Run()
     {
-        TearDown();
-        SetUp();
-        AddPlayer({-1000, 0, -1500});
+        SpawnPlayer({-1000, 0, -1500});
         Actor& patrol = AddEnemy({"enemy", "attackingenemy"}, {1000, 0, -3000});
         Actor& flee = AddEnemy({"enemy", "fleeingenemy"}, {-1000, 0, -2000});
-        RunFrames(900);
-        return std::vector<Vec3>{patrol.transform.GetPosition(), flee.transform.GetPosition()};
-    };
-    const auto first = run();
-    const auto second = run();
+        Frames(900);
+        return {patrol.transform.GetPosition(), flee.transform.GetPosition()};
+    }
+};
+
+TEST(EnemySeeds, TheSameSeedGivesTheSameRun)
+{
+    std::vector<CommonUtilities::Vector3<float>> first;
+    std::vector<CommonUtilities::Vector3<float>> second;
+    {
+        SeededRun run;
+        first = run.Run();
+    }
+    {
+        SeededRun run;
+        second = run.Run();
+    }
     EXPECT_EQ(first, second);
     // The patrol walked (10 s of waiting, then a node within 500).
-    EXPECT_GT((first[0] - Vec3(1000, first[0].y, -3000)).Length(), 50.0f);
+    EXPECT_GT((first[0] - CommonUtilities::Vector3<float>(1000, first[0].y, -3000)).Length(), 50.0f);
 }
 }  // namespace
