@@ -4,8 +4,11 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/assets/animation/AnimatorParameters.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
@@ -41,8 +44,9 @@ protected:
     }
     ~EnemyScenes() override { AIRandom::UseRandomDevice(); }
 
-    // An enemy as the level spawner makes one from its tags, its foot at the point, facing +z.
-    Actor& AddEnemy(const std::vector<std::string>& tags, const Vec3& foot)
+    // An enemy as the level spawner makes one from its tags (with the skinned mesh, when named, and so its
+    // animator), its foot at the point, facing +z.
+    Actor& AddEnemy(const std::vector<std::string>& tags, const Vec3& foot, const std::string& mesh = "")
     {
         std::ostringstream text;
         text
@@ -52,7 +56,13 @@ protected:
         {
             text << (i ? ", " : "") << '"' << tags[i] << '"';
         }
-        text << R"(], "Components": []})";
+        text << R"(], "Components": [)";
+        if (!mesh.empty())
+        {
+            text << R"({"Name": "SkeletalMesh", "TypeID": 2, "Mesh": ")" << mesh
+                 << R"(", "ContentPath": "/Game/Meshes/)" << mesh << R"(.fbx", "Materials": ["M_Enemy"]})";
+        }
+        text << "]}";
         Actor& enemy = SpawnActorJson(text.str());
         enemy.transform = CommonUtilities::Matrix4x4<float>::CreateTranslation(foot);
         return enemy;
@@ -214,6 +224,37 @@ TEST_F(EnemyScenes, HidingEnemyRunsToItsHidingSpot)
     Frames(600);
     const Vec3 p = enemy.transform.GetPosition();
     EXPECT_LT((p - Vec3(1100, p.y, -3900)).Length(), 500.0f) << p.x << " " << p.z;
+}
+
+bool Flag(Actor& enemy, const char* name)
+{
+    const AnimatorValue* value = enemy.GetComponent<Kiv::AnimatorComponent>()->GetParameters()->Find(name);
+    return value != nullptr && std::get<bool>(*value);
+}
+
+// The animator follows the request: surprised, then walking (the fleeing enemy scared, one frame after the
+// others), then dead.
+TEST_F(EnemyScenes, AnimatorsFollowTheRequests)
+{
+    SpawnPlayer({0, 0, -1600});
+    Actor& attacker = AddEnemy({"enemy", "attackingenemy"}, {-600, 0, -1300}, "SK_CH_AttackingEnemy");
+    Actor& fleeing = AddEnemy({"enemy", "fleeingenemy"}, {600, 0, -1300}, "SK_CH_FleeingEnemy");
+    ASSERT_NE(attacker.GetComponent<Kiv::AnimatorComponent>(), nullptr);
+    ASSERT_NE(fleeing.GetComponent<Kiv::AnimatorComponent>(), nullptr);
+    Frame();
+    EXPECT_EQ(Brain(fleeing).request.kind, Kind::Surprise);
+    EXPECT_TRUE(Flag(attacker, "Surprise"));
+    EXPECT_FALSE(Flag(fleeing, "Surprise"));  // a frame late
+    Frame();
+    EXPECT_TRUE(Flag(fleeing, "Surprise"));
+    ASSERT_TRUE(RunUntil(120, [&] { return Flag(attacker, "IsMoving") && Flag(fleeing, "IsMoving"); }));
+    EXPECT_FALSE(Flag(attacker, "Surprise"));
+    EXPECT_TRUE(Flag(fleeing, "IsScared"));
+    EXPECT_FALSE(Flag(attacker, "IsScared"));
+    Brain(attacker).Kill(false, 0, 0, 0);
+    Frame();
+    EXPECT_TRUE(Flag(attacker, "IsDead"));
+    EXPECT_FALSE(Flag(attacker, "IsMoving"));
 }
 
 // The same seed gives the same run: a patrolling attacker and a fleeing enemy end where they ended before.
