@@ -16,8 +16,8 @@ class Scene;
 // stand-ins answer as an empty service would and do nothing else.
 namespace GameNotYetBuilt
 {
-// Gameplay behaviour the level set-up configures: the player's glide ability and the craters. Until they
-// exist the calls only reach the recorder below (tests).
+// Gameplay behaviour the level set-up configures: the player's glide ability. Until it
+// exists the call only reaches the recorder below (tests).
 struct GameplayCall
 {
     std::string what;  // the operation, as "PlayerAbilityComponent::UnlockGlide"
