@@ -24,6 +24,7 @@
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/TagQueryService.h"
+#include "engine/world/level/GameplayHooks.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActorDesc.h"
@@ -31,6 +32,7 @@
 #include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/AIRandom.h"
 #include "game/gameplay/ActorTagSetup.h"
+#include "game/gameplay/bt/BT_Node.h"
 #include "game/gameplay/bt/BehaviourTree.h"
 
 namespace
