@@ -29,6 +29,7 @@
 #include "game/InputBindings.h"
 #include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
+#include "game/gameplay/AIEnemyFrame.h"
 #include "game/gameplay/ActorTagSetup.h"
 #include "game/gameplay/DialogueController.h"
 #include "game/progress/CheckpointManager.h"
@@ -129,6 +130,7 @@ bool Game::Init()
     RegisterUnlessPresent(std::make_unique<Kiv::TagRegistry>());
     RegisterUnlessPresent(std::make_unique<Kiv::TagQueryService>());
     RegisterUnlessPresent(std::make_unique<Kiv::CollectibleManager>());
+    Kiv::SetEnemyDropRelease(&Kiv::CollectibleManager::ReleaseRegisteredEnemyCollectibles);
     RegisterUnlessPresent(std::make_unique<Kiv::CheckpointManager>());
     RegisterUnlessPresent(std::make_unique<Kiv::CrewmateManager>());
     // 12-13: totals, mouse sensitivity for the next level.

@@ -19,7 +19,7 @@
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
-#include "game/NotYetBuilt.h"
+#include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/ChestComponent.h"
 #include "game/gameplay/CloudCardComponent.h"
 #include "game/gameplay/PlayerStateComponent.h"
@@ -71,9 +71,9 @@ bool Game::AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, M
         entry->skinned = true;
         entry->skinningPalette = animator->GetBoneTransforms().data();
     }
-    if (const float* deathTimer = GameNotYetBuilt::EnemyDeathTimer(actor))
+    if (const AIBehaviourCore* brain = actor.GetComponent<AIBehaviourCore>())
     {
-        entry->objectParameter = (FadeSeconds - *deathTimer) * 0.25f;
+        entry->objectParameter = (FadeSeconds - brain->deathTimer) * 0.25f;
     }
     else if (const ChestComponent* chest = actor.GetComponent<ChestComponent>();
              chest != nullptr && chest->fading)

@@ -10,11 +10,6 @@ namespace
 std::atomic<GameplayCallRecorder> gameplayRecorder{nullptr};
 }  // namespace
 
-const float* EnemyDeathTimer(Actor&)
-{
-    return nullptr;
-}
-
 void SetGameplayCallRecorder(GameplayCallRecorder recorder)
 {
     gameplayRecorder.store(recorder);

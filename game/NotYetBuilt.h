@@ -16,9 +16,6 @@ class Scene;
 // stand-ins answer as an empty service would and do nothing else.
 namespace GameNotYetBuilt
 {
-// What the scene submission reads of the enemy brain: a dying enemy's death timer (null while it lives).
-const float* EnemyDeathTimer(Actor& actor);
-
 // Gameplay behaviour the level set-up configures: the player's glide ability. Until it
 // exists the call only reaches the recorder below (tests).
 struct GameplayCall

@@ -68,6 +68,8 @@ PAIRS = [
     ("players, 100 running x 600 frames", "kiv_game_bench", "BM_PlayersRunning", "BM_BareCapsulesRunning", True,
      1.5, ["standing"]),
     ("vector normalise", "kiv_core_bench", "BM_Normalize", "BM_NormalizeExactSqrt", True, None, []),
+    ("behaviour trees, 50 attacking enemies x 600 ticks", "kiv_ai_bench", "BM_AttackingTreeTick",
+     "BM_AttackingPlainFunction", True, None, ["decisions"]),
 ]
 
 # Pairs measured side by side in one benchmark, which steps both sides in turn and reports each side's
@@ -77,6 +79,13 @@ PAIRS = [
 SIDE_BY_SIDE = [
     ("physics, 1000 boxes x 600 steps, side by side", "kiv_physics_bench", "BM_BoxesSideBySide", 1.1,
      [("project_on_floor", "on_floor"), ("project_mean_height", "mean_height")]),
+]
+
+# Figures without a baseline (nothing in the libraries under us does the same work), shown with one counter.
+# area, program, benchmark, counter
+FIGURES = [
+    ("enemies on lv02's graph, 50 x 600 frames (trees, actions, movement, capsules)", "kiv_ai_bench",
+     "BM_EnemiesOnLv02Graph", "per_enemy_frame_us"),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -244,6 +253,20 @@ def main(argv):
         rows.append([area, name + " (project)", name + " (baseline)", format_time(project_ms * 1e6),
                      format_time(baseline_ms * 1e6), "%.2f" % ratio_real, "%.2f" % ratio_cpu, met,
                      work if agree else "DIFFERENT: " + work, load])
+
+    for area, program, name, counter in FIGURES:
+        if not wanted(name):
+            continue
+        run = results.get(program, {}).get(name)
+        load = "%s/%s" % loads.get(program, ("?", "?"))
+        if run is None or run["error"] or not run["real"]:
+            rows.append([area, name, "-", "", "", "", "", "",
+                         "FAILED: " + run["error"] if run and run["error"] else "not run", load])
+            failed = True
+            continue
+        values = [c.get(counter) for c in run["counters"] if c.get(counter) is not None]
+        figure = "%s %.3g" % (counter, statistics.median(values)) if values else counter + " missing"
+        rows.append([area, name, "-", format_time(statistics.median(run["real"])), "", "", "", "", figure, load])
 
     repetitions = max((len(r["real"]) for runs in results.values() for r in runs.values()), default=0)
     print("Medians of %d repetitions in random order; ratio = project / baseline (lower is better)." %

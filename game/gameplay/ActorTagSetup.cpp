@@ -11,6 +11,7 @@
 #include "game/gameplay/AIAction.h"
 #include "game/gameplay/AIAnimations.h"
 #include "game/gameplay/AIBehaviourCore.h"
+#include "game/gameplay/AIEnemyFrame.h"
 #include "game/gameplay/AIMovement.h"
 #include "game/gameplay/CheckpointComponent.h"
 #include "game/gameplay/ChestComponent.h"
@@ -223,6 +224,7 @@ void InstallGameplayHooks()
     hooks.applyTagRules = &ApplyActorTagRules;
     hooks.setCloudLayers = &CloudCardComponent::SetCloudLayers;
     hooks.getCloudLayers = &CloudCardComponent::GetCloudLayers;
+    hooks.updateEnemy = &RunEnemyFrame;
     SetGameplayHooks(hooks);
 }
 }  // namespace Kiv

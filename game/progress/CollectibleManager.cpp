@@ -275,6 +275,14 @@ void CollectibleManager::ReleaseEnemyCollectibles(Actor* enemy)
     Release(enemyDrops, enemy);
 }
 
+void CollectibleManager::ReleaseRegisteredEnemyCollectibles(Actor& enemy)
+{
+    if (auto* manager = ServiceRegistry::Get<CollectibleManager>())
+    {
+        manager->ReleaseEnemyCollectibles(&enemy);
+    }
+}
+
 void CollectibleManager::Release(ActorTable& table, Actor* holder)
 {
     const auto entry = table.find(holder);

@@ -52,6 +52,8 @@ public:
     void AddCollected(const std::string& levelName, std::uint16_t id);
     void ReleaseChestCollectibles(Actor* chest);
     void ReleaseEnemyCollectibles(Actor* enemy);
+    // The same on the registered manager (nothing without one): how a dead enemy's frame releases its drops.
+    static void ReleaseRegisteredEnemyCollectibles(Actor& enemy);
     // Recomputes the progress without raising its event.
     void UpdateProgress();
     void Reset();

@@ -80,6 +80,35 @@ public:
         return r;
     }
 
+    // Turns the axis rows by R = Rz(z) Ry(y) Rx(x) of the row-vector rotations, multiplied in front (rows 0
+    // to 2 become R x rows), so the transform turns about its own axes; the position row stays. A yaw a alone
+    // gives right' = cos a right - sin a forward and forward' = sin a right + cos a forward.
+    void RotateEuler(T x, T y, T z)
+    {
+        const T cx = std::cos(x), sx = std::sin(x);
+        const T cy = std::cos(y), sy = std::sin(y);
+        const T cz = std::cos(z), sz = std::sin(z);
+        // Rz x Ry, then x Rx.
+        const T zy[3][3] = {{cz * cy, sz, -cz * sy}, {-sz * cy, cz, sz * sy}, {sy, T(0), cy}};
+        const T rx[3][3] = {{T(1), T(0), T(0)}, {T(0), cx, sx}, {T(0), -sx, cx}};
+        T r[3][3];
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 3; ++j)
+            {
+                r[i][j] = zy[i][0] * rx[0][j] + zy[i][1] * rx[1][j] + zy[i][2] * rx[2][j];
+            }
+        }
+        Matrix4x4 old = *this;
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                (*this)(i, j) = r[i][0] * old(0, j) + r[i][1] * old(1, j) + r[i][2] * old(2, j);
+            }
+        }
+    }
+
     // Full inverse by cofactors; a singular matrix gives the identity.
     Matrix4x4 GetInverse() const;
 

@@ -16,6 +16,9 @@ struct GameplayHooks
     // The cloud layers shared by every cloud card, as the level visuals set them and as they are in force.
     void (*setCloudLayers)(const CloudLayers& layers) = nullptr;
     CloudLayers (*getCloudLayers)() = nullptr;
+    // The AI manager's part of an active enemy's frame, before the actor's own update: its brain, action,
+    // movement and animation components.
+    void (*updateEnemy)(float deltaSeconds, Actor& enemy) = nullptr;
 };
 
 void SetGameplayHooks(const GameplayHooks& hooks);

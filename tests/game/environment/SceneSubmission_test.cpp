@@ -25,6 +25,7 @@
 #include "engine/world/level/ComponentRecords.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
+#include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/ChestComponent.h"
 #include "game/gameplay/PlayerStateComponent.h"
 
@@ -189,6 +190,28 @@ TEST_F(SceneSubmission, FadingChestsAndThePlayersHealth)
     }
     EXPECT_EQ(game.GetFrameRenderList().health, 3.0f);
     EXPECT_EQ(game.GetFrameRenderList().playerObjectId, 0);
+}
+
+// An enemy draws with the fade of its death timer: whole while it lives, gone four seconds into its death,
+// below zero after that.
+TEST_F(SceneSubmission, DyingEnemiesFadeWithTheirDeathTimer)
+{
+    const std::vector<std::pair<float, float>> cases = {
+        {0.0f, 1.0f}, {1.0f, 0.75f}, {4.0f, 0.0f}, {4.8f, -0.2f}};
+    std::vector<Actor*> enemies;
+    for (const auto& [timer, fade] : cases)
+    {
+        Actor* enemy = Place({0, 0, 800}, false);
+        enemy->AddComponent<AIBehaviourCore>()->deathTimer = timer;
+        enemies.push_back(enemy);
+    }
+    DrawnFrame();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        const RenderEntry* entry = EntryOf(enemies[i]);
+        ASSERT_NE(entry, nullptr) << i;
+        EXPECT_FLOAT_EQ(entry->objectParameter, cases[i].second) << i;
+    }
 }
 
 // Lights come from the light components of the actors drawn: directional lights first, then the nearest to

@@ -1,0 +1,65 @@
+#include "game/gameplay/AIRandom.h"
+
+#include <mutex>
+#include <optional>
+
+namespace AIRandom
+{
+namespace
+{
+struct Source
+{
+    std::mutex mutex;
+    std::optional<std::mt19937> fixed;  // the seed sequence while a test fixed it
+};
+
+Source& GetSource()
+{
+    static Source source;
+    return source;
+}
+
+std::mt19937& Shared()
+{
+    static std::mt19937 generator(NextSeed());
+    return generator;
+}
+}  // namespace
+
+std::uint32_t NextSeed()
+{
+    Source& source = GetSource();
+    const std::lock_guard lock(source.mutex);
+    if (source.fixed)
+    {
+        return static_cast<std::uint32_t>((*source.fixed)());
+    }
+    std::random_device device;
+    return device();
+}
+
+std::mt19937& SharedGenerator()
+{
+    return Shared();
+}
+
+void UseFixedSeed(std::uint32_t seed)
+{
+    {
+        Source& source = GetSource();
+        const std::lock_guard lock(source.mutex);
+        source.fixed.emplace(seed);
+    }
+    Shared().seed(NextSeed());
+}
+
+void UseRandomDevice()
+{
+    {
+        Source& source = GetSource();
+        const std::lock_guard lock(source.mutex);
+        source.fixed.reset();
+    }
+    Shared().seed(NextSeed());
+}
+}  // namespace AIRandom

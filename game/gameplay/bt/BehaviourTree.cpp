@@ -1,0 +1,57 @@
+#include "game/gameplay/bt/BehaviourTree.h"
+
+#include "engine/core/math/FastMath.h"
+#include "engine/world/Actor.h"
+#include "game/gameplay/AIAction.h"
+#include "game/gameplay/AIBehaviourCore.h"
+#include "game/gameplay/AIWorld.h"
+#include "game/gameplay/bt/BT_Node.h"
+#include "game/gameplay/bt/BehaviourTreeFile.h"
+
+void BehaviourTree::Load(const std::string& path)
+{
+    LoadBehaviourTreeFile(path, this);
+    player = AIWorld::FindPlayer();
+    home = owner->transform.GetPosition();
+    playerDistance = NoDistance;
+}
+
+Actor* BehaviourTree::GetPlayer()
+{
+    if (player == nullptr)
+    {
+        player = AIWorld::FindPlayer();
+    }
+    return player;
+}
+
+BT_Status BehaviourTree::Tick()
+{
+    if (player != nullptr)
+    {
+        const auto own = owner->transform.GetPosition();
+        const auto other = player->transform.GetPosition();
+        const float dx = other.x - own.x;
+        const float dz = other.z - own.z;
+        playerDistance = CommonUtilities::FastSqrt(dx * dx + dz * dz);
+    }
+    return root ? root->Tick() : BT_Status::Failure;
+}
+
+AIBehaviourCore* BehaviourTree::GetBrain()
+{
+    if (brain == nullptr)
+    {
+        brain = owner->GetComponent<AIBehaviourCore>();
+    }
+    return brain;
+}
+
+AIAction* BehaviourTree::GetAction()
+{
+    if (action == nullptr)
+    {
+        action = owner->GetComponent<AIAction>();
+    }
+    return action;
+}
