@@ -302,6 +302,13 @@ void Engine::RunFrame()
     if (quitRequested)
     {
         isRunning = false;
+        // The level ends before the program does, however the quit came (the interface, a closed window, a
+        // termination signal): its loader joined, its scene with its scripts' workers gone. Left running,
+        // those workers would reach services that the exit destroys.
+        if (environment)
+        {
+            environment->Quit();
+        }
         // The GL context belongs to SDL: the renderer lets go of it before SDL shuts down.
         GraphicsEngine::GetInstance().Shutdown();
         SDL_Quit();
@@ -377,7 +384,8 @@ void Engine::HandleEvent(const SDL_Event& event)
     switch (event.type)
     {
         case SDL_QUIT:
-            isRunning = false;
+            // The frame ends as usual; the next one ends the level and the loop.
+            quitRequested = true;
             return;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_RESIZED)

@@ -36,7 +36,8 @@ public:
     // Starts SDL, the window, the services, the renderer and the environment, in that order. False (and
     // nothing undone) when a required step fails.
     bool Initialize(Internal::WM::WindowProcedure procedure, bool materialTracking);
-    // Runs frames until the window closes or a quit was requested; returns 0.
+    // Runs frames until the window closes or a quit was requested, then ends the environment's level;
+    // returns 0.
     int Run();
     // One iteration of the loop (the benchmark drives frames one by one).
     void RunFrame();

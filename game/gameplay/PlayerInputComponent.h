@@ -5,6 +5,7 @@
 class PlayerInputComponent : public Component
 {
 public:
+    using Component::Init;  // the record overload stays callable beside the one below
     explicit PlayerInputComponent(Actor* owner);
     ~PlayerInputComponent() override;
 

@@ -5,6 +5,7 @@
 class ShipComponent : public Component
 {
 public:
+    using Component::Init;  // the record overload stays callable beside the one below
     explicit ShipComponent(Actor* owner);
     ~ShipComponent() override;
 
