@@ -11,6 +11,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
 #include "engine/core/event/Event.h"
+#include "engine/core/input/InputScript.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/render/rive/RiveContext.h"
@@ -25,6 +26,7 @@
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/AnimationEventHandler.h"
+#include "game/FinalStateReport.h"
 #include "game/InputBindings.h"
 #include "game/NotYetBuilt.h"
 #include "game/RivePassiveHandler.h"
@@ -215,6 +217,12 @@ void Game::Update(float deltaSeconds)
         Kiv::Engine::GetTimer()->GetFrameCount() >= quitAfterFrames)
     {
         KIV_LOG_INFO("Quitting after {} frames", quitAfterFrames);
+        if (std::getenv(Kiv::InputScript::Variable) != nullptr)
+        {
+            const auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
+            KIV_LOG_INFO("{}", DescribeFinalState(IsRunning() ? scene.get() : nullptr,
+                                                  levels != nullptr ? levels->GetCurrentLevelName() : ""));
+        }
         quitAfterFrames = 0;
         stopRequested = true;
     }

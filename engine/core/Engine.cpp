@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
@@ -134,6 +137,16 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     if (!environment)
     {
         return false;
+    }
+    // Test runs only; a value that cannot be used throws, and start-up ends with the exception report.
+    inputScript = InputScript::FromEnvironment();
+    if (const char* fixed = std::getenv(FixedFrameTimeVariable))
+    {
+        fixedFrameTime = std::stof(fixed);
+        if (!(fixedFrameTime > 0.0f))
+        {
+            throw std::invalid_argument(std::string(FixedFrameTimeVariable) + " must be above 0");
+        }
     }
     InstallWorldAudioHooks();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
@@ -315,6 +328,10 @@ void Engine::RunFrame()
         return;
     }
 
+    if (inputScript)
+    {
+        inputScript->Push(timer->GetFrameCount() + 1, SDL_GetWindowID(window->GetHandle()));
+    }
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
@@ -322,7 +339,14 @@ void Engine::RunFrame()
         HandleEvent(event);
     }
 
-    timer->Update();
+    if (fixedFrameTime > 0.0f)
+    {
+        timer->Step(fixedFrameTime);
+    }
+    else
+    {
+        timer->Update();
+    }
     const float deltaSeconds = timer->GetDeltaTime();
     commandList->ReleaseRecorded();
 

@@ -21,4 +21,13 @@ void Timer::Update(Clock::time_point now)
     frameCount.fetch_add(1, std::memory_order_relaxed);
     lastTick = now;
 }
+
+void Timer::Step(float seconds)
+{
+    deltaSeconds.store(seconds, std::memory_order_relaxed);
+    totalSeconds.store(totalSeconds.load(std::memory_order_relaxed) + static_cast<double>(seconds),
+                       std::memory_order_relaxed);
+    frameCount.fetch_add(1, std::memory_order_relaxed);
+    lastTick = Clock::now();
+}
 }  // namespace Kiv

@@ -158,7 +158,7 @@ public:
     {
         if (named.insert(relative).second)
         {
-            namers.push_back(fs::relative(namedBy, root).generic_string());
+            namers.push_back(namedBy == root ? "the program" : fs::relative(namedBy, root).generic_string());
             order.push_back(relative);
         }
     }
