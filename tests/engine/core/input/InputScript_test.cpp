@@ -68,7 +68,7 @@ TEST(InputScript, EventsArePushedToSdlsQueueAtTheirFrame)
         "4 button down right 30 40\n"
         "4 motion 10 20 -3 5\n"
         "6 quit\n");
-    ASSERT_EQ(script->GetEventCount(), 4u);
+    ASSERT_EQ(script->GetEventCount(), 5u);
     EXPECT_EQ(script->Push(1, 7), 0u);
     EXPECT_TRUE(Drain().empty());
 
