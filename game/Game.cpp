@@ -29,7 +29,6 @@
 #include "game/AnimationEventHandler.h"
 #include "game/FinalStateReport.h"
 #include "game/InputBindings.h"
-#include "game/NotYetBuilt.h"
 #include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
 #include "game/gameplay/ActorTagSetup.h"

@@ -341,7 +341,7 @@ void Engine::RunFrame()
 
     if (fixedFrameTime > 0.0f)
     {
-        timer->Step(fixedFrameTime);
+        timer->Advance(fixedFrameTime);
     }
     else
     {
