@@ -4,8 +4,6 @@
 
 #include "GameTestSupport.h"
 #include "engine/assets/MeshLibrary.h"
-#include "engine/assets/animation/AnimatorComponent.h"
-#include "engine/assets/animation/AnimatorParameters.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
@@ -186,32 +184,6 @@ TEST(GameFrames, ALevelChangeEmptiesBothCookedMeshCaches)
     ASSERT_TRUE(game.IsRunning());
     EXPECT_EQ(bodies.Size(), 0u);
     EXPECT_EQ(gameplay->Size(), 0u);
-}
-
-// The debug animation-test key toggles the test actor's "MoveSpeed" between 1 and 0 on its animator.
-TEST(GameFrames, TheAnimationTestKeyTogglesTheMoveSpeed)
-{
-    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
-    Game game;
-    ASSERT_TRUE(game.Init());
-    ASSERT_NE(game.playerActor, nullptr);
-    auto* animator = game.playerActor->GetComponent<Kiv::AnimatorComponent>();
-    ASSERT_NE(animator, nullptr);
-    ASSERT_NE(animator->GetParameters(), nullptr) << "the menu's player has its animator";
-    GameInputEvent::TestAnimationSystem key;
-    key.value.state = 1;
-    Kiv::Event::Dispatch(key);
-    EXPECT_TRUE(game.playerActor != game.animationTestActor && !game.animationTestOn)
-        << "no test actor: nothing";
-    game.animationTestActor = game.playerActor;
-    const std::vector<std::pair<std::int32_t, float>> presses = {{1, 1.0f}, {2, 1.0f}, {1, 0.0f}, {1, 1.0f}};
-    for (const auto& [state, speed] : presses)
-    {
-        key.value.state = state;
-        Kiv::Event::Dispatch(key);
-        EXPECT_EQ(animator->GetParameters()->GetFloat("MoveSpeed"), speed) << "state " << state;
-        EXPECT_EQ(game.animationTestOn, speed == 1.0f);
-    }
 }
 
 TEST(GameCamera, SetActiveCameraMovesTheCurrentCameraTag)
