@@ -4,6 +4,11 @@ target_compile_options(kiv_options INTERFACE -Wall -Wextra -Wpedantic -Werror -W
 target_include_directories(kiv_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(kiv_options INTERFACE $<$<CONFIG:Debug>:KIV_DEBUG=1>)
 
+# RapidJSON's member iterators compare ambiguously under C++20 rules, which clang (not GCC) reports.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(kiv_options INTERFACE -Wno-ambiguous-reversed-operator)
+endif()
+
 if(KIV_SANITIZE)
   target_compile_options(kiv_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                                -fno-omit-frame-pointer)
@@ -22,12 +27,11 @@ if(KIV_FUZZ)
   if(KIV_SANITIZE OR KIV_TSAN)
     message(FATAL_ERROR "KIV_FUZZ brings its own sanitizers: leave KIV_SANITIZE and KIV_TSAN off")
   endif()
-  # RapidJSON's member iterators compare ambiguously under C++20 rules, which clang (not GCC) reports.
   # Pointer-overflow reports stay recoverable so that fuzz/ubsan.supp can silence the one in RapidJSON;
   # UBSAN_OPTIONS=halt_on_error=1 still stops at every other.
   target_compile_options(kiv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
                                                -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow
-                                               -fno-omit-frame-pointer -Wno-ambiguous-reversed-operator)
+                                               -fno-omit-frame-pointer)
   target_link_options(kiv_options INTERFACE -fsanitize=address,undefined)
 endif()
 

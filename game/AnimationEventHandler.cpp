@@ -78,11 +78,15 @@ AnimationEventHandler::AnimationEventHandler()
     callbacks.emplace("PlayerFootstep", &OnPlayerFootstep);
 }
 
+AnimationEventHandler::~AnimationEventHandler()
+{
+    // A dispatch running on another thread finishes before the table goes.
+    EndSubscriptions();
+}
+
 void AnimationEventHandler::Subscribe()
 {
-    // The listener list is the subscription's only owner; the handler lives as long as the process.
-    Kiv::Event::Subscribe<Kiv::Event::AnimationEvent>(
-        Kiv::EventListener<Kiv::Event::AnimationEvent>(this, &AnimationEventHandler::OnAnimationEvent));
+    SafeListener::Subscribe<Kiv::Event::AnimationEvent>(this, &AnimationEventHandler::OnAnimationEvent);
 }
 
 void AnimationEventHandler::OnAnimationEvent(const Kiv::Event::AnimationEvent& event) const

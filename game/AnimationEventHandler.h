@@ -2,6 +2,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/core/event/SafeListener.h"
 #include "engine/core/events/EngineEvents.h"
 
 class Actor;
@@ -12,14 +13,16 @@ using AnimationEventCallback = void (*)(Actor* actor, const std::string& eventNa
 
 // Gives the animation clips' frame events their meaning in the game: footstep and detection sounds, and the
 // two moments of a crewmate's animation that drive its dialogue and its departure. Keeps no state: the
-// table is filled once and only read afterwards.
-class AnimationEventHandler
+// table is filled once and only read afterwards. Its subscription ends when it goes (a registry that is
+// cleared, as each test's is, destroys it while the animation runtime's list would still name it).
+class AnimationEventHandler : private Kiv::SafeListener
 {
 public:
     // The six frame events the game knows.
     AnimationEventHandler();
+    ~AnimationEventHandler() override;
 
-    // Subscribes OnAnimationEvent for the rest of the process (the handler is a service and outlives it).
+    // Subscribes OnAnimationEvent until the handler is destroyed.
     void Subscribe();
     // Names are matched exactly; an unknown name is ignored.
     void OnAnimationEvent(const Kiv::Event::AnimationEvent& event) const;

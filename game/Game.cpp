@@ -12,6 +12,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
 #include "engine/core/event/Event.h"
+#include "engine/core/input/InputScript.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/render/rive/RiveContext.h"
@@ -26,6 +27,7 @@
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/AnimationEventHandler.h"
+#include "game/FinalStateReport.h"
 #include "game/InputBindings.h"
 #include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
@@ -217,6 +219,12 @@ void Game::Update(float deltaSeconds)
         Kiv::Engine::GetTimer()->GetFrameCount() >= quitAfterFrames)
     {
         KIV_LOG_INFO("Quitting after {} frames", quitAfterFrames);
+        if (std::getenv(Kiv::InputScript::Variable) != nullptr)
+        {
+            const auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
+            KIV_LOG_INFO("{}", DescribeFinalState(IsRunning() ? scene.get() : nullptr,
+                                                  levels != nullptr ? levels->GetCurrentLevelName() : ""));
+        }
         quitAfterFrames = 0;
         stopRequested = true;
     }

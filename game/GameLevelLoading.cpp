@@ -20,6 +20,7 @@
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/LightComponent.h"
 #include "engine/world/components/PhysXCharacterControllerComponent.h"
+#include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "engine/world/physics/GeometryLibrary.h"
@@ -279,7 +280,9 @@ void Game::UnloadLevelPhysics(const std::string& leavingLevelName)
     {
         return;
     }
-    // Cached collision meshes are shared with the bodies that use them: clearing frees none of those.
+    // Cached collision meshes are shared with the bodies that use them: clearing frees none of those. The
+    // bodies' own cache goes too, or every level visited would keep its cooked meshes to the end.
+    RigidBodyComponent::GetMeshCache().Clear();
     if (auto* geometry = Kiv::ServiceRegistry::Get<Kiv::GeometryLibrary>())
     {
         geometry->Clear();

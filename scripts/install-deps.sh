@@ -20,12 +20,13 @@ packages=(
   libimgui-dev libstb-dev
   nlohmann-json3-dev rapidjson-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang-14
 )
 
-# The fuzz build (scripts/run-fuzzers.sh) also needs clang with its libFuzzer and sanitizer runtimes and
-# the symbolizer; the test build does not.
+# The test command compiles the game with clang as well (clang-14 above); the fuzz build
+# (scripts/run-fuzzers.sh) also needs clang's libFuzzer and sanitizer runtimes and the symbolizer.
 if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang-14 libclang-rt-14-dev llvm-14)
+  packages+=(libclang-rt-14-dev llvm-14)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
-# (warnings are errors), runs them all, then builds and runs the threading tests under ThreadSanitizer.
+# (warnings are errors), compiles the game's libraries with clang, runs every test, then builds and runs the
+# threading tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,6 +17,15 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/sc
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_BUILD_TESTS=ON >/dev/null
 cmake --build build/asan -j "$jobs"
+
+# Clang reports what GCC does not (a member hiding an overloaded virtual function, among others), and the
+# fuzz build uses clang: the game and gameplay sources are compiled with it too, warnings as errors. Only
+# their object files are built (the libraries' targets would build the whole engine first).
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_BUILD_TESTS=OFF >/dev/null
+mapfile -t clang_objects < <(ninja -C build/clang -t targets all |
+  grep -E '^game/(gameplay/)?CMakeFiles/kiv_(game|gameplay)\.dir/[^ ]*\.o:' | cut -d: -f1)
+ninja -C build/clang -j "$jobs" "${clang_objects[@]}"
+
 # LeakSanitizer's own tracer now and then crashes at exit on a loaded machine ("Tracer caught signal 11")
 # after every test in the program passed; a test fails the run only when it fails twice in a row.
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
@@ -134,6 +137,16 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
     if (!environment)
     {
         return false;
+    }
+    // Test runs only; a value that cannot be used throws, and start-up ends with the exception report.
+    inputScript = InputScript::FromEnvironment();
+    if (const char* fixed = std::getenv(FixedFrameTimeVariable))
+    {
+        fixedFrameTime = std::stof(fixed);
+        if (!(fixedFrameTime > 0.0f))
+        {
+            throw std::invalid_argument(std::string(FixedFrameTimeVariable) + " must be above 0");
+        }
     }
     InstallWorldAudioHooks();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
@@ -302,12 +315,23 @@ void Engine::RunFrame()
     if (quitRequested)
     {
         isRunning = false;
+        // The level ends before the program does, however the quit came (the interface, a closed window, a
+        // termination signal): its loader joined, its scene with its scripts' workers gone. Left running,
+        // those workers would reach services that the exit destroys.
+        if (environment)
+        {
+            environment->Quit();
+        }
         // The GL context belongs to SDL: the renderer lets go of it before SDL shuts down.
         GraphicsEngine::GetInstance().Shutdown();
         SDL_Quit();
         return;
     }
 
+    if (inputScript)
+    {
+        inputScript->Push(timer->GetFrameCount() + 1, SDL_GetWindowID(window->GetHandle()));
+    }
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
@@ -315,7 +339,14 @@ void Engine::RunFrame()
         HandleEvent(event);
     }
 
-    timer->Update();
+    if (fixedFrameTime > 0.0f)
+    {
+        timer->Advance(fixedFrameTime);
+    }
+    else
+    {
+        timer->Update();
+    }
     const float deltaSeconds = timer->GetDeltaTime();
     commandList->ReleaseRecorded();
 
@@ -377,7 +408,8 @@ void Engine::HandleEvent(const SDL_Event& event)
     switch (event.type)
     {
         case SDL_QUIT:
-            isRunning = false;
+            // The frame ends as usual; the next one ends the level and the loop.
+            quitRequested = true;
             return;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_RESIZED)

@@ -6,6 +6,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/PhysicsStepClock.h"
 #include "engine/core/Timer.h"
+#include "engine/core/input/InputScript.h"
 #include "engine/core/window/Window.h"
 
 union SDL_Event;
@@ -25,6 +26,9 @@ public:
     // Physics tolerances in centimetres: typical length and typical speed (one second of gravity).
     static constexpr float PhysicsToleranceLength = 100.0f;
     static constexpr float PhysicsToleranceSpeed = 981.0f;
+    // Test runs only: every frame lasts this many seconds (a decimal number above 0), so that a run does
+    // the same on a fast and on a slow machine.
+    static constexpr const char* FixedFrameTimeVariable = "KIV_FIXED_FRAME_TIME";
 
     static Engine& GetInstance();
     // The engine's timer, or null when no engine exists; never creates the engine.
@@ -36,7 +40,8 @@ public:
     // Starts SDL, the window, the services, the renderer and the environment, in that order. False (and
     // nothing undone) when a required step fails.
     bool Initialize(Internal::WM::WindowProcedure procedure, bool materialTracking);
-    // Runs frames until the window closes or a quit was requested; returns 0.
+    // Runs frames until the window closes or a quit was requested, then ends the environment's level;
+    // returns 0.
     int Run();
     // One iteration of the loop (the benchmark drives frames one by one).
     void RunFrame();
@@ -73,5 +78,8 @@ private:
     bool debugMouseVisible = false;
     bool resizePending = false;
     PhysicsStepClock physicsClock;
+    // Test runs only (see InputScript and FixedFrameTimeVariable).
+    std::unique_ptr<InputScript> inputScript;
+    float fixedFrameTime = 0.0f;
 };
 }  // namespace Kiv

@@ -10,6 +10,7 @@ struct CameraInputState;
 class CameraAssistComponent : public Component
 {
 public:
+    using Component::Update;  // the frame update stays callable beside the camera rig's one below
     explicit CameraAssistComponent(Actor* owner);
     ~CameraAssistComponent() override;
 

@@ -9,6 +9,7 @@ struct CameraInputState;
 class CameraFreeComponent : public Component
 {
 public:
+    using Component::Update;  // the frame update stays callable beside the camera rig's one below
     explicit CameraFreeComponent(Actor* owner);
     ~CameraFreeComponent() override;
 

@@ -9,6 +9,7 @@ class PlayerStateComponent;
 class PlayerAbilityComponent : public Component
 {
 public:
+    using Component::Init;  // the record overload stays callable beside the one below
     explicit PlayerAbilityComponent(Actor* owner);
     ~PlayerAbilityComponent() override;
 

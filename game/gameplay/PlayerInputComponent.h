@@ -9,6 +9,7 @@
 class PlayerInputComponent : public Component, private Kiv::SafeListener
 {
 public:
+    using Component::Init;  // the record overload stays callable beside the one below
     explicit PlayerInputComponent(Actor* owner);
     ~PlayerInputComponent() override;
 

@@ -23,6 +23,7 @@ struct PlayDialogue;
 class ShipComponent : public Component, public Kiv::SafeListener
 {
 public:
+    using Component::Init;  // the record overload stays callable beside the one below
     static constexpr float ArmDistance = 2000.0f;
     static constexpr float SinkDepth = 1450.0f;
 

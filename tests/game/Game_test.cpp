@@ -126,6 +126,43 @@ TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
     EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
 }
 
+// Closing the window (SDL turns a termination request into the same quit event) while a level's scripts play
+// or while a level loads ends the level before the program: the loader joined, the scripts' workers stopped
+// with their scene. A worker left running would post to the script runtime after the exit destroyed it,
+// which the sanitizers report (exit 134).
+TEST(Game, ClosingTheWindowEndsTheLevelFirst)
+{
+    struct Case
+    {
+        std::string name;
+        std::string waitFor;  // the log line after which the window is closed
+        std::chrono::milliseconds after;
+    };
+    const std::vector<Case> cases = {
+        // Logged by start-up before the first level loads on the main thread.
+        {"during-load", "Sounds: ", std::chrono::milliseconds(0)},
+        // The level's Timeline and Delay workers are running by then.
+        {"scripts-playing", "Level lv02 running", std::chrono::milliseconds(3000)},
+    };
+    for (const Case& c : cases)
+    {
+        bool seen = false;
+        const ProgramRun run =
+            RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels/lv02").string()},
+                       Headless, Scratch("close-" + c.name),
+                       [&](pid_t pid, const fs::path& output)
+                       {
+                           seen = WaitForText(output, c.waitFor, std::chrono::seconds(300));
+                           std::this_thread::sleep_for(c.after);
+                           kill(pid, SIGTERM);
+                       });
+        EXPECT_TRUE(seen) << c.name << run.standardOutput;
+        EXPECT_EQ(run.exitCode, 0) << c.name << run.standardOutput << run.standardError;
+        EXPECT_NE(run.standardOutput.find("Game started in level lv02"), std::string::npos) << c.name;
+        EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << c.name;
+    }
+}
+
 TEST(Game, RunsInAnXServerWindow)
 {
     if (!fs::exists("/usr/bin/xvfb-run"))

@@ -261,6 +261,9 @@ TEST_F(EngineListeners, DroppedFilesReachTheEnvironmentAndQuitStopsTheLoop)
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     engine.HandleEvent(quit);
+    // A closed window asks for the same ending as the interface's quit: the loop ends at the next frame,
+    // after the environment's level.
+    EXPECT_TRUE(engine.IsQuitRequested());
     EXPECT_FALSE(engine.IsRunning());
     engine.SetEnvironment(nullptr);
 }

@@ -149,18 +149,21 @@ TEST_F(AnimationEvents, CrewmateMomentsAreRaisedForEveryListenerEvenWithoutSound
     EXPECT_EQ(flights, 1);
 }
 
-TEST_F(AnimationEvents, SubscribedHandlerHearsTheAnimationRuntimeInOrder)
+TEST_F(AnimationEvents, SubscribedHandlerHearsTheAnimationRuntimeUntilItGoes)
 {
-    // A subscription lasts for the process: the handler that subscribes lives as long.
-    static PassiveHandler::AnimationEventHandler subscribed;
-    static bool once = (subscribed.Subscribe(), true);
-    ASSERT_TRUE(once);
+    {
+        PassiveHandler::AnimationEventHandler subscribed;
+        subscribed.Subscribe();
+        Kiv::Event::Dispatch(Kiv::Event::AnimationEvent{&enemy, "EnemyFootstep"});
+        Kiv::Event::Dispatch(Kiv::Event::AnimationEvent{&enemy, "EnemyCowardFootstep"});
+        const std::vector<Played> played = TakePlayed();
+        ASSERT_EQ(played.size(), 2u);
+        EXPECT_EQ(played[0].soundId, 30u);
+        EXPECT_EQ(played[1].soundId, 26u);
+    }
+    // The handler is gone: the runtime's events reach nothing (a subscription left behind would call
+    // into freed memory).
     Kiv::Event::Dispatch(Kiv::Event::AnimationEvent{&enemy, "EnemyFootstep"});
-    Kiv::Event::Dispatch(Kiv::Event::AnimationEvent{&enemy, "EnemyCowardFootstep"});
-    const std::vector<Played> played = TakePlayed();
-    ASSERT_EQ(played.size(), 2u);
-    EXPECT_EQ(played[0].soundId, 30u);
-    EXPECT_EQ(played[1].soundId, 26u);
-    EXPECT_EQ(subscribed.GetCallbacks().size(), 6u);
+    EXPECT_TRUE(TakePlayed().empty());
 }
 }  // namespace

@@ -19,7 +19,9 @@
 #include "engine/world/SceneProvider.h"
 #include "engine/world/TagQueryService.h"
 #include "engine/world/TagRegistry.h"
+#include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/LevelManager.h"
+#include "engine/world/physics/GeometryLibrary.h"
 #include "game/AnimationEventHandler.h"
 #include "game/Game.h"
 #include "game/gameplay/DialogueController.h"
@@ -154,6 +156,34 @@ TEST(GameFrames, AQuitRequestWinsOverALoadRequestInTheSameFrame)
     EXPECT_TRUE(Kiv::Engine::GetInstance().IsQuitRequested());
     EXPECT_TRUE(game.loadRequested) << "the load was never started";
     EXPECT_FALSE(game.IsLoadInFlight());
+}
+
+// Cooked collision meshes of the level left behind go with it: both caches (the bodies' and the gameplay
+// code's) are empty when the next level loads, so a long play does not keep every level's meshes.
+TEST(GameFrames, ALevelChangeEmptiesBothCookedMeshCaches)
+{
+    GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
+    Game game;
+    ASSERT_TRUE(game.Init());
+    const std::vector<CommonUtilities::Vector3<float>> cube = {
+        {-50, -50, -50}, {50, -50, -50}, {-50, 50, -50}, {50, 50, -50},
+        {-50, -50, 50},  {50, -50, 50},  {-50, 50, 50},  {50, 50, 50},
+    };
+    Kiv::GeometryLibrary& bodies = RigidBodyComponent::GetMeshCache();
+    auto* gameplay = Kiv::ServiceRegistry::Get<Kiv::GeometryLibrary>();
+    ASSERT_NE(gameplay, nullptr);
+    ASSERT_NE(bodies.GetConvexMesh("LeftBehind", cube), nullptr);
+    ASSERT_NE(gameplay->GetConvexMesh("LeftBehind", cube), nullptr);
+
+    game.RequestLevelLoad(false);
+    int updates = 0;
+    do
+    {
+        game.Update(0.016f);
+    } while ((game.IsLoadInFlight() || !game.IsRunning()) && ++updates < 100000);
+    ASSERT_TRUE(game.IsRunning());
+    EXPECT_EQ(bodies.Size(), 0u);
+    EXPECT_EQ(gameplay->Size(), 0u);
 }
 
 TEST(GameCamera, SetActiveCameraMovesTheCurrentCameraTag)

@@ -376,5 +376,9 @@ TEST_F(InterfaceFlow, TheWindowModeOptionMeansFullScreen)
         << "windowed was requested (the toggle turns it into full screen)";
     SetBoolValue(option, true);
     EXPECT_FALSE(graphics.ToggleFullscreen()) << "full screen was requested";
+    // The renderer is the process's: it is left windowed with nothing pending, as the next test expects.
+    graphics.SetFullscreen(false);
+    graphics.ApplyWindowMode();
+    EXPECT_TRUE(graphics.IsWindowed());
 }
 }  // namespace

@@ -1,0 +1,195 @@
+#include "engine/core/input/InputScript.h"
+
+#include <SDL_keyboard.h>
+#include <SDL_mouse.h>
+
+#include <SDL_timer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace Kiv
+{
+namespace
+{
+[[noreturn]] void Refuse(std::size_t lineNumber, const std::string& line)
+{
+    throw std::runtime_error("input script line " + std::to_string(lineNumber) + ": \"" + line + "\"");
+}
+
+bool ReadState(std::istringstream& words, bool& down)
+{
+    std::string state;
+    words >> state;
+    down = state == "down";
+    return down || state == "up";
+}
+
+bool ReadButton(std::istringstream& words, std::uint8_t& button)
+{
+    std::string name;
+    words >> name;
+    if (name == "left")
+        button = SDL_BUTTON_LEFT;
+    else if (name == "middle")
+        button = SDL_BUTTON_MIDDLE;
+    else if (name == "right")
+        button = SDL_BUTTON_RIGHT;
+    else
+        return false;
+    return true;
+}
+
+// Nothing may follow the last word.
+bool AtEnd(std::istringstream& words)
+{
+    std::string rest;
+    return !words.fail() && !(words >> rest);
+}
+}  // namespace
+
+std::unique_ptr<InputScript> InputScript::FromEnvironment()
+{
+    const char* path = std::getenv(Variable);
+    if (path == nullptr)
+    {
+        return nullptr;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        throw std::runtime_error(std::string("input script cannot be read: ") + path);
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Parse(text.str());
+}
+
+std::unique_ptr<InputScript> InputScript::Parse(const std::string& text)
+{
+    auto script = std::make_unique<InputScript>();
+    std::istringstream lines(text);
+    std::string line;
+    std::size_t lineNumber = 0;
+    while (std::getline(lines, line))
+    {
+        ++lineNumber;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+        {
+            continue;
+        }
+        std::istringstream words(line);
+        Entry entry;
+        std::string kind;
+        long long frame = 0;
+        if (!(words >> frame >> kind) || frame < 1)
+        {
+            Refuse(lineNumber, line);
+        }
+        entry.frame = static_cast<std::uint64_t>(frame);
+        SDL_Event& event = entry.event;
+        bool down = false;
+        if (kind == "key")
+        {
+            std::string name;
+            if (!ReadState(words, down) || !(words >> name) || !AtEnd(words))
+            {
+                Refuse(lineNumber, line);
+            }
+            const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+            if (key == SDLK_UNKNOWN)
+            {
+                Refuse(lineNumber, line);
+            }
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        }
+        else if (kind == "button")
+        {
+            std::uint8_t button = 0;
+            int x = 0;
+            int y = 0;
+            if (!ReadState(words, down) || !ReadButton(words, button) || !(words >> x >> y) || !AtEnd(words))
+            {
+                Refuse(lineNumber, line);
+            }
+            event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.button.button = button;
+            event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        else if (kind == "motion")
+        {
+            int values[4] = {};
+            if (!(words >> values[0] >> values[1] >> values[2] >> values[3]) || !AtEnd(words))
+            {
+                Refuse(lineNumber, line);
+            }
+            event.type = SDL_MOUSEMOTION;
+            event.motion.x = values[0];
+            event.motion.y = values[1];
+            event.motion.xrel = values[2];
+            event.motion.yrel = values[3];
+        }
+        else if (kind == "quit")
+        {
+            if (!AtEnd(words))
+            {
+                Refuse(lineNumber, line);
+            }
+            event.type = SDL_QUIT;
+        }
+        else
+        {
+            Refuse(lineNumber, line);
+        }
+        script->events.push_back(entry);
+    }
+    std::stable_sort(script->events.begin(), script->events.end(),
+                     [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
+    return script;
+}
+
+std::size_t InputScript::Push(std::uint64_t frame, std::uint32_t windowId)
+{
+    while (next < events.size() && events[next].frame < frame)
+    {
+        ++next;  // a frame already run (cannot happen when called every frame)
+    }
+    std::size_t pushed = 0;
+    for (; next < events.size() && events[next].frame == frame; ++next)
+    {
+        SDL_Event event = events[next].event;
+        switch (event.type)
+        {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                event.key.windowID = windowId;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                event.button.windowID = windowId;
+                break;
+            case SDL_MOUSEMOTION:
+                event.motion.windowID = windowId;
+                break;
+            default:
+                break;
+        }
+        event.common.timestamp = SDL_GetTicks();
+        if (SDL_PushEvent(&event) == 1)
+        {
+            ++pushed;
+        }
+    }
+    return pushed;
+}
+}  // namespace Kiv

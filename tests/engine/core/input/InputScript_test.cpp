@@ -1,0 +1,102 @@
+#include "engine/core/input/InputScript.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/engine/core/SdlTestSupport.h"
+
+namespace
+{
+// Takes every event waiting in SDL's queue.
+std::vector<SDL_Event> Drain()
+{
+    std::vector<SDL_Event> events;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        events.push_back(event);
+    }
+    return events;
+}
+
+TEST(InputScript, LinesThatAreNotAnEventAreRefusedWithTheirNumber)
+{
+    struct Case
+    {
+        const char* text;
+        const char* line;  // the refused line's number as the message names it
+    };
+    const std::vector<Case> cases = {
+        {"0 key down Escape", "line 1"},          // frames count from 1
+        {"\n# c\n3 key press Escape", "line 3"},  // neither down nor up
+        {"3 key down NoSuchKey", "line 1"},
+        {"3 key down Escape extra", "line 1"},
+        {"3 button down thumb 1 2", "line 1"},
+        {"3 button up left 1", "line 1"},
+        {"3 motion 1 2 3", "line 1"},
+        {"3 quit now", "line 1"},
+        {"3 wheel 1", "line 1"},
+        {"frame key down Escape", "line 1"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            Kiv::InputScript::Parse(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(c.line), std::string::npos) << error.what();
+        }
+    }
+}
+
+// The events reach SDL's queue at their frame, in the file's order within a frame, addressed to the window.
+TEST(InputScript, EventsArePushedToSdlsQueueAtTheirFrame)
+{
+    StartSdlVideoForTests();
+    Drain();
+    const auto script = Kiv::InputScript::Parse(
+        "# comment\n"
+        "\n"
+        "4 key up Escape\n"
+        "2 key down Escape\n"
+        "4 button down right 30 40\n"
+        "4 motion 10 20 -3 5\n"
+        "6 quit\n");
+    ASSERT_EQ(script->GetEventCount(), 5u);
+    EXPECT_EQ(script->Push(1, 7), 0u);
+    EXPECT_TRUE(Drain().empty());
+
+    EXPECT_EQ(script->Push(2, 7), 1u);
+    std::vector<SDL_Event> events = Drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, SDL_KEYDOWN);
+    EXPECT_EQ(events[0].key.keysym.sym, SDLK_ESCAPE);
+    EXPECT_EQ(events[0].key.keysym.scancode, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(events[0].key.windowID, 7u);
+
+    EXPECT_EQ(script->Push(3, 7), 0u);
+    EXPECT_EQ(script->Push(4, 7), 3u);
+    events = Drain();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, SDL_KEYUP);
+    EXPECT_EQ(events[1].type, SDL_MOUSEBUTTONDOWN);
+    EXPECT_EQ(events[1].button.button, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(events[1].button.x, 30);
+    EXPECT_EQ(events[1].button.y, 40);
+    EXPECT_EQ(events[2].type, SDL_MOUSEMOTION);
+    EXPECT_EQ(events[2].motion.x, 10);
+    EXPECT_EQ(events[2].motion.yrel, 5);
+    EXPECT_EQ(events[2].motion.xrel, -3);
+    EXPECT_EQ(events[2].motion.windowID, 7u);
+
+    // A skipped frame loses its events rather than sending them late.
+    EXPECT_EQ(script->Push(7, 7), 0u);
+    EXPECT_TRUE(Drain().empty());
+}
+}  // namespace
