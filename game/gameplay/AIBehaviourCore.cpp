@@ -8,3 +8,8 @@ void AIBehaviourCore::LoadBehaviourTree(std::int32_t kind)
 {
     behaviourKind = kind;
 }
+
+void AIBehaviourCore::Kill(bool, float, float, float)
+{
+    dead = true;
+}

@@ -3,3 +3,8 @@
 ChestComponent::ChestComponent(Actor* owner) : Component(owner) {}
 
 ChestComponent::~ChestComponent() = default;
+
+void ChestComponent::Break()
+{
+    broken = true;
+}

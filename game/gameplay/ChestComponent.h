@@ -12,6 +12,9 @@ public:
     explicit ChestComponent(Actor* owner);
     ~ChestComponent() override;
 
+    // Opens the chest: it releases what it holds and leaves the physics queries.
+    void Break();
+
     float fadeTimer = FadeStartSeconds;
     bool broken = false;
     bool fading = false;
