@@ -109,7 +109,8 @@ void ChargeAbility::HitTest(PlayerStateComponent& state, Actor& player)
     const Vec3 position = AbilityScene::Position(player);
     const Vec3 forward = AbilityScene::Forward(player);
     SweepQuery sweep;
-    sweep.origin = {position.x + forward.x * SweepAhead, position.y + SweepUp, position.z + forward.z * SweepAhead};
+    sweep.origin = {position.x + forward.x * SweepAhead, position.y + SweepUp,
+                    position.z + forward.z * SweepAhead};
     sweep.direction = forward;
     sweep.distance = SweepLength;
     sweep.shapeKind = 0;
@@ -166,8 +167,9 @@ bool ChargeAbility::WallTest(PlayerStateComponent* state, Actor& player)
     const Vec3 diagonal = AbilityScene::Direction({}, forward + AbilityScene::Right(player));
     RaycastQuery ray{{position.x, position.y + WallRayUp, position.z}, diagonal, WallRayLength, &player, 0};
     QueryHit hit;
-    if (!ray.Raycast(hit, StaticAndDynamic) || player.GetComponent<PhysXPlayerControllerComponent>() == nullptr ||
-        hit.actor == nullptr || !hit.actor->isStatic)
+    if (!ray.Raycast(hit, StaticAndDynamic) ||
+        player.GetComponent<PhysXPlayerControllerComponent>() == nullptr || hit.actor == nullptr ||
+        !hit.actor->isStatic)
     {
         return false;
     }

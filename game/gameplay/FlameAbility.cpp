@@ -143,7 +143,8 @@ void FlameAbility::ConeHitTest(Actor& player)
     CommonUtilities::Quaternion<float> rotation;
     CommonUtilities::Matrix4x4<float>::Decompose(player.transform, scale, rotation, translation);
     SweepQuery sweep;
-    sweep.origin = {position.x + forward.x * ConeAhead, position.y + ConeUp, position.z + forward.z * ConeAhead};
+    sweep.origin = {position.x + forward.x * ConeAhead, position.y + ConeUp,
+                    position.z + forward.z * ConeAhead};
     sweep.direction = forward;
     sweep.distance = ConeSweepLength;
     sweep.shapeKind = ConvexShape;

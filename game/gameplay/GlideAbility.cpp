@@ -42,8 +42,8 @@ bool GlideAbility::CanActivate(const AbilityContext& context)
     }
     const PlayerInputState& input = *context.input;
     const PlayerStateComponent& state = *context.state;
-    if (!(unlocked || input.unlockGlide) || state.HasActiveAbility(AbilityKind::Charge) || !input.jumpPressed ||
-        !state.current.airborne)
+    if (!(unlocked || input.unlockGlide) || state.HasActiveAbility(AbilityKind::Charge) ||
+        !input.jumpPressed || !state.current.airborne)
     {
         return false;
     }

@@ -46,7 +46,8 @@ void PlayerAbilityComponent::Init(PlayerStateComponent* stateComponent,
     standard.push_back(std::make_unique<ChargeAbility>());
     auto glide = std::make_unique<GlideAbility>();
     const Kiv::LevelManager* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
-    if (levels != nullptr && static_cast<std::uint32_t>(levels->GetCurrentLevelIndex()) > LastLevelWithoutGlide)
+    if (levels != nullptr &&
+        static_cast<std::uint32_t>(levels->GetCurrentLevelIndex()) > LastLevelWithoutGlide)
     {
         glide->SetUnlocked(true);
     }
@@ -109,16 +110,15 @@ void PlayerAbilityComponent::ActivationPass(const AbilityContext& context)
     for (const std::unique_ptr<PlayerAbility>& candidate : abilities)
     {
         const AbilityKind kind = candidate->GetKind();
-        const bool sameKindListed = std::any_of(active.begin(), active.end(), [kind](const PlayerAbility* a) {
-            return a->GetKind() == kind;
-        });
+        const bool sameKindListed = std::any_of(
+            active.begin(), active.end(), [kind](const PlayerAbility* a) { return a->GetKind() == kind; });
         if (sameKindListed || !candidate->CanActivate(context))
         {
             continue;
         }
-        const bool tolerated = std::all_of(active.begin(), active.end(), [&](const PlayerAbility* running) {
-            return candidate->CanRunWith(*running);
-        });
+        const bool tolerated =
+            std::all_of(active.begin(), active.end(),
+                        [&](const PlayerAbility* running) { return candidate->CanRunWith(*running); });
         if (!tolerated)
         {
             continue;

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelManager.h"
 #include "game/gameplay/CameraControllerComponent.h"
 #include "game/gameplay/PlayerAbility.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
+#include "game/gameplay/PlayerInputComponent.h"
+#include "game/gameplay/PlayerMovementComponent.h"
 #include "game/gameplay/PlayerStateComponent.h"
 
 namespace
@@ -41,7 +49,9 @@ public:
     bool CanActivate(const AbilityContext& context) override
     {
         Write(std::string("?") + Letter(kind) +
-              (context.state->current.activeKinds.empty() ? "" : ":" + Letters(context.state->current.activeKinds)));
+              (context.state->current.activeKinds.empty()
+                   ? ""
+                   : ":" + Letters(context.state->current.activeKinds)));
         return wants;
     }
     bool CanRunWith(const PlayerAbility& running) const override
@@ -98,8 +108,9 @@ struct Arena
         std::vector<std::unique_ptr<PlayerAbility>> scripted;
         // The compatibility the real abilities answer: the glide and the flame will not start beside a
         // charge; the charge starts beside either.
-        for (const auto& [kind, refuses] : {std::pair{AbilityKind::Charge, "C"}, std::pair{AbilityKind::Glide, "GC"},
-                                            std::pair{AbilityKind::Flame, "FC"}})
+        for (const auto& [kind, refuses] :
+             {std::pair{AbilityKind::Charge, "C"}, std::pair{AbilityKind::Glide, "GC"},
+              std::pair{AbilityKind::Flame, "FC"}})
         {
             auto ability = std::make_unique<ScriptedAbility>(kind, log);
             ability->refuses = refuses;
@@ -180,15 +191,18 @@ TEST(AbilityArbitration, FramesFollowTheFixedOrderOfThePass)
         {
             for (ScriptedAbility* ability : arena.script)
             {
-                ability->wants = std::string(frame.wants).find(Letter(ability->GetKind())) != std::string::npos;
-                ability->endsItself = std::string(frame.ends).find(Letter(ability->GetKind())) != std::string::npos;
+                ability->wants =
+                    std::string(frame.wants).find(Letter(ability->GetKind())) != std::string::npos;
+                ability->endsItself =
+                    std::string(frame.ends).find(Letter(ability->GetKind())) != std::string::npos;
             }
             arena.camera->SetMode(frame.cinematic ? CameraMode::Cinematic : CameraMode::Orbit);
             arena.log.clear();
             arena.abilities->Update(1.0f / 60.0f);
             ++number;
             EXPECT_EQ(arena.log, frame.log) << c.what << ", frame " << number;
-            EXPECT_EQ(Letters(arena.state->current.activeKinds), frame.published) << c.what << ", frame " << number;
+            EXPECT_EQ(Letters(arena.state->current.activeKinds), frame.published)
+                << c.what << ", frame " << number;
             std::vector<AbilityKind> running;
             for (const PlayerAbility* ability : arena.abilities->GetActive())
             {
@@ -222,5 +236,47 @@ TEST(AbilityArbitration, DeactivateAllStopsTheRunningInActivationOrder)
     EXPECT_EQ(Letter(all[0]->GetKind()), 'C');
     EXPECT_EQ(Letter(all[1]->GetKind()), 'G');
     EXPECT_EQ(Letter(all[2]->GetKind()), 'F');
+}
+}  // namespace
+
+namespace
+{
+TEST(AbilityArbitration, InitCreatesChargeGlideFlameWithTheGlideUnlockedFromTheFourthLevel)
+{
+    const std::filesystem::path savedRoot = EngineAssetRoot;
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kiv_ability_levels_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "Configuration");
+    std::ofstream(root / "Configuration" / "Levels.json")
+        << R"({"Levels": ["lvmenu", "lvhub", "lv02", "lv03", "lv04"], "DebugStartIndex": 0})";
+    EngineAssetRoot = root;
+    ASSERT_TRUE(LevelLoader::Get().LoadLevelList());
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::LevelManager>());
+    for (const std::int32_t index : {0, 2, 3, 4})
+    {
+        Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->SetLevelIndex(index);
+        ASSERT_EQ(Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(), index);
+        Actor player;
+        auto* state = player.AddComponent<PlayerStateComponent>();
+        auto* movement = player.AddComponent<PlayerMovementComponent>();
+        auto* input = player.AddComponent<PlayerInputComponent>();
+        auto* abilities = player.AddComponent<PlayerAbilityComponent>();
+        abilities->Init(state, movement, input);
+        const std::vector<PlayerAbility*> all = abilities->GetAbilities();
+        ASSERT_EQ(all.size(), 3u);
+        const std::string expected[] = {"C", "G", "F"};
+        for (std::size_t i = 0; i < all.size(); ++i)
+        {
+            EXPECT_EQ(std::string(1, Letter(all[i]->GetKind())), expected[i]) << index;
+            EXPECT_FALSE(all[i]->IsActive()) << index;
+        }
+        EXPECT_TRUE(all[0]->IsUnlocked());
+        EXPECT_EQ(all[1]->IsUnlocked(), index > 2) << index;
+        EXPECT_TRUE(all[2]->IsUnlocked());
+    }
+    Kiv::ServiceRegistry::Clear();
+    EngineAssetRoot = savedRoot;
+    LevelLoader::Get().LoadLevelList();
+    std::filesystem::remove_all(root);
 }
 }  // namespace
