@@ -131,7 +131,7 @@ struct Arena
     std::vector<ScriptedAbility*> script;  // charge, glide, flame
 };
 
-struct Frame
+struct Step
 {
     const char* wants;  // kinds whose CanActivate answers yes this frame
     const char* ends;   // kinds that end themselves in their update
@@ -147,7 +147,7 @@ TEST(AbilityArbitration, FramesFollowTheFixedOrderOfThePass)
     {
         const char* what;
         const char* extraRefusal;  // "" or a candidate and a running kind added to the usual refusals
-        std::vector<Frame> frames;
+        std::vector<Step> frames;
     } cases[] = {
         {"charge and flame in one frame: creation order wins, the flame is refused by the live list",
          "",
@@ -187,7 +187,7 @@ TEST(AbilityArbitration, FramesFollowTheFixedOrderOfThePass)
             arena.Script(c.extraRefusal[0]).refuses += c.extraRefusal[1];
         }
         int number = 0;
-        for (const Frame& frame : c.frames)
+        for (const Step& frame : c.frames)
         {
             for (ScriptedAbility* ability : arena.script)
             {

@@ -1,124 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <memory>
 #include <vector>
 
-#include "../../engine/world/physics/PhysicsTestSupport.h"
-#include "engine/core/ServiceRegistry.h"
+#include "AbilityWorld.h"
 #include "engine/world/Actor.h"
-#include "engine/world/Scene.h"
-#include "engine/world/SceneProvider.h"
 #include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/CameraAssistComponent.h"
 #include "game/gameplay/ChestComponent.h"
-#include "game/gameplay/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
-#include "game/gameplay/PlayerInputComponent.h"
-#include "game/gameplay/PlayerMovementComponent.h"
+#include "game/gameplay/PlayerInputState.h"
 #include "game/gameplay/PlayerStateComponent.h"
 
 namespace
 {
-using PhysicsTest::Mat;
-using PhysicsTest::Vec3;
-
-constexpr float Frame = 1.0f / 60.0f;
-
-// A yaw about the vertical axis as rows: right, up, forward, position.
-Mat Yawed(float degrees, const Vec3& position)
-{
-    const float a = degrees * 0.017453292f;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    return Mat(
-        std::array<float, 16>{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, position.x, position.y, position.z, 1});
-}
-
-// The player on a triangle-mesh floor at the origin, facing +z, with its components as the level spawner
-// adds them; the camera with its assist; everything in a real Bullet world.
-class ChargeWorld : public PhysicsTest::PhysicsWorld
-{
-protected:
-    void SetUp() override
-    {
-        PhysicsWorld::SetUp();
-        scene = std::make_unique<Scene>();
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
-        Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = scene.get();
-        AddMeshFloor(0.0f, 2000.0f, PhysicsTest::MakeActor(5));
-        player = Tag(new Actor(), "player");
-        player->isStatic = false;
-        state = player->AddComponent<PlayerStateComponent>();
-        abilities = player->AddComponent<PlayerAbilityComponent>();
-        auto* movement = player->AddComponent<PlayerMovementComponent>();
-        player->AddComponent<PhysXPlayerControllerComponent>();
-        auto* inputComponent = player->AddComponent<PlayerInputComponent>();
-        input = &inputComponent->GetState();
-        abilities->Init(state, movement, inputComponent);
-        Actor* camera = Tag(new Actor(), "camera");
-        assist = camera->AddComponent<CameraAssistComponent>();
-    }
-
-    void TearDown() override
-    {
-        scene.reset();
-        PhysicsWorld::TearDown();
-    }
-
-    Actor* Tag(Actor* actor, const char* tag)
-    {
-        scene->AddActor(actor);
-        scene->AddActorToTag(tag, actor);
-        actor->AddTag(tag);
-        return actor;
-    }
-
-    // An enemy capsule standing on the floor at (x, z).
-    AIBehaviourCore* Enemy(float x, float z)
-    {
-        Actor* enemy = PhysicsTest::MakeActor(3);
-        enemy->AddTag("enemy");
-        enemy->isStatic = false;
-        enemy->transform = Mat::CreateTranslation({x, 0, z});
-        scene->AddActorToTag("enemy", enemy);
-        EXPECT_NE(AddCapsule({x, 0, z}, enemy), nullptr);
-        return enemy->AddComponent<AIBehaviourCore>();
-    }
-
-    ChestComponent* Chest(float x, float z)
-    {
-        Actor* chest = PhysicsTest::MakeActor(5);
-        chest->AddTag("chest");
-        chest->isStatic = false;
-        chest->transform = Mat::CreateTranslation({x, 40, z});
-        scene->AddActorToTag("chest", chest);
-        AddBox(PhysXActorType::Kinematic, {x, 40, z}, {40, 40, 40}, chest);
-        return chest->AddComponent<ChestComponent>();
-    }
-
-    // One frame with the charge key held since chargeSeconds.
-    void ChargeFrame(float chargeSeconds)
-    {
-        input->chargeHeld = true;
-        state->chargeTime = chargeSeconds;
-        abilities->Update(Frame);
-    }
-    // The frame that starts the charge, then one in which it runs.
-    void Charge(float chargeSeconds)
-    {
-        ChargeFrame(0.0f);
-        ChargeFrame(chargeSeconds);
-    }
-
-    std::unique_ptr<Scene> scene;
-    Actor* player = nullptr;
-    PlayerStateComponent* state = nullptr;
-    PlayerAbilityComponent* abilities = nullptr;
-    PlayerInputState* input = nullptr;
-    CameraAssistComponent* assist = nullptr;
-};
+using namespace AbilityTest;
+using ChargeWorld = AbilityWorld;
 
 TEST_F(ChargeWorld, BuiltUpChargeDefeatsEveryEnemyInTheSweepAndBreaksTheChestEarlierItBonks)
 {
