@@ -8,5 +8,4 @@ class PhysXPlayerControllerComponent : public PhysXCharacterControllerComponent
 public:
     explicit PhysXPlayerControllerComponent(Actor* owner);
     ~PhysXPlayerControllerComponent() override;
-    float GetAirTime() const { return 0.0f; }
 };

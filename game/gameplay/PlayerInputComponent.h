@@ -1,6 +1,5 @@
 #pragma once
 #include "engine/world/Component.h"
-#include "game/gameplay/PlayerInputState.h"
 
 // The player's input state; its listeners come with the gameplay layer.
 class PlayerInputComponent : public Component
@@ -13,10 +12,7 @@ public:
     // component's Init. Subscribing the input listeners comes with the player's input state.
     void Init();
     bool IsInitialised() const { return initialised; }
-    const PlayerInputState& GetState() const { return state; }
-    PlayerInputState& GetState() { return state; }
 
 private:
     bool initialised = false;
-    PlayerInputState state;
 };

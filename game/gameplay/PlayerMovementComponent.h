@@ -7,7 +7,4 @@ class PlayerMovementComponent : public Component
 public:
     explicit PlayerMovementComponent(Actor* owner);
     ~PlayerMovementComponent() override;
-    void StartCharge() {}
-    void RestoreGravity() {}
-    float coyoteTime = 0.35f;
 };

@@ -55,8 +55,6 @@ public:
 
     void SetAirborne(bool airborne) { current.airborne = airborne; }
     void SetStatus(PlayerStatus status, float seconds);
-    void SetMovementState(PlayerMovementState state) { current.movementState = state; }
-    void SetKnockback(const CommonUtilities::Vector3<float>& direction) { current.knockback = true; current.knockbackDirection = direction; }
 
     const PlayerStateRecord& GetCurrent() const { return current; }
     // Airborne now and not in the previous frame.
@@ -66,5 +64,4 @@ public:
 
     PlayerStateRecord current;
     PlayerStateRecord previous;
-    float chargeTime = 0.0f;
 };
