@@ -34,7 +34,7 @@ const std::string Effect = "AttackParticlesVFX";
 const std::string Socket = "fireStarter";
 const std::string RunStop = "IsRunStop";
 
-InheritedVelocity EffectVelocity(const Actor& player)
+InheritedVelocity EffectVelocity(Actor& player)
 {
     const auto* controller = player.GetComponent<PhysXPlayerControllerComponent>();
     const Vec3 velocity = controller != nullptr ? controller->GetVelocity() : Vec3{};
