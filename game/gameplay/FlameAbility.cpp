@@ -1,6 +1,5 @@
 #include "game/gameplay/FlameAbility.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "engine/assets/AssetRoots.h"
@@ -32,6 +31,7 @@ const std::string EnemyTag = "enemy";
 const std::string ChestTag = "chest";
 const std::string Effect = "AttackParticlesVFX";
 const std::string Socket = "fireStarter";
+const std::string SocketKey = "fireStarter_socket";
 const std::string RunStop = "IsRunStop";
 
 InheritedVelocity EffectVelocity(Actor& player)
@@ -68,16 +68,12 @@ void FlameAbility::Activate(const AbilityContext&)
         Kiv::VFXManager* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>();
         if (effect == nullptr && effects != nullptr)
         {
-            try
-            {
-                const Vec3 noOffset;
-                effect = effects->Spawn(Effect, &animator->GetSocketTransform(Socket), &noOffset, true);
-            }
-            catch (const std::out_of_range&)
-            {
-                // A skeleton without the hand socket shows no flame; the attack still burns.
-                effect = nullptr;
-            }
+            // A model without the hand socket shows the flame at the player instead of failing.
+            const CommonUtilities::Matrix4x4<float>& at = animator->GetSkeleton().sockets.contains(SocketKey)
+                                                              ? animator->GetSocketTransform(Socket)
+                                                              : player->transform;
+            const Vec3 noOffset;
+            effect = effects->Spawn(Effect, &at, &noOffset, true);
             if (effect != nullptr)
             {
                 effect->SetInheritedVelocity(velocity);
