@@ -214,4 +214,31 @@ TEST_F(PlayerAbilities, NoGlideWhileLocked)
     EXPECT_FALSE(state->HasActiveAbility(AbilityKind::Glide));
     EXPECT_FALSE(Has(TakeSounds(), GlideSound));
 }
+
+TEST_F(PlayerAbilities, AJumpPressJustOffALedgeIsTheCoyoteJumpNotAGlide)
+{
+    UnlockGlide();
+    AddLedge(300.0f, -500.0f, 60.0f);
+    player->transform.SetPosition({0.0f, 300.0f, 0.0f});
+    controller->SetFootPosition({0.0f, 300.0f, 0.0f});
+    Frames(10);
+    ASSERT_FALSE(state->current.airborne);
+    Press(SDL_SCANCODE_W);
+    for (int frames = 0; frames < 120 && !state->current.airborne; ++frames)
+    {
+        Frame();
+    }
+    ASSERT_TRUE(state->current.airborne) << "walked off the edge";
+    Press(SDL_SCANCODE_SPACE);
+    Frame();
+    EXPECT_FALSE(state->HasActiveAbility(AbilityKind::Glide));
+    Frame();
+    EXPECT_GT(controller->GetVelocity().y, 0.0f) << "the press was the coyote jump";
+    // Still rising, a new press glides.
+    Release(SDL_SCANCODE_SPACE);
+    Frame();
+    Press(SDL_SCANCODE_SPACE);
+    Frame();
+    EXPECT_TRUE(state->HasActiveAbility(AbilityKind::Glide));
+}
 }  // namespace
