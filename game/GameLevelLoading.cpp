@@ -26,7 +26,7 @@
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/Game.h"
 #include "game/LevelTotals.h"
-#include "game/NotYetBuilt.h"
+#include "game/gameplay/CraterComponent.h"
 #include "game/gameplay/PlayerAbility.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
 #include "game/progress/CheckpointManager.h"
@@ -489,5 +489,8 @@ void Game::SelectSunLight()
 
 void Game::MoveCraterIntoPlace(Actor& crater)
 {
-    GameNotYetBuilt::Call("CraterComponent::MoveIntoPlace", nullptr, &crater);
+    if (auto* component = crater.GetComponent<CraterComponent>())
+    {
+        component->MoveIntoPlace();
+    }
 }

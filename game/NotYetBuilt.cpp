@@ -1,30 +1,9 @@
 #include "game/NotYetBuilt.h"
 
-#include <atomic>
-#include <utility>
-
 namespace GameNotYetBuilt
 {
-namespace
-{
-std::atomic<GameplayCallRecorder> gameplayRecorder{nullptr};
-}  // namespace
-
 const float* EnemyDeathTimer(Actor&)
 {
     return nullptr;
-}
-
-void SetGameplayCallRecorder(GameplayCallRecorder recorder)
-{
-    gameplayRecorder.store(recorder);
-}
-
-void Call(std::string what, Component* target, Actor* actor, std::vector<float> values)
-{
-    if (const GameplayCallRecorder recorder = gameplayRecorder.load())
-    {
-        recorder(GameplayCall{std::move(what), target, actor, std::move(values)});
-    }
 }
 }  // namespace GameNotYetBuilt
