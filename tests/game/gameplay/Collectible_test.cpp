@@ -19,6 +19,7 @@
 #include "game/gameplay/GlideCollectibleComponent.h"
 #include "game/gameplay/PlayerAbility.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
+#include "game/gameplay/PlayerStateComponent.h"
 #include "tests/game/gameplay/LevelObjectsWorld.h"
 
 namespace
@@ -274,8 +275,9 @@ TEST_F(CollectibleTest, GlideUnlockIsACollectibleWithTheGlideId)
     collectibles->AssignCollectibleIds(scene.get());
     EXPECT_EQ(unlock.GetComponent<Collectible>()->id, Kiv::CollectibleManager::GlideUnlockId);
     Actor& player = SpawnPlayer({100.0f, 0.0f, 0.0f});
-    auto* abilities = player.GetComponent<PlayerAbilityComponent>();
-    ASSERT_NE(abilities, nullptr);
+    // The player's abilities as the spawner gives them (this world's player has only its capsule).
+    auto* abilities = player.AddComponent<PlayerAbilityComponent>();
+    abilities->Init(player.AddComponent<PlayerStateComponent>(), nullptr, nullptr);
     PlayerAbility* glide = abilities->GetAbilities().at(1);
     ASSERT_EQ(glide->GetKind(), AbilityKind::Glide);
     EXPECT_FALSE(glide->IsUnlocked());
