@@ -15,7 +15,6 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/rive/RiveScene.h"
-#include "game/NotYetBuilt.h"
 
 class Actor;
 class MeshComponent;

@@ -3,7 +3,6 @@
 #include "engine/world/Scene.h"
 #include "engine/world/components/CameraComponent.h"
 #include "game/Game.h"
-#include "game/NotYetBuilt.h"
 #include "game/gameplay/CameraAssistComponent.h"
 #include "game/gameplay/CameraCinematicComponent.h"
 #include "game/gameplay/CameraCollisionComponent.h"

@@ -27,8 +27,8 @@
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/Game.h"
 #include "game/LevelTotals.h"
-#include "game/NotYetBuilt.h"
 #include "game/gameplay/CraterComponent.h"
+#include "game/gameplay/PlayerAbility.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
 #include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
@@ -351,10 +351,16 @@ void Game::LoadLevel(const LevelLoadRequest& request)
         checkpoints->RegisterCheckpoints(levelName, scene.get());
         checkpointIndex = checkpoints->GetCheckpointIndex(levelName);
     }
-    if (collectibles != nullptr && collectibles->glideUnlocked && playerActor != nullptr)
+    auto* abilities = playerActor != nullptr ? playerActor->GetComponent<PlayerAbilityComponent>() : nullptr;
+    if (collectibles != nullptr && collectibles->glideUnlocked && abilities != nullptr)
     {
-        GameNotYetBuilt::Call("PlayerAbilityComponent::UnlockGlide",
-                              playerActor->GetComponent<PlayerAbilityComponent>());
+        for (PlayerAbility* ability : abilities->GetAbilities())
+        {
+            if (ability->GetKind() == AbilityKind::Glide)
+            {
+                ability->SetUnlocked(true);
+            }
+        }
     }
 
     // 11: the camera actor, owned by the scene.

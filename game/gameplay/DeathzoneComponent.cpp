@@ -11,6 +11,7 @@
 #include "engine/world/CollisionInfo.h"
 #include "engine/world/Scene.h"
 #include "engine/world/level/LevelManager.h"
+#include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/CameraOrbitComponent.h"
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/PlayerStateComponent.h"
@@ -20,6 +21,7 @@ namespace
 {
 const std::string PlayerTag = "player";
 const std::string CameraTag = "camera";
+const std::string EnemyTag = "enemy";
 constexpr std::int32_t HubLevelIndex = 1;
 
 CameraOrbitComponent* OrbitCamera()
@@ -42,6 +44,13 @@ void DeathzoneComponent::OnCollisionEnter(const CollisionInfo& info)
     if (info.other->HasTag(PlayerTag))
     {
         BeginRespawn();
+    }
+    else if (info.other->HasTag(EnemyTag))
+    {
+        if (auto* brain = info.other->GetComponent<AIBehaviourCore>())
+        {
+            brain->Kill(false, 0.0f, 0.0f, 0.0f);
+        }
     }
 }
 

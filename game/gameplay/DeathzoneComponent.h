@@ -3,8 +3,9 @@
 
 #include "engine/world/Component.h"
 
-// A kill volume. A player who falls in sees the orbit camera hold still while the screen closes in a circle;
-// two seconds after the fall the player is back at the last checkpoint with one health point less.
+// A kill volume. An enemy that touches it dies; a player who falls in sees the orbit camera hold still while
+// the screen closes in a circle; two seconds after the fall the player is back at the last checkpoint with
+// one health point less.
 class DeathzoneComponent : public Component
 {
 public:

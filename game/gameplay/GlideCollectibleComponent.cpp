@@ -8,13 +8,27 @@
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
+#include "game/gameplay/PlayerAbility.h"
+#include "game/gameplay/PlayerAbilityComponent.h"
 
 namespace
 {
-// Sets the unlocked flag of the player's first glide ability; false when the player has none. The player's
-// ability list comes with the abilities; until then a player has no glide to unlock.
-bool UnlockGlide(Actor&)
+// Sets the unlocked flag of the player's first glide ability; false when the player has none.
+bool UnlockGlide(Actor& player)
 {
+    auto* abilities = player.GetComponent<PlayerAbilityComponent>();
+    if (abilities == nullptr)
+    {
+        return false;
+    }
+    for (PlayerAbility* ability : abilities->GetAbilities())
+    {
+        if (ability->GetKind() == AbilityKind::Glide)
+        {
+            ability->SetUnlocked(true);
+            return true;
+        }
+    }
     return false;
 }
 }  // namespace

@@ -21,6 +21,8 @@
 #include "game/gameplay/Collectible.h"
 #include "game/gameplay/CrewmateComponent.h"
 #include "game/gameplay/CrewmatePodComponent.h"
+#include "game/gameplay/PlayerAbility.h"
+#include "game/gameplay/PlayerAbilityComponent.h"
 #include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
@@ -212,5 +214,32 @@ TEST_F(LevelProgress, ARestartInTheLevelUsesTheCheckpointReached)
     ASSERT_NE(game.playerActor, nullptr);
     EXPECT_EQ(game.playerActor->transform.GetPosition().x, 123.0f);
     EXPECT_EQ(game.playerActor->transform.GetPosition().z, -67.0f);
+}
+
+TEST_F(LevelProgress, TheGlideUnlockTakenReachesThePlayerOfTheNextLoad)
+{
+    // lv02 is below the index from which the glide comes with the level.
+    const auto glideUnlocked = [this]
+    {
+        auto* abilities = game.playerActor->GetComponent<PlayerAbilityComponent>();
+        for (const PlayerAbility* ability : abilities->GetAbilities())
+        {
+            if (ability->GetKind() == AbilityKind::Glide)
+            {
+                return ability->IsUnlocked();
+            }
+        }
+        ADD_FAILURE() << "no glide ability";
+        return false;
+    };
+    ASSERT_TRUE(LoadLv02());
+    ASSERT_NE(game.playerActor, nullptr);
+    EXPECT_FALSE(glideUnlocked());
+    Kiv::ServiceRegistry::Get<Kiv::CollectibleManager>()->AddCollected("lv02", 999);
+    ASSERT_TRUE(LoadLv02());
+    EXPECT_TRUE(glideUnlocked());
+    Kiv::Event::Dispatch(GameEvent::StartGame{});
+    ASSERT_TRUE(LoadLv02());
+    EXPECT_FALSE(glideUnlocked()) << "a new game starts without it";
 }
 }  // namespace

@@ -17,6 +17,9 @@
 #include "game/gameplay/ChestComponent.h"
 #include "game/gameplay/DebugPanelRegistry.h"
 #include "game/gameplay/GlideCollectibleComponent.h"
+#include "game/gameplay/PlayerAbility.h"
+#include "game/gameplay/PlayerAbilityComponent.h"
+#include "game/gameplay/PlayerStateComponent.h"
 #include "tests/game/gameplay/LevelObjectsWorld.h"
 
 namespace
@@ -271,11 +274,18 @@ TEST_F(CollectibleTest, GlideUnlockIsACollectibleWithTheGlideId)
     EXPECT_NE(dynamic_cast<GlideCollectibleComponent*>(unlock.GetComponent<Collectible>()), nullptr);
     collectibles->AssignCollectibleIds(scene.get());
     EXPECT_EQ(unlock.GetComponent<Collectible>()->id, Kiv::CollectibleManager::GlideUnlockId);
-    SpawnPlayer({100.0f, 0.0f, 0.0f});
+    Actor& player = SpawnPlayer({100.0f, 0.0f, 0.0f});
+    // The player's abilities as the spawner gives them (this world's player has only its capsule).
+    auto* abilities = player.AddComponent<PlayerAbilityComponent>();
+    abilities->Init(player.AddComponent<PlayerStateComponent>(), nullptr, nullptr);
+    PlayerAbility* glide = abilities->GetAbilities().at(1);
+    ASSERT_EQ(glide->GetKind(), AbilityKind::Glide);
+    EXPECT_FALSE(glide->IsUnlocked());
     Frame(20);
     EXPECT_TRUE(unlock.GetComponent<Collectible>()->collected);
     EXPECT_TRUE(collectibles->glideUnlocked);
     EXPECT_EQ(collectibles->collectedTotal, 0);
+    EXPECT_TRUE(glide->IsUnlocked()) << "the pickup unlocks the player's glide";
 }
 
 // The "Values" panel is the last collectible's; only that one withdraws it, so the registry never keeps

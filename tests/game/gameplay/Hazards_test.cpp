@@ -9,8 +9,10 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/events/RiveEvents.h"
 #include "engine/world/Actor.h"
+#include "engine/world/CollisionInfo.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
+#include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/CameraControllerComponent.h"
 #include "game/gameplay/DeathzoneComponent.h"
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
@@ -29,9 +31,9 @@ std::string Record(const std::string& archetype, const Vec3& at, const std::stri
                    const std::string& components)
 {
     std::ostringstream text;
-    text << R"({"Name": "Hazard", "Archetype": ")" << archetype << R"(", "Transform": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, )"
-         << at.z << ", " << at.x << ", " << at.y << R"(, 1], "Tags": )" << tags << R"(, "Components": )" << components
-         << "}";
+    text << R"({"Name": "Hazard", "Archetype": ")" << archetype
+         << R"(", "Transform": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, )" << at.z << ", " << at.x << ", " << at.y
+         << R"(, 1], "Tags": )" << tags << R"(, "Components": )" << components << "}";
     return text.str();
 }
 
@@ -51,10 +53,11 @@ protected:
     // A kill volume 400 on a side centred at the position.
     Actor& AddDeathzone(const Vec3& at)
     {
-        return SpawnActorJson(Record("TriggerBox", at, R"(["deathzone"])",
-                                     R"([{"Name": "Body", "TypeID": -1, "CustomType": "PhysX_C", "Properties": [)"
-                                     R"({"Name": "ActorType", "Value": "Trigger"}, {"Name": "PhysicsGeometryType", "Value": "Box"},)"
-                                     R"( {"Name": "BoxSize", "Value": {"x": 200, "y": 200, "z": 200}}]}])"));
+        return SpawnActorJson(Record(
+            "TriggerBox", at, R"(["deathzone"])",
+            R"([{"Name": "Body", "TypeID": -1, "CustomType": "PhysX_C", "Properties": [)"
+            R"({"Name": "ActorType", "Value": "Trigger"}, {"Name": "PhysicsGeometryType", "Value": "Box"},)"
+            R"( {"Name": "BoxSize", "Value": {"x": 200, "y": 200, "z": 200}}]}])"));
     }
 
     // A restart transform at the position, facing +x.
@@ -91,7 +94,8 @@ TEST_F(Hazards, FallIntoAKillVolumeRespawnsAtTheCheckpointWithOneHealthLess)
         bool respawned;
     };
     int frame = 0;
-    for (const Row& row : {Row{55, false, false}, Row{65, true, false}, Row{118, true, false}, Row{125, true, true}})
+    for (const Row& row :
+         {Row{55, false, false}, Row{65, true, false}, Row{118, true, false}, Row{125, true, true}})
     {
         Frames(row.frame - frame);
         frame = row.frame;
@@ -152,6 +156,29 @@ TEST_F(Hazards, HubFallRespawnsAtTheHubTransformOnceAHubCheckpointIsReached)
     }
 }
 
+// An enemy that touches a kill volume dies where it is (no knock-back); other actors leave it alone.
+TEST_F(Hazards, AKillVolumeDefeatsAnEnemyThatTouchesIt)
+{
+    Actor& zone = AddDeathzone({0.0f, -2000.0f, 0.0f});
+    Actor& enemy = AddBox({0.0f, -2000.0f, 0.0f}, {50.0f, 50.0f, 50.0f}, {"enemy"});
+    Actor& crate = AddBox({0.0f, -2000.0f, 0.0f}, {50.0f, 50.0f, 50.0f}, {"chest"});
+    auto* brain = enemy.AddComponent<AIBehaviourCore>();
+    auto* crateBrain = crate.AddComponent<AIBehaviourCore>();
+    auto* deathzone = zone.GetComponent<DeathzoneComponent>();
+    ASSERT_NE(deathzone, nullptr);
+
+    CollisionInfo touch;
+    touch.other = &crate;
+    deathzone->OnCollisionEnter(touch);
+    EXPECT_FALSE(crateBrain->IsDead());
+    EXPECT_FALSE(deathzone->respawning);
+
+    touch.other = &enemy;
+    deathzone->OnCollisionEnter(touch);
+    EXPECT_TRUE(brain->IsDead());
+    EXPECT_FALSE(deathzone->respawning);
+}
+
 // A spike hurts a player within 100 of it while it is in view: once, then again each time the damage
 // window ends. Out of view its update does not run and it hurts nobody.
 TEST_F(Hazards, SpikeHurtsOnlyWhileInView)
@@ -180,9 +207,10 @@ TEST_F(Hazards, SpikeHurtsOnlyWhileInView)
         {
             cameraController->SetMode(CameraMode::Orbit);
         }
-        Actor& spike = SpawnActorJson(Record("StaticMeshActor", {0.0f, 50.0f, 60.0f}, R"(["spike"])",
-                                             R"([{"Name": "Mesh", "TypeID": 1, "Mesh": "Cube", )"
-                                             R"("ContentPath": "/Engine/BasicShapes/Cube", "Materials": ["M_Default"]}])"));
+        Actor& spike = SpawnActorJson(
+            Record("StaticMeshActor", {0.0f, 50.0f, 60.0f}, R"(["spike"])",
+                   R"([{"Name": "Mesh", "TypeID": 1, "Mesh": "Cube", )"
+                   R"("ContentPath": "/Engine/BasicShapes/Cube", "Materials": ["M_Default"]}])"));
         controller->SetFootPosition({0.0f, 0.0f, 0.0f});
         Frames(30);
         EXPECT_EQ(state->GetCurrent().health, c.healthAfterOneSecond);

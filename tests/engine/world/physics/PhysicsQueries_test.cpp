@@ -197,6 +197,113 @@ TEST_F(PhysicsQueries, SweepMultipleReportsEveryTouchedShapeSortedWithStartOverl
     EXPECT_EQ(hits[0].actor, near);
 }
 
+TEST_F(PhysicsQueries, ShapesOverlappedAtTheStartAreHitsAtDistanceZero)
+{
+    // A sphere resting in a triangle-mesh floor, a hull inside the crate, a sphere inside a character
+    // capsule.
+    Actor* floor = MakeActor(5);
+    AddMeshFloor(-30.0f, 1000.0f, floor);
+    Actor* walker = MakeActor(1);
+    ASSERT_NE(AddCapsule({0, -30, -300}, walker), nullptr);
+    const auto hull = Physics().CookConvexMesh(std::vector<Vec3>{
+        {-5, -5, -5}, {5, -5, -5}, {-5, 5, -5}, {5, 5, -5}, {-5, -5, 5}, {5, -5, 5}, {-5, 5, 5}, {5, 5, 5}});
+    struct Case
+    {
+        const char* what;
+        std::uint8_t kind;
+        Vec3 origin;
+        float distance;
+        int flags;
+        Actor* expected;
+    } cases[] = {
+        {"sphere in the floor", 0, {0, 0, 0}, 400.0f, 3, floor},
+        {"hull in the crate, swept 1", 3, {100, 0, 0}, 1.0f, 3, crate},
+        {"sphere in a capsule", 0, {0, 60, -300}, 1.0f, 2, walker},
+        {"capsule hidden from a static-only sweep", 0, {0, 60, -300}, 1.0f, 1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SweepQuery sweep;
+        sweep.origin = c.origin;
+        sweep.direction = {1, 0, 0};
+        sweep.distance = c.distance;
+        sweep.shapeKind = c.kind;
+        sweep.radius = 40.0f;
+        sweep.convexMesh = hull.get();
+        QueryHit closest;
+        QueryHit all[8];
+        std::size_t count = 0;
+        const bool hit = sweep.Sweep(closest, c.flags);
+        sweep.SweepMultiple(all, 8, count, c.flags);
+        if (c.expected == nullptr)
+        {
+            EXPECT_TRUE(!hit || closest.actor != walker) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.what;
+        EXPECT_EQ(closest.actor, c.expected) << c.what;
+        EXPECT_EQ(closest.distance, 0.0f) << c.what;
+        ASSERT_GE(count, 1u) << c.what;
+        EXPECT_EQ(all[0].actor, c.expected) << c.what;
+        EXPECT_EQ(all[0].distance, 0.0f) << c.what;
+    }
+
+    // The floor overlapped at the start does not hide what lies ahead: the sweep goes on past it.
+    SweepQuery along;
+    along.direction = {1, 0, 0};
+    along.distance = 400.0f;
+    along.radius = 40.0f;
+    QueryHit hits[8];
+    std::size_t count = 0;
+    ASSERT_TRUE(along.SweepMultiple(hits, 8, count, 3));
+    ASSERT_EQ(count, 3u);
+    const Actor* order[] = {floor, crate, wall};
+    const float distances[] = {0.0f, 50.0f, 150.0f};
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        EXPECT_EQ(hits[i].actor, order[i]) << i;
+        EXPECT_NEAR(hits[i].distance, distances[i], 0.5f) << i;
+    }
+}
+
+TEST_F(PhysicsQueries, ConvexSweepTurnsTheHullByItsRotation)
+{
+    // A hull 60 long on x and 10 thick, swept along +x past the ignored crate at the wall's face at 190.
+    const auto bar = Physics().CookConvexMesh(std::vector<Vec3>{{-30, -5, -5},
+                                                                {30, -5, -5},
+                                                                {-30, 5, -5},
+                                                                {30, 5, -5},
+                                                                {-30, -5, 5},
+                                                                {30, -5, 5},
+                                                                {-30, 5, 5},
+                                                                {30, 5, 5}});
+    const float quarter = 1.5707963f;
+    struct Case
+    {
+        const char* what;
+        float yaw;
+        float expected;
+    } cases[] = {
+        {"lengthwise", 0.0f, 160.0f},
+        {"crosswise", quarter, 185.0f},
+        {"diagonal", quarter / 2.0f, 190.0f - 35.0f / std::sqrt(2.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SweepQuery sweep;
+        sweep.direction = {1, 0, 0};
+        sweep.distance = 500.0f;
+        sweep.shapeKind = 3;
+        sweep.convexMesh = bar.get();
+        sweep.rotation = CommonUtilities::Quaternion<float>::FromAxisAngle({0, 1, 0}, c.yaw);
+        sweep.ignore = crate;
+        QueryHit hit;
+        ASSERT_TRUE(sweep.Sweep(hit, 3)) << c.what;
+        EXPECT_EQ(hit.actor, wall) << c.what;
+        EXPECT_NEAR(hit.distance, c.expected, 0.5f) << c.what;
+    }
+}
+
 TEST_F(PhysicsQueries, QueriesSeeControllersAsDynamicAndIgnoreTheirOwner)
 {
     Actor* walker = MakeActor(1);
