@@ -224,8 +224,11 @@ void GraphicsEngine::RenderDynamicShadows(GraphicsCommandList& list, const Matri
         }
         else
         {
+            // Its own record for the geometry stage too: left at a point light's, the geometry stage would
+            // take this pass for a cube pass and draw the map as six faces.
+            lightRecord = LightBufferRecord();
             UpdateConstantBuffer(list, ConstantBufferSlot::Light, &lightRecord, sizeof(lightRecord),
-                                 ConstantBufferSlot::Light, PS);
+                                 ConstantBufferSlot::Light, GS | PS);
         }
         UpdateConstantBuffer(list, ConstantBufferSlot::Frame, &frameRecord, sizeof(frameRecord),
                              ConstantBufferSlot::Frame, VS | GS | PS);
