@@ -1,6 +1,7 @@
 #include <glad/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/gpu/DeviceCore.h"
@@ -45,11 +46,59 @@ void GlBackend::Flush()
 
 void GlBackend::Execute(const Command* commands, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
+    if (core_->passTimes != nullptr)
     {
-        ExecuteOne(commands[i]);
+        ExecuteTimed(commands, count);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            ExecuteOne(commands[i]);
+        }
     }
     core_->stats.commandsExecuted += count;
+}
+
+void GlBackend::ExecuteTimed(const Command* commands, size_t count)
+{
+    using Clock = std::chrono::steady_clock;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Command& c = commands[i];
+        const bool clear =
+            c.type == CommandType::ClearRenderTargetView || c.type == CommandType::ClearDepthStencilView;
+        const bool work = clear || c.type == CommandType::Draw || c.type == CommandType::DrawInstanced ||
+                          c.type == CommandType::DrawIndexed || c.type == CommandType::DrawIndexedInstanced ||
+                          c.type == CommandType::Dispatch;
+        if (c.type == CommandType::BeginEvent)
+        {
+            timedAnnotations_.emplace_back(static_cast<const char*>(c.data), c.a);
+        }
+        else if (c.type == CommandType::EndEvent && !timedAnnotations_.empty())
+        {
+            timedAnnotations_.pop_back();
+        }
+        else if (c.type == CommandType::SetMarker)
+        {
+            timedMarker_.assign(static_cast<const char*>(c.data), c.a);
+        }
+        if (!work)
+        {
+            ExecuteOne(c);
+            continue;
+        }
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        ExecuteOne(c);
+        glFinish();
+        const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::string key = timedAnnotations_.empty() ? std::string("(frame)") : timedAnnotations_.back();
+        key += clear ? " / clear" : " / " + timedMarker_;
+        PassTime& time = (*core_->passTimes)[key];
+        time.milliseconds += milliseconds;
+        ++time.operations;
+    }
 }
 
 void GlBackend::ExecuteOne(const Command& c)
