@@ -92,7 +92,7 @@ GAME = [
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 # Registration options that Google Benchmark appends to a name.
-OPTION = re.compile(r"/(iterations|min_warmup_time|min_time|repeats|real_time|process_time|threads):[^/]*")
+OPTION = re.compile(r"/(iterations|min_warmup_time|min_time|repeats|threads):[^/]*|/(real_time|manual_time|process_time)(?=/|$)")
 
 
 def base_name(run_name):

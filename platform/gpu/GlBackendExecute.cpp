@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "platform/gpu/DeviceCore.h"
 #include "platform/gpu/FormatTable.h"
@@ -81,7 +82,12 @@ void GlBackend::ExecuteTimed(const Command* commands, size_t count)
         }
         else if (c.type == CommandType::SetMarker)
         {
-            timedMarker_.assign(static_cast<const char*>(c.data), c.a);
+            // The pipeline's name; the markers of its parts ("Set Blend State", ...) follow it.
+            const std::string_view marker(static_cast<const char*>(c.data), c.a);
+            if (marker.substr(0, 4) != "Set ")
+            {
+                timedMarker_.assign(marker);
+            }
         }
         if (!work)
         {
