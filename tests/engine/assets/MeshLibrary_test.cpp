@@ -318,7 +318,7 @@ TEST_F(MeshLibraryTest, SampleModelsWithBoundsAndSkeleton)
 
     const std::shared_ptr<Mesh> player = library.GetMesh((assets / "Meshes/SK_Player.fbx").string());
     ASSERT_NE(player, nullptr);
-    ExpectBounds(*player, {-20, 0, -20, 20, 200, 20});
+    ExpectBounds(*player, {-42, 0, -31, 42, 254, 22});
     const Skeleton& skeleton = *player->GetSkeleton();
     struct Expected
     {

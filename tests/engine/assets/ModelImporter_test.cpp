@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -776,5 +777,267 @@ TEST_F(ModelImporterTest, SampleModelsImport)
     ASSERT_EQ(nav.parts.size(), 1u);
     EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 96u);
     EXPECT_EQ(nav.parts[0].vertices.size(), 120u);  // 11 x 11 grid points but the hole's centre
+}
+
+// The turn between two joint transforms, in degrees (their rotation parts, from the trace of R1 R0^T).
+double TurnDegrees(const CommonUtilities::Matrix4x4<float>& a, const CommonUtilities::Matrix4x4<float>& b)
+{
+    double trace = 0.0;
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            trace += static_cast<double>(a(r, c)) * static_cast<double>(b(r, c));
+        }
+    }
+    return std::acos(std::clamp((trace - 1.0) / 2.0, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+}
+
+// Every sample character: its skeleton and sockets, a skin of a few hundred triangles standing on the floor
+// with every vertex fully weighted, and clips that cover the skeleton, move the limb each one is for and
+// key their event nodes on the frames the clip sets name.
+TEST_F(ModelImporterTest, SampleCharactersAndTheirClipsImport)
+{
+    const fs::path assets = KIV_ASSET_DIR;
+    struct Clip
+    {
+        const char* name;
+        std::uint32_t frames;
+        const char* limb;  // a joint the clip turns at least this far from its first frame
+        double degrees;
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> events;  // node, active frames
+    };
+    struct Character
+    {
+        const char* mesh;
+        std::vector<std::string> joints;
+        std::vector<std::pair<std::string, std::string>> sockets;  // socket, joint
+        std::size_t materials;
+        float height;  // at least
+        std::vector<Clip> clips;
+    };
+    const std::vector<std::string> humanoid = {"Root",  "Hips", "Leg_L", "Leg_R",
+                                               "Spine", "Head", "Arm_L", "Arm_R"};
+    const std::vector<Character> characters = {
+        {"SK_Player",
+         humanoid,
+         {{"thruster_socket", "Spine"},
+          {"speedline_l_socket", "Arm_L"},
+          {"speedline_r_socket", "Arm_R"},
+          {"fireStarter_socket", "Head"}},
+         3,
+         200.0f,
+         {{"Idle", 31, "Arm_L", 2, {{"Footstep_evt", {15}}}},
+          {"Run", 21, "Leg_L", 30, {{"Footstep_evt", {5, 15}}}},
+          {"Jump", 15, "Leg_L", 40, {}},
+          {"Fall", 21, "Arm_L", 8, {}},
+          {"Glide", 21, "Arm_R", 5, {}},
+          {"Attack", 11, "Arm_R", 8, {}},
+          {"TakeDamage", 16, "Spine", 20, {}},
+          {"ChargeWall", 24, "Spine", 20, {}},
+          {"ChargeStart", 10, "Spine", 40, {}},
+          {"Charge", 11, "Leg_L", 40, {}},
+          {"ChargeFall", 11, "Leg_L", 4, {}},
+          {"RunStop", 12, "Leg_L", 30, {}},
+          {"Landing", 8, "Leg_L", 25, {}},
+          {"Death", 30, "Hips", 70, {}}}},
+        {"SK_CH_AttackingEnemy",
+         {"Root", "Body", "Head", "Jaw_L", "Jaw_R", "Leg_FL", "Leg_FR", "Leg_BL", "Leg_BR"},
+         {},
+         3,
+         70.0f,
+         {{"Idle", 31, "Head", 3, {}},
+          {"Walk", 21, "Leg_FL", 20, {{"Step_evt", {5, 15}}}},
+          {"Surprise", 16, "Body", 25, {}},
+          {"Attack", 18, "Jaw_L", 30, {}},
+          {"Death", 30, "Body", 170, {}}}},
+        {"SK_CH_StaticEnemy",
+         {"Root", "Stem1", "Stem2", "Head", "Jaw", "Leaf_L", "Leaf_R"},
+         {},
+         3,
+         140.0f,
+         {{"Idle", 41, "Stem2", 5, {}},
+          {"Walk", 21, "Stem2", 5, {}},
+          {"Surprise", 16, "Jaw", 40, {}},
+          {"Attack", 18, "Stem2", 30, {}},
+          {"Death", 30, "Stem1", 50, {}}}},
+        {"SK_CH_FleeingEnemy",
+         {"Root", "Hips", "Leg_L", "Leg_R", "Body", "Head", "Ear_L", "Ear_R"},
+         {},
+         3,
+         120.0f,
+         {{"Idle", 31, "Head", 5, {}},
+          {"Walk", 21, "Leg_L", 25, {{"Step_evt", {5, 15}}}},
+          {"Surprise", 13, "Body", 20, {}},
+          {"Attack", 15, "Body", 30, {}},
+          {"Death", 21, "Hips", 80, {}}}},
+        {"SK_CH_Crewmate",
+         humanoid,
+         {{"thruster_socket", "Spine"}},
+         3,
+         180.0f,
+         {{"Floating", 41, "Spine", 3, {}},
+          {"WakeUp", 36, "Leg_L", 70, {{"DialogueStart_evt", {30}}}},
+          {"DialogueIdle", 31, "Arm_R", 12, {}},
+          {"FlyAway", 30, "Arm_L", 120, {{"FlyAwayStart_evt", {18}}}},
+          {"Flying", 21, "Arm_L", 5, {}},
+          {"Wave", 31, "Arm_R", 15, {}}}},
+    };
+    for (const Character& character : characters)
+    {
+        SCOPED_TRACE(character.mesh);
+        ModelImportResult model;
+        ASSERT_EQ(ModelImporter::ImportMesh(assets / "Meshes" / (std::string(character.mesh) + ".fbx"), model,
+                                            false, true)
+                      .status,
+                  ModelImportStatus::Success);
+        std::vector<std::string> joints;
+        for (const ImportedJoint& joint : model.skeleton.joints)
+        {
+            joints.push_back(joint.name);
+        }
+        EXPECT_EQ(joints, character.joints);
+        EXPECT_EQ(model.skeleton.sockets.size(), character.sockets.size());
+        for (const auto& [socket, joint] : character.sockets)
+        {
+            ASSERT_TRUE(model.skeleton.sockets.contains(socket)) << socket;
+            EXPECT_EQ(model.skeleton.sockets.at(socket).parent, model.skeleton.jointIndexByName.at(joint))
+                << socket;
+        }
+        EXPECT_EQ(model.materials.size(), character.materials);
+        EXPECT_GE(model.indexCount / 3, 300u);
+        EXPECT_LE(model.indexCount / 3, 2000u);
+        EXPECT_NEAR(model.boundsCorners[1], 0.0f, 2.0f);  // stands on the floor
+        EXPECT_GE(model.boundsCorners[4], character.height);
+        std::set<std::uint32_t> boundJoints;
+        for (const ImportedMeshPart& part : model.parts)
+        {
+            for (const ImportedVertex& v : part.vertices)
+            {
+                EXPECT_NEAR(v.boneWeights[0] + v.boneWeights[1] + v.boneWeights[2] + v.boneWeights[3], 1.0f,
+                            1e-5f);
+                boundJoints.insert(v.boneIds[0]);
+            }
+        }
+        // Every joint below the root carries part of the body.
+        for (std::uint32_t joint = 1; joint < character.joints.size(); ++joint)
+        {
+            EXPECT_TRUE(boundJoints.contains(joint)) << character.joints[joint];
+        }
+
+        for (const Clip& clip : character.clips)
+        {
+            SCOPED_TRACE(clip.name);
+            const fs::path file =
+                assets / "Animations" / (std::string(character.mesh) + "_" + clip.name + ".fbx");
+            AnimationImportResult result;
+            ASSERT_EQ(ModelImporter::ImportAnimation(file, result).status, ModelImportStatus::Success);
+            EXPECT_EQ(result.name, clip.name);
+            ASSERT_EQ(result.frameCount, clip.frames);
+            double turn = 0.0;
+            for (const AnimationImportFrame& frame : result.frames)
+            {
+                EXPECT_EQ(frame.jointLocalTransforms.size(), character.joints.size());
+                turn = std::max(turn, TurnDegrees(frame.jointLocalTransforms.at(clip.limb),
+                                                  result.frames.front().jointLocalTransforms.at(clip.limb)));
+            }
+            EXPECT_GE(turn, clip.degrees) << clip.limb;
+            std::vector<std::string> names;
+            for (const auto& [event, active] : clip.events)
+            {
+                names.push_back(event);
+                std::vector<std::size_t> keyed;
+                for (std::size_t f = 0; f < result.frames.size(); ++f)
+                {
+                    if (result.frames[f].activeEvents.contains(event))
+                    {
+                        keyed.push_back(f);
+                    }
+                }
+                EXPECT_EQ(keyed, active) << event;
+            }
+            EXPECT_EQ(result.eventNames, names);
+        }
+    }
+}
+
+// The static sample models: each a single named mesh with its material slots, standing on the floor at a
+// size that reads as what it is. The three ship pieces share one frame and touch the hull where they are
+// placed together. The flame's cone opens forward from its apex and, placed 100 above the feet, stays
+// clear of the floor, whichever way the player faces.
+TEST_F(ModelImporterTest, SamplePropsImport)
+{
+    const fs::path assets = KIV_ASSET_DIR;
+    struct Case
+    {
+        const char* file;
+        const char* mesh;
+        std::size_t materials;
+        float minHeight;
+        float maxHeight;
+        bool onFloor;  // the engines hang on the hull
+    };
+    const Case cases[] = {
+        {"Meshes/Gameplay/SM_Pod.fbx", "SM_Pod", 2, 180, 220, true},
+        {"Meshes/Gameplay/SM_Pod_Broken.fbx", "CM_Pod_Broken", 2, 50, 100, true},
+        {"Meshes/Gameplay/SM_Ship_Hull.fbx", "SM_Ship_Hull", 2, 200, 400, true},
+        {"Meshes/Gameplay/SM_Ship_Wings.fbx", "SM_Ship_Wings", 2, 100, 250, true},
+        {"Meshes/Gameplay/SM_Ship_Engine.fbx", "SM_Ship_Engine", 3, 180, 400, false},
+    };
+    std::array<float, 6> hull{};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ModelImportResult model;
+        ASSERT_EQ(ModelImporter::ImportMesh(assets / c.file, model, false, true).status,
+                  ModelImportStatus::Success);
+        std::set<std::string> names;
+        for (const ImportedMeshPart& part : model.parts)
+        {
+            names.insert(part.name);
+        }
+        EXPECT_EQ(names, std::set<std::string>{c.mesh});
+        EXPECT_EQ(model.parts.size(), c.materials);  // one part per material slot
+        EXPECT_EQ(model.materials.size(), c.materials);
+        EXPECT_TRUE(model.skeleton.joints.empty());
+        EXPECT_GE(model.indexCount / 3, 50u);
+        EXPECT_GT(model.boundsCorners[4], c.minHeight);
+        EXPECT_LT(model.boundsCorners[4], c.maxHeight);
+        // On the floor; the crashed ship sits a little way into the ground.
+        if (c.onFloor)
+        {
+            EXPECT_LT(model.boundsCorners[1], 1.0f);
+            EXPECT_GT(model.boundsCorners[1], -60.0f);
+        }
+        if (std::string(c.mesh) == "SM_Ship_Hull")
+        {
+            hull = model.boundsCorners;
+        }
+        else if (std::string(c.mesh).starts_with("SM_Ship_"))
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_LT(model.boundsCorners[axis], hull[axis + 3]) << axis;
+                EXPECT_GT(model.boundsCorners[axis + 3], hull[axis]) << axis;
+            }
+        }
+    }
+
+    ModelImportResult cone;
+    ASSERT_EQ(
+        ModelImporter::ImportMesh(assets / "Meshes/TestMeshes/VFX_Test_Cone2.fbx", cone, false, true).status,
+        ModelImportStatus::Success);
+    ASSERT_EQ(cone.parts.size(), 1u);
+    float radius = 0.0f;
+    for (const ImportedVertex& v : cone.parts[0].vertices)
+    {
+        radius = std::max(radius, std::hypot(v.position[0], v.position[1]));
+    }
+    EXPECT_NEAR(radius, 40.0f, 2.0f);
+    EXPECT_NEAR(cone.boundsCorners[2], 0.0f, 1e-3f);  // the apex at the origin
+    EXPECT_GE(cone.boundsCorners[5], 60.0f);          // opening along the forward axis
+    EXPECT_LE(cone.boundsCorners[5], 80.0f);
+    // Turning about the vertical leaves heights alone: 100 up, no point reaches the floor.
+    EXPECT_GT(100.0f + cone.boundsCorners[1], 0.0f);
 }
 }  // namespace

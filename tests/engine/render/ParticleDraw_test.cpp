@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -168,9 +169,20 @@ TEST_F(ParticleDraw, TheSamplePoolsBuildAndPlay)
     library.LoadDefaults();
     Kiv::VFXManager manager;
     manager.LoadConfig();
-    const std::pair<const char*, std::size_t> pools[] = {
-        {"Sparks", 3},         {"CollectiblePickupVFX", 4}, {"LandDustVFX", 4},       {"SmallerWalkVFX", 6},
-        {"GlideRibbonVFX", 2}, {"AttackParticlesVFX", 2},   {"BiggerThrusterVFX", 1}, {"PodVFX", 2}};
+    const std::pair<const char*, std::size_t> pools[] = {{"Sparks", 3},
+                                                         {"CollectiblePickupVFX", 4},
+                                                         {"LandDustVFX", 4},
+                                                         {"SmallerWalkVFX", 6},
+                                                         {"GlideRibbonVFX", 2},
+                                                         {"AttackParticlesVFX", 2},
+                                                         {"BiggerThrusterVFX", 1},
+                                                         {"PodVFX", 2},
+                                                         {"JumpVFX", 3},
+                                                         {"WalkVFX", 4},
+                                                         {"ThrusterVFX", 1},
+                                                         {"ChargeAbilityVFX", 1},
+                                                         {"StunnedVFX", 1},
+                                                         {"HitVFX", 2}};
     EXPECT_EQ(manager.GetPools().size(), std::size(pools));
     for (const auto& [name, count] : pools)
     {
@@ -190,6 +202,24 @@ TEST_F(ParticleDraw, TheSamplePoolsBuildAndPlay)
         }
     }
     EXPECT_NE(manager.FindPool("PodVFX")->actors.front()->GetParticleSystems()[1], nullptr);
+
+    // Every particle pool, spawned where gameplay spawns it, has particles out a third of a second later.
+    Matrix feet;
+    for (const auto& [name, count] : pools)
+    {
+        if (std::string_view(name) == "GlideRibbonVFX")
+        {
+            continue;  // a ribbon lays points only as it moves; below
+        }
+        Kiv::VFXActor* effect = manager.Spawn(name, &feet, nullptr, true);
+        ASSERT_NE(effect, nullptr) << name;
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            manager.Update(1.0f / 60.0f);
+        }
+        EXPECT_GT(effect->GetParticleSystems()[0]->component->GetEmitter(0)->GetVertexCount(), 0u) << name;
+        manager.ResetAll();
+    }
 
     Matrix glider;
     Kiv::VFXActor* ribbon = manager.Spawn("GlideRibbonVFX", &glider, nullptr, true);

@@ -1,0 +1,120 @@
+"""Static models: the crewmate pod whole and broken open, the crashed ship in three pieces, and the flame
+ability's sweep cone."""
+
+import os
+
+from fbxwriter import Scene
+from figure import Figure
+import shapes
+
+# The flame's sweep shape: apex at the origin, opening along +Z (the player's forward), so that placed
+# 100 above the player's feet it stays clear of the floor.
+CONE_LENGTH = 70
+CONE_RADIUS = 40
+
+
+def _write(path, name, figure):
+    scene = Scene()
+    figure.build(scene, name)
+    scene.write(path)
+
+
+def pod():
+    """A capsule standing on a flared base: a shell with ribs, a dome, a window on its front and a beacon."""
+    figure = Figure(["M_Pod", "M_PodGlass"])
+    shell, glass = 0, 1
+    figure.add(shapes.frustum(12, 62, 52, 0, 24), shell)
+    figure.add(shapes.frustum(12, 50, 50, 22, 138), shell)
+    figure.add(shapes.place(shapes.ellipsoid((50, 46, 50), 12, 8), (0, 138, 0)), shell)
+    figure.add(shapes.place(shapes.ellipsoid((30, 42, 10), 10, 6), (0, 96, 44)), glass)
+    for x, z in ((54, 0), (-54, 0), (0, -54)):
+        figure.add(shapes.solid_box((x - 4, 10, z - 4), (x + 4, 150, z + 4)), shell)
+    for angle in (0, 120, 240):
+        figure.add(shapes.place(shapes.solid_box((-4, 0, 48), (4, 40, 78)), rotation=(0, angle + 60, 0)), shell)
+    figure.add(shapes.frustum(8, 4, 4, 180, 196), shell)
+    figure.add(shapes.place(shapes.ellipsoid((8, 8, 8), 8, 5), (0, 200, 0)), glass)
+    return figure
+
+
+def broken_pod():
+    """An opened pod: the base with the shell's lower rim torn into shards, and scattered leaves around it.
+    Slot 0 is the leaves, slot 1 the pod's outer shell, as the game gives the two materials."""
+    figure = Figure(["MI_Leaf_Deffered", "MI_PodOuter_Deffered"])
+    leaf, shell = 0, 1
+    figure.add(shapes.frustum(12, 62, 52, 0, 24), shell)
+    heights = [52, 30, 68, 40, 24, 58, 36, 74, 28, 46]
+    for i, height in enumerate(heights):
+        angle = 36 * i
+        figure.add(shapes.place(shapes.solid_box((-14, 0, -3), (14, height, 3)), (0, 20, 0),
+                                (-12 - (i % 3) * 6, angle, 0)), shell)
+    for i, (x, z) in enumerate(((80, 20), (-70, 50), (30, -85), (-60, -60), (95, -40))):
+        figure.add(shapes.place(shapes.ellipsoid((16, 2, 8), 6, 3), (x, 2, z), (0, 40 * i, 0)), leaf)
+    return figure
+
+
+# The ship lies tilted nose down and rolled, as it crashed; every piece shares this pose so the three
+# files fit together when they are placed at the same transform.
+SHIP_TILT = (-6, 0, 7)
+SHIP_SINK = 20
+
+
+def _tilted(solid):
+    return shapes.place(shapes.place(solid, rotation=SHIP_TILT), (0, -SHIP_SINK, 0))
+
+
+def ship_hull():
+    figure = Figure(["M_Ship", "M_ShipGlass"])
+    metal, glass = 0, 1
+    figure.add(_tilted(shapes.place(shapes.ellipsoid((130, 110, 430), 14, 9), (0, 130, 0))), metal)
+    figure.add(_tilted(shapes.place(shapes.ellipsoid((72, 52, 130), 12, 6), (0, 212, 170))), glass)
+    figure.add(_tilted(shapes.place(shapes.frustum(10, 40, 0, 0, 90), (0, 125, 420), (90, 0, 0))), metal)
+    figure.add(_tilted(shapes.solid_box((-140, 120, -120), (140, 136, 140))), metal)
+    return figure
+
+
+def ship_wings():
+    figure = Figure(["M_Ship", "M_ShipDark"])
+    metal, dark = 0, 1
+    # The left wing whole, swept back; the right one snapped off short and bent down.
+    left = [(-110, -200), (-110, 90), (-540, -110), (-540, -190)]
+    figure.add(_tilted(shapes.prism(left, 116, 136)), metal)
+    figure.add(_tilted(shapes.prism([(-500, -125), (-540, -112), (-540, -190), (-500, -190)], 112, 140)), dark)
+    right = [(110, -200), (110, 90), (330, -40), (330, -190)]
+    figure.add(_tilted(shapes.place(shapes.prism(right, -10, 10), (110, 126, 0), (0, 0, -14))), metal)
+    # The broken tip lies on the ground beside the ship.
+    tip = [(0, -70), (0, 60), (150, -20), (150, -75)]
+    figure.add(shapes.place(shapes.prism(tip, 0, 16), (560, 0, 120), (0, 35, 8)), metal)
+    figure.add(shapes.place(shapes.prism([(110, -60), (150, -20), (150, -75), (110, -75)], 0, 18), (560, 0, 120),
+                            (0, 35, 8)), dark)
+    return figure
+
+
+def ship_engine():
+    figure = Figure(["M_Ship", "M_ShipDark", "M_ShipGlow"])
+    metal, dark, glow = 0, 1, 2
+    for x in (-95, 95):
+        figure.add(_tilted(shapes.place(shapes.frustum(12, 52, 58, 0, 170), (x, 150, -440), (90, 0, 0))), metal)
+        figure.add(_tilted(shapes.place(shapes.frustum(12, 40, 50, -40, 0), (x, 150, -440), (90, 0, 0))), dark)
+        figure.add(_tilted(shapes.place(shapes.ellipsoid((36, 36, 6), 12, 4), (x, 150, -478))), glow)
+        figure.add(_tilted(shapes.solid_box((x - 10 if x > 0 else 0, 140, -380),
+                                            (0 if x > 0 else x + 10, 160, -300))), dark)
+    # A tail fin standing on the back of the hull: its outline is (height, z), turned upright.
+    fin = [(150, -460), (150, -300), (300, -420), (300, -470)]
+    figure.add(_tilted(shapes.place(shapes.prism(fin, -8, 8), rotation=(0, 0, 90))), dark)
+    return figure
+
+
+def cone():
+    figure = Figure(["M_Default"])
+    figure.add(shapes.place(shapes.frustum(12, 0, CONE_RADIUS, 0, CONE_LENGTH), rotation=(90, 0, 0)))
+    return figure
+
+
+def generate(root):
+    gameplay = os.path.join(root, "Meshes", "Gameplay")
+    _write(os.path.join(gameplay, "SM_Pod.fbx"), "SM_Pod", pod())
+    _write(os.path.join(gameplay, "SM_Pod_Broken.fbx"), "CM_Pod_Broken", broken_pod())
+    _write(os.path.join(gameplay, "SM_Ship_Hull.fbx"), "SM_Ship_Hull", ship_hull())
+    _write(os.path.join(gameplay, "SM_Ship_Wings.fbx"), "SM_Ship_Wings", ship_wings())
+    _write(os.path.join(gameplay, "SM_Ship_Engine.fbx"), "SM_Ship_Engine", ship_engine())
+    _write(os.path.join(root, "Meshes", "TestMeshes", "VFX_Test_Cone2.fbx"), "VFX_Test_Cone2", cone())
