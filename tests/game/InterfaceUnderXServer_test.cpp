@@ -120,8 +120,8 @@ TEST(GameInterface, ShortTapsAtTheFullWindowSizeReachTheHub)
     const fs::path folder = Scratch("xvfb-short-taps");
     const std::string log = (folder / "game.txt").string();
     // Clicks are in window pixels: the 800 x 450 interface scaled by 2; the pointer rests on the button
-    // before the tap, as a hand's would. The second Escape frees the captured mouse on the start menu. A tap that is lost is tried again after ten seconds, at most four
-    // times, and the tries are counted.
+    // before the tap, as a hand's would. The second Escape frees the captured mouse on the start menu. A tap
+    // that is lost is tried again after ten seconds, at most four times, and the tries are counted.
     const std::string script =
         "'" + (BinDir() / "pellow").string() + "' > '" + log +
         "' 2>&1 & pid=$!\n"
