@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
@@ -26,7 +27,6 @@
 #include "engine/world/level/LevelManager.h"
 #include "game/AnimationEventHandler.h"
 #include "game/InputBindings.h"
-#include "game/NotYetBuilt.h"
 #include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
 #include "game/gameplay/ActorTagSetup.h"
@@ -360,6 +360,8 @@ void Game::OnTestAnimationSystem(const GameInputEvent::TestAnimationSystem& even
         return;
     }
     animationTestOn = !animationTestOn;
-    GameNotYetBuilt::Call("AnimatorComponent::SetFloat MoveSpeed", nullptr, animationTestActor,
-                          {animationTestOn ? 1.0f : 0.0f});
+    if (auto* animator = animationTestActor->GetComponent<Kiv::AnimatorComponent>())
+    {
+        animator->SetFloat("MoveSpeed", animationTestOn ? 1.0f : 0.0f);
+    }
 }

@@ -12,16 +12,13 @@
 #include "game/gameplay/CameraFreeComponent.h"
 #include "game/gameplay/CameraKeyframe.h"
 #include "game/gameplay/CameraOrbitComponent.h"
+#include "game/gameplay/CameraRig.h"
 #include "game/gameplay/PlayerStateComponent.h"
 
 namespace
 {
 using Vec3 = CommonUtilities::Vector3<float>;
 
-// The orbit camera looks at the player's chest and widens from 55 to 70 degrees as it looks down.
-const Vec3 PlayerLookOffset{0.0f, 190.0f, 0.0f};
-constexpr float OrbitMinFov = 55.0f;
-constexpr float OrbitMaxFov = 70.0f;
 constexpr float MenuCameraFov = 90.0f;
 constexpr float IntroStunSeconds = 1.0f;
 const Vec3 IntroCameraOffset{-6000.0f, 3000.0f, 2000.0f};
@@ -84,33 +81,17 @@ void Game::BuildCameraRig(const LevelLoadRequest& request)
         return;
     }
 
-    auto* controller = cameraActor->AddComponent<CameraControllerComponent>();
-    auto* orbit = cameraActor->AddComponent<CameraOrbitComponent>();
-    cameraActor->AddComponent<CameraFollowComponent>();
-    cameraActor->AddComponent<CameraFreeComponent>();
-    cameraActor->AddComponent<CameraCinematicComponent>();
-    auto* assist = cameraActor->AddComponent<CameraAssistComponent>();
+    CameraRig::AddCameraComponents(*cameraActor);
     if (playerActor != nullptr)
     {
-        orbit->SetTargetOffset(PlayerLookOffset);
-        orbit->SetFollowTarget(playerActor);
-        orbit->SetFovRange(OrbitMinFov, OrbitMaxFov);
-        orbit->AlignYawToTarget();
-        orbit->ResetPitch();
-        orbit->myMouseSensitivity = request.mouseSensitivity;
-        controller->SetMode(CameraMode::Orbit);
-        assist->SetPlayerState(playerActor->GetComponent<PlayerStateComponent>());
-        assist->SetEnabled(true);
+        CameraRig::FollowPlayer(*cameraActor, *playerActor, request.mouseSensitivity);
         if (request.playIntroCinematic)
         {
             PlayOpeningCinematic();
         }
     }
     // With or without a player, the collision sweep is the rig's last component.
-    auto* collision = cameraActor->AddComponent<CameraCollisionComponent>();
-    collision->myTarget = playerActor;
-    collision->SetTargetOffset(orbit->myOffset);
-    collision->mySweepDistance = orbit->myMaxDistance;
+    CameraRig::AddCollisionSweep(*cameraActor, playerActor);
 }
 
 void Game::PlayOpeningCinematic()

@@ -27,6 +27,7 @@
 #include "game/Game.h"
 #include "game/LevelTotals.h"
 #include "game/NotYetBuilt.h"
+#include "game/gameplay/CraterComponent.h"
 #include "game/gameplay/PlayerAbilityComponent.h"
 #include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
@@ -482,5 +483,8 @@ void Game::SelectSunLight()
 
 void Game::MoveCraterIntoPlace(Actor& crater)
 {
-    GameNotYetBuilt::Call("CraterComponent::MoveIntoPlace", nullptr, &crater);
+    if (auto* component = crater.GetComponent<CraterComponent>())
+    {
+        component->MoveIntoPlace();
+    }
 }

@@ -19,8 +19,8 @@ namespace GameNotYetBuilt
 // What the scene submission reads of the enemy brain: a dying enemy's death timer (null while it lives).
 const float* EnemyDeathTimer(Actor& actor);
 
-// Gameplay behaviour the level set-up configures: the player's glide ability and the craters. Until they
-// exist the calls only reach the recorder below (tests).
+// Gameplay behaviour the level set-up configures: the player's glide ability. Until it
+// exists the call only reaches the recorder below (tests).
 struct GameplayCall
 {
     std::string what;  // the operation, as "PlayerAbilityComponent::UnlockGlide"

@@ -65,6 +65,8 @@ PAIRS = [
      True, None, ["one-shots", "live", "audible"]),
     ("script chain, 1000 adds", "kiv_script_bench", "BM_GraphChainOfAdds", "BM_PlainLoopOfAdds", True, None,
      []),
+    ("players, 100 running x 600 frames", "kiv_game_bench", "BM_PlayersRunning", "BM_BareCapsulesRunning", True,
+     1.5, ["standing"]),
     ("vector normalise", "kiv_core_bench", "BM_Normalize", "BM_NormalizeExactSqrt", True, None, []),
 ]
 

@@ -18,6 +18,8 @@ public:
     void Update();
     // The same step with a given clock reading (tests drive the timer with this).
     void Update(Clock::time_point now);
+    // A step of exactly that frame time, whatever the clock says (tests set the frame time with it).
+    void Advance(float frameSeconds);
 
     float GetDeltaTime() const { return deltaSeconds.load(std::memory_order_relaxed); }
     double GetTotalTime() const { return totalSeconds.load(std::memory_order_relaxed); }

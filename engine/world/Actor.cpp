@@ -39,9 +39,11 @@ void Actor::CulledUpdate(float deltaSeconds)
     {
         return;
     }
-    for (const auto& component : components)
+    // By index, re-reading the size: a component may replace another during its update (a pod swaps in
+    // its broken model), which moves the list.
+    for (std::size_t i = 0; i < components.size(); ++i)
     {
-        if (component)
+        if (Component* component = components[i].get())
         {
             component->CulledUpdate(deltaSeconds);
         }
@@ -54,9 +56,11 @@ void Actor::Update(float deltaSeconds)
     {
         return;
     }
-    for (const auto& component : components)
+    // By index, re-reading the size: a component may replace another during its update (a pod swaps in
+    // its broken model), which moves the list.
+    for (std::size_t i = 0; i < components.size(); ++i)
     {
-        if (component)
+        if (Component* component = components[i].get())
         {
             component->Update(deltaSeconds);
         }

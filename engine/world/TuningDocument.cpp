@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "engine/core/BoundedJson.h"
 
 namespace Kiv
@@ -37,13 +39,43 @@ bool WriteTuningDocument(const std::filesystem::path& path, const rapidjson::Doc
     {
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    // The text goes to a file beside the target that then replaces it, so a write that fails half-way
+    // leaves the old file whole. A link is followed: its target is the file that changes.
+    std::error_code error;
+    std::filesystem::path target = path;
+    if (std::filesystem::is_symlink(path, error))
+    {
+        target = std::filesystem::canonical(path, error);
+        if (error)
+        {
+            target = path;
+        }
+    }
+    if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT)
+    {
+        std::cerr << "Error opening file for writing: " << std::strerror(errno) << '\n';
+        return false;
+    }
+    std::filesystem::path temporary = target;
+    temporary += ".saving";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
     if (file == nullptr)
     {
         std::cerr << "Error opening file for writing: " << std::strerror(errno) << '\n';
         return false;
     }
     const bool written = std::fwrite(text.GetString(), 1, text.GetSize(), file) == text.GetSize();
-    return std::fclose(file) == 0 && written;
+    if (std::fclose(file) != 0 || !written)
+    {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    std::filesystem::rename(temporary, target, error);
+    if (error)
+    {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
 }
 }  // namespace Kiv

@@ -12,8 +12,8 @@ namespace Kiv
 // text was JSON nested no deeper than the limit.
 bool ReadTuningDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed);
 
-// Writes the document over the file, pretty-printed with four spaces. The text is made in memory first, so a
-// value the writer refuses (not finite) leaves the file as it was. False then, or when the file cannot be
-// written.
+// Writes the document over the file, pretty-printed with four spaces. The text is made in memory and written
+// beside the file before it replaces it, so a value the writer refuses (not finite) or a write that fails
+// leaves the file as it was. False then, or when the file cannot be written.
 bool WriteTuningDocument(const std::filesystem::path& path, const rapidjson::Document& document);
 }  // namespace Kiv

@@ -199,9 +199,8 @@ void ApplyActorTagRules(Actor& actor)
     }
     else if (actor.HasTag("crater"))
     {
-        const CommonUtilities::Vector3<float> authored = actor.transform.GetPosition();
-        actor.AddComponent<CraterComponent>()->SetSavedPosition(authored);
-        actor.transform.SetPosition(authored + CommonUtilities::Vector3<float>{2000.0f, -200.0f, -2000.0f});
+        actor.AddComponent<CraterComponent>();
+        actor.transform.SetPosition(actor.transform.GetPosition() + CraterComponent::SpawnOffset);
         actor.isStatic = false;
     }
     else if (actor.HasTag("ship"))

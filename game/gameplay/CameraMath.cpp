@@ -90,14 +90,7 @@ CommonUtilities::Matrix4x4<float> LerpTransform(const CommonUtilities::Matrix4x4
 
 void LookAt(CommonUtilities::Matrix4x4<float>& transform, const CommonUtilities::Vector3<float>& point)
 {
-    const CommonUtilities::Vector3<float> forward = (point - transform.GetPosition()).GetNormalized();
-    const CommonUtilities::Vector3<float> right =
-        CommonUtilities::Vector3<float>{forward.z, 0.0f, -forward.x}.GetNormalized();
-    const CommonUtilities::Vector3<float> up = forward.Cross(right);
-    transform.SetRow(0, {right.x, right.y, right.z, 0.0f});
-    transform.SetRow(1, {up.x, up.y, up.z, 0.0f});
-    transform.SetRow(2, {forward.x, forward.y, forward.z, 0.0f});
-    transform(3, 3) = 1.0f;
+    transform.LookAt(point);
 }
 
 float FastLength(const CommonUtilities::Vector3<float>& v)

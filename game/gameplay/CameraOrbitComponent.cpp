@@ -1,5 +1,7 @@
 #include "game/gameplay/CameraOrbitComponent.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,12 +12,14 @@
 #include "engine/world/components/CameraComponent.h"
 #include "game/gameplay/CameraInputState.h"
 #include "game/gameplay/CameraMath.h"
-#include "game/gameplay/NotYetBuilt.h"
+#include "game/gameplay/DebugPanelRegistry.h"
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/TuningFile.h"
 
 namespace
 {
+const char* const PanelCategory = "Camera";
+const char* const PanelName = "Orbit";
 using Vec3 = CommonUtilities::Vector3<float>;
 using CameraMath::DampTowards;
 using CameraMath::DampTowardsVector3;
@@ -50,11 +54,43 @@ CameraOrbitComponent::CameraOrbitComponent(Actor* owner) : Component(owner)
     LoadOrbitVariables(ResolveAssetPath(TuningFilePath));
     myMinPitch = myMinPitchRadians * DegreesPerRadian;
     myMaxPitch = myMaxPitchRadians * DegreesPerRadian;
+    DebugPanelRegistry::Register(PanelCategory, PanelName, [this] { DrawOrbitPanel(); });
 }
 
 CameraOrbitComponent::~CameraOrbitComponent()
 {
+    DebugPanelRegistry::Unregister(PanelCategory, PanelName);
     EndSubscriptions();
+}
+
+void CameraOrbitComponent::DrawOrbitPanel()
+{
+    if (ImGui::InputFloat("myMinPitch", &myMinPitch, 1.0f, 0.0f, "%.3f", 0))
+    {
+        myMinPitchRadians = myMinPitch * RadiansPerDegree;
+        if (myMinPitch > myMaxPitch)
+        {
+            myMaxPitch = myMinPitch + 1.0f;
+            myMaxPitchRadians = myMaxPitch * RadiansPerDegree;
+        }
+    }
+    if (ImGui::InputFloat("myMaxPitch ", &myMaxPitch, 1.0f, 0.0f, "%.3f", 0))
+    {
+        myMaxPitchRadians = myMaxPitch * RadiansPerDegree;
+        if (myMinPitch > myMaxPitch)
+        {
+            myMaxPitch = myMinPitch + 1.0f;
+            myMaxPitchRadians = myMaxPitch * RadiansPerDegree;
+        }
+    }
+    ImGui::InputFloat("PitchSensitivity ", &myPitchSensitivity, 0.01f, 0.0f, "%.3f", 0);
+    ImGui::InputFloat("YawSensitivity ", &myYawSensitivity, 0.01f, 0.0f, "%.3f", 0);
+    ImGui::InputFloat("myMinFov ", &myMinFov, 1.0f, 0.0f, "%.3f", 0);
+    ImGui::InputFloat("myMaxFov ", &myMaxFov, 1.0f, 0.0f, "%.3f", 0);
+    if (ImGui::Button("Save Movement Variables To JSON"))
+    {
+        SaveOrbitVariables(ResolveAssetPath(TuningFilePath));
+    }
 }
 
 bool CameraOrbitComponent::LoadOrbitVariables(const std::filesystem::path& path)
@@ -283,9 +319,9 @@ void CameraOrbitComponent::UpdateOrbit(float deltaSeconds, const CameraInputStat
         height = target.y < myLockHeight + myHeightBand ? myLockHeight : myLockHeight + myHeightBand;
     }
     float rate = myHeightFollowRate;
-    if (myFollowTarget->GetComponent<PhysXPlayerControllerComponent>() != nullptr)
+    if (const auto* controller = myFollowTarget->GetComponent<PhysXPlayerControllerComponent>())
     {
-        const float vy = Kiv::GameplayNotYetBuilt::PlayerVerticalVelocity(*myFollowTarget);
+        const float vy = controller->GetVelocity().y;
         if (vy < -FastFallSpeed)
         {
             rate += FastFallRateBoost * deltaSeconds * std::clamp(std::fabs(vy) / FastFallSpeed, 0.0f, 1.0f);

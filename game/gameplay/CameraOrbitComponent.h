@@ -50,6 +50,8 @@ public:
     // The tuning file: read at construction; written back (only the keys it already has) from a debug panel.
     bool LoadOrbitVariables(const std::filesystem::path& path);
     bool SaveOrbitVariables(const std::filesystem::path& path);
+    // The tuning panel of the debug registry ("Camera"/"Orbit"), taken out with the component.
+    void DrawOrbitPanel();
 
     // Angles in radians unless the name says degrees; distances in world units.
     Actor* myFollowTarget = nullptr;

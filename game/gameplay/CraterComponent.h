@@ -1,19 +1,27 @@
 #pragma once
+#include "engine/core/event/SafeListener.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/world/Component.h"
 
-// A crater that the spawner places away from its authored position; moving into place comes with the
-// gameplay layer.
-class CraterComponent : public Component
+namespace GameEvent
+{
+struct MoveCraters;
+}
+
+// A crater that the spawner places away from its authored position. It moves into place when the level
+// set-up asks it to, or when a cinematic raises its crater event. The move is relative and not guarded:
+// each call or event moves it by the offset once more.
+class CraterComponent : public Component, public Kiv::SafeListener
 {
 public:
+    // What the spawner adds to the authored position; moving into place takes it off again.
+    static constexpr CommonUtilities::Vector3<float> SpawnOffset{2000.0f, -200.0f, -2000.0f};
+
     explicit CraterComponent(Actor* owner);
     ~CraterComponent() override;
 
-    // The authored position, kept by the spawner before it moves the crater.
-    void SetSavedPosition(const CommonUtilities::Vector3<float>& position) { savedPosition = position; }
-    const CommonUtilities::Vector3<float>& GetSavedPosition() const { return savedPosition; }
+    void MoveIntoPlace();
 
 private:
-    CommonUtilities::Vector3<float> savedPosition;
+    void OnMoveCraters(const GameEvent::MoveCraters& event);
 };

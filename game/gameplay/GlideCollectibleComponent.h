@@ -1,10 +1,15 @@
 #pragma once
-#include "engine/world/Component.h"
+#include "game/gameplay/Collectible.h"
 
-// Gameplay component; its behaviour comes with the gameplay layer.
-class GlideCollectibleComponent : public Component
+// The glide unlock: a collectible (the collectible manager gives it id 999) whose pickup unlocks the
+// player's glide and tells the interface.
+class GlideCollectibleComponent : public Collectible
 {
 public:
+    static constexpr std::uint32_t UnlockSound = 33;
+
     explicit GlideCollectibleComponent(Actor* owner);
     ~GlideCollectibleComponent() override;
+
+    void OnCollected() override;
 };

@@ -4,12 +4,14 @@
 
 #include "engine/world/Component.h"
 
-// A level exit; raising the level request on the player's touch comes with the gameplay layer.
+// A level exit: every touch of the player requests the load of its target level.
 class LevelTransitionComponent : public Component
 {
 public:
     explicit LevelTransitionComponent(Actor* owner);
     ~LevelTransitionComponent() override;
+
+    void OnCollisionEnter(const CollisionInfo& info) override;
 
     // The exit's target: the index of the named level in the level list (0 when it is not listed).
     void SetTargetLevel(const std::string& levelName);

@@ -12,3 +12,5 @@ void PlayerAbilityComponent::Init(PlayerStateComponent* stateComponent,
     movement = movementComponent;
     input = inputComponent;
 }
+
+void PlayerAbilityComponent::DeactivateAll() {}

@@ -16,6 +16,9 @@ public:
     // movement and input components.
     void Init(PlayerStateComponent* state, PlayerMovementComponent* movement, PlayerInputComponent* input);
 
+    // Ends every running ability.
+    void DeactivateAll();
+
     PlayerStateComponent* GetState() const { return state; }
     PlayerMovementComponent* GetMovement() const { return movement; }
     PlayerInputComponent* GetInput() const { return input; }

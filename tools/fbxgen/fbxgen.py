@@ -7,7 +7,7 @@ Writes below the output folder: Meshes/SM_Crate.fbx; the gameplay props in Meshe
 collectible, the crewmate pod whole and broken, the three ship pieces) and the flame's sweep cone
 Meshes/TestMeshes/VFX_Test_Cone2.fbx (props.py); the skinned player (player.py), the three enemies
 (enemies.py) and the crewmate (crewmate.py) in Meshes with their clips in Animations, one file per clip
-named <mesh>_<clip>.fbx; and Levels/lv02/lv02_NavMesh.fbx.
+named <mesh>_<clip>.fbx; and Levels/lv02/lv02_NavMesh.fbx from the level file (navmesh.py).
 """
 
 import os
@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fbxwriter import Scene  # noqa: E402
 import crewmate  # noqa: E402
 import enemies  # noqa: E402
+import navmesh  # noqa: E402
 import player  # noqa: E402
 import props  # noqa: E402
 import shapes  # noqa: E402
@@ -47,14 +48,6 @@ def gameplay_models(root):
               ["MI_Trim_01_Deffered"])
 
 
-def navmesh(path):
-    scene = Scene()
-    node = scene.model("lv02_NavMesh", "mesh")
-    # A 10 x 10 grid of 2 m cells with a 2 x 2 hole in the middle for an obstacle.
-    node.mesh = shapes.grid(10, 10, 200, skip={(4, 4), (4, 5), (5, 4), (5, 5)})
-    scene.write(path)
-
-
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -68,7 +61,9 @@ def main(argv):
     player.generate(root)
     enemies.generate(root)
     crewmate.generate(root)
-    navmesh(os.path.join(root, "Levels", "lv02", "lv02_NavMesh.fbx"))
+    level = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "EngineAssets", "Levels", "lv02",
+                         "lv02_Level.json")
+    navmesh.write(level, "lv02", os.path.join(root, "Levels", "lv02", "lv02_NavMesh.fbx"))
     return 0
 
 

@@ -72,6 +72,27 @@ Matrix4x4<T> Matrix4x4<T>::CreateRotationAroundY(T angle)
 }
 
 template <typename T>
+void Matrix4x4<T>::RotateY(T angle)
+{
+    const Vector3<T> position = GetPosition();
+    *this *= CreateRotationAroundY(angle);
+    SetPosition(position);
+}
+
+template <typename T>
+void Matrix4x4<T>::LookAt(const Vector3<T>& target)
+{
+    const Vector3<T> forward = (target - GetPosition()).GetNormalized();
+    // The world's up crossed with the forward axis.
+    const Vector3<T> right = Vector3<T>{forward.z, T(0), -forward.x}.GetNormalized();
+    const Vector3<T> up = forward.Cross(right);
+    SetRow(0, {right.x, right.y, right.z, T(0)});
+    SetRow(1, {up.x, up.y, up.z, T(0)});
+    SetRow(2, {forward.x, forward.y, forward.z, T(0)});
+    (*this)(3, 3) = T(1);
+}
+
+template <typename T>
 Matrix4x4<T> Matrix4x4<T>::CreateRotationAroundZ(T angle)
 {
     const T c = std::cos(angle);

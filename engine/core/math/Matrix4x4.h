@@ -112,6 +112,13 @@ public:
                 d.x * m[2] + d.y * m[6] + d.z * m[10]};
     }
 
+    // Turns the rotation rows about the vertical axis through the position (the position stays); a positive
+    // angle turns the forward axis from +z toward +x.
+    void RotateY(T angle);
+    // Rows become right, up and forward of a view from the position toward the target, with the world's
+    // up; the scale is not kept. A target at the position gives a zero forward.
+    void LookAt(const Vector3<T>& target);
+
     static Matrix4x4 CreateRotationAroundX(T angle);
     static Matrix4x4 CreateRotationAroundY(T angle);
     static Matrix4x4 CreateRotationAroundZ(T angle);

@@ -28,6 +28,7 @@
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsMaterial.h"
 #include "engine/world/physics/PhysicsScene.h"
+#include "engine/world/physics/PositionWelder.h"
 #include "engine/world/physics/RigidActor.h"
 #include "engine/world/physics/SimulationEventCallback.h"
 #include "engine/world/physics/TriangleMesh.h"
@@ -38,6 +39,8 @@ namespace
 {
 constexpr std::size_t kMaxConvexPoints = 255;
 constexpr std::size_t kMaxTriangleMeshVertices = 8192;
+// Vertices closer than this (centimetres) are merged when a mesh is cooked.
+constexpr float kWeldTolerance = 1.0f;
 // Shapes keep a thin margin; Bullet's default assumes metres.
 constexpr float kShapeMargin = 0.5f;
 
@@ -422,9 +425,14 @@ std::shared_ptr<const ConvexMesh> PhysicsInterface::CookConvexMesh(
     {
         return nullptr;
     }
+    const WeldedPositions welded = WeldPositions(positions, kWeldTolerance);
+    if (welded.positions.size() < 4)
+    {
+        return nullptr;
+    }
     btConvexHullComputer computer;
-    computer.compute(&positions[0].x, sizeof(CommonUtilities::Vector3<float>),
-                     static_cast<int>(positions.size()), 0.0f, 0.0f);
+    computer.compute(&welded.positions[0].x, sizeof(CommonUtilities::Vector3<float>),
+                     static_cast<int>(welded.positions.size()), 0.0f, 0.0f);
     if (computer.vertices.size() < 4)
     {
         return nullptr;
@@ -453,9 +461,13 @@ std::shared_ptr<const TriangleMesh> PhysicsInterface::CookTriangleMesh(
             return nullptr;
         }
     }
-    return std::make_shared<const TriangleMesh>(
-        std::vector<CommonUtilities::Vector3<float>>(positions.begin(), positions.end()),
-        std::vector<std::uint32_t>(indices.begin(), indices.end()));
+    WeldedPositions welded = WeldPositions(positions, kWeldTolerance);
+    std::vector<std::uint32_t> triangles = WeldTriangles(indices, welded.remap);
+    if (triangles.empty())
+    {
+        return nullptr;
+    }
+    return std::make_shared<const TriangleMesh>(std::move(welded.positions), std::move(triangles));
 }
 
 bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)

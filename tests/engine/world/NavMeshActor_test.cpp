@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -138,9 +139,11 @@ TEST_F(NavMeshActor, NoDefaultMaterialNoActor)
     EXPECT_TRUE(scene.GetActors().empty());
 }
 
-// The sample level's navigation mesh: a 10 x 10 grid of 2 m cells with a 2 x 2 hole, written with four
-// control points per cell, so only welding joins the cells.
-TEST(SampleNavigationMesh, WeldedCellsFormOneGraphAndPathsGoAroundTheHole)
+// The sample level's navigation mesh, generated from the level file: quads written with four control points
+// each, so only welding joins them, into one graph over grounds at several heights (a ramp and a bridge
+// between them); the wall across the meadow is cut out, and a path from in front of it to behind it goes
+// around it.
+TEST(SampleNavigationMesh, WeldedCellsFormOneGraphAndPathsGoAroundTheWall)
 {
     ModelImporter::Initialize();
     PositionsImportResult imported;
@@ -148,28 +151,67 @@ TEST(SampleNavigationMesh, WeldedCellsFormOneGraphAndPathsGoAroundTheHole)
                     std::filesystem::path(KIV_ASSET_DIR) / "Levels/lv02/lv02_NavMesh.fbx", imported, true)
                     .Succeeded());
     ModelImporter::Shutdown();
+    std::size_t polygons = 0;
+    for (const PositionsMeshPart& part : imported.parts)
+    {
+        polygons += part.polygons.size();
+    }
     NavigationGraph graph;
     graph.Build(imported);
-    EXPECT_EQ(graph.nodes.size(), 2u * (100u - 4u));
+    EXPECT_EQ(graph.nodes.size(), polygons) << "no triangle is left without a neighbour";
+    ASSERT_GT(graph.nodes.size(), 100u);
     for (const auto& node : graph.nodes)
     {
         EXPECT_EQ(node->vertexIndices.size(), 3u);
         EXPECT_FALSE(node->neighbours.empty());
     }
-    // The grid lies in file x and z from 0 to 2000: in the graph's axes x runs from -2000 to 0.
-    const KivG_Node* corner = graph.FindNearestNode({-10, 0, 10});
-    ASSERT_NE(corner, nullptr);
-    EXPECT_LT(corner->centre.x, 0.0f);
 
-    // Across the hole (file cells 4 and 5 on both axes): the path exists and never enters it.
-    const Vec3 start{-1000, 0, 300};
-    const Vec3 goal{-1000, 0, 1700};
+    // The wall as the level file places it (engine axes, the box's half extents).
+    const std::filesystem::path savedRoot = EngineAssetRoot;
+    EngineAssetRoot = KIV_ENGINE_ASSETS;
+    Vec3 wall;
+    Vec3 half;
+    for (const ActorRecord& record : LevelLoader::Get().LoadLevelFile("Levels/lv02/lv02_Level.json", nullptr))
+    {
+        if (record.name != "ChargeWall")
+        {
+            continue;
+        }
+        wall = record.transform.GetPosition();
+        for (const auto& component : record.components)
+        {
+            if (const auto* body = dynamic_cast<const PhysXComponentRecord*>(component.get()))
+            {
+                half = {body->boxSize[0], body->boxSize[1], body->boxSize[2]};
+            }
+        }
+    }
+    EngineAssetRoot = savedRoot;
+    ASSERT_GT(half.x, 0.0f);
+    const float floor = wall.y - half.y;
+    const auto inWall = [&](const Vec3& p)
+    { return std::abs(p.x - wall.x) < half.x && std::abs(p.z - wall.z) < half.z; };
+
+    // No node stands inside the wall; nodes lie on the floor just in front of it.
+    for (const auto& node : graph.nodes)
+    {
+        EXPECT_FALSE(inWall(node->centre)) << node->centre.x << " " << node->centre.z;
+    }
+    const Vec3 start{wall.x, floor, wall.z - half.z - 300.0f};
+    const Vec3 goal{wall.x, floor, wall.z + half.z + 300.0f};
+    const KivG_Node* nearStart = graph.FindNearestNode(start);
+    ASSERT_NE(nearStart, nullptr);
+    EXPECT_LT((nearStart->centre - start).Length(), 200.0f);
+
     const NavigationPath path = graph.FindPath(start, goal, nullptr);
     ASSERT_TRUE(path.found);
-    for (const Vec3& point : path.points)
+    float length = 0.0f;
+    for (std::size_t i = 0; i < path.points.size(); ++i)
     {
-        const bool inHole = point.x > -1200 && point.x < -800 && point.z > 800 && point.z < 1200;
-        EXPECT_FALSE(inHole) << point.x << " " << point.z;
+        EXPECT_FALSE(inWall(path.points[i])) << path.points[i].x << " " << path.points[i].z;
+        EXPECT_NEAR(path.points[i].y, floor, 1.0f) << "the path stays on the meadow";
+        length += i > 0 ? (path.points[i] - path.points[i - 1]).Length() : 0.0f;
     }
+    EXPECT_GT(length, 2.0f * half.z + 600.0f + 400.0f) << "it goes around the wall, not through it";
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/MeshComponent.h"
@@ -42,6 +43,8 @@
 #include "game/gameplay/ShipComponent.h"
 #include "game/gameplay/ShipUITrigger.h"
 #include "game/gameplay/SpikeComponent.h"
+#include "game/progress/CollectibleManager.h"
+#include "game/progress/CrewmateManager.h"
 #include "tests/engine/world/physics/PhysicsTestSupport.h"
 
 namespace
@@ -275,10 +278,11 @@ TEST_F(ActorTagSetup, RowsThatReadOtherTagsOrMoveTheActor)
     ApplyActorTagRules(untargeted);
     EXPECT_EQ(untargeted.GetComponent<LevelTransitionComponent>()->GetTargetLevel(), 0);
 
-    Actor& crater = Make({"crater"});
+    Actor& crater = Make({"crater"}, true, {10, 2, 3});
     ApplyActorTagRules(crater);
-    EXPECT_EQ(crater.transform.GetPosition(), (Vec3{2000, -200, -2000}));
-    EXPECT_EQ(crater.GetComponent<CraterComponent>()->GetSavedPosition(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(crater.transform.GetPosition(), (Vec3{2010, -198, -1997}));
+    crater.GetComponent<CraterComponent>()->MoveIntoPlace();
+    EXPECT_EQ(crater.transform.GetPosition(), (Vec3{10, 2, 3}));
 
     Actor& crewmate = Make({"crewmateship"}, true, {10, 2, 3});
     crewmate.transform(0, 0) = 2.0f;
@@ -292,9 +296,17 @@ TEST_F(ActorTagSetup, RowsThatReadOtherTagsOrMoveTheActor)
     ApplyActorTagRules(atOrigin);
     EXPECT_EQ(atOrigin.transform.GetPosition(), (Vec3{0, 0, 0}));
 
+    // The ship copies the game's totals as it is spawned: every crewmate and half the collectibles.
+    auto crewmates = std::make_unique<Kiv::CrewmateManager>();
+    crewmates->crewmateTotal = 7;
+    auto collectibles = std::make_unique<Kiv::CollectibleManager>();
+    collectibles->collectibleTotal = 9;
+    Kiv::ServiceRegistry::Register(std::move(crewmates));
+    Kiv::ServiceRegistry::Register(std::move(collectibles));
     Actor& ship = Make({"ship"});
     ApplyActorTagRules(ship);
-    EXPECT_TRUE(ship.GetComponent<ShipComponent>()->IsInitialised());
+    EXPECT_EQ(ship.GetComponent<ShipComponent>()->crewmateTotal, 7);
+    EXPECT_EQ(ship.GetComponent<ShipComponent>()->requiredCollectibles, 4);
 }
 
 // Spawned with a static-mesh record, a player keeps the one set of player components its tag gave it; the

@@ -102,10 +102,10 @@ TEST(HubFrame, TheHubRendersFromItsCamera)
         {
             meshes.insert(entry.mesh);
         }
-        // The floor, the ledge, the ship's and the chest's crate model, the player, crewmate, clouds, ...
+        // The grounds, the ship's pieces, the chest's crate model, the player, crewmate, clouds, ...
         EXPECT_GE(entries.size(), 15u);
         EXPECT_GE(meshes.size(), 3u);
-        EXPECT_EQ(list.lights.size(), 3u);
+        EXPECT_EQ(list.lights.size(), 4u);
         list.entries = entries.data();
         list.entryCount = static_cast<std::uint32_t>(entries.size());
 

@@ -2,7 +2,9 @@
 // the octree, scripts and physics bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <set>
 #include <thread>
@@ -31,6 +33,9 @@
 #include "engine/world/level/LevelManager.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
+#include "engine/world/physics/QueryHit.h"
+#include "engine/world/physics/RaycastQuery.h"
+#include "engine/world/physics/SceneQueryFilter.h"
 #include "game/gameplay/ActorTagSetup.h"
 #include "game/gameplay/CloudCardComponent.h"
 #include "tests/engine/world/OctreeObjects.h"
@@ -55,12 +60,20 @@ const std::vector<Expected>& Levels()
     static const std::vector<Expected> levels = {
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
         {"lvhub",
-         {"Floor", "Ledge", "HubCamera", "HubPortal1", "Ship"},
-         {"Floor", "Ledge", "Ship"},
+         {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
+          "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA",
+          "HubCamera", "HubPortal1"},
+         {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
+          "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
          {"RotatingPlatform"}},
         {"lv02",
-         {"Floor", "Bridge", "HiddenPlatform", "LevelStart", "StaticEnemy"},
-         {"Floor", "Bridge", "HiddenPlatform"},
+         {"Floor",       "RampUp",     "Meadow",         "Overlook",       "Bridge",
+          "CrashSite",   "Lookout",    "HiddenPlatform", "ChargeWall",     "ExitPillarL",
+          "ExitPillarR", "ExitLintel", "TreeTrunk",      "TreeCrown",      "RockMeadow",
+          "Tower",       "LevelStart", "StaticEnemy",    "HidingSpotWest", "HidingSpotEast"},
+         {"Floor", "RampUp", "Meadow", "Overlook", "Bridge", "CrashSite", "Lookout", "HiddenPlatform",
+          "ChargeWall", "ExitPillarL", "ExitPillarR", "ExitLintel", "TreeTrunk", "TreeCrown", "RockMeadow",
+          "Tower"},
          {"MovingBlock"}},
     };
     return levels;
@@ -265,18 +278,25 @@ TEST_F(SampleLevelsSpawn, ScriptsMoveTheirActors)
         }
         auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
         auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+        // The movers swing out and back, so the farthest each got from its start is what shows the motion;
+        // at least 0.6 s of wall time (latent waits) and of frames (a loaded machine runs fewer a second).
+        std::map<std::string, float> farthest;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-        while (std::chrono::steady_clock::now() < end)
+        for (int frame = 0; frame < 36 || std::chrono::steady_clock::now() < end; ++frame)
         {
             physics->Step(1.0f / 60.0f);
             scene->Update(1.0f / 60.0f);
             scripts->Tick(1.0f / 60.0f);
+            for (const std::string& name : expected.scripted)
+            {
+                const float moved = (byName.at(name)->transform.GetPosition() - start[name]).Length();
+                farthest[name] = std::max(farthest[name], moved);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         for (const std::string& name : expected.scripted)
         {
-            const Vec3 moved = byName.at(name)->transform.GetPosition();
-            EXPECT_GT((moved - start[name]).Length(), 10.0f) << name;
+            EXPECT_GT(farthest[name], 10.0f) << name;
         }
         scripts->Clear();
     }
@@ -341,12 +361,66 @@ TEST_F(SampleLevelsSpawn, SkeletalMeshesPlayTheirSampleAnimators)
     }
 }
 
+// The action level's navigation mesh, as the level load builds it: one connected graph whose node centres
+// lie on the level's solid floor (a ray straight down from just above each centre meets a static body right
+// there), reaching every enemy, hiding spot and the level start. The hub has none.
 TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
 {
     Load("lv02");
     const NavigationGraph* graph = scene->GetNavigationGraph();
     ASSERT_NE(graph, nullptr);
-    EXPECT_EQ(graph->nodes.size(), 192u);
+    ASSERT_GT(graph->nodes.size(), 100u);
+
+    std::set<const KivG_Node*> reached{graph->nodes.front().get()};
+    std::vector<const KivG_Node*> open{graph->nodes.front().get()};
+    while (!open.empty())
+    {
+        const KivG_Node* node = open.back();
+        open.pop_back();
+        for (const KivG_Node* neighbour : node->neighbours)
+        {
+            if (reached.insert(neighbour).second)
+            {
+                open.push_back(neighbour);
+            }
+        }
+    }
+    EXPECT_EQ(reached.size(), graph->nodes.size()) << "the grounds, the ramp and the bridge form one graph";
+
+    services.physics->Step(1.0f / 60.0f);
+    std::size_t offTheFloor = 0;
+    for (const auto& node : graph->nodes)
+    {
+        const RaycastQuery ray{
+            node->centre + Vec3{0.0f, 50.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 100.0f, nullptr, 0};
+        QueryHit hit;
+        const bool onFloor = ray.Raycast(hit, Kiv::QueryFlag::Static) &&
+                             std::abs(hit.distance - 50.0f) < 1.0f && hit.actor != nullptr &&
+                             hit.actor->archetype == ActorArchetype::StaticMeshActor;
+        offTheFloor += onFloor ? 0 : 1;
+        EXPECT_TRUE(onFloor) << node->centre.x << " " << node->centre.y << " " << node->centre.z;
+        if (offTheFloor > 5)
+        {
+            break;
+        }
+    }
+
+    std::size_t placed = 0;
+    for (Actor* actor : scene->GetActors())
+    {
+        if (!actor->HasTag("enemy") && !actor->HasTag("hidingspot") && !actor->HasTag("levelstart"))
+        {
+            continue;
+        }
+        ++placed;
+        Vec3 feet = actor->transform.GetPosition();
+        feet.y -= actor->HasTag("levelstart") ? 100.0f : 0.0f;  // the start stands a metre above the floor
+        const KivG_Node* nearest = graph->FindNearestNode(feet);
+        ASSERT_NE(nearest, nullptr);
+        EXPECT_LT((nearest->centre - feet).Length(), 200.0f) << actor->GetTags().front();
+    }
+    EXPECT_EQ(placed, 4u + 2u + 1u) << "four enemies, two hiding spots and the start";
+
     Load("lvhub");
     EXPECT_TRUE(scene->GetNavigationGraph()->nodes.empty());
 }

@@ -204,6 +204,35 @@ TEST_F(PhysicsScenes, CookingRefusesDegenerateInput)
     EXPECT_EQ(Physics().CookTriangleMesh(tri, outOfRange), nullptr);
 }
 
+TEST_F(PhysicsScenes, CookingWeldsVerticesCloserThanOneCentimetre)
+{
+    // A square of two triangles whose seam vertices were exported twice, 0.4 apart, and a sliver whose
+    // corners all lie within the tolerance.
+    const std::vector<Vec3> square = {{0, 0, 0},         {100, 0, 0},    {0, 0, 100},
+                                      {100.4f, 0, 0.3f}, {0.2f, 0, 100}, {100, 0, 100},
+                                      {50, 0, 50},       {50.5f, 0, 50}, {50, 0, 50.6f}};
+    const std::vector<std::uint32_t> indices = {0, 2, 1, 3, 4, 5, 6, 7, 8};
+    const auto mesh = Physics().CookTriangleMesh(square, indices);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetTriangleCount(), 2u) << "the sliver lost its edges";
+    // Nothing but slivers: nothing to cook.
+    EXPECT_EQ(Physics().CookTriangleMesh(square, std::vector<std::uint32_t>{6, 7, 8}), nullptr);
+
+    // A box with every corner doubled 0.7 away (along the diagonal) cooks the hull of the box alone.
+    std::vector<Vec3> doubled = Cube(50.0f);
+    for (const Vec3& p : Cube(50.0f))
+    {
+        doubled.push_back(p + Vec3{0.4f, 0.4f, 0.4f});
+    }
+    const auto hull = Physics().CookConvexMesh(doubled);
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->GetPoints().size(), 8u);
+    // Points that fall together are too few for a hull.
+    EXPECT_EQ(
+        Physics().CookConvexMesh(std::vector<Vec3>{{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}}),
+        nullptr);
+}
+
 TEST_F(PhysicsScenes, GeometryCacheKeepsKindsApartAndClearingKeepsMeshesInUse)
 {
     auto* cache = Kiv::ServiceRegistry::Get<Kiv::GeometryLibrary>();

@@ -1,0 +1,274 @@
+#include "GameplayFixture.h"
+
+#include <SDL_events.h>
+#include <rapidjson/document.h>
+
+#include <sstream>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
+#include "engine/assets/ModelImporter.h"
+#include "engine/core/CommandLine.h"
+#include "engine/core/Engine.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/core/audio/Audio.h"
+#include "engine/core/input/Input.h"
+#include "engine/world/Actor.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
+#include "engine/world/components/CameraComponent.h"
+#include "engine/world/level/GameplayHooks.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/physics/PhysXMaterialLibrary.h"
+#include "engine/world/physics/PhysicsInterface.h"
+#include "game/Game.h"
+#include "game/InputBindings.h"
+#include "game/SoundEvents.h"
+#include "game/gameplay/ActorTagSetup.h"
+#include "game/gameplay/CameraControllerComponent.h"
+#include "game/gameplay/CameraRig.h"
+#include "game/gameplay/PhysXPlayerControllerComponent.h"
+#include "game/gameplay/PlayerAbilityComponent.h"
+#include "game/gameplay/PlayerInputComponent.h"
+#include "game/gameplay/PlayerMovementComponent.h"
+#include "game/gameplay/PlayerStateComponent.h"
+#include "platform/audio/RecordingBackend.h"
+
+namespace GameTest
+{
+namespace
+{
+using Call = Kiv::Platform::Audio::RecordingBackend::Call;
+
+// The one-shot sounds the game plays; the fixture learns which sample buffer each one starts.
+constexpr std::uint32_t OneShotSounds[] = {3,  4,  5,  6,  7,  8,  9,  11, 13, 14, 16,
+                                           17, 20, 25, 26, 28, 29, 30, 31, 32, 33};
+
+// A level file's transform: editor axes (engine x, y, z = editor y, z, x), scale on the diagonal.
+std::string EditorTransform(const GameplayFixture::Vec3& position, const GameplayFixture::Vec3& scale)
+{
+    std::ostringstream text;
+    text << "[" << scale.z << ",0,0,0, 0," << scale.x << ",0,0, 0,0," << scale.y << ",0, " << position.z
+         << "," << position.x << "," << position.y << ",1]";
+    return text.str();
+}
+
+std::string Tags(const std::vector<std::string>& tags)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < tags.size(); ++i)
+    {
+        text += (i == 0 ? "\"" : ",\"") + tags[i] + "\"";
+    }
+    return text + "]";
+}
+
+SDL_Event KeyEvent(bool down, SDL_Scancode key)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = key;
+    return event;
+}
+}  // namespace
+
+GameplayFixture::GameplayFixture() : savedRoot(EngineAssetRoot)
+{
+    Kiv::ServiceRegistry::Clear();
+    Kiv::Audio::EventTable.clear();
+    EngineAssetRoot = KIV_ASSET_DIR;
+    CommandLine::Set({});
+    ModelImporter::Initialize();
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
+    physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+    physics->Initialize();
+    physics->CreateScene(Kiv::Engine::DefaultPhysicsSceneName);
+    physics->SetActiveScene(Kiv::Engine::DefaultPhysicsSceneName);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>());
+    Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->LoadDefaults();
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
+    ownedScene = std::make_unique<Scene>();
+    ownedScene->Clear();
+    scene = ownedScene.get();
+    Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = scene;
+    Kiv::InstallGameplayHooks();
+
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::Input>());
+    inputService = Kiv::ServiceRegistry::Get<Kiv::Input>();
+    inputService->Initialize(nullptr);
+    InitializeInputBindings();
+
+    Kiv::Platform::Audio::SystemSettings settings;
+    settings.makeOutput = [this]() -> std::unique_ptr<Kiv::Platform::Audio::OutputBackend>
+    {
+        auto output = std::make_unique<Kiv::Platform::Audio::RecordingBackend>();
+        recording = output.get();
+        return output;
+    };
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::Audio>(settings));
+    auto* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>();
+    audio->Init();
+    InitializeSoundEvents();
+    for (const std::uint32_t id : OneShotSounds)
+    {
+        recording->ClearRecords();
+        audio->PlayOneShot(id);
+        for (const auto& record : recording->Records())
+        {
+            if (record.call == Call::PlayVoice)
+            {
+                // Two sounds on one sample cannot be told apart.
+                const auto [it, added] = soundOfBuffer.emplace(record.buffer, id);
+                if (!added)
+                {
+                    it->second = 0;
+                }
+            }
+        }
+    }
+    audio->Update();
+    recording->ClearRecords();
+    Kiv::Engine::GetInstance();  // its timer counts the frames
+}
+
+GameplayFixture::~GameplayFixture()
+{
+    ownedScene.reset();
+    Kiv::SetGameplayHooks({});
+    Kiv::ServiceRegistry::Clear();
+    Kiv::Audio::EventTable.clear();
+    ModelImporter::Shutdown();
+    EngineAssetRoot = savedRoot;
+}
+
+Actor& GameplayFixture::SpawnActorJson(const std::string& actorJson)
+{
+    rapidjson::Document document;
+    document.Parse(actorJson.c_str());
+    EXPECT_FALSE(document.HasParseError()) << actorJson;
+    ActorRecord record;
+    EXPECT_TRUE(LevelLoader::ReadActorRecord(document, record, false)) << actorJson;
+    // The actor reader leaves the components to the level reader; they are read one by one here.
+    if (document.HasMember("Components") && document["Components"].IsArray())
+    {
+        for (const rapidjson::Value& component : document["Components"].GetArray())
+        {
+            record.components.push_back(LevelLoader::ReadComponentRecord(component));
+            EXPECT_NE(record.components.back(), nullptr) << actorJson;
+        }
+    }
+    const std::size_t before = scene->GetActors().size();
+    EXPECT_TRUE(LevelLoader::Get().SpawnLevelActors({record}, scene, nullptr));
+    EXPECT_EQ(scene->GetActors().size(), before + 1);
+    return *scene->GetActors().back();
+}
+
+Actor& GameplayFixture::AddBox(const Vec3& centre, const Vec3& size, const std::vector<std::string>& tags)
+{
+    // The built-in cube is 100 on a side; the body's box size is half extents in editor axes.
+    const Vec3 half = size * 0.5f;
+    std::ostringstream text;
+    text
+        << R"({"Name": "Box", "Archetype": "StaticMeshActor", "Transform": )"
+        << EditorTransform(centre, size * 0.01f) << R"(, "Tags": )" << Tags(tags)
+        << R"(, "Components": [{"Name": "Mesh", "TypeID": 1, "Mesh": "Cube", "ContentPath": "/Engine/BasicShapes/Cube",)"
+        << R"( "Materials": ["M_Default"]}, {"Name": "Body", "TypeID": -1, "CustomType": "PhysX_C", "Properties": [)"
+        << R"({"Name": "ActorType", "Value": "Static"}, {"Name": "PhysicsGeometryType", "Value": "Box"},)"
+        << R"( {"Name": "BoxSize", "Value": {"x": )" << half.z << R"(, "y": )" << half.x << R"(, "z": )"
+        << half.y << R"(}}]}]})";
+    return SpawnActorJson(text.str());
+}
+
+Actor& GameplayFixture::AddFloor(float topHeight)
+{
+    return AddBox({0.0f, topHeight - 50.0f, 0.0f}, {10000.0f, 100.0f, 10000.0f});
+}
+
+Actor& GameplayFixture::AddWall(float nearFaceZ)
+{
+    return AddBox({0.0f, 500.0f, nearFaceZ + 50.0f}, {1000.0f, 1000.0f, 100.0f});
+}
+
+Actor& GameplayFixture::AddLedge(float topHeight, float fromZ, float edgeZ)
+{
+    return AddBox({0.0f, topHeight * 0.5f, (fromZ + edgeZ) * 0.5f}, {1000.0f, topHeight, edgeZ - fromZ});
+}
+
+Actor& GameplayFixture::SpawnPlayer(const Vec3& foot)
+{
+    std::ostringstream text;
+    text << R"({"Name": "Player", "Archetype": "Player", "Transform": )" << EditorTransform(foot, {1, 1, 1})
+         << R"(, "Tags": ["player"], "Components": []})";
+    player = &SpawnActorJson(text.str());
+    player->transform = CommonUtilities::Matrix4x4<float>::CreateTranslation(foot);
+    state = player->GetComponent<PlayerStateComponent>();
+    ability = player->GetComponent<PlayerAbilityComponent>();
+    movement = player->GetComponent<PlayerMovementComponent>();
+    controller = player->GetComponent<PhysXPlayerControllerComponent>();
+    input = player->GetComponent<PlayerInputComponent>();
+    EXPECT_NE(controller, nullptr);
+    EXPECT_NE(controller->GetController(), nullptr) << "the capsule";
+
+    // The camera actor as the level set-up makes it, after the level's actors.
+    camera = new Actor();
+    camera->AddTag("camera");
+    camera->AddTag("currentcamera");
+    camera->isStatic = false;
+    scene->AddActor(camera);
+    scene->AddActorToTag("camera", camera);
+    camera->EmplaceComponent<CameraComponent>(Game::CameraFieldOfView, Game::CameraNear, Game::CameraFar,
+                                              640u, 360u);
+    CameraRig::AddCameraComponents(*camera);
+    CameraRig::FollowPlayer(*camera, *player, 1.0f);
+    CameraRig::AddCollisionSweep(*camera, player);
+    cameraController = camera->GetComponent<CameraControllerComponent>();
+    return *player;
+}
+
+void GameplayFixture::Frame()
+{
+    Kiv::Engine::GetTimer()->Advance(FrameSeconds);
+    physics->Step(FrameSeconds);
+    inputService->Update();
+    if (camera != nullptr)
+    {
+        camera->Update(FrameSeconds);  // also updated with the scene, as the game does
+    }
+    scene->Update(FrameSeconds);
+    Kiv::ServiceRegistry::Get<Kiv::Audio>()->Update();
+}
+
+void GameplayFixture::Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Frame();
+    }
+}
+
+void GameplayFixture::Press(SDL_Scancode key)
+{
+    inputService->HandleEvent(KeyEvent(true, key));
+}
+
+void GameplayFixture::Release(SDL_Scancode key)
+{
+    inputService->HandleEvent(KeyEvent(false, key));
+}
+
+std::vector<std::uint32_t> GameplayFixture::TakeSounds()
+{
+    std::vector<std::uint32_t> sounds;
+    for (const auto& record : recording->Records())
+    {
+        if (record.call == Call::PlayVoice)
+        {
+            const auto it = soundOfBuffer.find(record.buffer);
+            sounds.push_back(it != soundOfBuffer.end() ? it->second : 0u);
+        }
+    }
+    recording->ClearRecords();
+    return sounds;
+}
+}  // namespace GameTest

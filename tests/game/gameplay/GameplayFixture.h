@@ -1,0 +1,122 @@
+#pragma once
+// A level played headless, frame by frame, as the game plays it: the real physics service stepped at
+// exactly 1/60 s, keys fed to the real input service with the game's bindings (so the game's input events
+// reach their listeners as in play), the camera actor with the game's camera rig updated before the scene,
+// then the scene update (the player's components in their order: state, ability, movement, controller,
+// input), then the audio service over a recording output. The engine timer advances by exactly 1/60 s per
+// frame. Effects have no pools here (they spawn nothing), the renderer is not started.
+//
+// Use: derive a test fixture (or alias one) from GameplayFixture; build the world with AddFloor, AddWall,
+// AddLedge, AddBox or SpawnActorJson; SpawnPlayer; then Press/Release/Tap keys and run Frame/Frames. Sounds
+// played since the last call come from TakeSounds as the game's sound ids.
+#include <gtest/gtest.h>
+
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/event/Event.h"
+#include "engine/core/math/Vector3.h"
+
+class Actor;
+class Scene;
+class PhysXPlayerControllerComponent;
+class PlayerInputComponent;
+class PlayerMovementComponent;
+class PlayerStateComponent;
+class PlayerAbilityComponent;
+class CameraControllerComponent;
+
+namespace Kiv
+{
+class Input;
+class PhysicsInterface;
+namespace Platform::Audio
+{
+class RecordingBackend;
+}
+}  // namespace Kiv
+
+namespace GameTest
+{
+class GameplayFixture : public ::testing::Test
+{
+public:
+    using Vec3 = CommonUtilities::Vector3<float>;
+    static constexpr float FrameSeconds = 1.0f / 60.0f;
+
+protected:
+    // Services over the staged asset root: physics with its default scene, physics materials, the mesh
+    // library's built-in meshes, an empty current scene, the input service with the game's bindings, the
+    // audio service over a recording output with the game's sound ids, the gameplay tag rules.
+    GameplayFixture();
+    ~GameplayFixture() override;
+
+    // Solid static geometry as a level holds it: a "StaticMeshActor" with the "Cube" mesh and a static box
+    // body. Sizes are full extents in engine axes (centimetres); the box's centre is given.
+    Actor& AddBox(const Vec3& centre, const Vec3& size, const std::vector<std::string>& tags = {});
+    // A floor 10000 x 10000 whose top is at the height.
+    Actor& AddFloor(float topHeight = 0.0f);
+    // A wall 1000 wide (x), 1000 high and 100 thick (z), standing on height 0, its near face at z.
+    Actor& AddWall(float nearFaceZ);
+    // A block standing on height 0 with its top at the height, spanning x -500..500 and z from `fromZ` to
+    // its edge at `edgeZ` (edgeZ > fromZ): walking toward +z past the edge walks off it.
+    Actor& AddLedge(float topHeight, float fromZ, float edgeZ);
+    // Any actor record of a level file (JSON object text), spawned by the level spawner.
+    Actor& SpawnActorJson(const std::string& actorJson);
+
+    // The player as the level spawner makes it (tag "player": state, ability, movement, controller and
+    // input components, the capsule, the input and ability Init calls), its foot at the position and facing
+    // +z; then the camera actor ("camera", with its camera component and the game's rig following the
+    // player in orbit mode). Once per test.
+    Actor& SpawnPlayer(const Vec3& foot);
+
+    // One frame in the game's order; Frames runs several.
+    void Frame();
+    void Frames(int count);
+    // Key events, handled by the input service at the start of the next frame (A/D/W/S move, Space jumps,
+    // left Shift charges, left Ctrl cancels a glide).
+    void Press(SDL_Scancode key);
+    void Release(SDL_Scancode key);
+    // Raises a game input event directly, for the actions no key is bound to (state 1 pressed, 2 released).
+    template <typename Event>
+    static void Raise(std::uint8_t state, float x = 0.0f, float y = 0.0f);
+
+    // The game's sound ids of the sounds started since the last call, in order (0 for a sound the fixture
+    // cannot tell).
+    std::vector<std::uint32_t> TakeSounds();
+
+    Scene* scene = nullptr;
+    Actor* player = nullptr;
+    Actor* camera = nullptr;
+    PlayerStateComponent* state = nullptr;
+    PlayerAbilityComponent* ability = nullptr;
+    PlayerMovementComponent* movement = nullptr;
+    PhysXPlayerControllerComponent* controller = nullptr;
+    PlayerInputComponent* input = nullptr;
+    CameraControllerComponent* cameraController = nullptr;
+    Kiv::PhysicsInterface* physics = nullptr;
+    Kiv::Input* inputService = nullptr;
+    Kiv::Platform::Audio::RecordingBackend* recording = nullptr;
+
+private:
+    std::unique_ptr<Scene> ownedScene;
+    std::filesystem::path savedRoot;
+    std::unordered_map<std::uint32_t, std::uint32_t> soundOfBuffer;
+};
+
+template <typename Event>
+void GameplayFixture::Raise(std::uint8_t state, float x, float y)
+{
+    Event event;
+    event.value.state = state;
+    event.value.x = x;
+    event.value.y = y;
+    Kiv::Event::Dispatch(event);
+}
+}  // namespace GameTest

@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Writes the sample hub and action level: EngineAssets/Levels/lvhub/lvhub_Level.json and
+EngineAssets/Levels/lv02/lv02_Level.json. The files are committed; run this after changing a layout and
+rebuild (the navigation mesh of lv02 is generated from the level file at build time).
+
+Usage: levelgen.py [REPOSITORY_ROOT]
+
+Positions are engine axes in centimetres: x right, y up, z forward; a player starts looking along +z.
+"""
+
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, body, directional_light, facing,  # noqa: E402
+                    mesh, point_light, rotation_y, scaled, spot_light)
+
+CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
+
+
+def model(name, materials, kind=2, folder="/Game/Meshes/"):
+    record = mesh(name, materials[0], folder + name + ".fbx", kind)
+    record["Materials"] = list(materials)
+    return record
+
+
+def player(level, position):
+    level.prop("Player", position, (1, 1, 1), model("SK_Player", ["M_Player", "M_PlayerAccent", "M_PlayerVisor"]),
+               ["player"], archetype="Player", rotation=FACING_FORWARD)
+
+
+def enemy(level, name, position, heading, kind, tags):
+    meshes = {
+        "attacking": ("SK_CH_AttackingEnemy", ["M_Enemy", "M_EnemyDark", "M_EnemyEye"]),
+        "static": ("SK_CH_StaticEnemy", ["M_EnemyStatic", "M_EnemyDark", "M_EnemyEye"]),
+        "fleeing": ("SK_CH_FleeingEnemy", ["M_EnemyFleeing", "M_EnemyDark", "M_EnemyEye"]),
+    }
+    level.prop(name, position, (1, 1, 1), model(*meshes[kind]), ["enemy"] + tags, archetype="Enemy",
+               rotation=facing(heading))
+
+
+CREWMATE = ("SK_CH_Crewmate", ["M_Crewmate", "M_CrewmateHelmet", "M_CrewmateVisor"])
+
+
+def collectible(level, name, position):
+    level.prop(name, position, (0.4, 0.4, 0.4), mesh("Cube", "M_Collectible"), ["collectible"])
+
+
+def chest(level, name, position):
+    # The crate model stands on its origin; the kinematic box reaches from the floor to above its lid.
+    actor = level.prop(name, position, (1, 1, 1), mesh(CRATE[0], "M_Chest", CRATE[1]), ["chest"])
+    actor["Components"].append(body("Kinematic", (55, 110, 55), actor["Transform"]))
+
+
+def cloud(level, name, layer, position, size):
+    level.prop(name, position, (size, 1, size), mesh("Plane", "M_Cloud"), ["cloud", layer])
+
+
+def pod(level, name, position, heading, dialogue):
+    # The pod model stands on its origin, its window forward; the trigger reaches round it and above it.
+    actor = level.prop(name, position, (1, 1, 1), model("SM_Pod", ["M_Pod", "M_PodGlass"], 1, "/Game/Meshes/Gameplay/"),
+                       ["crewmatepod", "crewmatePod", dialogue], rotation=facing(heading))
+    actor["Components"].append(body("Trigger", (130, 230, 130), actor["Transform"]))
+
+
+def crewmate(level, name, position, heading):
+    level.prop(name, position, (1, 1, 1), model(*CREWMATE), ["crewmate"], rotation=facing(heading))
+
+
+def arch(level, name, centre, material):
+    """Two pillars and a lintel around an exit, facing along z."""
+    x, y, z = centre
+    level.block(name + "PillarL", (x - 350, y + 300, z), (50, 300, 50), material)
+    level.block(name + "PillarR", (x + 350, y + 300, z), (50, 300, 50), material)
+    level.block(name + "Lintel", (x, y + 640, z), (420, 40, 60), material)
+
+
+def tree(level, name, base, height=500):
+    x, y, z = base
+    level.block(name + "Trunk", (x, y + height / 2, z), (40, height / 2, 40), "M_Wood")
+    level.block(name + "Crown", (x, y + height + 120, z), (200, 150, 200), "M_Grass")
+
+
+def hub():
+    level = Level()
+    # The island: a grass plain with a stone mesa to the east reached by a ramp.
+    level.ground("Floor", (-3000, 3000), (-3000, 3000), 0, "M_Grass")
+    level.ground("Ledge", (1900, 2900), (-600, 600), 450, "M_Stone", bottom=-100, tags=["ledge"])
+    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 600, "M_Sand")
+    level.block("Path", (0, -20, -900), (300, 25, 2000), "M_Sand")
+    level.camera("HubCamera", (-2600, 2200, -4400), (0, 0, 300), ["hubcamera"])
+    player(level, (0, 100, -2300))
+    level.marker("HubPortal1", "PlayerStart", (0, 100, -2300), ["hubportal1"], FACING_FORWARD)
+    level.light("Sun", "DirectionalLight", (0, 3000, 0), directional_light((1.0, 0.95, 0.85), 3.0),
+                rows=SUN_ROWS)
+    level.light("CampLamp", "PointLight", (600, 300, -1800), point_light((1.0, 0.8, 0.6), 8.0, 1500.0))
+    level.light("ShipSpot", "PointLight", (-1700, 900, 1700), spot_light((1.0, 1.0, 0.9), 16.0, 2000.0, 20.0,
+                                                                          35.0), ["spot"], rows=SPOT_DOWN)
+    level.light("PortalLamp", "PointLight", (2000, 400, 2300), point_light((0.5, 0.7, 1.0), 10.0, 1500.0))
+
+    collectible(level, "Collectible", (0, 100, -1300))
+    chest(level, "Chest", (700, 0, -700))
+    level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
+    level.trigger("Checkpoint", (0, 100, 0), (600, 150, 600), ["checkpoint"], facing=True)
+    level.trigger("Deathzone", (0, -1500, 0), (8000, 100, 8000), ["deathzone"])
+
+    # The way on: a glowing arch to the north-east.
+    arch(level, "Portal", (2000, 0, 2400), "M_Beacon")
+    level.trigger("ExitToLv02", (2000, 150, 2400), (300, 150, 100), ["leveltransition", "lv02"])
+    level.add("PortalGlow", "VFXActor", scaled((1, 1, 1)), (2000, 150, 2400), ["portalglow"], [{
+        "Name": "Effect", "TypeID": -1, "CustomType": "VFX_C", "Tags": ["VFX"],
+        "Properties": [{"Name": "JsonName", "Value": "VFX_PortalGlow"}]}])
+
+    # The wrecked ship to the north-west, nose toward the island: its three pieces share one frame and each
+    # has a solid box (along the nose, up, across); the hatch beside it is the touch.
+    ship = facing(160)
+    for piece, half in (("Hull", (460, 260, 145)), ("Wings", (190, 65, 610)), ("Engine", (110, 120, 150))):
+        actor = level.prop("Ship" if piece == "Hull" else "Ship" + piece, (-1800, 0, 1700), (1, 1, 1),
+                           model("SM_Ship_" + piece, ["M_Ship", "M_ShipGlass" if piece == "Hull" else "M_ShipDark"] +
+                                 (["M_ShipGlow"] if piece == "Engine" else []), 1, "/Game/Meshes/Gameplay/"),
+                           ["ship"], rotation=ship)
+        actor["Components"].append(body("Static", half, actor["Transform"]))
+    level.trigger("ShipHatch", (-1500, 150, 1050), (250, 150, 200), ["ship"])
+    level.trigger("ShipScreen", (-1000, 150, 700), (250, 150, 250), ["shipuitrigger"])
+    level.prop("CrewmateAtShip", (-1150, 0, 900), (1, 1, 1), model(*CREWMATE), ["crewmateship"], rotation=facing(200))
+    level.prop("Crater1", (-1000, 2, -1500), (400, 1, 400), mesh("Plane", "M_Crater"), ["crater"])
+    level.prop("Crater2", (-2400, 2, -600), (300, 1, 300), mesh("Plane", "M_Crater"), ["crater"])
+
+    # Landmarks and something that moves.
+    tree(level, "TreeA", (-1900, 0, -300))
+    tree(level, "TreeB", (1300, 0, -2400), 400)
+    level.block("RockA", (-2600, 150, -2500), (250, 200, 300), "M_Stone", rotation=rotation_y(20))
+    level.block("RotatingPlatform", (-1500, 150, -1500), (150, 15, 150), "M_Default", ["platform"],
+                body_type="Kinematic")
+    level.actors[-1]["Components"].append({"Name": "Script", "TypeID": -1, "CustomType": "NodeScript_C",
+                                           "Properties": [{"Name": "ScriptName", "Value": "RotatingPlatform"}]})
+    for i, (position, layer) in enumerate([((4000, 3000, 0), "layer1"), ((2000, 3000, 3464), "layer2"),
+                                           ((-2000, 3000, 3464), "layer3"), ((-4000, 3000, 0), "layer1"),
+                                           ((-2000, 3000, -3464), "layer2"), ((2000, 3000, -3464), "layer3")]):
+        cloud(level, "Cloud%d" % (i + 1), layer, position, 600)
+    return level
+
+
+def lv02():
+    level = Level()
+    # The landing strip (sand), a ramp up to the meadow (grass), a gap to the crash site (sand, lower)
+    # that the glide crosses, and a wooden bridge around it on the east.
+    level.ground("Floor", (-1250, 1250), (-750, 3500), 0, "M_Sand")
+    level.ramp("RampUp", (0, 0, 2500), (0, 300, 3500), 1000, "M_Stone")
+    level.ground("Meadow", (-1500, 1500), (3500, 7000), 300, "M_Grass")
+    level.ground("Overlook", (1500, 3000), (6000, 7000), 300, "M_Grass")
+    level.ramp("Bridge", (2750, 300, 7000), (2750, 0, 8250), 500, "M_Wood")
+    level.actors[-1]["Tags"].append("bridge")
+    level.ground("CrashSite", (-1500, 3000), (8250, 11500), 0, "M_Sand", bottom=-150)
+    level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
+    level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
+    # Across the meadow path: the wall a charge runs into head-on.
+    level.block("ChargeWall", (-900, 500, 5000), (600, 200, 100), "M_Wall", ["wall"])
+
+    player(level, (0, 100, -400))
+    level.marker("LevelStart", "PlayerStart", (0, 100, -400), ["levelstart"], FACING_FORWARD)
+    level.light("Sun", "DirectionalLight", (0, 3000, 0), directional_light((1.0, 0.95, 0.85), 3.0),
+                rows=SUN_ROWS)
+    level.light("StartLamp", "PointLight", (700, 400, 600), point_light((1.0, 0.8, 0.55), 8.0, 1500.0))
+    level.light("CaveLamp", "PointLight", (0, 600, 9800), point_light((0.6, 0.8, 1.0), 10.0, 2000.0))
+    level.light("PodSpot", "PointLight", (1500, 900, 10500), spot_light((1.0, 0.9, 0.7), 14.0, 1500.0, 10.0,
+                                                                        25.0), ["spot"], rows=SPOT_DOWN)
+    level.light("ExitLamp", "PointLight", (800, 500, 11100), point_light((1.0, 0.6, 0.2), 10.0, 1500.0))
+
+    collectible(level, "Collectible1", (0, 100, 1200))
+    collectible(level, "Collectible2", (0, 330, 3250))
+    collectible(level, "Collectible3", (700, 400, 5800))
+    collectible(level, "Collectible4", (-300, 100, 9800))
+    collectible(level, "Collectible5", (-1100, 900, 11000))
+    chest(level, "Chest", (800, 300, 4300))
+    level.prop("Spike", (200, 350, 5600), (1, 1, 1), mesh("Cube", "M_Spike"), ["spike"])
+    level.trigger("Checkpoint", (0, 450, 3800), (900, 150, 150), ["checkpoint"], facing=True)
+    level.trigger("Checkpoint2", (750, 150, 8600), (2250, 150, 200), ["checkpoint"], facing=True)
+    level.trigger("ExitToHub", (800, 150, 11200), (300, 150, 100), ["leveltransition", "lvhub"])
+    arch(level, "Exit", (800, 0, 11200), "M_Beacon")
+
+    enemy(level, "AttackingEnemy", (-500, 300, 5800), 180, "attacking", ["attackingenemy"])
+    enemy(level, "StaticEnemy", (1000, 300, 6600), 200, "static", ["staticenemy", "doubledetection"])
+    enemy(level, "FleeingEnemy", (-500, 0, 9200), 180, "fleeing", ["fleeingenemy", "hidingwithwaypoints"])
+    enemy(level, "GuardEnemy", (1900, 0, 9800), 200, "attacking", ["attackingenemy", "nopatrol"])
+    level.marker("HidingSpotWest", "None", (-1100, 0, 9000), ["hidingspot"])
+    level.marker("HidingSpotEast", "None", (2400, 0, 10800), ["hidingspot"])
+
+    pod(level, "CrewmatePod", (-1000, 300, 6300), 150, "dg_lv2_first")
+    pod(level, "CrewmatePod2", (1500, 0, 10500), 200, "dg_lv2_second")
+    crewmate(level, "Crewmate", (-1000, 300, 6300), 150)
+    crewmate(level, "Crewmate2", (1500, 0, 10500), 200)
+    level.prop("Crater", (1000, 2, 9000), (300, 1, 300), mesh("Plane", "M_Crater"), ["crater"])
+
+    level.block("MovingBlock", (-900, 100, 1600), (100, 50, 100), "M_Default", ["mover"], body_type="Kinematic")
+    level.actors[-1]["Components"].append({"Name": "Script", "TypeID": -1, "CustomType": "NodeScript_C",
+                                           "Properties": [{"Name": "ScriptName", "Value": "TimelineMover"}]})
+    particles = level.add("Sparks", "VFXActor", scaled((1, 1, 1)), (200, 400, 5600), ["sparks"])
+    particles["Components"].append({"Name": "Particles", "TypeID": -1, "CustomType": "ParticleSystem_C",
+                                    "Tags": ["ParticleSystem"], "Transform": particles["Transform"],
+                                    "Properties": [{"Name": "ParticleName", "Value": "Sparks"},
+                                                   {"Name": "Json Path", "Value": "PS_Sparks.json"}]})
+    level.text("Hint", (0, 300, 300), "Find both pods")
+
+    # Landmarks: a tree by the start, rocks along the meadow, a stone tower beside the gap.
+    tree(level, "Tree", (-800, 0, 700))
+    level.block("RockMeadow", (1150, 450, 4800), (200, 150, 250), "M_Stone", rotation=rotation_y(15))
+    level.block("Tower", (-1300, 900, 6800), (150, 600, 150), "M_Stone")
+    for i, (position, layer) in enumerate([((-3000, 3000, 3000), "layer1"), ((3500, 3200, 7000), "layer2"),
+                                           ((-2500, 3400, 10500), "layer3")]):
+        cloud(level, "Cloud%d" % (i + 1), layer, position, 700)
+    level.trigger("Deathzone", (750, -1200, 5500), (5000, 100, 8000), ["deathzone"])
+    return level
+
+
+def write(level, path):
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump(level.document(), out, indent=2)
+        out.write("\n")
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    levels = os.path.join(root, "EngineAssets", "Levels")
+    write(hub(), os.path.join(levels, "lvhub", "lvhub_Level.json"))
+    write(lv02(), os.path.join(levels, "lv02", "lv02_Level.json"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
