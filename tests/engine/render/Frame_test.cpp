@@ -321,11 +321,14 @@ TEST_F(FrameTest, BloomSpreadsLightAboveTheThresholdAroundItsSource)
     scene.renderList.entries = scene.entries.data();
     scene.renderList.entryCount = static_cast<std::uint32_t>(scene.entries.size());
 
+    // Without fog, whose light depends on what an earlier bake left: only the lantern's light changes.
+    graphics.SetFog(0.0f, 10000.0f);
     glowing->SetFloat("EmissionStrength", 6.0f);
     const std::vector<std::uint8_t> bright = RenderScene(scene);
     EXPECT_TRUE(RenderTest::MatchesReferenceImage(bright, Width, Height, "FrameBloom"));
     glowing->SetFloat("EmissionStrength", 0.0f);
     const std::vector<std::uint8_t> dim = RenderScene(scene);
+    graphics.SetFog(0.075f, 10000.0f);
     ASSERT_EQ(bright.size(), static_cast<std::size_t>(Width) * Height * 4);
     ASSERT_EQ(dim.size(), bright.size());
 
