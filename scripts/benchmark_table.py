@@ -88,9 +88,22 @@ FIGURES = [
      "BM_EnemiesOnLv02Graph", "per_enemy_frame_us"),
 ]
 
+# The game as a player meets it, in wall time (the frame is the software rasteriser's threads' work): each
+# row one benchmark without a baseline, its median real time, its frames a second (from real time) where it
+# counts them, and its target.
+# area, program, benchmark, target: ("fps", at least) or ("ms", at most)
+GAME = [
+    ("hub frame, 1600x900", "kiv_game_bench", "BM_HubFrame/1600/900", ("fps", 30.0)),
+    ("hub frame, 640x360", "kiv_game_bench", "BM_HubFrame/640/360", ("fps", 60.0)),
+    ("menu frame, 1600x900", "kiv_menu_bench", "BM_MenuFrame/1600/900", ("fps", 30.0)),
+    ("menu frame, 640x360", "kiv_menu_bench", "BM_MenuFrame/640/360", ("fps", 60.0)),
+    ("start-up to the first hub frame", "kiv_game_bench", "BM_StartToFirstHubFrame", ("ms", 1500.0)),
+    ("level request to running", "kiv_game_bench", "BM_LevelRequestToRunning", None),
+]
+
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 # Registration options that Google Benchmark appends to a name.
-OPTION = re.compile(r"/(iterations|min_warmup_time|min_time|repeats|real_time|process_time|threads):[^/]*")
+OPTION = re.compile(r"/(iterations|min_warmup_time|min_time|repeats|threads):[^/]*|/(real_time|manual_time|process_time)(?=/|$)")
 
 
 def base_name(run_name):
@@ -268,6 +281,27 @@ def main(argv):
         figure = "%s %.3g" % (counter, statistics.median(values)) if values else counter + " missing"
         rows.append([area, name, "-", format_time(statistics.median(run["real"])), "", "", "", "", figure, load])
 
+    game_rows = []
+    for area, program, name, target in GAME:
+        if not wanted(name):
+            continue
+        run = results.get(program, {}).get(name)
+        load = "%s/%s" % loads.get(program, ("?", "?"))
+        if run is None or run["error"] or not run["real"]:
+            game_rows.append([area, name, "", "", "FAILED: %s" % run["error"] if run else "not run", load])
+            failed = True
+            continue
+        real_ms = statistics.median(run["real"]) / 1e6
+        rates = [c["fps"] for c in run["counters"] if "fps" in c]
+        fps = statistics.median(rates) if rates else None
+        met = ""
+        if target is not None:
+            kind, bound = target
+            value = fps if kind == "fps" else real_ms
+            good = value is not None and (value >= bound if kind == "fps" else value <= bound)
+            met = "%s %g %s" % (">=" if kind == "fps" else "<=", bound, "met" if good else "MISSED")
+        game_rows.append([area, name, "%.1f ms" % real_ms, "%.1f" % fps if fps is not None else "", met, load])
+
     repetitions = max((len(r["real"]) for runs in results.values() for r in runs.values()), default=0)
     print("Medians of %d repetitions in random order; ratio = project / baseline (lower is better)." %
           repetitions)
@@ -275,6 +309,27 @@ def main(argv):
     print("|" + "---|" * len(header))
     for row in rows:
         print("| " + " | ".join(row) + " |")
+    if game_rows:
+        game_header = ["game", "benchmark", "real time", "frames a second (real time)", "target",
+                       "load before/after"]
+        print()
+        print("| " + " | ".join(game_header) + " |")
+        print("|" + "---|" * len(game_header))
+        for row in game_rows:
+            print("| " + " | ".join(row) + " |")
+    passes = results.get("kiv_game_bench", {}).get("BM_HubFramePasses/1600/900")
+    if passes and passes["counters"] and wanted("BM_HubFramePasses/1600/900"):
+        names = sorted({k for c in passes["counters"] for k in c if k.startswith("pass: ")})
+        medians = {n: statistics.median(c.get(n, 0.0) for c in passes["counters"]) for n in names}
+        total = sum(medians.values())
+        print()
+        print("Hub frame at 1600x900, pass by pass (each operation timed alone; ms a frame, medians):")
+        print("| pass | ms a frame | share |")
+        print("|---|---|---|")
+        for name in sorted(names, key=lambda n: -medians[n]):
+            print("| %s | %.2f | %.1f%% |" % (name[len("pass: "):], medians[name],
+                                              100.0 * medians[name] / total if total else 0.0))
+        print("| total | %.2f | |" % total)
     return 1 if failed else 0
 
 

@@ -9,7 +9,8 @@
 Texture2D FogNoise : register(t1);
 Texture2D SceneDepth : register(t93);
 
-#define KIV_FOG_STEPS 12
+// Six steps: the fog noise and the sky light vary slowly along a ray, and each step costs every texel.
+#define KIV_FOG_STEPS 6
 
 float VolumeDensity(float3 position)
 {
@@ -55,7 +56,7 @@ float4 FogAlongRay(float2 uv)
     {
         const float3 position = CameraPosition.xyz + direction * (stepLength * (i + 0.5));
         const float extinction = FogDensityAt(position) * stepLength;
-        const float3 light = ambient + BakedLightColor * BakedShadow(position) * 0.25;
+        const float3 light = ambient + BakedLightColor * BakedShadowTap(position) * 0.25;
         scattered += transmittance * (1.0 - exp(-extinction)) * light;
         transmittance *= exp(-extinction);
     }

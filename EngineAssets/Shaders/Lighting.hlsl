@@ -1,5 +1,5 @@
 // Lighting shared by the deferred light passes, the emissive pass and forward items: the surface
-// description, a GGX / Smith / Schlick BRDF, the three light kinds with their shadow maps (3 x 3 PCF),
+// description, a GGX / Smith / Schlick BRDF, the three light kinds with their shadow maps (filtered 3 x 3),
 // and image-based ambient light from the environment cube and the BRDF table.
 #ifndef KIV_LIGHTING_HLSL
 #define KIV_LIGHTING_HLSL
@@ -88,10 +88,11 @@ float3 EvaluateBrdf(Surface surface, float3 toLight, float3 toEye, float3 radian
     return (diffuse + specular) * radiance * nDotL;
 }
 
-// 3 x 3 comparison taps around the map position; 1 lit, 0 shadowed. Outside the map counts as lit.
-// Textures cannot be handed to functions here, so each map gets a function of its own. The map sizes are
-// the renderer's (1024 directional, 2048 spot, 8192 baked): asking the texture would take a second
-// texture unit per map.
+// Four comparison taps half a texel off the map position; the comparison sampler filters 2 x 2 texels
+// for each, so together they cover the 3 x 3 texels around it. 1 lit, 0 shadowed; outside the map counts
+// as lit. Textures cannot be handed to functions here, so each map gets a function of its own. The map
+// sizes are the renderer's (1024 directional, 2048 spot, 8192 baked): asking the texture would take a
+// second texture unit per map.
 #define KIV_DEFINE_FILTERED_SHADOW(Name, Map, Size)                                                     \
     float Name(float3 position)                                                                         \
     {                                                                                                   \
@@ -99,16 +100,12 @@ float3 EvaluateBrdf(Surface surface, float3 toLight, float3 toEye, float3 radian
         {                                                                                               \
             return 1.0;                                                                                 \
         }                                                                                               \
-        const float2 texel = float2(1.0 / Size, 1.0 / Size);                                           \
-        float lit = 0.0;                                                                                \
-        [unroll] for (int y = -1; y <= 1; ++y)                                                          \
-        {                                                                                               \
-            [unroll] for (int x = -1; x <= 1; ++x)                                                      \
-            {                                                                                           \
-                lit += Map.SampleCmpLevelZero(ShadowSampler, position.xy + float2(x, y) * texel, position.z); \
-            }                                                                                           \
-        }                                                                                               \
-        return lit / 9.0;                                                                               \
+        const float2 offset = float2(0.5 / Size, 0.5 / Size);                                          \
+        float lit = Map.SampleCmpLevelZero(ShadowSampler, position.xy + float2(-offset.x, -offset.y), position.z); \
+        lit += Map.SampleCmpLevelZero(ShadowSampler, position.xy + float2(offset.x, -offset.y), position.z); \
+        lit += Map.SampleCmpLevelZero(ShadowSampler, position.xy + float2(-offset.x, offset.y), position.z); \
+        lit += Map.SampleCmpLevelZero(ShadowSampler, position.xy + float2(offset.x, offset.y), position.z);  \
+        return lit * 0.25;                                                                              \
     }
 
 KIV_DEFINE_FILTERED_SHADOW(FilteredBakedShadow, BakedShadowMap, 8192.0)
@@ -219,7 +216,26 @@ float RangeFalloff(float distance, float range)
     return window * window / (1.0 + 4.0 * x * x);
 }
 
+// One filtered comparison tap of the baked map: enough where the result is averaged further (the fog's
+// steps along a ray).
+float BakedShadowTap(float3 worldPosition)
+{
+    if (all(BakedLightColor <= 0.0))
+    {
+        return 1.0;
+    }
+    const float4 mapped = mul(float4(worldPosition, 1.0), BakedShadowMatrix);
+    if (any(mapped.xy < 0.0) || any(mapped.xy > 1.0) || mapped.z >= 1.0)
+    {
+        return 1.0;
+    }
+    return BakedShadowMap.SampleCmpLevelZero(ShadowSampler, mapped.xy, mapped.z - KIV_SHADOW_BIAS);
+}
+
 // Direct light of one light on the surface, shadows included; `shadowOut` gets the shadow term.
+// The software rasteriser runs both sides of every branch, even one the whole draw takes the same way,
+// so the light passes of lights without a dynamic shadow are compiled with KIV_NO_DYNAMIC_SHADOW and do
+// not carry the shadow lookups at all.
 float3 EvaluateLight(LightData light, Surface surface, float3 toEye, out float shadowOut)
 {
     float3 toLight;
@@ -229,10 +245,12 @@ float3 EvaluateLight(LightData light, Surface surface, float3 toEye, out float s
     {
         toLight = dot(light.Direction, light.Direction) > 0 ? -normalize(light.Direction) : float3(0, 1, 0);
         const float nDotL = saturate(dot(surface.Normal, toLight));
+#ifndef KIV_NO_DYNAMIC_SHADOW
         if (light.CastsShadow != 0)
         {
             shadowOut = DirectionalShadow(light, surface.Position, nDotL);
         }
+#endif
         shadowOut = min(shadowOut, BakedShadow(surface.Position));
     }
     else
@@ -247,15 +265,19 @@ float3 EvaluateLight(LightData light, Surface surface, float3 toEye, out float s
             const float outerCos = cos(radians(light.OuterAngle));
             const float innerCos = cos(radians(min(light.InnerAngle, light.OuterAngle)));
             attenuation *= smoothstep(outerCos, max(innerCos, outerCos + 1e-4), dot(-toLight, axis));
+#ifndef KIV_NO_DYNAMIC_SHADOW
             if (light.CastsShadow != 0 && attenuation > 0.0)
             {
                 shadowOut = SpotShadow(light, surface.Position, saturate(dot(surface.Normal, toLight)));
             }
+#endif
         }
+#ifndef KIV_NO_DYNAMIC_SHADOW
         else if (light.CastsShadow != 0 && attenuation > 0.0)
         {
             shadowOut = PointShadow(light, surface.Position);
         }
+#endif
     }
     return EvaluateBrdf(surface, toLight, toEye, light.Color * light.Intensity * attenuation * shadowOut);
 }

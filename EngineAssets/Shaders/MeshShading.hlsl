@@ -81,7 +81,13 @@ MeshVertexOutput TransformMeshVertex(MeshVertexInput input)
     output.WorldPosition = worldPosition;
     output.Position = mul(mul(worldPosition, View), Projection);
     output.Color = input.Color;
-    output.Normal = normalize(mul(input.Normal, rotation));
+    // A mesh without normals would give NaN here and poison every pass that reads the G-buffer: such a
+    // surface is shaded as if it faced the camera.
+    const float3 normal = mul(input.Normal, rotation);
+    const float3 toCamera = CameraPosition.xyz - worldPosition.xyz;
+    output.Normal = dot(normal, normal) > 1e-12 ? normalize(normal)
+                    : dot(toCamera, toCamera) > 1e-12 ? normalize(toCamera)
+                                                      : float3(0, 1, 0);
     const float3 tangent = mul(input.Tangent, rotation);
     output.Tangent = dot(tangent, tangent) > 0 ? normalize(tangent) : float3(0, 0, 0);
     output.Binormal = cross(output.Normal, output.Tangent);

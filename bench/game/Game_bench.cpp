@@ -1,7 +1,7 @@
 // The game over the sample content, with the full engine (window on SDL's offscreen driver, renderer on the
 // software rasteriser): how long the program takes from its start to the first frame that shows the hub,
-// how long a level request takes until the level runs, and the frame rate in the hub at two sizes.
-#include <SDL.h>
+// how long a level request takes until the level runs, the frame rate in the hub at two sizes, and where
+// the hub's frame goes, pass by pass.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,48 +9,29 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "engine/core/CommandLine.h"
+#include "GameBenchSupport.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Logging.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
 #include "game/Game.h"
-#include "platform/os/ExecutablePath.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/DeviceCore.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-fs::path BinFolder()
-{
-    return Kiv::Platform::ExecutablePath().parent_path() / "../../bin";
-}
-
-// The engine finds its asset root beside its executable: point it at the staged one of this build.
-void LinkAssetRoot()
-{
-    const fs::path link = Kiv::Platform::ExecutablePath().parent_path() / "Assets";
-    if (!fs::exists(link))
-    {
-        fs::create_directory_symlink(BinFolder() / "Assets", link);
-    }
-}
-
-std::string HubFolder()
-{
-    return (BinFolder() / "Assets/Levels/lvhub").lexically_normal().string();
-}
-
 // The program from exec to the end of its second frame (the first one that draws the scene), then its
 // quit: what a player waits for before the hub shows. The quit itself is a few milliseconds.
 void BM_StartToFirstHubFrame(benchmark::State& state)
 {
-    const std::string program = (BinFolder() / "pellow").string();
-    const std::string level = "ovlevel=" + HubFolder();
+    const std::string program = (fs::path(GameBench::BinFolder()) / "pellow").string();
+    const std::string level = "ovlevel=" + GameBench::HubFolder();
     for (auto _ : state)
     {
         const Clock::time_point start = Clock::now();
@@ -77,44 +58,17 @@ void BM_StartToFirstHubFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstHubFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-Game* StartGameInHub()
-{
-    static Game* game = []() -> Game*
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        LinkAssetRoot();
-        InitializeLogging();
-        CommandLine::Set({{"ovlevel", HubFolder()}});
-        auto owned = std::make_unique<Game>();
-        Game* raw = owned.get();
-        Kiv::Engine& engine = Kiv::Engine::GetInstance();
-        engine.SetEnvironment(std::move(owned));
-        return engine.Initialize(nullptr, false) ? raw : nullptr;
-    }();
-    return game;
-}
-
-void Resize(int width, int height)
-{
-    Kiv::Engine& engine = Kiv::Engine::GetInstance();
-    SDL_SetWindowSize(engine.GetWindow()->GetHandle(), width, height);
-    engine.OnResize(width, height);
-    engine.RunFrame();  // applies the resize
-}
-
 // From the request (as a level exit raises it) to the end of the frame that first runs the level, frames
 // going on meanwhile; between the hub and the first action level in turn.
 void BM_LevelRequestToRunning(benchmark::State& state)
 {
-    Game* game = StartGameInHub();
+    Game* game = GameBench::StartGame(GameBench::HubFolder());
     if (game == nullptr)
     {
         state.SkipWithError("engine start-up failed");
         return;
     }
-    Resize(640, 360);
+    GameBench::Resize(640, 360);
     Kiv::Engine& engine = Kiv::Engine::GetInstance();
     std::int32_t target = 2;
     std::int64_t frames = 0;
@@ -138,25 +92,51 @@ BENCHMARK(BM_LevelRequestToRunning)->UseManualTime()->Iterations(10)->Unit(bench
 // One whole frame of the running hub: world update, scene submission and the deferred frame, present.
 void BM_HubFrame(benchmark::State& state)
 {
-    Game* game = StartGameInHub();
+    Game* game = GameBench::StartGame(GameBench::HubFolder());
+    if (game == nullptr)
+    {
+        state.SkipWithError("engine start-up failed");
+        return;
+    }
+    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, 2, false});
+    GameBench::Resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    GameBench::RunUntilLevelRuns(*game);
+    GameBench::RunMeasuredFrames(state);
+}
+BENCHMARK(BM_HubFrame)
+    ->Args({640, 360})
+    ->Args({1600, 900})
+    ->MinTime(3.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Where the hub's frame goes: every draw, dispatch and clear timed on its own (the GPU waited for before
+// and after each, so the sum is above the frame's time), summed per pass, in milliseconds a frame. Each
+// counter is named "pass: " and the innermost annotation and pipeline or material of the operation.
+void BM_HubFramePasses(benchmark::State& state)
+{
+    Game* game = GameBench::StartGame(GameBench::HubFolder());
     if (game == nullptr)
     {
         state.SkipWithError("engine start-up failed");
         return;
     }
     Kiv::Engine& engine = Kiv::Engine::GetInstance();
-    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, 2, false});
-    Resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    while (!(game->IsRunning() && game->levelPrepared && !game->IsLoadInFlight()))
-    {
-        engine.RunFrame();
-    }
+    GameBench::Resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    GameBench::RunUntilLevelRuns(*game);
+    Kiv::Gpu::PassTimes passes;
+    Kiv::Gpu::Device& device = *GraphicsEngine::GetInstance().GetDevice()->GetDevice();
+    device.SetPassTimes(&passes);
     for (auto _ : state)
     {
         engine.RunFrame();
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    device.SetPassTimes(nullptr);
+    const double frames = static_cast<double>(state.iterations());
+    for (const auto& [name, time] : passes)
+    {
+        state.counters["pass: " + name] = benchmark::Counter(time.milliseconds / frames);
+    }
 }
-BENCHMARK(BM_HubFrame)->Args({640, 360})->Args({1600, 900})->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubFramePasses)->Args({1600, 900})->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace

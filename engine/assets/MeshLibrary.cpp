@@ -1,6 +1,7 @@
 #include "engine/assets/MeshLibrary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
@@ -49,6 +50,50 @@ MeshVertex BuiltinVertex(const BuiltinCorner& corner)
     vertex.uv0[0] = corner.uv[0];
     vertex.uv0[1] = corner.uv[1];
     return vertex;
+}
+
+// The outward normal and the direction of growing u of one cube face (four corners around the origin's
+// box): the normal is the axis the face's centre lies on, the tangent the face edge along which u changes.
+void SetFaceFrame(MeshVertex* corners)
+{
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            centre[axis] += corners[c].position[axis] * 0.25f;
+        }
+    }
+    int normalAxis = 0;
+    for (int axis = 1; axis < 3; ++axis)
+    {
+        normalAxis = std::abs(centre[axis]) > std::abs(centre[normalAxis]) ? axis : normalAxis;
+    }
+    // Corners 0 and 1 share v on some faces and u on others; the edge to the corner that differs in u
+    // gives the tangent's axis and sign.
+    int tangentAxis = 0;
+    float tangentSign = 1.0f;
+    for (int c = 1; c < 4; ++c)
+    {
+        const float du = corners[c].uv0[0] - corners[0].uv0[0];
+        if (du != 0.0f && corners[c].uv0[1] == corners[0].uv0[1])
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float dp = corners[c].position[axis] - corners[0].position[axis];
+                if (dp != 0.0f)
+                {
+                    tangentAxis = axis;
+                    tangentSign = (dp > 0.0f) == (du > 0.0f) ? 1.0f : -1.0f;
+                }
+            }
+        }
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        corners[c].normal[normalAxis] = centre[normalAxis] > 0.0f ? 1.0f : -1.0f;
+        corners[c].tangent[tangentAxis] = tangentSign;
+    }
 }
 
 // One submesh over every vertex and index, material slot 0.
@@ -148,6 +193,12 @@ void MeshLibrary::CreateCube()
     for (const BuiltinCorner& corner : CubeCorners)
     {
         vertices.push_back(BuiltinVertex(corner));
+    }
+    // Each face gets its own normal and tangent: without them the shaders light the cube as if every face
+    // pointed nowhere.
+    for (std::size_t first = 0; first < vertices.size(); first += 4)
+    {
+        SetFaceFrame(&vertices[first]);
     }
     std::vector<std::uint32_t> indices;
     indices.reserve(36);

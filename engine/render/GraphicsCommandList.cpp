@@ -452,6 +452,17 @@ void GraphicsCommandList::ClearGBuffer(const GBuffer& gbuffer)
     }
 }
 
+void GraphicsCommandList::ClearGBufferTarget(const GBuffer& gbuffer, std::size_t index)
+{
+    if (!IsOpen("GraphicsCommandList::ClearGBufferTarget on a finished list") ||
+        index >= gbuffer.targets.size())
+    {
+        return;
+    }
+    constexpr float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    context->ClearRenderTargetView(gbuffer.targets[index].renderTargetView.get(), zero);
+}
+
 void GraphicsCommandList::Draw(std::uint32_t vertexCount)
 {
     if (IsOpen("GraphicsCommandList::Draw on a finished list"))

@@ -85,6 +85,8 @@ public:
     void ClearRenderTarget(const Texture& texture);  // to the texture's clear colour
     void ClearDepth(const Texture& texture);         // depth 1.0, stencil 0
     void ClearGBuffer(const GBuffer& gbuffer);       // every target to (0, 0, 0, 0)
+    // One target of the G-buffer (its index in GBuffer::Targets) to (0, 0, 0, 0); nothing for another index.
+    void ClearGBufferTarget(const GBuffer& gbuffer, std::size_t index);
 
     void Draw(std::uint32_t vertexCount);
     void DrawIndexed(std::uint32_t indexCount, std::uint32_t firstIndex);

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "engine/assets/AssetRoots.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -14,6 +18,23 @@
 
 using Kiv::Gpu::BackendKind;
 using Kiv::Gpu::RenderTargetView;
+
+namespace
+{
+constexpr float SmallestRenderScale = 0.25f;
+
+// The number of a render-scale setting when it is one in [0.25, 1]; 0 otherwise.
+float ParseRenderScale(const char* setting)
+{
+    if (setting == nullptr)
+    {
+        return 0.0f;
+    }
+    char* end = nullptr;
+    const float value = std::strtof(setting, &end);
+    return end != setting && *end == '\0' && value >= SmallestRenderScale && value <= 1.0f ? value : 0.0f;
+}
+}  // namespace
 
 GraphicsEngine& GraphicsEngine::GetInstance()
 {
@@ -39,13 +60,24 @@ bool GraphicsEngine::Initialize(SDL_Window* newWindow, bool tracking)
     }
     window = newWindow;
     device = std::move(newDevice);
+    const ClientSize client = GetClientSize();
+    const char* setting = std::getenv("KIV_RENDER_SCALE");
+    renderScale = ChooseRenderScale(client.width, client.height, setting);
+    // Without a setting of its own the scale follows the window's size.
+    renderScaleFollowsWindow = ParseRenderScale(setting) == 0.0f;
     return StartRenderer();
 }
 
 bool GraphicsEngine::InitializeHeadless(BackendKind backend, std::uint32_t width, std::uint32_t height,
                                         bool tracking)
 {
-    return InitializeHeadlessDevice(backend, width, height, tracking) && StartRenderer();
+    if (!InitializeHeadlessDevice(backend, width, height, tracking))
+    {
+        return false;
+    }
+    renderScale = headlessRenderScale;
+    renderScaleFollowsWindow = false;
+    return StartRenderer();
 }
 
 bool GraphicsEngine::InitializeHeadlessDevice(BackendKind backend, std::uint32_t width, std::uint32_t height,
@@ -70,6 +102,10 @@ void GraphicsEngine::ReleaseDevice()
     {
         pipeline.reset();
     }
+    for (auto& pipeline : variantPipelineStates)
+    {
+        pipeline.reset();
+    }
     for (auto& target : screenTargets)
     {
         target.reset();
@@ -84,6 +120,7 @@ void GraphicsEngine::ReleaseDevice()
     engineFont.reset();
     debugTextWidget.reset();
     brdfLookup.reset();
+    scaledDepthBuffer.reset();
     bakedShadowMap.reset();
     bakedShadow = BakedShadowRecord();
     pickingTexture.reset();
@@ -248,12 +285,45 @@ GraphicsEngine::ClientSize GraphicsEngine::GetClientSize() const
     return size;
 }
 
+GraphicsEngine::ClientSize GraphicsEngine::GetRenderSize() const
+{
+    const ClientSize client = GetClientSize();
+    return {static_cast<std::uint32_t>(static_cast<float>(client.width) * renderScale),
+            static_cast<std::uint32_t>(static_cast<float>(client.height) * renderScale)};
+}
+
+float GraphicsEngine::ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t clientHeight,
+                                        const char* setting)
+{
+    if (const float chosen = ParseRenderScale(setting); chosen > 0.0f)
+    {
+        return chosen;
+    }
+    const double pixels = static_cast<double>(clientWidth) * static_cast<double>(clientHeight);
+    if (pixels <= RenderPixelBudget)
+    {
+        return 1.0f;
+    }
+    return std::max(SmallestRenderScale, static_cast<float>(std::sqrt(RenderPixelBudget / pixels)));
+}
+
 void GraphicsEngine::Resize()
 {
-    if (device != nullptr)
+    if (device == nullptr)
     {
-        device->Resize(window, *backBuffer, *depthBuffer);
+        return;
     }
+    if (renderScaleFollowsWindow)
+    {
+        const ClientSize client = GetClientSize();
+        const float scale = ChooseRenderScale(client.width, client.height, nullptr);
+        if (client.width != 0 && client.height != 0 && scale != renderScale)
+        {
+            device->RescaleScreenTextures(scale / renderScale);
+            renderScale = scale;
+        }
+    }
+    device->Resize(window, *backBuffer, *depthBuffer);
 }
 
 bool GraphicsEngine::ToggleFullscreen()

@@ -83,6 +83,19 @@ enum class BuiltInPipeline : std::uint8_t
     Count,
 };
 
+// Pipelines that stand in for a built-in one under its name, with a pixel shader that leaves out work the
+// frame does not need this time: the software rasteriser runs both sides of every branch, so a light
+// without a dynamic shadow or a frame without the charge effect would still pay for them.
+enum class PipelineVariant : std::uint8_t
+{
+    DirLightNoShadow,
+    PointLightNoShadow,
+    SpotLightNoShadow,
+    ToneMappingNoCharge,
+    Upscale,  // not a stand-in: the pass that scales a frame drawn below the client size up
+    Count,
+};
+
 // The render targets that follow the window's client size, in the order start-up creates them.
 enum class ScreenTarget : std::uint8_t
 {
@@ -153,6 +166,19 @@ public:
 
     // The window's client size in pixels; 0 x 0 without a window.
     ClientSize GetClientSize() const;
+    // The size the 3D frame is drawn at: the client size times the render scale (truncated). The G-buffer,
+    // the screen targets and the frame's depth buffer have it; one pass scales the finished frame up into
+    // the back buffer, and the interface and the debug text are drawn over it at the client size.
+    ClientSize GetRenderSize() const;
+    float GetRenderScale() const { return renderScale; }
+    // The render scale of a window start-up: the setting's number when it is one in [0.25, 1], else the
+    // largest scale that keeps the frame within RenderPixelBudget pixels (the software rasteriser shades a
+    // frame of that size about 30 times a second), at most 1. The setting is KIV_RENDER_SCALE's text or null.
+    static float ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t clientHeight,
+                                   const char* setting);
+    static constexpr double RenderPixelBudget = 800.0 * 450.0;
+    // Tests: the render scale of the next headless start-up (1 unless set).
+    void SetHeadlessRenderScale(float scale) { headlessRenderScale = scale; }
     // Makes the swap chain, the G-buffer and the screen targets follow the window's client size; nothing
     // before Initialize or while the client area is empty.
     void Resize();
@@ -315,6 +341,7 @@ public:
     }
     const PostProcessRecord& GetPostProcessRecord() const { return postProcess; }
     const PipelineState& GetPipelineState(BuiltInPipeline pipeline) const;
+    const PipelineState& GetPipelineState(PipelineVariant variant) const;
     Texture* GetScreenTarget(ScreenTarget target) const;
     Texture* GetBrdfLookup() const { return brdfLookup.get(); }
     const Texture* GetBlueNoiseTexture() const { return blueNoiseTexture.get(); }
@@ -369,6 +396,8 @@ private:
                               const CommonUtilities::Matrix4x4<float>& cameraTransform);
     void RenderGBuffer(GraphicsCommandList& commandList);
     void RenderDeferredLighting(GraphicsCommandList& commandList);
+    // The light's pass: the variant without shadow lookups for a light that casts no dynamic shadow.
+    const PipelineState& LightPassPipeline(const Light& light) const;
     void RenderParticles(GraphicsCommandList& commandList);
     void RenderWireframe(GraphicsCommandList& commandList);
     void FillFrameLightBuffer();
@@ -382,6 +411,8 @@ private:
     void RenderAmbientOcclusion(GraphicsCommandList& commandList);
     void RenderBloom(GraphicsCommandList& commandList);
     void RenderFinalComposite(GraphicsCommandList& commandList);
+    // The tone mapping with the speed lines only while the charge effect runs.
+    const PipelineState& ToneMappingPipeline() const;
     void RenderScreenText(GraphicsCommandList& commandList);
     // Every forward, then deferred, item that casts shadows, into the bound shadow map.
     void DrawShadowCasters(GraphicsCommandList& commandList);
@@ -423,6 +454,8 @@ private:
     BakedShadowRecord bakedShadow;
     std::array<std::unique_ptr<PipelineState>, static_cast<std::size_t>(BuiltInPipeline::Count)>
         pipelineStates;
+    std::array<std::unique_ptr<PipelineState>, static_cast<std::size_t>(PipelineVariant::Count)>
+        variantPipelineStates;
     std::array<std::unique_ptr<Texture>, static_cast<std::size_t>(ScreenTarget::Count)> screenTargets;
     std::shared_ptr<Texture> pickingTexture;
     std::shared_ptr<Texture> colourGradingTable;
@@ -484,11 +517,24 @@ private:
     RenderBatchIndex forwardBatches;
     std::vector<RenderTextureRequest> renderTextureRequests;
 
+    float renderScale = 1.0f;
+    float headlessRenderScale = 1.0f;
+    bool renderScaleFollowsWindow = false;
+    // The depth buffer of a scaled frame (made at every scale, since the scale can follow the window); at
+    // scale 1 the swap chain's depth buffer serves.
+    std::unique_ptr<Texture> scaledDepthBuffer;
+    Texture* FrameDepthBuffer() const
+    {
+        return scaledDepthBuffer != nullptr ? scaledDepthBuffer.get() : depthBuffer.get();
+    }
+
     // Per-frame records, kept to avoid rebuilding them.
     FrameBufferRecord frameRecord;
     LightBufferRecord lightRecord;
     ObjectBufferRecord objectRecord;
     ColorRecord colorRecord;
+    // The client size at which the targets no frame pass draws were last cleared.
+    ClientSize idleTargetsClearedAt;
     const Texture* directionalShadowMap = nullptr;
     std::vector<const Texture*> spotShadowMaps;
     std::vector<const Texture*> pointShadowMaps;

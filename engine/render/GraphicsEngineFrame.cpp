@@ -36,6 +36,10 @@ constexpr float TrailPointSeconds = 5.0f;
 constexpr float TrailJumpSquared = 10000.0f;  // 100 units
 constexpr std::uint32_t FirstSpotShadowRegister = 101;
 constexpr std::uint32_t FirstPointShadowRegister = 110;
+constexpr std::size_t GBufferWorldPositionIndex = 5;
+constexpr std::size_t GBufferObjectIdIndex = 6;
+static_assert(GBuffer::Targets[GBufferWorldPositionIndex].name == "WorldPosition");
+static_assert(GBuffer::Targets[GBufferObjectIdIndex].name == "ObjectID");
 
 // Closes the annotation it opened when it goes out of scope.
 class Annotation
@@ -141,20 +145,24 @@ void GraphicsEngine::RenderTextureQueue(GraphicsCommandList& list)
 
 void GraphicsEngine::ClearFrameTargets(GraphicsCommandList& list)
 {
-    for (const ScreenTarget target : {ScreenTarget::Hdr, ScreenTarget::HdrDebug})
+    // A clear costs a full pass over the target on the software rasteriser, so only what a pass reads before
+    // anything writes it is cleared: the G-buffer's world position (its w says where a surface was drawn,
+    // and every reader of the other G-buffer targets asks it first) and its object ids. "HDRTex" is cleared
+    // by the lighting pass and the depth buffer before the G-buffer pass; the back buffer, "LuminanceTex",
+    // "SceneDepth" and the flip-flop target are written whole by full-screen passes before they are read.
+    list.ClearGBufferTarget(*gbuffer, GBufferWorldPositionIndex);
+    list.ClearGBufferTarget(*gbuffer, GBufferObjectIdIndex);
+    // Nothing in the frame draws these: they are cleared when they are new (at start-up and at a new size).
+    const ClientSize client = GetClientSize();
+    if (client.width != idleTargetsClearedAt.width || client.height != idleTargetsClearedAt.height)
     {
-        list.ClearRenderTarget(*GetScreenTarget(target));
-    }
-    list.ClearRenderTarget(*backBuffer);
-    list.ClearRenderTarget(*GetScreenTarget(ScreenTarget::Luminance));
-    list.ClearRenderTarget(*GetScreenTarget(ScreenTarget::SceneDepth));
-    list.ClearDepth(*depthBuffer);
-    list.ClearRenderTarget(*GetScreenTarget(ScreenTarget::Uav));
-    list.ClearGBuffer(*gbuffer);
-    for (const ScreenTarget target :
-         {ScreenTarget::PlayerSilhouette, ScreenTarget::ObjectId, ScreenTarget::SubObjectId})
-    {
-        list.ClearRenderTarget(*GetScreenTarget(target));
+        for (const ScreenTarget target :
+             {ScreenTarget::HdrDebug, ScreenTarget::Uav, ScreenTarget::PlayerSilhouette,
+              ScreenTarget::ObjectId, ScreenTarget::SubObjectId})
+        {
+            list.ClearRenderTarget(*GetScreenTarget(target));
+        }
+        idleTargetsClearedAt = client;
     }
 }
 
@@ -224,8 +232,11 @@ void GraphicsEngine::RenderDynamicShadows(GraphicsCommandList& list, const Matri
         }
         else
         {
+            // Its own record for the geometry stage too: left at a point light's, the geometry stage would
+            // take this pass for a cube pass and draw the map as six faces.
+            lightRecord = LightBufferRecord();
             UpdateConstantBuffer(list, ConstantBufferSlot::Light, &lightRecord, sizeof(lightRecord),
-                                 ConstantBufferSlot::Light, PS);
+                                 ConstantBufferSlot::Light, GS | PS);
         }
         UpdateConstantBuffer(list, ConstantBufferSlot::Frame, &frameRecord, sizeof(frameRecord),
                              ConstantBufferSlot::Frame, VS | GS | PS);
@@ -275,6 +286,24 @@ void GraphicsEngine::RenderGBuffer(GraphicsCommandList& list)
     list.SetGBufferResources(*gbuffer, 0, PS);
 }
 
+const PipelineState& GraphicsEngine::LightPassPipeline(const Light& light) const
+{
+    const bool shadowed = light.CastsShadow();
+    switch (light.GetType())
+    {
+        case LightType::Directional:
+            return shadowed ? GetPipelineState(BuiltInPipeline::DeferredDirLight)
+                            : GetPipelineState(PipelineVariant::DirLightNoShadow);
+        case LightType::Point:
+            return shadowed ? GetPipelineState(BuiltInPipeline::DeferredPointLight)
+                            : GetPipelineState(PipelineVariant::PointLightNoShadow);
+        case LightType::Spot:
+            break;
+    }
+    return shadowed ? GetPipelineState(BuiltInPipeline::DeferredSpotLight)
+                    : GetPipelineState(PipelineVariant::SpotLightNoShadow);
+}
+
 void GraphicsEngine::RenderDeferredLighting(GraphicsCommandList& list)
 {
     {
@@ -296,11 +325,7 @@ void GraphicsEngine::RenderDeferredLighting(GraphicsCommandList& list)
                 const bool directional = light->GetType() == LightType::Directional;
                 UpdateConstantBuffer(list, ConstantBufferSlot::Light, &lightRecord, sizeof(lightRecord),
                                      ConstantBufferSlot::Light, directional ? PS | CS : PS);
-                const BuiltInPipeline pass = directional ? BuiltInPipeline::DeferredDirLight
-                                             : light->GetType() == LightType::Point
-                                                 ? BuiltInPipeline::DeferredPointLight
-                                                 : BuiltInPipeline::DeferredSpotLight;
-                list.SetPipelineState(GetPipelineState(pass));
+                list.SetPipelineState(LightPassPipeline(*light));
                 list.Draw(4);
             }
         }
@@ -325,7 +350,8 @@ void GraphicsEngine::RenderParticles(GraphicsCommandList& list)
 void GraphicsEngine::RenderWireframe(GraphicsCommandList& list)
 {
     const Annotation wiremesh(list, "Render wiremesh");
-    list.SetRenderTarget(backBuffer.get(), depthBuffer.get());
+    // A scaled frame has no depth buffer of the back buffer's size; the wireframe view tests no depth.
+    list.SetRenderTarget(backBuffer.get(), renderScale < 1.0f ? nullptr : depthBuffer.get());
     list.SetPipelineState(GetPipelineState(BuiltInPipeline::Wireframe));
     for (std::size_t i = 0; i < wireframeCount; ++i)
     {
@@ -392,7 +418,7 @@ void GraphicsEngine::RenderFrame(GraphicsCommandList& list, const Matrix& camera
     list.ClearPipelineOverride();
     // 12. The world: the frame's camera and constants, then the G-buffer.
     list.BeginEvent("Start World Render");
-    const ClientSize client = GetClientSize();
+    const ClientSize client = GetRenderSize();
     const CommonUtilities::Vector3<float> camera = cameraTransform.GetPosition();
     const Matrix view = cameraTransform.GetFastInverse();
     frameRecord.view = view;
@@ -414,8 +440,8 @@ void GraphicsEngine::RenderFrame(GraphicsCommandList& list, const Matrix& camera
                          ConstantBufferSlot::Light, PS);
     UpdateConstantBuffer(list, ConstantBufferSlot::PostProcess, &postProcess, sizeof(postProcess),
                          ConstantBufferSlot::PostProcess, PS);
-    list.ClearDepth(*depthBuffer);
-    list.SetGBufferTargets(gbuffer.get(), depthBuffer.get());
+    list.ClearDepth(*FrameDepthBuffer());
+    list.SetGBufferTargets(gbuffer.get(), FrameDepthBuffer());
     RenderGBuffer(list);
     // 14. Scene depth.
     {
@@ -435,7 +461,7 @@ void GraphicsEngine::RenderFrame(GraphicsCommandList& list, const Matrix& camera
     FillFrameLightBuffer();
     UpdateConstantBuffer(list, ConstantBufferSlot::Light, &lightRecord, sizeof(lightRecord),
                          ConstantBufferSlot::Light, PS);
-    list.SetRenderTarget(GetScreenTarget(ScreenTarget::Hdr), depthBuffer.get());
+    list.SetRenderTarget(GetScreenTarget(ScreenTarget::Hdr), FrameDepthBuffer());
     {
         const Annotation forward(list, "Render Forward items");
         for (std::size_t i = 0; i < forwardCount; ++i)

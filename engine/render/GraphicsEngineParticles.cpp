@@ -269,7 +269,7 @@ void GraphicsEngine::RenderParticleSystem(GraphicsCommandList& list, ParticleSys
         }
         UpdateConstantBuffer(list, ConstantBufferSlot::Object, &objectRecord, sizeof(objectRecord),
                              ConstantBufferSlot::Object, VS | GS | PS);
-        list.SetRenderTarget(GetScreenTarget(ScreenTarget::Hdr), depthBuffer.get());
+        list.SetRenderTarget(GetScreenTarget(ScreenTarget::Hdr), FrameDepthBuffer());
         list.UpdateBuffer(buffer, data, count * sizeof(ParticleVertex));
         const Material& material = *settings->material;
         list.ClearPipelineOverride();

@@ -174,6 +174,12 @@ void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
     list.UnbindRenderTargets();
 }
 
+const PipelineState& GraphicsEngine::ToneMappingPipeline() const
+{
+    return chargeEffect ? GetPipelineState(BuiltInPipeline::ToneMapping)
+                        : GetPipelineState(PipelineVariant::ToneMappingNoCharge);
+}
+
 void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
 {
     const Texture* hdr = GetScreenTarget(ScreenTarget::Hdr);
@@ -184,7 +190,7 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
         list.BeginEvent("Skipping fog pass");
         list.ClearPipelineOverride();
         list.SetRenderTarget(backBuffer.get(), nullptr);
-        list.SetPipelineState(GetPipelineState(BuiltInPipeline::ToneMapping));
+        list.SetPipelineState(ToneMappingPipeline());
         const Texture* inputs[3] = {hdr, grading, nullptr};
         list.SetShaderResources(inputs, 3, 0, PS);
         list.Draw(4);
@@ -199,7 +205,7 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     BindTexture(list, hdr, 0, CS);
     BindTexture(list, fogNoiseTexture.get(), 1, CS);
     list.UnbindRenderTargets();
-    const ClientSize client = GetClientSize();
+    const ClientSize client = GetRenderSize();
     Texture* halfFog = GetScreenTarget(ScreenTarget::HalfResVolumetric);
     list.SetUnorderedAccessView(halfFog);
     list.Dispatch(client.width / FogGroupPixels + 1, client.height / FogGroupPixels + 1, 1);
@@ -214,28 +220,34 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     list.UnbindRenderTargets();
     // 4 and 5: tone mapping into the flip-flop target, then anti-aliasing into the back buffer.
     const Texture* inputs[4] = {hdr, grading, fog, speedLinesTexture.get()};
-    if (antiAliasingEnabled)
+    const bool scaled = renderScale < 1.0f;
+    if (scaled || antiAliasingEnabled)
     {
         Texture* flipFlop = GetScreenTarget(ScreenTarget::FlipFlopBackBuffer);
-        list.ClearRenderTarget(*flipFlop);
         list.SetRenderTarget(flipFlop, nullptr);
-        list.SetPipelineState(GetPipelineState(BuiltInPipeline::ToneMapping));
+        list.SetPipelineState(ToneMappingPipeline());
         list.SetShaderResources(inputs, 4, 0, PS);
         list.Draw(4);
         list.SetRenderTarget(backBuffer.get(), nullptr);
-        list.SetPipelineState(GetPipelineState(BuiltInPipeline::Fxaa));
+        // A frame drawn below the client size goes up into the back buffer in one bilinear pass, which
+        // smooths its edges in the place of the anti-aliasing.
+        list.SetPipelineState(scaled ? GetPipelineState(PipelineVariant::Upscale)
+                                     : GetPipelineState(BuiltInPipeline::Fxaa));
         BindTexture(list, flipFlop, 0, PS);
-        // The anti-aliasing shader reads its buffer at register 0.
-        const FxaaRecord fxaa{client.width != 0 ? 1.0f / static_cast<float>(client.width) : 0.0f,
-                              client.height != 0 ? 1.0f / static_cast<float>(client.height) : 0.0f,
-                              {0.0f, 0.0f}};
-        UpdateConstantBuffer(list, ConstantBufferSlot::Fxaa, &fxaa, sizeof(fxaa), 0, PS);
+        if (!scaled)
+        {
+            // The anti-aliasing shader reads its buffer at register 0.
+            const FxaaRecord fxaa{client.width != 0 ? 1.0f / static_cast<float>(client.width) : 0.0f,
+                                  client.height != 0 ? 1.0f / static_cast<float>(client.height) : 0.0f,
+                                  {0.0f, 0.0f}};
+            UpdateConstantBuffer(list, ConstantBufferSlot::Fxaa, &fxaa, sizeof(fxaa), 0, PS);
+        }
         list.Draw(4);
     }
     else
     {
         list.SetRenderTarget(backBuffer.get(), nullptr);
-        list.SetPipelineState(GetPipelineState(BuiltInPipeline::ToneMapping));
+        list.SetPipelineState(ToneMappingPipeline());
         list.SetShaderResources(inputs, 4, 0, PS);
         list.Draw(4);
     }

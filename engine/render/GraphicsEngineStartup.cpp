@@ -27,6 +27,8 @@ namespace
 constexpr std::uint32_t FormatRgba16Float = 10;
 constexpr std::uint32_t FormatRgba8Unorm = 28;
 constexpr std::uint32_t FormatRg16Float = 34;
+constexpr std::uint32_t FormatDepth32Float = 40;
+constexpr std::uint32_t BindDepthStencil = 0x40;
 constexpr std::uint32_t BindTarget = 0x28;           // render target and shader resource
 constexpr std::uint32_t BindTargetUnordered = 0xA8;  // and unordered access
 constexpr std::uint32_t CpuAccessRead = 0x20000;
@@ -169,6 +171,40 @@ constexpr PipelineRow PipelineTable[] = {
      RasterizerMode::Back, BlendMode::Opaque, DepthStencilMode::Less, false},
 };
 static_assert(std::size(PipelineTable) == static_cast<std::size_t>(BuiltInPipeline::Count));
+static_assert(
+    []
+    {
+        for (std::size_t i = 0; i < std::size(PipelineTable); ++i)
+        {
+            if (static_cast<std::size_t>(PipelineTable[i].pipeline) != i)
+            {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the table's rows are in the enumeration's order");
+
+struct VariantRow
+{
+    PipelineVariant variant;
+    BuiltInPipeline base;  // the row whose states (and name, unless it has its own) it shares
+    std::string_view pixelShader;
+    std::string_view name;
+};
+
+constexpr VariantRow VariantTable[] = {
+    {PipelineVariant::DirLightNoShadow, BuiltInPipeline::DeferredDirLight, "Deferred_DirLightNoShadow_PS",
+     ""},
+    {PipelineVariant::PointLightNoShadow, BuiltInPipeline::DeferredPointLight,
+     "Deferred_PointLightNoShadow_PS", ""},
+    {PipelineVariant::SpotLightNoShadow, BuiltInPipeline::DeferredSpotLight, "Deferred_SpotLightNoShadow_PS",
+     ""},
+    {PipelineVariant::ToneMappingNoCharge, BuiltInPipeline::ToneMapping, "ToneMappingNoCharge_PS", ""},
+    // The scaled frame's way into the back buffer, in the place of the anti-aliasing.
+    {PipelineVariant::Upscale, BuiltInPipeline::Fxaa, "Upscale_PS", "Upscale_PSO"},
+};
+static_assert(std::size(VariantTable) == static_cast<std::size_t>(PipelineVariant::Count));
 
 struct ScreenTargetRow
 {
@@ -213,7 +249,7 @@ constexpr std::string_view DefaultTextureNames[] = {"albedotexture", "normaltext
 
 bool GraphicsEngine::StartRenderer()
 {
-    const ClientSize client = GetClientSize();
+    idleTargetsClearedAt = ClientSize();
     for (const ConstantBufferRow& row : ConstantBufferTable)
     {
         CreateConstantBuffer(row.slot, row.name, row.size);
@@ -225,8 +261,9 @@ bool GraphicsEngine::StartRenderer()
     }
 
     gbuffer = std::make_unique<GBuffer>();
-    device->CreateGBuffer("GBuffer", client.width, client.height, *gbuffer);
-    device->RegisterGBuffer("GBuffer", gbuffer.get(), 1.0f, 1.0f);
+    const ClientSize frame = GetRenderSize();
+    device->CreateGBuffer("GBuffer", frame.width, frame.height, *gbuffer);
+    device->RegisterGBuffer("GBuffer", gbuffer.get(), renderScale, renderScale);
 
     pickingTexture = std::make_shared<Texture>();
     device->CreateTexture("PixelPickingTexture", 1.0f, 1.0f, FormatRgba8Unorm, 0, *pickingTexture,
@@ -238,8 +275,8 @@ bool GraphicsEngine::StartRenderer()
     for (const ScreenTarget target : {ScreenTarget::ObjectId, ScreenTarget::SubObjectId})
     {
         const ScreenTargetRow& row = ScreenTargetTable[static_cast<std::size_t>(target)];
-        device->CreateScreenTexture(row.name, row.scale, row.scale, row.format, row.bindFlags,
-                                    screenTargets[static_cast<std::size_t>(target)].get());
+        device->CreateScreenTexture(row.name, row.scale * renderScale, row.scale * renderScale, row.format,
+                                    row.bindFlags, screenTargets[static_cast<std::size_t>(target)].get());
     }
 
     if (!CreateBuiltInPipelines() || !CreateScreenTargets())
@@ -253,8 +290,15 @@ bool GraphicsEngine::StartRenderer()
     }
     const ScreenTargetRow& flipFlop =
         ScreenTargetTable[static_cast<std::size_t>(ScreenTarget::FlipFlopBackBuffer)];
-    if (!device->CreateScreenTexture(flipFlop.name, flipFlop.scale, flipFlop.scale, flipFlop.format,
-                                     flipFlop.bindFlags, GetScreenTarget(ScreenTarget::FlipFlopBackBuffer)))
+    if (!device->CreateScreenTexture(flipFlop.name, flipFlop.scale * renderScale,
+                                     flipFlop.scale * renderScale, flipFlop.format, flipFlop.bindFlags,
+                                     GetScreenTarget(ScreenTarget::FlipFlopBackBuffer)))
+    {
+        return false;
+    }
+    scaledDepthBuffer = std::make_unique<Texture>();
+    if (!device->CreateScreenTexture("FrameDepth", renderScale, renderScale, FormatDepth32Float,
+                                     BindDepthStencil, scaledDepthBuffer.get()))
     {
         return false;
     }
@@ -315,34 +359,50 @@ bool GraphicsEngine::CreateBuiltInPipelines()
         const Shader& shader = GetShader(name);
         return {shader.GetBytecode(), shader.GetBytecodeSize(), std::string(name)};
     };
-    bool ok = true;
+    auto describe = [&stage](const PipelineRow& row, CompiledPipelineDesc& desc)
+    {
+        desc = CompiledPipelineDesc();
+        desc.stages[CompiledPipelineDesc::VertexStage] = stage(row.vertexShader);
+        desc.stages[CompiledPipelineDesc::GeometryStage] = stage(row.geometryShader);
+        desc.stages[CompiledPipelineDesc::ComputeStage] = stage(row.computeShader);
+        desc.topology = row.topology;
+        desc.rasterizerMode = row.rasterizer;
+        desc.blendMode = row.blend;
+        desc.depthStencilMode = row.depth;
+        if (row.meshLayout)
+        {
+            desc.inputElements.assign(MeshInputLayout.begin(), MeshInputLayout.end());
+        }
+    };
     CompiledPipelineDesc desc;
     for (const PipelineRow& row : PipelineTable)
     {
         if (row.pipeline != BuiltInPipeline::SubObjectId)
         {
-            desc = CompiledPipelineDesc();
-            desc.stages[CompiledPipelineDesc::VertexStage] = stage(row.vertexShader);
-            desc.stages[CompiledPipelineDesc::GeometryStage] = stage(row.geometryShader);
-            desc.stages[CompiledPipelineDesc::ComputeStage] = stage(row.computeShader);
-            desc.topology = row.topology;
-            desc.rasterizerMode = row.rasterizer;
-            desc.blendMode = row.blend;
-            desc.depthStencilMode = row.depth;
-            if (row.meshLayout)
-            {
-                desc.inputElements.assign(MeshInputLayout.begin(), MeshInputLayout.end());
-            }
+            describe(row, desc);
         }
         desc.name = row.name;
         desc.stages[CompiledPipelineDesc::PixelStage] = stage(row.pixelShader);
         auto state = std::make_unique<PipelineState>();
-        ok = device->CreatePipelineState(desc, *state) && ok;
+        const bool ok = device->CreatePipelineState(desc, *state);
         pipelineStates[static_cast<std::size_t>(row.pipeline)] = std::move(state);
         if (!ok)
         {
             return false;
         }
+    }
+    for (const VariantRow& variant : VariantTable)
+    {
+        const PipelineRow& row = PipelineTable[static_cast<std::size_t>(variant.base)];
+        describe(row, desc);
+        desc.name = variant.name.empty() ? row.name : variant.name;
+        desc.stages[CompiledPipelineDesc::PixelStage] = stage(variant.pixelShader);
+        auto state = std::make_unique<PipelineState>();
+        if (!device->CreatePipelineState(desc, *state))
+        {
+            return false;
+        }
+        variantPipelineStates[static_cast<std::size_t>(variant.variant)] = std::move(state);
     }
     return true;
 }
@@ -356,8 +416,8 @@ bool GraphicsEngine::CreateScreenTargets()
         {
             continue;
         }
-        if (!device->CreateScreenTexture(row.name, row.scale, row.scale, row.format, row.bindFlags,
-                                         GetScreenTarget(row.target)))
+        if (!device->CreateScreenTexture(row.name, row.scale * renderScale, row.scale * renderScale,
+                                         row.format, row.bindFlags, GetScreenTarget(row.target)))
         {
             return false;
         }
@@ -484,6 +544,12 @@ const PipelineState& GraphicsEngine::GetPipelineState(BuiltInPipeline pipeline) 
     static const PipelineState empty;
     const auto& state = pipelineStates[static_cast<std::size_t>(pipeline)];
     return state != nullptr ? *state : empty;
+}
+
+const PipelineState& GraphicsEngine::GetPipelineState(PipelineVariant variant) const
+{
+    const auto& state = variantPipelineStates[static_cast<std::size_t>(variant)];
+    return state != nullptr ? *state : GetPipelineState(VariantTable[static_cast<std::size_t>(variant)].base);
 }
 
 Texture* GraphicsEngine::GetScreenTarget(ScreenTarget target) const

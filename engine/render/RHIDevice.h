@@ -110,6 +110,9 @@ public:
     bool CreateShadowMapTexture(std::string_view name, float size, Texture& texture, bool cube);
     bool CreateGBuffer(std::string_view name, std::uint32_t width, std::uint32_t height, GBuffer& gbuffer);
     void RegisterGBuffer(std::string_view name, GBuffer* gbuffer, float widthScale, float heightScale);
+    // Multiplies the scales of the screen textures and of the registered G-buffer; they take the new size at
+    // the next Resize.
+    void RescaleScreenTextures(float factor);
 
     // Immutable buffers with the list as content; false for an empty list.
     bool CreateVertexBuffer(std::string_view name, const std::vector<MeshVertex>& vertices,

@@ -285,6 +285,17 @@ void RHIDevice::RegisterGBuffer(std::string_view name, GBuffer* registered, floa
     gbufferHeightScale = heightScale;
 }
 
+void RHIDevice::RescaleScreenTextures(float factor)
+{
+    for (ScreenTextureEntry& entry : screenTextures)
+    {
+        entry.widthScale *= factor;
+        entry.heightScale *= factor;
+    }
+    gbufferWidthScale *= factor;
+    gbufferHeightScale *= factor;
+}
+
 bool RHIDevice::CreateVertexBuffer(std::string_view name, const std::vector<MeshVertex>& vertices,
                                    GpuBuffer& buffer)
 {

@@ -1039,6 +1039,11 @@ void Device::SetTraceEnabled(bool enabled)
     core_->traceEnabled = enabled;
 }
 
+void Device::SetPassTimes(PassTimes* table)
+{
+    core_->passTimes = table;
+}
+
 const std::vector<std::string>& Device::Trace() const
 {
     return core_->trace;

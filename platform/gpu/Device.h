@@ -8,6 +8,7 @@
 
 #include "platform/gpu/DeviceContext.h"
 #include "platform/gpu/GpuTypes.h"
+#include "platform/gpu/PassTimes.h"
 #include "platform/gpu/Resources.h"
 #include "platform/gpu/Shader.h"
 #include "platform/gpu/States.h"
@@ -117,6 +118,9 @@ public:
 
     // Annotations, markers and refused draws, kept in memory while enabled (owning thread).
     void SetTraceEnabled(bool enabled);
+    // Profiling: while a table is set, command lists execute one operation at a time, each timed on the
+    // GPU (the frame gets slower), into the table. Null turns it off.
+    void SetPassTimes(PassTimes* table);
     const std::vector<std::string>& Trace() const;
     void ClearTrace();
     const DeviceStats& Stats() const;

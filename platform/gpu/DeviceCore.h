@@ -12,6 +12,7 @@
 
 #include "platform/gpu/Backend.h"
 #include "platform/gpu/Object.h"
+#include "platform/gpu/PassTimes.h"
 
 namespace Kiv::Gpu
 {
@@ -49,6 +50,10 @@ public:
 
     Backend* backend = nullptr;  // owned by the device; null after shutdown
     DeviceStats stats;           // owning thread
+
+    // Pass timing for profiling (gl backend): the backend waits for the GPU before and after each draw,
+    // dispatch and clear and adds the time to this table. Null: off. Owning thread.
+    PassTimes* passTimes = nullptr;
 
     // In-memory trace of annotations and validation messages, for tests. Owning thread.
     bool traceEnabled = false;

@@ -94,6 +94,8 @@ private:
     };
 
     void ExecuteOne(const Command& c);
+    // Execute with each draw, dispatch and clear timed into the core's pass table.
+    void ExecuteTimed(const Command* commands, size_t count);
     bool PrepareDraw();
     bool PrepareDispatch();
     void BindStageResources(ShaderStage stage);
@@ -152,6 +154,9 @@ private:
     uint32_t currentVertexArray_ = 0;
     std::vector<FramebufferEntry> framebuffers_;
     uint32_t annotationDepth_ = 0;
+    // Pass timing only: the open annotations and the last marker.
+    std::vector<std::string> timedAnnotations_;
+    std::string timedMarker_;
     bool anisotropySupported_ = false;
     uint32_t errorCount_ = 0;
     std::string lastError_;

@@ -1,7 +1,9 @@
 #include <glad/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "platform/gpu/DeviceCore.h"
 #include "platform/gpu/FormatTable.h"
@@ -45,11 +47,64 @@ void GlBackend::Flush()
 
 void GlBackend::Execute(const Command* commands, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
+    if (core_->passTimes != nullptr)
     {
-        ExecuteOne(commands[i]);
+        ExecuteTimed(commands, count);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            ExecuteOne(commands[i]);
+        }
     }
     core_->stats.commandsExecuted += count;
+}
+
+void GlBackend::ExecuteTimed(const Command* commands, size_t count)
+{
+    using Clock = std::chrono::steady_clock;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Command& c = commands[i];
+        const bool clear =
+            c.type == CommandType::ClearRenderTargetView || c.type == CommandType::ClearDepthStencilView;
+        const bool work = clear || c.type == CommandType::Draw || c.type == CommandType::DrawInstanced ||
+                          c.type == CommandType::DrawIndexed || c.type == CommandType::DrawIndexedInstanced ||
+                          c.type == CommandType::Dispatch;
+        if (c.type == CommandType::BeginEvent)
+        {
+            timedAnnotations_.emplace_back(static_cast<const char*>(c.data), c.a);
+        }
+        else if (c.type == CommandType::EndEvent && !timedAnnotations_.empty())
+        {
+            timedAnnotations_.pop_back();
+        }
+        else if (c.type == CommandType::SetMarker)
+        {
+            // The pipeline's name; the markers of its parts ("Set Blend State", ...) follow it.
+            const std::string_view marker(static_cast<const char*>(c.data), c.a);
+            if (marker.substr(0, 4) != "Set ")
+            {
+                timedMarker_.assign(marker);
+            }
+        }
+        if (!work)
+        {
+            ExecuteOne(c);
+            continue;
+        }
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        ExecuteOne(c);
+        glFinish();
+        const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::string key = timedAnnotations_.empty() ? std::string("(frame)") : timedAnnotations_.back();
+        key += clear ? " / clear" : " / " + timedMarker_;
+        PassTime& time = (*core_->passTimes)[key];
+        time.milliseconds += milliseconds;
+        ++time.operations;
+    }
 }
 
 void GlBackend::ExecuteOne(const Command& c)

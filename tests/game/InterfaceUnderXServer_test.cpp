@@ -2,7 +2,8 @@
 // the splash dismissed, the start menu, a new game into the hub with its HUD; closed by the window system
 // it ends with 0. The menu and the HUD are compared with reference images. (The pause, the way back to the
 // menu and the menu's Quit are covered in-process by the interface flow test: under a loaded sanitizer
-// build each level load here costs tens of seconds.)
+// build each level load here costs tens of seconds.) At 1600x900, taps of a tenth of a second reach the
+// hub.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,5 +107,45 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
     // around the panel's corners the level shows, and the horizon there moves while the camera settles.
     EXPECT_TRUE(OneDumpMatches(folder, "menu", 1, {176, 56, 288, 256}, "qz_menu_640x360"));
     EXPECT_TRUE(OneDumpMatches(folder, "hud", 6, {16, 16, 168, 66}, "qz_hud_640x360"));
+}
+
+// At the game's own size, keys and buttons held for a tenth of a second, as a person taps them: the frame
+// must come often enough that the game sees the press and the release in different frames.
+TEST(GameInterface, ShortTapsAtTheFullWindowSizeReachTheHub)
+{
+    if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xdotool"))
+    {
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    }
+    const fs::path folder = Scratch("xvfb-short-taps");
+    const std::string log = (folder / "game.txt").string();
+    // Clicks are in window pixels: the 800 x 450 interface scaled by 2; the pointer rests on the button
+    // before the tap, as a hand's would. Whether the splash's Escape also freed the captured mouse depends on
+    // when it lands, so a tap that started no load is followed by an Escape (which frees or captures the
+    // mouse) and tried again, at most four taps ten seconds apart.
+    const std::string script =
+        "'" + (BinDir() / "pellow").string() + "' > '" + log +
+        "' 2>&1 & pid=$!\n"
+        "tries=0\n"
+        "key() { xdotool keydown $1; sleep 0.1; xdotool keyup $1; sleep 0.5; }\n"
+        "click() { xdotool mousemove $1 $2; sleep 1; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; }\n"
+        "running() { for i in $(seq $3); do [ $(grep -c \"Level $1 running\" '" +
+        log +
+        "') -ge $2 ] && return 0; sleep 0.1; done; return 1; }\n"
+        "running lvmenu 1 1800\n"
+        "key Escape; key q; sleep 1\n"
+        "for attempt in 1 2 3 4; do tries=$attempt; click 800 435; running lvhub 1 100 && break; key Escape; "
+        "done\n"
+        "running lvhub 1 1800\n"
+        "echo \"taps: $tries\"\n"
+        "kill -TERM $pid\n"
+        "wait $pid; status=$?\n"
+        "cat '" +
+        log + "'\nexit $status\n";
+    const ProgramRun run = RunProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1600x900x24", "/bin/sh", "-c", script},
+        {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy"}, folder / "run");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
 }
 }  // namespace

@@ -33,8 +33,15 @@ struct Corner
     float x, y, z, u, v;
 };
 
+// The normal and tangent of each face of four corners.
+struct FaceFrame
+{
+    std::array<float, 3> normal;
+    std::array<float, 3> tangent;
+};
+
 void ExpectBuiltin(const Mesh& mesh, const char* name, const std::vector<Corner>& corners,
-                   const std::vector<std::uint32_t>& indices, const float normal[3], const float tangent[3])
+                   const std::vector<std::uint32_t>& indices, const std::vector<FaceFrame>& faces)
 {
     SCOPED_TRACE(name);
     EXPECT_EQ(mesh.name, name);
@@ -48,10 +55,11 @@ void ExpectBuiltin(const Mesh& mesh, const char* name, const std::vector<Corner>
             << "vertex " << i;
         EXPECT_EQ((std::array<float, 2>{v.uv0[0], v.uv0[1]}), (std::array<float, 2>{c.u, c.v}))
             << "vertex " << i;
-        EXPECT_EQ((std::array<float, 3>{v.normal[0], v.normal[1], v.normal[2]}),
-                  (std::array<float, 3>{normal[0], normal[1], normal[2]}));
-        EXPECT_EQ((std::array<float, 3>{v.tangent[0], v.tangent[1], v.tangent[2]}),
-                  (std::array<float, 3>{tangent[0], tangent[1], tangent[2]}));
+        ASSERT_LT(i / 4, faces.size());
+        EXPECT_EQ((std::array<float, 3>{v.normal[0], v.normal[1], v.normal[2]}), faces[i / 4].normal)
+            << "vertex " << i;
+        EXPECT_EQ((std::array<float, 3>{v.tangent[0], v.tangent[1], v.tangent[2]}), faces[i / 4].tangent)
+            << "vertex " << i;
         for (int k = 0; k < 4; ++k)
         {
             EXPECT_EQ(v.colour[k], 1.0f);
@@ -96,19 +104,33 @@ TEST(MeshLibraryBuiltins, CubeAndPlaneAsTabulated)
     const std::vector<std::uint32_t> cubeIndices = {0,  1,  2,  2,  3,  0,  4,  5,  6,  6,  7,  4,
                                                     8,  9,  10, 10, 11, 8,  12, 13, 14, 14, 15, 12,
                                                     16, 17, 18, 18, 19, 16, 20, 21, 22, 22, 23, 20};
-    const float zero[3] = {0, 0, 0};
+    // Outward face normals (they agree with the clockwise front faces), tangents along growing u.
+    const std::vector<FaceFrame> cubeFaces = {{{0, 0, 1}, {1, 0, 0}}, {{0, 0, -1}, {-1, 0, 0}},
+                                              {{0, 1, 0}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}},
+                                              {{1, 0, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}}};
     const std::shared_ptr<Mesh> cubeMesh = library.GetMesh("Cube");
     ASSERT_NE(cubeMesh, nullptr);
-    ExpectBuiltin(*cubeMesh, "Cube", cube, cubeIndices, zero, zero);
+    ExpectBuiltin(*cubeMesh, "Cube", cube, cubeIndices, cubeFaces);
+    for (std::size_t face = 0; face < 6; ++face)
+    {
+        // Every face winds the same way around its outward normal, so the normals agree with the culling.
+        const MeshVertex* v = &cubeMesh->vertices[face * 4];
+        const float e1[3] = {v[1].position[0] - v[0].position[0], v[1].position[1] - v[0].position[1],
+                             v[1].position[2] - v[0].position[2]};
+        const float e2[3] = {v[2].position[0] - v[0].position[0], v[2].position[1] - v[0].position[1],
+                             v[2].position[2] - v[0].position[2]};
+        const float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+        EXPECT_GT(cross[0] * v[0].normal[0] + cross[1] * v[0].normal[1] + cross[2] * v[0].normal[2], 0.0f)
+            << "face " << face;
+    }
     ExpectBounds(*cubeMesh, {-50, -50, -50, 50, 50, 50});
 
     const std::vector<Corner> plane = {
         {1, 0, -1, 1, 0}, {-1, 0, -1, 0, 0}, {-1, 0, 1, 0, 1}, {1, 0, 1, 1, 1}};
-    const float up[3] = {0, 1, 0};
-    const float right[3] = {1, 0, 0};
     const std::shared_ptr<Mesh> planeMesh = library.GetMesh("Plane");
     ASSERT_NE(planeMesh, nullptr);
-    ExpectBuiltin(*planeMesh, "Plane", plane, {0, 1, 2, 2, 3, 0}, up, right);
+    ExpectBuiltin(*planeMesh, "Plane", plane, {0, 1, 2, 2, 3, 0}, {{{0, 1, 0}, {1, 0, 0}}});
     ExpectBounds(*planeMesh, {-1, 0, -1, 1, 0, 1});
 
     // One shared object per name until the built-in is made again, which replaces the entry.

@@ -775,8 +775,9 @@ TEST_F(ModelImporterTest, SampleModelsImport)
     ASSERT_EQ(ModelImporter::ImportPositions(assets / "Levels/lv02/lv02_NavMesh.fbx", nav, true).status,
               ModelImportStatus::Success);
     ASSERT_EQ(nav.parts.size(), 1u);
-    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 96u);
-    EXPECT_EQ(nav.parts[0].vertices.size(), 120u);  // 11 x 11 grid points but the hole's centre
+    // 559 quads of the grounds' shared 250 cm grid, two triangles each; corners the quads share are welded.
+    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 559u);
+    EXPECT_EQ(nav.parts[0].vertices.size(), 679u);
 }
 
 // The turn between two joint transforms, in degrees (their rotation parts, from the trace of R1 R0^T).

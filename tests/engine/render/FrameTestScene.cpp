@@ -2,9 +2,14 @@
 
 #include <cmath>
 
+#include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/PipelineStateDesc.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/Texture.h"
 #include "engine/world/components/PerspectiveProjection.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/gpu/Views.h"
 
 namespace RenderTest
 {
@@ -204,6 +209,26 @@ FrameScene::FrameScene(GraphicsEngine& graphics, std::uint32_t width, std::uint3
 void FrameScene::Render(GraphicsEngine& graphics, GraphicsCommandList& list)
 {
     graphics.RenderFrame(list, camera, projection, inverseProjection, renderList, {0, 0, 0, 1}, 57.3f);
+}
+
+std::vector<std::uint8_t> RenderToBackBuffer(GraphicsEngine& graphics, FrameScene& scene)
+{
+    GraphicsCommandList list;
+    if (!graphics.InitCommandList("Frame test", list))
+    {
+        return {};
+    }
+    scene.Render(graphics, list);
+    list.Finish();
+    graphics.ExecuteCommandList(list);
+    std::vector<std::uint8_t> pixels;
+    Kiv::Gpu::Device& device = *graphics.GetDevice()->GetDevice();
+    if (device.ReadBack(*graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels) !=
+        Kiv::Gpu::Result::Ok)
+    {
+        return {};
+    }
+    return pixels;
 }
 
 }  // namespace RenderTest

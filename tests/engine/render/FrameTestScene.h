@@ -60,4 +60,8 @@ struct FrameScene
     CommonUtilities::Matrix4x4<float> inverseProjection;
 };
 
+// Records and executes one frame of the scene and reads the back buffer back (RGBA8, top row first);
+// empty when the list cannot be opened or the read-back fails.
+std::vector<std::uint8_t> RenderToBackBuffer(GraphicsEngine& graphics, FrameScene& scene);
+
 }  // namespace RenderTest

@@ -9,11 +9,13 @@
 #include "FrameTestScene.h"
 #include "ReferenceImage.h"
 #include "RenderTestSupport.h"
+#include "engine/assets/MeshLibrary.h"
 #include "engine/render/Font.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/LightData.h"
 #include "engine/render/RHIDevice.h"
+#include "engine/render/SpotLight.h"
 #include "engine/render/Texture.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/Views.h"
@@ -38,19 +40,40 @@ protected:
         graphics.CycleDebugRenderMode(-graphics.GetDebugRenderMode());
     }
 
-    // Records and executes one frame of the scene and reads the back buffer back (RGBA8, top row first).
     std::vector<std::uint8_t> RenderScene(RenderTest::FrameScene& scene)
     {
-        GraphicsCommandList list;
-        EXPECT_TRUE(graphics.InitCommandList("Frame test", list));
-        scene.Render(graphics, list);
-        list.Finish();
-        graphics.ExecuteCommandList(list);
-        std::vector<std::uint8_t> pixels;
+        return RenderTest::RenderToBackBuffer(graphics, scene);
+    }
+
+    // The pixel a world point lands on in the scene's camera, or (-1, -1) outside the frame.
+    static std::pair<int, int> PixelOf(const RenderTest::FrameScene& scene,
+                                       const CommonUtilities::Vector3<float>& point)
+    {
+        const CommonUtilities::Vector4<float> clip =
+            CommonUtilities::Vector4<float>(point.x, point.y, point.z, 1) * scene.camera.GetFastInverse() *
+            scene.projection;
+        const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * Width);
+        const int y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * Height);
+        if (x < 0 || x >= static_cast<int>(Width) || y < 0 || y >= static_cast<int>(Height))
+        {
+            return {-1, -1};
+        }
+        return {x, y};
+    }
+
+    // The depth texels of a shadow map (depth in the low 24 bits).
+    std::vector<std::uint32_t> ReadDepth(Texture& map)
+    {
+        std::vector<std::uint8_t> bytes;
         Kiv::Gpu::Device& device = *graphics.GetDevice()->GetDevice();
-        EXPECT_EQ(device.ReadBack(*graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels),
-                  Kiv::Gpu::Result::Ok);
-        return pixels;
+        EXPECT_EQ(device.ReadBack(*map.shaderResourceView->GetTexture(), 0, &bytes), Kiv::Gpu::Result::Ok);
+        std::vector<std::uint32_t> depth(bytes.size() / 4);
+        for (std::size_t i = 0; i < depth.size(); ++i)
+        {
+            std::memcpy(&depth[i], bytes.data() + i * 4, 4);
+            depth[i] &= 0xFFFFFFu;
+        }
+        return depth;
     }
 
     static double MeanBrightness(const std::vector<std::uint8_t>& pixels)
@@ -223,6 +246,155 @@ TEST_F(FrameTest, RenderModeOneShowsTheAlbedo)
     EXPECT_NEAR(albedo[at], 0.8 * 255, 3);
     EXPECT_NEAR(albedo[at + 1], 0.15 * 255, 3);
     EXPECT_NEAR(albedo[at + 2], 0.1 * 255, 3);
+}
+
+TEST_F(FrameTest, MeshNormalsReachTheGBufferForTheBuiltInCubeAndForMeshesWithout)
+{
+    using Vector3 = CommonUtilities::Vector3<float>;
+    // Alone in the frame under the sun, 300 units wide; the world-normal view shows n * 0.5 + 0.5.
+    Kiv::MeshLibrary library;
+    library.CreateCube();
+    const std::shared_ptr<Mesh> cube = library.GetMesh("Cube");
+    ASSERT_NE(cube, nullptr);
+    const std::shared_ptr<Mesh> bare = RenderTest::MakeBox("Bare", 150.0f, 150.0f, 150.0f);
+    for (MeshVertex& v : bare->vertices)
+    {
+        std::fill(std::begin(v.normal), std::end(v.normal), 0.0f);
+        std::fill(std::begin(v.tangent), std::end(v.tangent), 0.0f);
+    }
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    const Vector3 centre(0, 150, 0);
+    const Vector3 toCamera = (scene.camera.GetPosition() - Vector3(0, 150, -150)).GetNormalized();
+    struct Case
+    {
+        const char* name;
+        Mesh* mesh;
+        float scale;
+        Vector3 probe;  // a point on a face the camera sees
+        Vector3 expectedNormal;
+    };
+    const Case cases[] = {
+        {"Cube, front face", cube.get(), 3.0f, {0, 170, -150}, {0, 0, -1}},
+        {"Cube, top face", cube.get(), 3.0f, {0, 300, 0}, {0, 1, 0}},
+        // Without normals the surface is shaded as if it faced the camera.
+        {"no normals, front face", bare.get(), 1.0f, {0, 170, -150}, toCamera},
+    };
+    graphics.CycleDebugRenderMode(7);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderEntry entry = scene.entries[1];
+        entry.mesh = c.mesh;
+        entry.worldTransform = CommonUtilities::Matrix4x4<float>::CreateScale({c.scale, c.scale, c.scale}) *
+                               CommonUtilities::Matrix4x4<float>::CreateTranslation(centre);
+        scene.renderList.entries = &entry;
+        scene.renderList.entryCount = 1;
+        scene.renderList.lights = {scene.sun.get()};
+        const std::vector<std::uint8_t> pixels = RenderScene(scene);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(Width) * Height * 4);
+        const auto [x, y] = PixelOf(scene, c.probe);
+        ASSERT_GE(x, 0);
+        const std::size_t at = (static_cast<std::size_t>(y) * Width + x) * 4;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float n = k == 0 ? c.expectedNormal.x : (k == 1 ? c.expectedNormal.y : c.expectedNormal.z);
+            EXPECT_NEAR(pixels[at + k], (n * 0.5f + 0.5f) * 255.0f, 8.0f) << "channel " << k;
+        }
+    }
+}
+
+TEST_F(FrameTest, BloomSpreadsLightAboveTheThresholdAroundItsSource)
+{
+    // A lantern glowing far above the bloom threshold; the same lantern dimmed below it for comparison.
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    const auto glowing = RenderTest::MakeMaterial(graphics, "M_Lantern", false, {1.0f, 0.8f, 0.5f, 1.0f});
+    glowing->SetTexture("FXTexture", graphics.LoadTexture("Textures/T_Default_C.dds"));
+    std::vector<std::shared_ptr<Material>> lanternMaterials = {glowing};
+    const std::shared_ptr<Mesh> lanternMesh = RenderTest::MakeBox("Lantern", 40.0f, 40.0f, 40.0f);
+    RenderEntry lantern;
+    lantern.mesh = lanternMesh.get();
+    lantern.materials = &lanternMaterials;
+    const CommonUtilities::Vector3<float> at(-200, 300, -500);
+    lantern.worldTransform = CommonUtilities::Matrix4x4<float>::CreateTranslation(at);
+    lantern.objectId = 9;
+    scene.entries.push_back(lantern);
+    scene.renderList.entries = scene.entries.data();
+    scene.renderList.entryCount = static_cast<std::uint32_t>(scene.entries.size());
+
+    // Without fog, whose light depends on what an earlier bake left: only the lantern's light changes.
+    graphics.SetFog(0.0f, 10000.0f);
+    glowing->SetFloat("EmissionStrength", 6.0f);
+    const std::vector<std::uint8_t> bright = RenderScene(scene);
+    EXPECT_TRUE(RenderTest::MatchesReferenceImage(bright, Width, Height, "FrameBloom"));
+    glowing->SetFloat("EmissionStrength", 0.0f);
+    const std::vector<std::uint8_t> dim = RenderScene(scene);
+    graphics.SetFog(0.075f, 10000.0f);
+    ASSERT_EQ(bright.size(), static_cast<std::size_t>(Width) * Height * 4);
+    ASSERT_EQ(dim.size(), bright.size());
+
+    // Outside the lantern's own pixels only the bloom can differ: a halo several pixels wide.
+    int left = static_cast<int>(Width);
+    int right = -1;
+    int top = static_cast<int>(Height);
+    int bottom = -1;
+    for (const float dx : {-40.0f, 40.0f})
+    {
+        for (const float dy : {-40.0f, 40.0f})
+        {
+            for (const float dz : {-40.0f, 40.0f})
+            {
+                const auto [x, y] = PixelOf(scene, at + CommonUtilities::Vector3<float>(dx, dy, dz));
+                ASSERT_GE(x, 0);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    std::size_t halo = 0;
+    std::size_t brighterInside = 0;
+    for (int y = 0; y < static_cast<int>(Height); ++y)
+    {
+        for (int x = 0; x < static_cast<int>(Width); ++x)
+        {
+            const std::size_t i = (static_cast<std::size_t>(y) * Width + x) * 4;
+            const int gain = (bright[i] + bright[i + 1] + bright[i + 2]) - (dim[i] + dim[i + 1] + dim[i + 2]);
+            const bool inside = x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1;
+            halo += !inside && gain > 9 ? 1 : 0;
+            brighterInside += inside && gain > 90 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(brighterInside, 50u) << "the lantern does not glow";
+    EXPECT_GT(halo, 150u) << "no bloom around the lantern";
+}
+
+TEST_F(FrameTest, ASpotShadowMapIsTheSameAfterAPointLightsShadowPass)
+{
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    SpotLight spot(8.0f, CommonUtilities::Vector3<float>(1, 1, 1),
+                   RenderTest::PerspectiveShadowProjection(70.0f, 1500.0f), 1500.0f, 25.0f, 35.0f);
+    spot.SetTransform(RenderTest::LookAlong({100, 900, -200}, {-0.2f, -1.0f, 0.3f}), {1, 1, 1});
+    ASSERT_TRUE(spot.CastsShadow());
+    ASSERT_TRUE(scene.lamp->CastsShadow());
+    scene.renderList.lights = {&spot};
+    RenderScene(scene);
+    const std::vector<std::uint32_t> alone = ReadDepth(spot.GetShadowMap());
+    ASSERT_FALSE(alone.empty());
+    const std::size_t covered = static_cast<std::size_t>(
+        std::count_if(alone.begin(), alone.end(), [](std::uint32_t d) { return d < 0xFFFFFFu; }));
+    EXPECT_GT(covered, alone.size() / 10) << "the spot light sees too little of the scene";
+
+    scene.renderList.lights = {scene.lamp.get(), &spot};
+    RenderScene(scene);
+    const std::vector<std::uint32_t> afterPoint = ReadDepth(spot.GetShadowMap());
+    ASSERT_EQ(afterPoint.size(), alone.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i)
+    {
+        differing += alone[i] != afterPoint[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u) << "of " << alone.size() << " texels";
 }
 
 TEST_F(FrameTest, TheBrdfTableIsIntegratedAtStartUp)

@@ -1,0 +1,32 @@
+// The game on its start menu's backdrop level, with the full engine (window on SDL's offscreen driver,
+// renderer on the software rasteriser): one whole frame with the interface composited over it, at two
+// sizes. A program of its own: the engine is started once per process, here without a level named.
+#include <benchmark/benchmark.h>
+
+#include "GameBenchSupport.h"
+#include "game/Game.h"
+
+namespace
+{
+
+void BM_MenuFrame(benchmark::State& state)
+{
+    Game* game = GameBench::StartGame("");
+    if (game == nullptr)
+    {
+        state.SkipWithError("engine start-up failed");
+        return;
+    }
+    GameBench::Resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    GameBench::RunUntilLevelRuns(*game);
+    game->EndSplash();  // the interface in its place, as after the splash
+    GameBench::RunMeasuredFrames(state);
+}
+BENCHMARK(BM_MenuFrame)
+    ->Args({640, 360})
+    ->Args({1600, 900})
+    ->MinTime(3.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

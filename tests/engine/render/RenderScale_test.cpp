@@ -1,0 +1,122 @@
+// The 3D frame drawn below the client size on llvmpipe: the G-buffer and the frame's targets at the scaled
+// size, one pass up into the full-size back buffer, the same picture as at full size but softer; and the
+// choice of the scale from the setting and the window's size.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "FrameTestScene.h"
+#include "RenderTestSupport.h"
+#include "engine/render/GBuffer.h"
+#include "engine/render/GraphicsCommandList.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
+#include "engine/render/Texture.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/gpu/Views.h"
+
+namespace
+{
+
+constexpr std::uint32_t ScaleTestWidth = 320;
+constexpr std::uint32_t ScaleTestHeight = 180;
+
+std::vector<std::uint8_t> RenderSceneAtScale(GraphicsEngine& graphics)
+{
+    RenderTest::FrameScene scene(graphics, ScaleTestWidth, ScaleTestHeight);
+    return RenderTest::RenderToBackBuffer(graphics, scene);
+}
+
+TEST(RenderScale, AHalfSizeFrameIsScaledUpIntoTheFullSizeBackBuffer)
+{
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    graphics.SetHeadlessRenderScale(1.0f);
+    ASSERT_TRUE(RenderTest::StartHeadlessRenderer(ScaleTestWidth, ScaleTestHeight));
+    const std::vector<std::uint8_t> full = RenderSceneAtScale(graphics);
+    graphics.Shutdown();
+
+    graphics.SetHeadlessRenderScale(0.5f);
+    ASSERT_TRUE(RenderTest::StartHeadlessRenderer(ScaleTestWidth, ScaleTestHeight));
+    graphics.SetHeadlessRenderScale(1.0f);
+    EXPECT_EQ(graphics.GetRenderScale(), 0.5f);
+    EXPECT_EQ(graphics.GetRenderSize().width, ScaleTestWidth / 2);
+    EXPECT_EQ(graphics.GetRenderSize().height, ScaleTestHeight / 2);
+    EXPECT_EQ(graphics.GetGBuffer()->width, ScaleTestWidth / 2);
+    EXPECT_EQ(graphics.GetScreenTarget(ScreenTarget::Hdr)->viewport.width,
+              static_cast<float>(ScaleTestWidth / 2));
+    const std::vector<std::uint8_t> half = RenderSceneAtScale(graphics);
+    graphics.Shutdown();
+    ASSERT_EQ(half.size(), full.size());
+
+    // The same picture over the whole back buffer: close on average everywhere (a frame drawn into a
+    // corner only, or left black, differs by far more), and not the same pixels (it really is scaled).
+    double difference = 0.0;
+    std::size_t identical = 0;
+    for (std::size_t i = 0; i < full.size(); i += 4)
+    {
+        int pixelDifference = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            pixelDifference += std::abs(full[i + c] - half[i + c]);
+        }
+        difference += pixelDifference;
+        identical += pixelDifference == 0 ? 1 : 0;
+    }
+    const double pixels = static_cast<double>(full.size() / 4);
+    EXPECT_LT(difference / (3.0 * pixels), 6.0);
+    EXPECT_LT(static_cast<double>(identical), 0.9 * pixels);
+    // Each quarter of the frame holds the same part of the picture as at full size.
+    for (const auto& [x0, y0] :
+         {std::pair(0u, 0u), std::pair(ScaleTestWidth / 2, 0u), std::pair(0u, ScaleTestHeight / 2),
+          std::pair(ScaleTestWidth / 2, ScaleTestHeight / 2)})
+    {
+        double sumFull = 0.0;
+        double sumHalf = 0.0;
+        for (std::uint32_t y = y0; y < y0 + ScaleTestHeight / 2; ++y)
+        {
+            for (std::uint32_t x = x0; x < x0 + ScaleTestWidth / 2; ++x)
+            {
+                const std::size_t i = (static_cast<std::size_t>(y) * ScaleTestWidth + x) * 4;
+                sumFull += full[i] + full[i + 1] + full[i + 2];
+                sumHalf += half[i] + half[i + 1] + half[i + 2];
+            }
+        }
+        EXPECT_NEAR(sumHalf / sumFull, 1.0, 0.05) << "quarter at " << x0 << ", " << y0;
+    }
+}
+
+TEST(RenderScale, ChosenFromTheSettingOrThePixelBudget)
+{
+    struct Case
+    {
+        std::uint32_t width;
+        std::uint32_t height;
+        const char* setting;
+        float expected;
+    };
+    const Case cases[] = {
+        {1600, 900, nullptr, 0.5f},    // four times the budget: half the size each way
+        {640, 360, nullptr, 1.0f},     // within the budget
+        {800, 450, nullptr, 1.0f},     // exactly the budget
+        {3200, 1800, nullptr, 0.25f},  // the smallest scale
+        {6400, 3600, nullptr, 0.25f},  // not below it
+        {1600, 900, "1", 1.0f},        // the setting holds
+        {640, 360, "0.5", 0.5f},       //
+        {1600, 900, "0.75", 0.75f},    //
+        {640, 360, "0.1", 1.0f},       // out of range: the budget decides
+        {640, 360, "2", 1.0f},         //
+        {640, 360, "half", 1.0f},      // not a number
+        {640, 360, "0.5x", 1.0f},      //
+        {640, 360, "", 1.0f},          //
+        {0, 0, nullptr, 1.0f},         // no window yet
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FLOAT_EQ(GraphicsEngine::ChooseRenderScale(c.width, c.height, c.setting), c.expected)
+            << c.width << "x" << c.height << " with " << (c.setting != nullptr ? c.setting : "no setting");
+    }
+}
+
+}  // namespace
