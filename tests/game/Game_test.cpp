@@ -193,15 +193,22 @@ TEST(Game, ClosingTheWindowDuringALoadEndsTheLevelFirst)
     }
 }
 
-TEST(Game, ClosingTheWindowWhileScriptsPlayEndsTheLevelFirst)
+// The level's Timeline and Delay workers run from its start. One stretch of 2-7 s a case, each in a program
+// of its own (a start of lv02 under the sanitizers can take minutes on a loaded machine).
+class ClosingTheWindowWhileScriptsPlay : public ::testing::TestWithParam<std::pair<int, int>>
 {
-    // The level's Timeline and Delay workers run from its start.
-    for (const auto& [earliest, latest] : {std::pair{2000, 3666}, {3667, 5333}, {5334, 7000}})
-    {
-        CloseAndExpectACleanEnd({"scripts-" + std::to_string(earliest), "lv02", Headless,
-                                 "Level lv02 running", earliest, latest, true});
-    }
+};
+
+TEST_P(ClosingTheWindowWhileScriptsPlay, EndsTheLevelFirst)
+{
+    const auto [earliest, latest] = GetParam();
+    CloseAndExpectACleanEnd({"scripts-" + std::to_string(earliest), "lv02", Headless, "Level lv02 running",
+                             earliest, latest, true});
 }
+
+INSTANTIATE_TEST_SUITE_P(Game, ClosingTheWindowWhileScriptsPlay,
+                         ::testing::Values(std::pair{2000, 3666}, std::pair{3667, 5333},
+                                           std::pair{5334, 7000}));
 
 TEST(Game, RunsInAnXServerWindow)
 {
