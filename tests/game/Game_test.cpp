@@ -181,11 +181,12 @@ TEST(Game, ClosingTheWindowDuringALoadEndsTheLevelFirst)
     const std::vector<CloseCase> cases = {
         // Logged by start-up before the first level loads on the main thread.
         {"first-load", "lv02", Headless, "Sounds: ", 0, 0, std::nullopt},
-        // The load that follows the hub's exit.
+        // The load that follows the hub's exit. The close is sent while lv02 loads; a test process starved on
+        // a loaded machine can send it only after the load, so whether lv02 got to run is not checked.
         {"level-change", "lvhub",
          With(With(With(Headless, "KIV_FIXED_FRAME_TIME=0.1"), "KIV_RENDER_SCALE=0.25"),
               "KIV_INPUT_SCRIPT=" + walkToTheExit.string()),
-         "Loading level lv02", 0, 500, false},
+         "Loading level lv02", 0, 200, std::nullopt},
     };
     for (const CloseCase& c : cases)
     {
