@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchPhysics.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/physics/CapsuleController.h"
-#include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActorDesc.h"
 #include "game/gameplay/ActorTagSetup.h"
@@ -58,14 +58,8 @@ struct World
 {
     World()
     {
-        Kiv::ServiceRegistry::Clear();
+        physics = KivBench::StartPhysics();
         EngineAssetRoot = Kiv::Platform::ExecutablePath().parent_path() / "../../bin/Assets";
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
-        physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
-        physics->Initialize();
-        physics->CreateScene("Bench");
-        physics->SetActiveScene("Bench");
         Kiv::RigidActorDesc floor;
         floor.geometryType = PhysXGeometryType::Box;
         floor.boxHalfExtents = {20000.0f, 50.0f, 20000.0f};

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchPhysics.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/physics/CapsuleController.h"
-#include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActor.h"
 
@@ -109,13 +109,7 @@ struct Service
 {
     Service()
     {
-        Kiv::ServiceRegistry::Clear();
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
-        physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
-        physics->Initialize();
-        physics->CreateScene("Bench");
-        physics->SetActiveScene("Bench");
+        physics = KivBench::StartPhysics();
         std::vector<Vec3> vertices;
         std::vector<std::uint32_t> indices;
         FloorMesh(vertices, indices);
