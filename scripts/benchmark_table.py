@@ -65,7 +65,7 @@ PAIRS = [
      True, None, ["one-shots", "live", "audible"]),
     ("script chain, 1000 adds", "kiv_script_bench", "BM_GraphChainOfAdds", "BM_PlainLoopOfAdds", True, None,
      []),
-    ("players, 100 running x 600 frames", "kiv_game_bench", "BM_PlayersRunning", "BM_BareCapsulesRunning", True,
+    ("players, 100 running x 600 frames", "kiv_player_bench", "BM_PlayersRunning", "BM_BareCapsulesRunning", True,
      1.5, ["standing"]),
     ("vector normalise", "kiv_core_bench", "BM_Normalize", "BM_NormalizeExactSqrt", True, None, []),
     ("behaviour trees, 50 attacking enemies x 600 ticks", "kiv_ai_bench", "BM_AttackingTreeTick",
