@@ -100,15 +100,18 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text)
             {
                 Refuse(lineNumber, line);
             }
+            // Both from SDL's fixed name tables: the script is read before SDL's video starts, and until
+            // then SDL's keymap cannot turn a key into its scancode.
             const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
-            if (key == SDLK_UNKNOWN)
+            const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+            if (key == SDLK_UNKNOWN || scancode == SDL_SCANCODE_UNKNOWN)
             {
                 Refuse(lineNumber, line);
             }
             event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
             event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
             event.key.keysym.sym = key;
-            event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            event.key.keysym.scancode = scancode;
         }
         else if (kind == "button")
         {
