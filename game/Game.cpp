@@ -82,6 +82,10 @@ bool Game::Init()
         // std::stoull throws on text that is not a number: start-up then ends with the exception report.
         quitAfterFrames = std::stoull(frames);
     }
+    if (const char* frames = std::getenv(ReportEveryFramesVariable))
+    {
+        reportEveryFrames = std::stoull(frames);
+    }
 
     // 1-2: sound, effects.
     RegisterUnlessPresent(std::make_unique<Kiv::Audio>())->Init();
@@ -215,6 +219,14 @@ void Game::OnWindowResized(const Kiv::Event::WindowResized& event) const
 
 void Game::Update(float deltaSeconds)
 {
+    if (reportEveryFrames != 0 && Kiv::Engine::GetTimer() != nullptr &&
+        Kiv::Engine::GetTimer()->GetFrameCount() % reportEveryFrames == 0)
+    {
+        const auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
+        KIV_LOG_INFO("{}", DescribeStateAtFrame(IsRunning() ? scene.get() : nullptr,
+                                                levels != nullptr ? levels->GetCurrentLevelName() : "",
+                                                Kiv::Engine::GetTimer()->GetFrameCount()));
+    }
     if (quitAfterFrames != 0 && Kiv::Engine::GetTimer() != nullptr &&
         Kiv::Engine::GetTimer()->GetFrameCount() >= quitAfterFrames)
     {
