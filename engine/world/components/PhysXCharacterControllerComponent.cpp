@@ -188,14 +188,8 @@ bool PhysXCharacterControllerComponent::CheckGround()
     {
         RaycastQuery ray{origin, direction, 30.0f, owner, 0};
         QueryHit hit;
-        groundProbe.hit = ray.Raycast(hit, 3);
-        groundProbe.normal = hit.normal;
-        groundProbe.scene = scene;
-        groundProbe.sceneChanges = sceneChanges;
-        groundProbe.ownChanges = ownChanges;
-        groundProbe.origin = origin;
-        groundProbe.direction = direction;
-        groundProbe.valid = true;
+        const bool found = ray.Raycast(hit, 3);
+        groundProbe = {scene, sceneChanges, ownChanges, origin, direction, hit.normal, found, true};
     }
     if (!groundProbe.hit)
     {
