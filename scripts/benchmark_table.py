@@ -79,6 +79,8 @@ PAIRS = [
 SIDE_BY_SIDE = [
     ("physics, 1000 boxes x 600 steps, side by side", "kiv_physics_bench", "BM_BoxesSideBySide", 1.1,
      [("project_on_floor", "on_floor"), ("project_mean_height", "mean_height")]),
+    ("players, 100 running x 600 frames, side by side", "kiv_player_bench", "BM_PlayersSideBySide", 1.5,
+     [("project_standing", "standing")]),
 ]
 
 # Figures without a baseline (nothing in the libraries under us does the same work), shown with one counter.

@@ -1,12 +1,11 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
-#include <time.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "bench/BenchPhysics.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
@@ -291,18 +290,6 @@ void BM_BoxesPlainBullet(benchmark::State& state)
 }
 BENCHMARK(BM_BoxesPlainBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Both worlds side by side, stepped in turn, the order flipping every step, each step timed on its own:
 // the machine's other work, which comes and goes over seconds, falls on both sides alike. Reports each
 // side's total time (real and this thread's CPU time) and where each side's boxes came to rest.
@@ -318,11 +305,11 @@ void BM_BoxesSideBySide(benchmark::State& state)
         double cpu[2] = {};
         const auto timed = [&](int side)
         {
-            const double wall = WallSeconds();
-            const double thread = ThreadSeconds();
+            const double wall = KivBench::WallSeconds();
+            const double thread = KivBench::ThreadSeconds();
             side == 0 ? service->Step() : plain->Step();
-            cpu[side] += ThreadSeconds() - thread;
-            real[side] += WallSeconds() - wall;
+            cpu[side] += KivBench::ThreadSeconds() - thread;
+            real[side] += KivBench::WallSeconds() - wall;
         };
         state.ResumeTiming();
         for (int s = 0; s < kSteps; ++s)
