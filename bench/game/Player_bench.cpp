@@ -258,16 +258,9 @@ void BM_PlayersSideBySide(benchmark::State& state)
         state.PauseTiming();
         auto players = std::make_unique<Players>();
         auto bare = std::make_unique<BareCapsules<PrivateWorld>>();
-        double real[2] = {};
-        double cpu[2] = {};
+        KivBench::SideBySideTimes times;
         const auto timed = [&](int side, int frame)
-        {
-            const double wall = KivBench::WallSeconds();
-            const double thread = KivBench::ThreadSeconds();
-            side == 0 ? players->Frame(frame) : bare->Frame(frame);
-            cpu[side] += KivBench::ThreadSeconds() - thread;
-            real[side] += KivBench::WallSeconds() - wall;
-        };
+        { times.Time(side, [&] { side == 0 ? players->Frame(frame) : bare->Frame(frame); }); };
         state.ResumeTiming();
         for (int frame = 0; frame < kFrames; ++frame)
         {
@@ -275,10 +268,7 @@ void BM_PlayersSideBySide(benchmark::State& state)
             timed(1 - frame % 2, frame);
         }
         state.PauseTiming();
-        state.counters["project_real_ms"] = real[0] * 1e3;
-        state.counters["baseline_real_ms"] = real[1] * 1e3;
-        state.counters["project_cpu_ms"] = cpu[0] * 1e3;
-        state.counters["baseline_cpu_ms"] = cpu[1] * 1e3;
+        times.Report(state);
         ReportOutcome(state, *players);
         const double standing = state.counters["standing"];
         const double distance = state.counters["mean_distance"];

@@ -301,16 +301,9 @@ void BM_BoxesSideBySide(benchmark::State& state)
         state.PauseTiming();
         auto service = std::make_unique<ServiceBoxes>();  // installs the service's combine rules
         auto plain = std::make_unique<PlainBoxes>();
-        double real[2] = {};
-        double cpu[2] = {};
+        KivBench::SideBySideTimes times;
         const auto timed = [&](int side)
-        {
-            const double wall = KivBench::WallSeconds();
-            const double thread = KivBench::ThreadSeconds();
-            side == 0 ? service->Step() : plain->Step();
-            cpu[side] += KivBench::ThreadSeconds() - thread;
-            real[side] += KivBench::WallSeconds() - wall;
-        };
+        { times.Time(side, [&] { side == 0 ? service->Step() : plain->Step(); }); };
         state.ResumeTiming();
         for (int s = 0; s < kSteps; ++s)
         {
@@ -320,10 +313,7 @@ void BM_BoxesSideBySide(benchmark::State& state)
         state.PauseTiming();
         benchmark::DoNotOptimize(service->actors.back()->transform);
         benchmark::DoNotOptimize(plain->actors.back()->transform);
-        state.counters["project_real_ms"] = real[0] * 1e3;
-        state.counters["baseline_real_ms"] = real[1] * 1e3;
-        state.counters["project_cpu_ms"] = cpu[0] * 1e3;
-        state.counters["baseline_cpu_ms"] = cpu[1] * 1e3;
+        times.Report(state);
         ReportOutcome(state, service->actors);
         const double onFloor = state.counters["on_floor"];
         const double meanHeight = state.counters["mean_height"];
