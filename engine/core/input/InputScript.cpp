@@ -95,16 +95,19 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text)
         bool down = false;
         if (kind == "key")
         {
+            // The rest of the line is the name: SDL's names of some keys have a space ("Left Ctrl").
             std::string name;
-            if (!ReadState(words, down) || !(words >> name) || !AtEnd(words))
+            if (!ReadState(words, down) || !std::getline(words >> std::ws, name))
             {
                 Refuse(lineNumber, line);
             }
-            // Both from SDL's fixed name tables: the script is read before SDL's video starts, and until
-            // then SDL's keymap cannot turn a key into its scancode.
-            const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+            name.erase(name.find_last_not_of(" \t\r") + 1);
+            // The scancode comes from the name, not from the key: the script is read before SDL starts,
+            // when SDL's keyboard map is still empty and every key would map to no scancode (which the
+            // input service ignores).
             const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
-            if (key == SDLK_UNKNOWN || scancode == SDL_SCANCODE_UNKNOWN)
+            const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+            if (scancode == SDL_SCANCODE_UNKNOWN || key == SDLK_UNKNOWN)
             {
                 Refuse(lineNumber, line);
             }
