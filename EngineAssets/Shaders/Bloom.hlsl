@@ -28,10 +28,14 @@ float3 BloomLight(float3 blurred)
     return max(lerp(luminance.xxx, bloom, BloomSaturation), 0.0);
 }
 
-// Half a texel of a texture of that size, in texture coordinates.
-float2 HalfTexel(uint width, uint height)
+// The four tap positions half a texel of a source of that size around uv.
+void FourTaps(float2 uv, uint width, uint height, out float2 taps[4])
 {
-    return 0.5 / float2(max(width, 1u), max(height, 1u));
+    const float2 texel = 0.5 / float2(max(width, 1u), max(height, 1u));
+    taps[0] = uv + float2(-texel.x, -texel.y);
+    taps[1] = uv + float2(texel.x, -texel.y);
+    taps[2] = uv + float2(-texel.x, texel.y);
+    taps[3] = uv + float2(texel.x, texel.y);
 }
 
 #endif  // KIV_BLOOM_HLSL

@@ -29,6 +29,15 @@ float3 DebugView(GBufferSample g, float2 pixel, float shadow)
     }
 }
 
+// The direct light of the light in record 0, taken as the pass's kind, on a covered G-buffer sample.
+float3 DirectLight(Surface surface, float3 toEye, uint expectedType, out float shadow)
+{
+    LightData light = Lights[0];
+    light.Type = expectedType;
+    shadow = 1.0;
+    return LightCount > 0 ? EvaluateLight(light, surface, toEye, shadow) : float3(0, 0, 0);
+}
+
 float4 ShadeDeferredLight(FullscreenVertex input, uint expectedType)
 {
     const GBufferSample g = ReadGBuffer(input.Position.xy);
@@ -36,12 +45,9 @@ float4 ShadeDeferredLight(FullscreenVertex input, uint expectedType)
     {
         return float4(0, 0, 0, 0);
     }
-    Surface surface = SurfaceOf(g);
     const float3 toEye = normalize(CameraPosition.xyz - g.Position);
-    LightData light = Lights[0];
-    light.Type = expectedType;
     float shadow = 1.0;
-    const float3 colour = LightCount > 0 ? EvaluateLight(light, surface, toEye, shadow) : float3(0, 0, 0);
+    const float3 colour = DirectLight(SurfaceOf(g), toEye, expectedType, shadow);
     const bool debugView = DebugMode >= KIV_MODE_ALBEDO && DebugMode <= KIV_MODE_TANGENT_NORMALS;
     if (debugView)
     {
@@ -65,10 +71,8 @@ float4 ShadeSunAndAmbient(FullscreenVertex input)
     }
     Surface surface = SurfaceOf(g);
     const float3 toEye = normalize(CameraPosition.xyz - g.Position);
-    LightData light = Lights[0];
-    light.Type = KIV_LIGHT_DIRECTIONAL;
     float shadow = 1.0;
-    const float3 direct = LightCount > 0 ? EvaluateLight(light, surface, toEye, shadow) : float3(0, 0, 0);
+    const float3 direct = DirectLight(surface, toEye, KIV_LIGHT_DIRECTIONAL, shadow);
     surface.Occlusion *= AmbientOcclusionResult.SampleLevel(TrilinearClamp, input.UV, 0).r;
     return float4(direct + AmbientLight(surface, toEye) + g.Emissive, 1.0);
 }

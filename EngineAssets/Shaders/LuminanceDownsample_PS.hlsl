@@ -10,10 +10,12 @@ float4 main(FullscreenVertex input) : SV_Target
     uint width = 0;
     uint height = 0;
     SceneLight.GetDimensions(width, height);
-    const float2 texel = HalfTexel(width, height);
-    float3 sum = BrightPart(SceneLight.SampleLevel(TrilinearClamp, input.UV + float2(-texel.x, -texel.y), 0).rgb);
-    sum += BrightPart(SceneLight.SampleLevel(TrilinearClamp, input.UV + float2(texel.x, -texel.y), 0).rgb);
-    sum += BrightPart(SceneLight.SampleLevel(TrilinearClamp, input.UV + float2(-texel.x, texel.y), 0).rgb);
-    sum += BrightPart(SceneLight.SampleLevel(TrilinearClamp, input.UV + float2(texel.x, texel.y), 0).rgb);
+    float2 taps[4];
+    FourTaps(input.UV, width, height, taps);
+    float3 sum = float3(0, 0, 0);
+    [unroll] for (int i = 0; i < 4; ++i)
+    {
+        sum += BrightPart(SceneLight.SampleLevel(TrilinearClamp, taps[i], 0).rgb);
+    }
     return float4(sum * 0.25, 1.0);
 }
