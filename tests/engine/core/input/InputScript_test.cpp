@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ TEST(InputScript, LinesThatAreNotAnEventAreRefusedWithTheirNumber)
         {"0 key down Escape", "line 1"},          // frames count from 1
         {"\n# c\n3 key press Escape", "line 3"},  // neither down nor up
         {"3 key down NoSuchKey", "line 1"},
-        {"3 key down Escape extra", "line 1"},
+        {"3 key down Escape extra", "line 1"},  // the rest of the line is the key's name
+        {"3 key down", "line 1"},
         {"3 button down thumb 1 2", "line 1"},
         {"3 button up left 1", "line 1"},
         {"3 motion 1 2 3", "line 1"},
@@ -53,6 +55,25 @@ TEST(InputScript, LinesThatAreNotAnEventAreRefusedWithTheirNumber)
             EXPECT_NE(std::string(error.what()).find(c.line), std::string::npos) << error.what();
         }
     }
+}
+
+// The engine reads its script before SDL starts, when SDL's keyboard map is still empty: each key still
+// carries the scancode the input service reads, names with a space included.
+TEST(InputScript, KeysReadBeforeSdlStartsCarryTheirScancodes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: SDL not started yet
+    const auto pushedKeys = []
+    {
+        auto script = Kiv::InputScript::Parse("1 key down W\n1 key down Left Ctrl \n1 key up Escape\n");
+        SDL_Init(SDL_INIT_EVENTS);
+        script->Push(1, 1);
+        const std::vector<SDL_Event> events = Drain();
+        SDL_Quit();
+        return events.size() == 3 && events[0].key.keysym.scancode == SDL_SCANCODE_W &&
+               events[0].key.keysym.sym == SDLK_w && events[1].key.keysym.scancode == SDL_SCANCODE_LCTRL &&
+               events[1].key.keysym.sym == SDLK_LCTRL && events[2].key.keysym.scancode == SDL_SCANCODE_ESCAPE;
+    };
+    EXPECT_EXIT(std::exit(pushedKeys() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 // The events reach SDL's queue at their frame, in the file's order within a frame, addressed to the window.
