@@ -18,6 +18,10 @@
 
 class Actor;
 class MeshComponent;
+namespace Kiv
+{
+struct RiveProperty;
+}
 struct CameraKeyframe;
 
 // What one level load works from: taken on the main thread when the load starts, so the loading thread
@@ -43,6 +47,8 @@ class Game final : public Kiv::Environment, private Kiv::SafeListener
 public:
     // Test runs only: a whole number N in this variable makes the game quit after N frames.
     static constexpr const char* QuitAfterFramesVariable = "KIV_QUIT_AFTER_FRAMES";
+    // The seed of the enemies' random choices in a run with a fixed frame time.
+    static constexpr std::uint32_t FixedRunSeed = 20261215;
     static constexpr float MaxWorldStep = 0.1f;
     static constexpr std::uint32_t StartSoundId = 41;
     // The level camera: horizontal field of view in degrees, near and far planes.
@@ -183,4 +189,17 @@ private:
     std::vector<Actor*> frameCandidates;
     std::vector<Actor*> bakeCandidates;
     bool renderTableFullLogged = false;
+
+    // The HUD's counters as the interface holds them: logged once in the frame after they changed.
+    struct HudReport
+    {
+        Kiv::RiveProperty* scrapCount = nullptr;
+        Kiv::RiveProperty* scrapTotal = nullptr;
+        Kiv::RiveProperty* crewCount = nullptr;
+        Kiv::RiveProperty* crewTotal = nullptr;
+        Kiv::RiveProperty* progress = nullptr;
+        bool changed = false;
+    };
+    HudReport hudReport;
+    void LogHudIfChanged();
 };

@@ -34,6 +34,8 @@ TEST(InputScript, LinesThatAreNotAnEventAreRefusedWithTheirNumber)
         {"\n# c\n3 key press Escape", "line 3"},  // neither down nor up
         {"3 key down NoSuchKey", "line 1"},
         {"3 key down Escape extra", "line 1"},
+        {"3 key down", "line 1"},
+        {"3 key down Shift", "line 1"},  // a word of "Left Shift" is no key
         {"3 button down thumb 1 2", "line 1"},
         {"3 button up left 1", "line 1"},
         {"3 motion 1 2 3", "line 1"},
@@ -67,8 +69,10 @@ TEST(InputScript, EventsArePushedToSdlsQueueAtTheirFrame)
         "2 key down Escape\n"
         "4 button down right 30 40\n"
         "4 motion 10 20 -3 5\n"
+        "5 key down Left Shift \r\n"
+        "5 key up W\n"
         "6 quit\n");
-    ASSERT_EQ(script->GetEventCount(), 5u);
+    ASSERT_EQ(script->GetEventCount(), 7u);
     EXPECT_EQ(script->Push(1, 7), 0u);
     EXPECT_TRUE(Drain().empty());
 
@@ -94,6 +98,15 @@ TEST(InputScript, EventsArePushedToSdlsQueueAtTheirFrame)
     EXPECT_EQ(events[2].motion.yrel, 5);
     EXPECT_EQ(events[2].motion.xrel, -3);
     EXPECT_EQ(events[2].motion.windowID, 7u);
+
+    // Names with a space, trailing blanks ignored; a letter by SDL's name for it, its capital.
+    EXPECT_EQ(script->Push(5, 7), 2u);
+    events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].key.keysym.sym, SDLK_LSHIFT);
+    EXPECT_EQ(events[0].key.keysym.scancode, SDL_SCANCODE_LSHIFT);
+    EXPECT_EQ(events[1].key.keysym.sym, SDLK_w);
+    EXPECT_EQ(events[1].key.keysym.scancode, SDL_SCANCODE_W);
 
     // A skipped frame loses its events rather than sending them late.
     EXPECT_EQ(script->Push(7, 7), 0u);
