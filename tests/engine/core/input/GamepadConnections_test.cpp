@@ -13,17 +13,17 @@ namespace
 {
 using Kiv::Input;
 
-struct Call
+struct PadCall
 {
     int action;
     Kiv::InputValue value;
 };
-std::vector<Call> calls;
+std::vector<PadCall> padCalls;
 
 template <int N>
-void Record(Kiv::InputValue value)
+void RecordPad(Kiv::InputValue value)
 {
-    calls.push_back({N, value});
+    padCalls.push_back({N, value});
 }
 
 // A controller plugged in through SDL's virtual joystick driver: SDL reports it, and (once opened) its
@@ -39,27 +39,28 @@ public:
         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
         desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
         desc.name = "Test pad";
-        deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        id = index >= 0 ? SDL_JoystickGetDeviceInstanceID(index) : -1;
     }
     ~VirtualPad() { Unplug(); }
-    bool Attached() const { return deviceIndex >= 0; }
+    bool Attached() const { return id >= 0; }
+    // Device indices move when another device goes: the pad is found by its instance id.
     void Unplug()
     {
-        if (deviceIndex >= 0)
+        for (int index = 0; id >= 0 && index < SDL_NumJoysticks(); ++index)
         {
-            SDL_JoystickDetachVirtual(deviceIndex);
-            deviceIndex = -1;
+            if (SDL_JoystickGetDeviceInstanceID(index) == id)
+            {
+                SDL_JoystickDetachVirtual(index);
+                id = -1;
+            }
         }
     }
     // The joystick SDL opened for the controller (null while nobody opened it).
-    SDL_Joystick* Joystick() const
-    {
-        return deviceIndex >= 0 ? SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(deviceIndex))
-                                : nullptr;
-    }
+    SDL_Joystick* Joystick() const { return id >= 0 ? SDL_JoystickFromInstanceID(id) : nullptr; }
 
 private:
-    int deviceIndex = -1;
+    SDL_JoystickID id = -1;
 };
 
 class GamepadConnectionsTest : public ::testing::Test
@@ -68,20 +69,20 @@ protected:
     static void SetUpTestSuite() { StartSdlVideoForTests(); }
     void SetUp() override
     {
-        calls.clear();
+        padCalls.clear();
         ASSERT_TRUE(input.Initialize(nullptr));
-        input.SetAnyKeyCallback(&Record<99>);
+        input.SetAnyKeyCallback(&RecordPad<99>);
         // The right stick as a look action would bind it: x = right minus left, y = down minus up.
         ASSERT_TRUE(input.BindAction(Input::ActionKind::TwoAxis, {0, 0, 0, 0},
                                      {Input::GamepadAxisPositiveBase + SDL_CONTROLLER_AXIS_RIGHTX,
                                       Input::GamepadAxisNegativeBase + SDL_CONTROLLER_AXIS_RIGHTX,
                                       Input::GamepadAxisPositiveBase + SDL_CONTROLLER_AXIS_RIGHTY,
                                       Input::GamepadAxisNegativeBase + SDL_CONTROLLER_AXIS_RIGHTY},
-                                     &Record<1>));
+                                     &RecordPad<1>));
         ASSERT_TRUE(input.BindAction(Input::ActionKind::Button, {0, 0, 0, 0},
-                                     {SDL_CONTROLLER_BUTTON_A, -1, -1, -1}, &Record<2>));
+                                     {SDL_CONTROLLER_BUTTON_A, -1, -1, -1}, &RecordPad<2>));
         Frame();
-        calls.clear();
+        padCalls.clear();
     }
     // One frame as the engine runs it: SDL's queue drained into the input service, then its update.
     void Frame()
@@ -94,10 +95,10 @@ protected:
         }
         input.Update();
     }
-    std::vector<Call> CallsOf(int action) const
+    std::vector<PadCall> CallsOf(int action) const
     {
-        std::vector<Call> found;
-        for (const Call& call : calls)
+        std::vector<PadCall> found;
+        for (const PadCall& call : padCalls)
         {
             if (call.action == action)
             {
@@ -129,7 +130,7 @@ TEST_F(GamepadConnectionsTest, PluggedInPadIsOpenedAndItsButtonsAndSticksReachTh
     EXPECT_EQ(CallsOf(2)[0].value.state, 1);
 
     // The right stick pushed right, well past the dead zone: the look action's x follows it.
-    calls.clear();
+    padCalls.clear();
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTX, 32767);
     Frame();
     EXPECT_FLOAT_EQ(input.GetGamepadValue(Input::GamepadAxisPositiveBase + SDL_CONTROLLER_AXIS_RIGHTX), 1.0f);
@@ -138,7 +139,7 @@ TEST_F(GamepadConnectionsTest, PluggedInPadIsOpenedAndItsButtonsAndSticksReachTh
     EXPECT_EQ(CallsOf(1).back().value.device, 2);
 
     // Unplugged while the button is held and the stick pushed: closed, and nothing stays held.
-    calls.clear();
+    padCalls.clear();
     pad.Unplug();
     Frame();
     EXPECT_EQ(input.GetOpenGamepadCount(), 0u);
@@ -176,7 +177,7 @@ TEST_F(GamepadConnectionsTest, ReportedTwiceOpensOnceAndOnlyItsOwnRemovalCloses)
     first.Unplug();
     Frame();
     EXPECT_EQ(input.GetOpenGamepadCount(), 1u);
-    calls.clear();
+    padCalls.clear();
     SDL_Joystick* joystick = second.Joystick();
     ASSERT_NE(joystick, nullptr);
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
