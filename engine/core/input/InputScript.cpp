@@ -95,23 +95,25 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text)
         bool down = false;
         if (kind == "key")
         {
-            // The rest of the line is the name: SDL's names of some keys have spaces ("Left Shift").
+            // The rest of the line is the name: SDL's names of some keys have a space ("Left Ctrl").
             std::string name;
             if (!ReadState(words, down) || !std::getline(words >> std::ws, name))
             {
                 Refuse(lineNumber, line);
             }
             name.erase(name.find_last_not_of(" \t\r") + 1);
-            // By the key's place on the keyboard, as SDL names it: a letter's name is its capital ("W"),
-            // which as a key code would be no key of the keyboard.
+            // The scancode comes from the name, not from the key: the script is read before SDL starts,
+            // when SDL's keyboard map is still empty and every key would map to no scancode (which the
+            // input service ignores).
             const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
-            if (scancode == SDL_SCANCODE_UNKNOWN)
+            const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+            if (scancode == SDL_SCANCODE_UNKNOWN || key == SDLK_UNKNOWN)
             {
                 Refuse(lineNumber, line);
             }
             event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
             event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+            event.key.keysym.sym = key;
             event.key.keysym.scancode = scancode;
         }
         else if (kind == "button")

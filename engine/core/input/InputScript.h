@@ -12,7 +12,8 @@ namespace Kiv
 // Test runs only: input read from a file and handed to SDL's event queue at given frames, so that it takes
 // the road a person's input takes (the engine polls it with everything else). One event a line, blank
 // lines and lines starting with '#' ignored:
-//   <frame> key down|up <SDL key name>             e.g. "30 key down Escape", "31 key up Left Shift"
+//   <frame> key down|up <SDL key name>             e.g. "30 key down Escape", "31 key up Left Ctrl" (the
+//                                                  name is the rest of the line)
 //   <frame> button down|up left|middle|right <x> <y>  a mouse button at window coordinates
 //   <frame> motion <x> <y> <dx> <dy>               the mouse moved to (x, y) by (dx, dy)
 //   <frame> quit                                   the window was closed

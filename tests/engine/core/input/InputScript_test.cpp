@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,9 +34,8 @@ TEST(InputScript, LinesThatAreNotAnEventAreRefusedWithTheirNumber)
         {"0 key down Escape", "line 1"},          // frames count from 1
         {"\n# c\n3 key press Escape", "line 3"},  // neither down nor up
         {"3 key down NoSuchKey", "line 1"},
-        {"3 key down Escape extra", "line 1"},
+        {"3 key down Escape extra", "line 1"},  // the rest of the line is the key's name
         {"3 key down", "line 1"},
-        {"3 key down Shift", "line 1"},  // a word of "Left Shift" is no key
         {"3 button down thumb 1 2", "line 1"},
         {"3 button up left 1", "line 1"},
         {"3 motion 1 2 3", "line 1"},
@@ -57,6 +57,25 @@ TEST(InputScript, LinesThatAreNotAnEventAreRefusedWithTheirNumber)
     }
 }
 
+// The engine reads its script before SDL starts, when SDL's keyboard map is still empty: each key still
+// carries the scancode the input service reads, names with a space included.
+TEST(InputScript, KeysReadBeforeSdlStartsCarryTheirScancodes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: SDL not started yet
+    const auto pushedKeys = []
+    {
+        auto script = Kiv::InputScript::Parse("1 key down W\n1 key down Left Ctrl \n1 key up Escape\n");
+        SDL_Init(SDL_INIT_EVENTS);
+        script->Push(1, 1);
+        const std::vector<SDL_Event> events = Drain();
+        SDL_Quit();
+        return events.size() == 3 && events[0].key.keysym.scancode == SDL_SCANCODE_W &&
+               events[0].key.keysym.sym == SDLK_w && events[1].key.keysym.scancode == SDL_SCANCODE_LCTRL &&
+               events[1].key.keysym.sym == SDLK_LCTRL && events[2].key.keysym.scancode == SDL_SCANCODE_ESCAPE;
+    };
+    EXPECT_EXIT(std::exit(pushedKeys() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
 // The events reach SDL's queue at their frame, in the file's order within a frame, addressed to the window.
 TEST(InputScript, EventsArePushedToSdlsQueueAtTheirFrame)
 {
@@ -69,10 +88,8 @@ TEST(InputScript, EventsArePushedToSdlsQueueAtTheirFrame)
         "2 key down Escape\n"
         "4 button down right 30 40\n"
         "4 motion 10 20 -3 5\n"
-        "5 key down Left Shift \r\n"
-        "5 key up W\n"
         "6 quit\n");
-    ASSERT_EQ(script->GetEventCount(), 7u);
+    ASSERT_EQ(script->GetEventCount(), 5u);
     EXPECT_EQ(script->Push(1, 7), 0u);
     EXPECT_TRUE(Drain().empty());
 
@@ -98,15 +115,6 @@ TEST(InputScript, EventsArePushedToSdlsQueueAtTheirFrame)
     EXPECT_EQ(events[2].motion.yrel, 5);
     EXPECT_EQ(events[2].motion.xrel, -3);
     EXPECT_EQ(events[2].motion.windowID, 7u);
-
-    // Names with a space, trailing blanks ignored; a letter by SDL's name for it, its capital.
-    EXPECT_EQ(script->Push(5, 7), 2u);
-    events = Drain();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].key.keysym.sym, SDLK_LSHIFT);
-    EXPECT_EQ(events[0].key.keysym.scancode, SDL_SCANCODE_LSHIFT);
-    EXPECT_EQ(events[1].key.keysym.sym, SDLK_w);
-    EXPECT_EQ(events[1].key.keysym.scancode, SDL_SCANCODE_W);
 
     // A skipped frame loses its events rather than sending them late.
     EXPECT_EQ(script->Push(7, 7), 0u);
