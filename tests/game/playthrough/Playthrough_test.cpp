@@ -82,9 +82,13 @@ std::size_t Count(const std::vector<std::string>& messages, const std::string& p
 TEST(Playthrough, TheSampleGameFromTheSplashToQuitByInputAlone)
 {
     const fs::path folder = Scratch("playthrough");
-    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, ScriptedRun(), folder);
+    // The script quits from the start menu by frame 4265; a route that breaks on the way ends at the limit.
+    const ProgramRun run =
+        RunProgram(BinDir() / "pellow", {}, ScriptedRun("KIV_QUIT_AFTER_FRAMES=4600"), folder);
     const std::string output = run.standardOutput + run.standardError;
     ASSERT_EQ(run.exitCode, 0) << output;
+    EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos)
+        << "the route broke off somewhere";
     const std::vector<std::string> messages = Messages(run.standardOutput);
 
     // The steps, each with what the HUD showed after it (scrap of the level, crewmates of the level, the
