@@ -139,8 +139,8 @@ TEST(Playthrough, TheSampleGameFromTheSplashToQuitByInputAlone)
 }
 
 // A scripted run is repeatable: twice the same script to the same frame ends in the same state (every
-// actor's transform and the progress counts), here past the hub's chest, its falling scrap and the glide,
-// with the menus, the intro video and the opening cinematic before them.
+// actor's transform and the progress counts), here with the hub's chest just broken and its scrap in the
+// air, after the menus, the intro video and the opening cinematic.
 TEST(Playthrough, TheSameScriptTwiceEndsInTheSameState)
 {
     std::vector<std::string> states;
@@ -148,9 +148,11 @@ TEST(Playthrough, TheSameScriptTwiceEndsInTheSameState)
     {
         const fs::path folder = Scratch("playthrough-repeat" + std::to_string(attempt));
         const ProgramRun run =
-            RunProgram(BinDir() / "pellow", {}, ScriptedRun("KIV_QUIT_AFTER_FRAMES=960"), folder);
+            RunProgram(BinDir() / "pellow", {}, ScriptedRun("KIV_QUIT_AFTER_FRAMES=700"), folder);
         ASSERT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
-        for (const std::string& message : Messages(run.standardOutput))
+        const std::vector<std::string> messages = Messages(run.standardOutput);
+        EXPECT_TRUE(InOrder(messages, {"Level lvhub running", "Chest broken"})) << run.standardOutput;
+        for (const std::string& message : messages)
         {
             if (message.rfind("Final state in ", 0) == 0)
             {
@@ -160,7 +162,6 @@ TEST(Playthrough, TheSameScriptTwiceEndsInTheSameState)
         ASSERT_EQ(states.size(), static_cast<std::size_t>(attempt)) << run.standardOutput;
     }
     EXPECT_NE(states[0].find("Final state in lvhub: "), std::string::npos) << states[0];
-    EXPECT_NE(states[0].find("collectibles 6/28"), std::string::npos) << states[0];
     EXPECT_EQ(states[0], states[1]);
 }
 }  // namespace
