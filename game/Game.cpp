@@ -32,6 +32,7 @@
 #include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
 #include "game/gameplay/AIEnemyFrame.h"
+#include "game/gameplay/AIRandom.h"
 #include "game/gameplay/ActorTagSetup.h"
 #include "game/gameplay/DialogueController.h"
 #include "game/progress/CheckpointManager.h"
@@ -85,6 +86,11 @@ bool Game::Init()
     if (const char* frames = std::getenv(ReportEveryFramesVariable))
     {
         reportEveryFrames = std::stoull(frames);
+    }
+    // A run with a fixed frame time is repeatable: the enemies' random choices start from a fixed seed too.
+    if (Kiv::Engine::GetInstance().GetFixedFrameTime() > 0.0f)
+    {
+        AIRandom::UseFixedSeed(FixedRunSeed);
     }
 
     // 1-2: sound, effects.
@@ -319,6 +325,7 @@ void Game::UpdateInterface(float deltaSeconds)
     {
         interfaceScene->Update(deltaSeconds);
     }
+    LogHudIfChanged();
     if (IsRunning())
     {
         if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
