@@ -32,6 +32,7 @@
 #include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
 #include "game/gameplay/AIEnemyFrame.h"
+#include "game/gameplay/AIRandom.h"
 #include "game/gameplay/ActorTagSetup.h"
 #include "game/gameplay/DialogueController.h"
 #include "game/progress/CheckpointManager.h"
@@ -81,6 +82,15 @@ bool Game::Init()
     {
         // std::stoull throws on text that is not a number: start-up then ends with the exception report.
         quitAfterFrames = std::stoull(frames);
+    }
+    if (const char* frames = std::getenv(ReportEveryFramesVariable))
+    {
+        reportEveryFrames = std::stoull(frames);
+    }
+    // A run with a fixed frame time is repeatable: the enemies' random choices start from a fixed seed too.
+    if (Kiv::Engine::GetInstance().GetFixedFrameTime() > 0.0f)
+    {
+        AIRandom::UseFixedSeed(FixedRunSeed);
     }
 
     // 1-2: sound, effects.
@@ -215,6 +225,14 @@ void Game::OnWindowResized(const Kiv::Event::WindowResized& event) const
 
 void Game::Update(float deltaSeconds)
 {
+    if (reportEveryFrames != 0 && Kiv::Engine::GetTimer() != nullptr &&
+        Kiv::Engine::GetTimer()->GetFrameCount() % reportEveryFrames == 0)
+    {
+        const auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
+        KIV_LOG_INFO("{}", DescribeStateAtFrame(IsRunning() ? scene.get() : nullptr,
+                                                levels != nullptr ? levels->GetCurrentLevelName() : "",
+                                                Kiv::Engine::GetTimer()->GetFrameCount()));
+    }
     if (quitAfterFrames != 0 && Kiv::Engine::GetTimer() != nullptr &&
         Kiv::Engine::GetTimer()->GetFrameCount() >= quitAfterFrames)
     {
@@ -307,6 +325,7 @@ void Game::UpdateInterface(float deltaSeconds)
     {
         interfaceScene->Update(deltaSeconds);
     }
+    LogHudIfChanged();
     if (IsRunning())
     {
         if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())

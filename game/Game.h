@@ -18,6 +18,10 @@
 
 class Actor;
 class MeshComponent;
+namespace Kiv
+{
+struct RiveProperty;
+}
 struct CameraKeyframe;
 
 // What one level load works from: taken on the main thread when the load starts, so the loading thread
@@ -43,6 +47,11 @@ class Game final : public Kiv::Environment, private Kiv::SafeListener
 public:
     // Test runs only: a whole number N in this variable makes the game quit after N frames.
     static constexpr const char* QuitAfterFramesVariable = "KIV_QUIT_AFTER_FRAMES";
+    // Test runs only: a whole number N above 0 in this variable makes the game log its state (as the final
+    // state line sums it up) every N frames, so that a run can be followed while it plays.
+    static constexpr const char* ReportEveryFramesVariable = "KIV_REPORT_EVERY_FRAMES";
+    // The seed of the enemies' random choices in a run with a fixed frame time.
+    static constexpr std::uint32_t FixedRunSeed = 20261215;
     static constexpr float MaxWorldStep = 0.1f;
     static constexpr std::uint32_t StartSoundId = 41;
     // The level camera: horizontal field of view in degrees, near and far planes.
@@ -165,6 +174,7 @@ private:
     void OnTestAnimationSystem(const GameInputEvent::TestAnimationSystem& event);
 
     std::uint64_t quitAfterFrames = 0;
+    std::uint64_t reportEveryFrames = 0;
     bool startedInLevel = false;  // "ovlevel": straight into a level, without the menus
 
     // Level loading. loadInFlight: from the start of a load until the main thread has taken its results.
@@ -183,4 +193,17 @@ private:
     std::vector<Actor*> frameCandidates;
     std::vector<Actor*> bakeCandidates;
     bool renderTableFullLogged = false;
+
+    // The HUD's counters as the interface holds them: logged once in the frame after they changed.
+    struct HudReport
+    {
+        Kiv::RiveProperty* scrapCount = nullptr;
+        Kiv::RiveProperty* scrapTotal = nullptr;
+        Kiv::RiveProperty* crewCount = nullptr;
+        Kiv::RiveProperty* crewTotal = nullptr;
+        Kiv::RiveProperty* progress = nullptr;
+        bool changed = false;
+    };
+    HudReport hudReport;
+    void LogHudIfChanged();
 };

@@ -57,6 +57,7 @@ void OnStopEngine(Kiv::Vui::PropertyInstance&, bool value)
 
 void OnCurrentPage(Kiv::Vui::PropertyInstance&, std::uint32_t page)
 {
+    KIV_LOG_INFO("Interface page {}", page);
     // The end page returns the game to the menu level.
     if (page == EndPage)
     {
@@ -259,26 +260,44 @@ void Game::InitializeRive()
     Kiv::RiveProperty* scrapProgress = FindInterfaceProperty(
         interface, "pGameView/pCollectibleHUD/pLaunchProgressOverlay/pScrapProgress/progress");
     Subscribe<GameEvent::UpdateCollectibleProgress>(
-        [scrapProgress, crewProgress, totalProgress](const GameEvent::UpdateCollectibleProgress& event)
+        [this, scrapProgress, crewProgress, totalProgress](const GameEvent::UpdateCollectibleProgress& event)
         {
             SetNumberValue(scrapProgress, event.myProgress);
             SetNumberValue(totalProgress, (GetNumberValue(crewProgress) + event.myProgress) * 0.5f);
+            hudReport.changed = true;
         });
     Subscribe<GameEvent::UpdateCrewmateProgress>(
-        [scrapProgress, crewProgress, totalProgress](const GameEvent::UpdateCrewmateProgress& event)
+        [this, scrapProgress, crewProgress, totalProgress](const GameEvent::UpdateCrewmateProgress& event)
         {
             SetNumberValue(crewProgress, event.myProgress);
             SetNumberValue(totalProgress, (GetNumberValue(scrapProgress) + event.myProgress) * 0.5f);
+            hudReport.changed = true;
         });
-    Subscribe<RiveEvent::SetTotalCollectibles>([scrapTotal](const RiveEvent::SetTotalCollectibles& event)
-                                               { SetNumberValue(scrapTotal, event.myCount); });
+    Subscribe<RiveEvent::SetTotalCollectibles>(
+        [this, scrapTotal](const RiveEvent::SetTotalCollectibles& event)
+        {
+            SetNumberValue(scrapTotal, event.myCount);
+            hudReport.changed = true;
+        });
     Subscribe<RiveEvent::SetCollectedCollectibles>(
-        [scrapCount](const RiveEvent::SetCollectedCollectibles& event)
-        { SetNumberValue(scrapCount, event.myCount); });
-    Subscribe<RiveEvent::SetCollectedCrewmates>([crewCount](const RiveEvent::SetCollectedCrewmates& event)
-                                                { SetNumberValue(crewCount, event.myCount); });
-    Subscribe<RiveEvent::SetTotalCrewmates>([crewTotal](const RiveEvent::SetTotalCrewmates& event)
-                                            { SetNumberValue(crewTotal, event.myCount); });
+        [this, scrapCount](const RiveEvent::SetCollectedCollectibles& event)
+        {
+            SetNumberValue(scrapCount, event.myCount);
+            hudReport.changed = true;
+        });
+    Subscribe<RiveEvent::SetCollectedCrewmates>(
+        [this, crewCount](const RiveEvent::SetCollectedCrewmates& event)
+        {
+            SetNumberValue(crewCount, event.myCount);
+            hudReport.changed = true;
+        });
+    Subscribe<RiveEvent::SetTotalCrewmates>(
+        [this, crewTotal](const RiveEvent::SetTotalCrewmates& event)
+        {
+            SetNumberValue(crewTotal, event.myCount);
+            hudReport.changed = true;
+        });
+    hudReport = {scrapCount, scrapTotal, crewCount, crewTotal, totalProgress, false};
 
     // 13-14: the pause, asked for by the interface or by Dismiss in game.
     Kiv::RiveProperty* pleasePause = FindInterfaceProperty(interface, "gpGlobalValues/pleasePause");
@@ -306,6 +325,19 @@ void Game::InitializeRive()
     PassiveHandler::RivePassiveHandler::Initialize(*interfaceScene);
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::DebugTextManager>());
     Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>()->Initialize("Rive/debugtext.riv", "text");
+}
+
+void Game::LogHudIfChanged()
+{
+    if (!hudReport.changed)
+    {
+        return;
+    }
+    hudReport.changed = false;
+    KIV_LOG_INFO("HUD: scrap {} of {}, crewmates {} of {}, launch progress {:.3f}",
+                 GetNumberValue(hudReport.scrapCount), GetNumberValue(hudReport.scrapTotal),
+                 GetNumberValue(hudReport.crewCount), GetNumberValue(hudReport.crewTotal),
+                 GetNumberValue(hudReport.progress));
 }
 
 void Game::EndSplash()

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
@@ -205,6 +206,12 @@ void Game::StartLevelLoad()
     loaderFinished.store(false);
     // A thread that cannot start throws std::system_error; the entry point reports it.
     levelThread = std::thread([this, request] { RunLoader(request); });
+    // With a fixed frame time (test runs) the frame waits for the level, so that a load takes the same
+    // frames on a fast and on a slow machine and scripted input meets the level at the same moment.
+    if (Kiv::Engine::GetInstance().GetFixedFrameTime() > 0.0f)
+    {
+        levelThread.join();
+    }
 }
 
 LevelLoadRequest Game::TakeLoadRequest()

@@ -54,6 +54,8 @@ public:
     bool IsRunning() const { return isRunning; }
     bool IsResizePending() const { return resizePending; }
     bool IsDebugMouseVisible() const { return debugMouseVisible; }
+    // The test runs' fixed frame time in seconds; 0 when frames follow the clock.
+    float GetFixedFrameTime() const { return fixedFrameTime; }
     Internal::WM::Window* GetWindow() const { return window.get(); }
     GraphicsCommandList* GetCommandList() const { return commandList.get(); }
 

@@ -1,5 +1,7 @@
 #include "game/gameplay/AIBehaviourCore.h"
 
+#include <fmt/ranges.h>
+
 #include <exception>
 
 #include "engine/assets/AssetRoots.h"
@@ -84,6 +86,7 @@ void AIBehaviourCore::Kill(bool knockback, float dx, float dy, float dz)
 {
     if (!dead)
     {
+        KIV_LOG_INFO("Enemy defeated: {}", fmt::join(owner->GetTags(), " "));
         if (knockback)
         {
             if (auto* movement = owner->GetComponent<AIMovement>())

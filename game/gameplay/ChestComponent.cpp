@@ -1,6 +1,7 @@
 #include "game/gameplay/ChestComponent.h"
 
 #include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
 #include "engine/world/Actor.h"
@@ -19,6 +20,7 @@ void ChestComponent::CulledUpdate(float deltaSeconds)
 
 void ChestComponent::Break()
 {
+    KIV_LOG_INFO("Chest broken");
     if (auto* manager = Kiv::ServiceRegistry::Get<Kiv::CollectibleManager>())
     {
         manager->ReleaseChestCollectibles(owner);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
@@ -182,6 +183,8 @@ void ShipComponent::PlayLaunchSequence()
     const Actor* waiting = FindFirstActorWithTag("crewmateship");
     const std::uint16_t rescued = crewmateManager != nullptr ? crewmateManager->rescuedTotal : 0;
     const std::uint16_t collected = collectibleManager != nullptr ? collectibleManager->collectedTotal : 0;
+    KIV_LOG_INFO("Ship reached with {} of {} crewmates and {} of {} scrap: {}", rescued, crewmateTotal,
+                 collected, requiredCollectibles, IsWon() ? "launch" : "not ready");
 
     std::vector<CameraKeyframe> keys(2);
     keys[0].myTime = 0.0f;
@@ -272,5 +275,6 @@ void ShipComponent::OnCameraEventResume(const GameEvent::CameraEventResume&)
         return;
     }
     launchDialoguePlaying = false;
+    KIV_LOG_INFO("Game won");
     Kiv::Event::Dispatch(GameEvent::GameWon{});
 }

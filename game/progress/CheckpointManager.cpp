@@ -1,5 +1,6 @@
 #include "game/progress/CheckpointManager.h"
 
+#include "engine/core/Logging.h"
 #include "engine/core/event/Event.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
@@ -72,6 +73,7 @@ void CheckpointManager::SetCheckpoint(const std::string& levelName, std::uint16_
         }
         entry->second = index;
     }
+    KIV_LOG_INFO("Checkpoint {} reached in {}", index, levelName);
     currentTransform = transform;
     if (hub)
     {

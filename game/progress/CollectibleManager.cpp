@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
@@ -231,6 +232,7 @@ void CollectibleManager::AddCollected(const std::string& levelName, std::uint16_
     {
         glideUnlocked = true;
         collectedSets[levelName].set(GlideUnlockId);
+        KIV_LOG_INFO("Glide unlocked in {}", levelName);
         return;
     }
     if (id >= IdCount)
@@ -244,6 +246,8 @@ void CollectibleManager::AddCollected(const std::string& levelName, std::uint16_
     }
     set.set(id);
     ++collectedTotal;
+    KIV_LOG_INFO("Scrap collected in {}: {} of the level's {}, {} of the game's {}", levelName, set.count(),
+                 GetLevelTotal(levelName), collectedTotal, collectibleTotal);
     Event::Dispatch(RiveEvent::SetCollectedCollectibles{static_cast<std::uint16_t>(set.count())});
     progress = ComputeProgress();
     Event::Dispatch(GameEvent::UpdateCollectibleProgress{progress});

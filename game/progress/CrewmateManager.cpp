@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
@@ -165,6 +166,8 @@ void CrewmateManager::AddRescued(const std::string& levelName, std::uint16_t ind
     }
     mask.set(index);
     ++rescuedTotal;
+    KIV_LOG_INFO("Crewmate {} rescued in {}: {} of the game's {}", index, levelName, rescuedTotal,
+                 crewmateTotal);
     if (rescuedTotal == 1)
     {
         Event::Dispatch(GameEvent::MoveShipCrewmate{});

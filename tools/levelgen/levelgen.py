@@ -181,10 +181,12 @@ def lv02():
     level.trigger("ExitToHub", (800, 150, 11200), (300, 150, 100), ["leveltransition", "lvhub"])
     arch(level, "Exit", (800, 0, 11200), "M_Beacon")
 
-    enemy(level, "AttackingEnemy", (-500, 300, 5800), 180, "attacking", ["attackingenemy"])
+    # On the way north past the wall, facing whoever comes up the meadow.
+    enemy(level, "AttackingEnemy", (-150, 300, 6000), 180, "attacking", ["attackingenemy"])
     enemy(level, "StaticEnemy", (1000, 300, 6600), 200, "static", ["staticenemy", "doubledetection"])
     enemy(level, "FleeingEnemy", (-500, 0, 9200), 180, "fleeing", ["fleeingenemy", "hidingwithwaypoints"])
-    enemy(level, "GuardEnemy", (1900, 0, 9800), 200, "attacking", ["attackingenemy", "nopatrol"])
+    # Guards the foot of the bridge, facing whoever comes down it.
+    enemy(level, "GuardEnemy", (2700, 0, 9700), 180, "attacking", ["attackingenemy", "nopatrol"])
     level.marker("HidingSpotWest", "None", (-1100, 0, 9000), ["hidingspot"])
     level.marker("HidingSpotEast", "None", (2400, 0, 10800), ["hidingspot"])
 

@@ -164,6 +164,14 @@ bool Input::HandleEvent(const SDL_Event& event)
         case SDL_MOUSEWHEEL:
             HandleMouseWheel(event);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            // The last controller gone leaves nothing held: what it held is released.
+            if (gamepads.HandleEvent(event) && gamepads.GetOpenCount() == 0)
+            {
+                ReleaseGamepadControls();
+            }
+            break;
         case SDL_CONTROLLERAXISMOTION:
             HandleGamepadAxis(event);
             break;
@@ -240,6 +248,19 @@ void Input::HandleMouseWheel(const SDL_Event& event)
     };
     apply(event.wheel.preciseX, WheelPositiveX, WheelNegativeX);
     apply(event.wheel.preciseY, WheelPositiveY, WheelNegativeY);
+}
+
+void Input::ReleaseGamepadControls()
+{
+    for (std::size_t code = 0; code < GamepadValueCount; ++code)
+    {
+        if (gamepadValues[code] != 0.0f)
+        {
+            gamepadValues[code] = 0.0f;
+            Queue(Gamepad, static_cast<std::int32_t>(code));
+        }
+    }
+    activeGamepadAxes.reset();
 }
 
 void Input::HandleGamepadAxis(const SDL_Event& event)

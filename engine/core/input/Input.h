@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/input/GamepadConnections.h"
 #include "engine/core/input/InputValue.h"
 
 struct SDL_Window;
@@ -99,6 +100,7 @@ public:
     float GetValue(std::int32_t code) const;
     float GetGamepadValue(std::int32_t code) const;
     std::size_t GetPendingCount() const { return pendingInputs.size(); }
+    std::size_t GetOpenGamepadCount() const { return gamepads.GetOpenCount(); }
 
 private:
     void Queue(std::uint8_t device, std::int32_t code)
@@ -110,6 +112,8 @@ private:
     void HandleGamepadAxis(const SDL_Event& event);
     void ComposeFromKey(Action& action, std::int32_t code);
     void ComposeFromGamepad(Action& action, std::int32_t code);
+    // Every gamepad control that is held or deflected goes back to rest, as a change.
+    void ReleaseGamepadControls();
 
     SDL_Window* window = nullptr;
     float stickDeadZone = 0.15f;
@@ -129,5 +133,6 @@ private:
     std::array<float, ValueCount> values{};
     std::array<float, GamepadValueCount> gamepadValues{};
     std::bitset<GamepadValueCount> activeGamepadAxes;
+    GamepadConnections gamepads;
 };
 }  // namespace Kiv

@@ -1,5 +1,6 @@
 #include "engine/render/video/VideoManager.h"
 
+#include "engine/core/Logging.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineEvents.h"
 #include "engine/render/GraphicsEngine.h"
@@ -51,6 +52,7 @@ void VideoManager::Play(const std::string& name)
     currentName = name;
     video->Rewind();
     video->Play(false);
+    KIV_LOG_INFO("Video {} started", name);
     Event::Dispatch(Event::VideoStatusEvent{name, 1});
 }
 
@@ -64,6 +66,7 @@ void VideoManager::Update(float seconds)
     if (currentVideo->GetState() == VideoState::Finished)
     {
         VideoTexture* finished = currentVideo;
+        KIV_LOG_INFO("Video {} ended", currentName);
         Event::Dispatch(Event::VideoStatusEvent{currentName, 2});
         // A listener that started a video meanwhile keeps it current.
         if (currentVideo == finished && finished->GetState() == VideoState::Finished)
