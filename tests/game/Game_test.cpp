@@ -181,8 +181,9 @@ TEST(Game, ClosingTheWindowDuringALoadEndsTheLevelFirst)
     const std::vector<CloseCase> cases = {
         // Logged by start-up before the first level loads on the main thread.
         {"first-load", "lv02", Headless, "Sounds: ", 0, 0, std::nullopt},
-        // The load that follows the hub's exit. The close is sent while lv02 loads; a test process starved on
-        // a loaded machine can send it only after the load, so whether lv02 got to run is not checked.
+        // The load that follows the hub's exit. The close is sent while lv02 loads; a fixed frame time holds
+        // the load inside its frame (for repeatable runs), so the close is seen once the load is done and
+        // whether lv02 got to run is not checked.
         {"level-change", "lvhub",
          With(With(With(Headless, "KIV_FIXED_FRAME_TIME=0.1"), "KIV_RENDER_SCALE=0.25"),
               "KIV_INPUT_SCRIPT=" + walkToTheExit.string()),
