@@ -47,7 +47,7 @@ class Game final : public Kiv::Environment, private Kiv::SafeListener
 public:
     // Test runs only: a whole number N in this variable makes the game quit after N frames.
     static constexpr const char* QuitAfterFramesVariable = "KIV_QUIT_AFTER_FRAMES";
-    // The seed of the enemies' random choices in a run with a fixed frame time.
+    // The seed of the game's random choices in a run with a fixed frame time.
     static constexpr std::uint32_t FixedRunSeed = 20261215;
     static constexpr float MaxWorldStep = 0.1f;
     static constexpr std::uint32_t StartSoundId = 41;
