@@ -35,11 +35,26 @@ if(KIV_FUZZ)
   target_link_options(kiv_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# kiv_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+option(KIV_UNITY_TESTS "Compile the test sources in batches (unity build)" ON)
+option(KIV_UNITY_LIBS "Compile the library sources in batches (unity build)" ON)
+set(KIV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch when KIV_UNITY_TESTS or KIV_UNITY_LIBS is on")
+
+# kiv_library(<name> [NO_UNITY] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [UNITY_SKIP ...])
+# UNITY_SKIP names sources (relative to the calling folder) whose file-local names clash with a neighbour's
+# in a batch; they compile alone. NO_UNITY compiles every source alone (the game's components share many
+# file-local names such as their tags and panel names).
 function(kiv_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;UNITY_SKIP" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC kiv_options ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  # Library sources compile in batches too (see kiv_test): a batch of eight parses the shared headers once
+  # and costs about half of its files compiled alone, which is most of a cold build.
+  if(KIV_UNITY_LIBS AND NOT ARG_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIV_UNITY_BATCH_SIZE})
+    if(ARG_UNITY_SKIP)
+      set_source_files_properties(${ARG_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
 endfunction()
 
 # The shared main of the test executables (headless drivers, source and build folders).
@@ -51,8 +66,6 @@ if(KIV_BUILD_TESTS)
   target_link_libraries(kiv_test_main PRIVATE kiv_options)
 endif()
 
-option(KIV_UNITY_TESTS "Compile the test sources in batches (unity build)" ON)
-set(KIV_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per batch when KIV_UNITY_TESTS is on")
 
 # kiv_test(<name> [PER_CASE] SOURCES ... LIBS ... LABELS <label>)
 # One GoogleTest executable, run by CTest as one test carrying the label. A process per test case cost

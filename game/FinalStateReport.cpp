@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Fnv1a.h"
 #include "engine/core/ServiceRegistry.h"
@@ -13,7 +14,21 @@
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
 
-std::string DescribeFinalState(const Scene* scene, const std::string& levelName)
+namespace
+{
+// ", <name> at (x, y, z)" for the first actor with the tag; nothing when the scene has none.
+std::string PlaceOf(const Scene* scene, const std::string& tag, const char* name)
+{
+    const std::vector<Actor*>* tagged = scene != nullptr ? scene->FindTagList(tag) : nullptr;
+    if (tagged == nullptr || tagged->empty() || tagged->front() == nullptr)
+    {
+        return {};
+    }
+    const CommonUtilities::Vector3<float> at = tagged->front()->transform.GetPosition();
+    return fmt::format(", {} at ({:.2f}, {:.2f}, {:.2f})", name, at.x, at.y, at.z);
+}
+
+std::string DescribeState(const Scene* scene, const std::string& levelName)
 {
     std::uint64_t hash = Fnv1a({});
     std::size_t actors = 0;
@@ -33,11 +48,23 @@ std::string DescribeFinalState(const Scene* scene, const std::string& levelName)
     const auto* crewmates = Kiv::ServiceRegistry::Get<Kiv::CrewmateManager>();
     const auto* checkpoints = Kiv::ServiceRegistry::Get<Kiv::CheckpointManager>();
     return fmt::format(
-        "Final state in {}: {} actors, transforms {:016x}, collectibles {}/{}, crewmates {}/{}, "
-        "checkpoint {}",
-        levelName, actors, hash, collectibles != nullptr ? collectibles->collectedTotal : 0,
-        collectibles != nullptr ? collectibles->collectibleTotal : 0,
-        crewmates != nullptr ? crewmates->rescuedTotal : 0,
-        crewmates != nullptr ? crewmates->crewmateTotal : 0,
-        checkpoints != nullptr ? checkpoints->GetCheckpointIndex(levelName) : 0);
+               "{}: {} actors, transforms {:016x}, collectibles {}/{}, crewmates {}/{}, "
+               "checkpoint {}",
+               levelName, actors, hash, collectibles != nullptr ? collectibles->collectedTotal : 0,
+               collectibles != nullptr ? collectibles->collectibleTotal : 0,
+               crewmates != nullptr ? crewmates->rescuedTotal : 0,
+               crewmates != nullptr ? crewmates->crewmateTotal : 0,
+               checkpoints != nullptr ? checkpoints->GetCheckpointIndex(levelName) : 0) +
+           PlaceOf(scene, "player", "player") + PlaceOf(scene, "camera", "camera");
+}
+}  // namespace
+
+std::string DescribeFinalState(const Scene* scene, const std::string& levelName)
+{
+    return "Final state in " + DescribeState(scene, levelName);
+}
+
+std::string DescribeStateAtFrame(const Scene* scene, const std::string& levelName, std::uint64_t frame)
+{
+    return fmt::format("State at frame {} in {}", frame, DescribeState(scene, levelName));
 }

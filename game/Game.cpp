@@ -83,7 +83,15 @@ bool Game::Init()
         // std::stoull throws on text that is not a number: start-up then ends with the exception report.
         quitAfterFrames = std::stoull(frames);
     }
+<<<<<<< HEAD
     // A run with a fixed frame time is repeatable: the game's random choices start from a fixed seed too.
+=======
+    if (const char* frames = std::getenv(ReportEveryFramesVariable))
+    {
+        reportEveryFrames = std::stoull(frames);
+    }
+    // A run with a fixed frame time is repeatable: the enemies' random choices start from a fixed seed too.
+>>>>>>> main
     if (Kiv::Engine::GetInstance().GetFixedFrameTime() > 0.0f)
     {
         AIRandom::UseFixedSeed(FixedRunSeed);
@@ -221,6 +229,14 @@ void Game::OnWindowResized(const Kiv::Event::WindowResized& event) const
 
 void Game::Update(float deltaSeconds)
 {
+    if (reportEveryFrames != 0 && Kiv::Engine::GetTimer() != nullptr &&
+        Kiv::Engine::GetTimer()->GetFrameCount() % reportEveryFrames == 0)
+    {
+        const auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
+        KIV_LOG_INFO("{}", DescribeStateAtFrame(IsRunning() ? scene.get() : nullptr,
+                                                levels != nullptr ? levels->GetCurrentLevelName() : "",
+                                                Kiv::Engine::GetTimer()->GetFrameCount()));
+    }
     if (quitAfterFrames != 0 && Kiv::Engine::GetTimer() != nullptr &&
         Kiv::Engine::GetTimer()->GetFrameCount() >= quitAfterFrames)
     {

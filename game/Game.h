@@ -47,6 +47,9 @@ class Game final : public Kiv::Environment, private Kiv::SafeListener
 public:
     // Test runs only: a whole number N in this variable makes the game quit after N frames.
     static constexpr const char* QuitAfterFramesVariable = "KIV_QUIT_AFTER_FRAMES";
+    // Test runs only: a whole number N above 0 in this variable makes the game log its state (as the final
+    // state line sums it up) every N frames, so that a run can be followed while it plays.
+    static constexpr const char* ReportEveryFramesVariable = "KIV_REPORT_EVERY_FRAMES";
     // The seed of the game's random choices in a run with a fixed frame time.
     static constexpr std::uint32_t FixedRunSeed = 20261215;
     static constexpr float MaxWorldStep = 0.1f;
@@ -171,6 +174,7 @@ private:
     void OnTestAnimationSystem(const GameInputEvent::TestAnimationSystem& event);
 
     std::uint64_t quitAfterFrames = 0;
+    std::uint64_t reportEveryFrames = 0;
     bool startedInLevel = false;  // "ovlevel": straight into a level, without the menus
 
     // Level loading. loadInFlight: from the start of a load until the main thread has taken its results.

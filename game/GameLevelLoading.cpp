@@ -201,6 +201,7 @@ void Game::StartLevelLoad()
     ResetLevel();
     scene->Clear();
     const LevelLoadRequest request = TakeLoadRequest();
+    KIV_LOG_INFO("Loading level {}", request.levelName);
     loadInFlight = true;
     loaderFinished.store(false);
     // A thread that cannot start throws std::system_error; the entry point reports it.

@@ -65,7 +65,7 @@ PAIRS = [
      True, None, ["one-shots", "live", "audible"]),
     ("script chain, 1000 adds", "kiv_script_bench", "BM_GraphChainOfAdds", "BM_PlainLoopOfAdds", True, None,
      []),
-    ("players, 100 running x 600 frames", "kiv_game_bench", "BM_PlayersRunning", "BM_BareCapsulesRunning", True,
+    ("players, 100 running x 600 frames", "kiv_player_bench", "BM_PlayersRunning", "BM_BareCapsulesRunning", True,
      1.5, ["standing"]),
     ("vector normalise", "kiv_core_bench", "BM_Normalize", "BM_NormalizeExactSqrt", True, None, []),
     ("behaviour trees, 50 attacking enemies x 600 ticks", "kiv_ai_bench", "BM_AttackingTreeTick",
@@ -79,6 +79,8 @@ PAIRS = [
 SIDE_BY_SIDE = [
     ("physics, 1000 boxes x 600 steps, side by side", "kiv_physics_bench", "BM_BoxesSideBySide", 1.1,
      [("project_on_floor", "on_floor"), ("project_mean_height", "mean_height")]),
+    ("players, 100 running x 600 frames, side by side", "kiv_player_bench", "BM_PlayersSideBySide", 1.5,
+     [("project_standing", "standing")]),
 ]
 
 # Figures without a baseline (nothing in the libraries under us does the same work), shown with one counter.

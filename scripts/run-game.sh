@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game in Release and runs it. Extra arguments go to the game
-# (for example: scripts/run-game.sh ovlevel=EngineAssets/Levels/lv02).
+# (for example: scripts/run-game.sh ovlevel=build/release/bin/Assets/Levels/lv02, the staged action level
+# with the navigation mesh the build made).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

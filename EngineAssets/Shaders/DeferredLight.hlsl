@@ -29,6 +29,15 @@ float3 DebugView(GBufferSample g, float2 pixel, float shadow)
     }
 }
 
+// The direct light of the light in record 0, taken as the pass's kind, on a covered G-buffer sample.
+float3 DirectLight(Surface surface, float3 toEye, uint expectedType, out float shadow)
+{
+    LightData light = Lights[0];
+    light.Type = expectedType;
+    shadow = 1.0;
+    return LightCount > 0 ? EvaluateLight(light, surface, toEye, shadow) : float3(0, 0, 0);
+}
+
 float4 ShadeDeferredLight(FullscreenVertex input, uint expectedType)
 {
     const GBufferSample g = ReadGBuffer(input.Position.xy);
@@ -36,12 +45,9 @@ float4 ShadeDeferredLight(FullscreenVertex input, uint expectedType)
     {
         return float4(0, 0, 0, 0);
     }
-    Surface surface = SurfaceOf(g);
     const float3 toEye = normalize(CameraPosition.xyz - g.Position);
-    LightData light = Lights[0];
-    light.Type = expectedType;
     float shadow = 1.0;
-    const float3 colour = LightCount > 0 ? EvaluateLight(light, surface, toEye, shadow) : float3(0, 0, 0);
+    const float3 colour = DirectLight(SurfaceOf(g), toEye, expectedType, shadow);
     const bool debugView = DebugMode >= KIV_MODE_ALBEDO && DebugMode <= KIV_MODE_TANGENT_NORMALS;
     if (debugView)
     {
@@ -49,6 +55,26 @@ float4 ShadeDeferredLight(FullscreenVertex input, uint expectedType)
                                                      : float4(0, 0, 0, 0);
     }
     return float4(colour, 1.0);
+}
+
+// The sun's pass of a normal frame when the sun is the frame's first light: its direct light, the
+// surfaces' own light and their image-based ambient light (darkened by the material's and the screen-space
+// ambient occlusion) in one opaque draw, and the skybox where no geometry was drawn. The same sum the
+// sun's pass and the emissive pass add into a cleared "HDRTex" one after the other, without the clear and
+// the second reading of the G-buffer, which the software rasteriser pays for per pixel.
+float4 ShadeSunAndAmbient(FullscreenVertex input)
+{
+    const GBufferSample g = ReadGBuffer(input.Position.xy);
+    if (!g.Covered)
+    {
+        return float4(SkyboxCube.SampleLevel(TrilinearClamp, ViewRayDirection(input.UV), 0).rgb, 1.0);
+    }
+    Surface surface = SurfaceOf(g);
+    const float3 toEye = normalize(CameraPosition.xyz - g.Position);
+    float shadow = 1.0;
+    const float3 direct = DirectLight(surface, toEye, KIV_LIGHT_DIRECTIONAL, shadow);
+    surface.Occlusion *= AmbientOcclusionResult.SampleLevel(TrilinearClamp, input.UV, 0).r;
+    return float4(direct + AmbientLight(surface, toEye) + g.Emissive, 1.0);
 }
 
 #endif  // KIV_DEFERRED_LIGHT_HLSL

@@ -1,10 +1,10 @@
-// The final colour of the frame from "HDRTex" (t0): the volumetric fog (t2) is composited over it, the
-// charge effect's speed lines (t3) brighten the edges, a filmic curve maps the light to 0..1, the grading
-// table (t1, a 256 x 16 strip of 16 slices of 16 x 16) is applied when one is bound, and the result is
-// encoded for the sRGB display. Without KIV_NO_CHARGE_EFFECT the speed lines are compiled in: the software
-// rasteriser pays for them on every pixel even while the effect is off, so the frame picks the variant
-// without them then. Debug mode 10 shows the light without the curve, grading or encoding;
-// modes 1 to 8 show their property unchanged.
+// The final colour of the frame from "HDRTex" (t0): the volumetric fog (t2, drawn at a fraction of the
+// frame's size) is composited over it, the charge effect's speed lines (t3) brighten the edges, a filmic
+// curve maps the light to 0..1, the grading table (t1, a 256 x 16 strip of 16 slices of 16 x 16) is applied
+// when one is bound, and the result is encoded for the sRGB display. Without KIV_NO_CHARGE_EFFECT the speed
+// lines are compiled in: the software rasteriser pays for them on every pixel even while the effect is off,
+// so the frame picks the variant without them then. Debug mode 10 shows the light without the curve,
+// grading or encoding; modes 1 to 8 show their property unchanged.
 #ifndef KIV_TONE_MAPPING_HLSL
 #define KIV_TONE_MAPPING_HLSL
 
@@ -60,8 +60,17 @@ float4 ToneMap(FullscreenVertex input)
     if (DebugMode == 0)
     {
         // The fog path's volumetric light: in-scattered light and transmittance (the other paths leave
-        // the slot empty).
-        const float4 fog = VolumetricLight.SampleLevel(TrilinearClamp, input.UV, 0);
+        // the slot empty). The fog is drawn at a fraction of the frame's size; four bilinear taps half a
+        // fog texel around the pixel scale it up smoothly, as a resampling pass to the frame's size would.
+        uint fogWidth = 0;
+        uint fogHeight = 0;
+        VolumetricLight.GetDimensions(fogWidth, fogHeight);
+        const float2 texel = 0.5 / float2(max(fogWidth, 1u), max(fogHeight, 1u));
+        const float4 fog = (VolumetricLight.SampleLevel(TrilinearClamp, input.UV + float2(-texel.x, -texel.y), 0) +
+                            VolumetricLight.SampleLevel(TrilinearClamp, input.UV + float2(texel.x, -texel.y), 0) +
+                            VolumetricLight.SampleLevel(TrilinearClamp, input.UV + float2(-texel.x, texel.y), 0) +
+                            VolumetricLight.SampleLevel(TrilinearClamp, input.UV + float2(texel.x, texel.y), 0)) *
+                           0.25;
         light = light * fog.a + fog.rgb;
     }
 #ifndef KIV_NO_CHARGE_EFFECT

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPhysics.h"
 #include "bench/KeepFreedMemory.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/ModelImporter.h"
@@ -25,7 +26,6 @@
 #include "engine/world/SceneProvider.h"
 #include "engine/world/TagQueryService.h"
 #include "engine/world/level/GameplayHooks.h"
-#include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActorDesc.h"
 #include "game/gameplay/AIAction.h"
@@ -50,14 +50,8 @@ public:
     EnemyLevel()
     {
         EngineAssetRoot = KIV_ASSET_DIR;
-        Kiv::ServiceRegistry::Clear();
+        physics = KivBench::StartPhysics();
         ModelImporter::Initialize();
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
-        physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
-        physics->Initialize();
-        physics->CreateScene("Bench");
-        physics->SetActiveScene("Bench");
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::TagQueryService>());
         scene = std::make_unique<Scene>();

@@ -8,13 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchClock.h"
+#include "bench/BenchPhysics.h"
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/physics/CapsuleController.h"
-#include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActorDesc.h"
 #include "game/gameplay/ActorTagSetup.h"
@@ -52,27 +54,45 @@ void Stick(int i, int frame, float& x, float& y)
     y = std::sin(angle);
 }
 
-// A physics service with the default material library and a 40000 x 40000 static box floor whose top is
-// at height 0; the capsules cannot run off it in ten seconds.
+// A 40000 x 40000 static box floor whose top is at height 0; the capsules cannot run off it in ten
+// seconds.
+void AddFloor(Kiv::PhysicsInterface& physics)
+{
+    Kiv::RigidActorDesc floor;
+    floor.geometryType = PhysXGeometryType::Box;
+    floor.boxHalfExtents = {20000.0f, 50.0f, 20000.0f};
+    floor.pose = CommonUtilities::Matrix4x4<float>::CreateTranslation({0.0f, -50.0f, 0.0f});
+    physics.CreateRigidActor(floor);
+}
+
+// The registered physics service with the default material library and the floor.
 struct World
 {
     World()
     {
-        Kiv::ServiceRegistry::Clear();
+        physics = KivBench::StartPhysics();
         EngineAssetRoot = Kiv::Platform::ExecutablePath().parent_path() / "../../bin/Assets";
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
-        physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
-        physics->Initialize();
-        physics->CreateScene("Bench");
-        physics->SetActiveScene("Bench");
-        Kiv::RigidActorDesc floor;
-        floor.geometryType = PhysXGeometryType::Box;
-        floor.boxHalfExtents = {20000.0f, 50.0f, 20000.0f};
-        floor.pose = CommonUtilities::Matrix4x4<float>::CreateTranslation({0.0f, -50.0f, 0.0f});
-        physics->CreateRigidActor(floor);
+        AddFloor(*physics);
     }
     ~World() { Kiv::ServiceRegistry::Clear(); }
+    Kiv::PhysicsInterface* physics = nullptr;
+};
+
+// A second physics service with its own floor, outside the registry, beside the registered one (it shares
+// the registered material library).
+struct PrivateWorld
+{
+    PrivateWorld()
+        : own(std::make_unique<Kiv::PhysicsInterface>(Kiv::Engine::PhysicsToleranceLength,
+                                                      Kiv::Engine::PhysicsToleranceSpeed))
+    {
+        own->Initialize();
+        own->CreateScene("Bare");
+        own->SetActiveScene("Bare");
+        AddFloor(*own);
+        physics = own.get();
+    }
+    std::unique_ptr<Kiv::PhysicsInterface> own;
     Kiv::PhysicsInterface* physics = nullptr;
 };
 
@@ -127,7 +147,9 @@ struct Players
 };
 
 // The same capsules moved directly: the stick's direction at the run speed, gravity integrated and
-// clamped, the vertical speed reset when the move lands.
+// clamped, the vertical speed reset when the move lands. In the registered world, or, beside the players,
+// in a world of their own.
+template <typename WorldKind>
 struct BareCapsules
 {
     BareCapsules()
@@ -172,7 +194,7 @@ struct BareCapsules
         return {static_cast<float>(foot.x), static_cast<float>(foot.y), static_cast<float>(foot.z)};
     }
 
-    World world;
+    WorldKind world;
     std::vector<Kiv::CapsuleController*> capsules;
     std::vector<float> verticalSpeed;
 };
@@ -222,7 +244,41 @@ BENCHMARK(BM_PlayersRunning)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareCapsulesRunning(benchmark::State& state)
 {
-    RunFrames<BareCapsules>(state);
+    RunFrames<BareCapsules<World>>(state);
 }
 BENCHMARK(BM_BareCapsulesRunning)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Both side by side, a frame of each in turn, the order flipping every frame, each frame timed on its own:
+// the machine's other work, which comes and goes over seconds, falls on both sides alike. Reports each
+// side's total time (real and this thread's processor time) and the outcome of each.
+void BM_PlayersSideBySide(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto players = std::make_unique<Players>();
+        auto bare = std::make_unique<BareCapsules<PrivateWorld>>();
+        KivBench::SideBySideTimes times;
+        const auto timed = [&](int side, int frame)
+        { times.Time(side, [&] { side == 0 ? players->Frame(frame) : bare->Frame(frame); }); };
+        state.ResumeTiming();
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            timed(frame % 2, frame);
+            timed(1 - frame % 2, frame);
+        }
+        state.PauseTiming();
+        times.Report(state);
+        ReportOutcome(state, *players);
+        const double standing = state.counters["standing"];
+        const double distance = state.counters["mean_distance"];
+        ReportOutcome(state, *bare);
+        state.counters["project_standing"] = standing;
+        state.counters["project_mean_distance"] = distance;
+        bare.reset();
+        players.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlayersSideBySide)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace

@@ -1,16 +1,15 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
-#include <time.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bench/BenchClock.h"
+#include "bench/BenchPhysics.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/physics/CapsuleController.h"
-#include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActor.h"
 
@@ -109,13 +108,7 @@ struct Service
 {
     Service()
     {
-        Kiv::ServiceRegistry::Clear();
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
-        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysicsInterface>(100.0f, 981.0f));
-        physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
-        physics->Initialize();
-        physics->CreateScene("Bench");
-        physics->SetActiveScene("Bench");
+        physics = KivBench::StartPhysics();
         std::vector<Vec3> vertices;
         std::vector<std::uint32_t> indices;
         FloorMesh(vertices, indices);
@@ -297,18 +290,6 @@ void BM_BoxesPlainBullet(benchmark::State& state)
 }
 BENCHMARK(BM_BoxesPlainBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Both worlds side by side, stepped in turn, the order flipping every step, each step timed on its own:
 // the machine's other work, which comes and goes over seconds, falls on both sides alike. Reports each
 // side's total time (real and this thread's CPU time) and where each side's boxes came to rest.
@@ -320,16 +301,9 @@ void BM_BoxesSideBySide(benchmark::State& state)
         state.PauseTiming();
         auto service = std::make_unique<ServiceBoxes>();  // installs the service's combine rules
         auto plain = std::make_unique<PlainBoxes>();
-        double real[2] = {};
-        double cpu[2] = {};
+        KivBench::SideBySideTimes times;
         const auto timed = [&](int side)
-        {
-            const double wall = WallSeconds();
-            const double thread = ThreadSeconds();
-            side == 0 ? service->Step() : plain->Step();
-            cpu[side] += ThreadSeconds() - thread;
-            real[side] += WallSeconds() - wall;
-        };
+        { times.Time(side, [&] { side == 0 ? service->Step() : plain->Step(); }); };
         state.ResumeTiming();
         for (int s = 0; s < kSteps; ++s)
         {
@@ -339,10 +313,7 @@ void BM_BoxesSideBySide(benchmark::State& state)
         state.PauseTiming();
         benchmark::DoNotOptimize(service->actors.back()->transform);
         benchmark::DoNotOptimize(plain->actors.back()->transform);
-        state.counters["project_real_ms"] = real[0] * 1e3;
-        state.counters["baseline_real_ms"] = real[1] * 1e3;
-        state.counters["project_cpu_ms"] = cpu[0] * 1e3;
-        state.counters["baseline_cpu_ms"] = cpu[1] * 1e3;
+        times.Report(state);
         ReportOutcome(state, service->actors);
         const double onFloor = state.counters["on_floor"];
         const double meanHeight = state.counters["mean_height"];

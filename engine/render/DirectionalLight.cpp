@@ -1,12 +1,9 @@
 #include "engine/render/DirectionalLight.h"
 
-#include "engine/render/GraphicsEngine.h"
-
 DirectionalLight::DirectionalLight(float intensity, const CommonUtilities::Vector3<float>& colour,
                                    const CommonUtilities::Matrix4x4<float>& projection)
     : Light(intensity, colour, projection, LightType::Directional)
 {
-    GraphicsEngine::GetInstance().CreateShadowMap(GetShadowMap(), false, 1024.0f);
 }
 
 LightData& DirectionalLight::GetLightData(LightData& out) const

@@ -313,15 +313,25 @@ void GraphicsEngine::Resize()
     {
         return;
     }
+    const ClientSize client = GetClientSize();
+    bool rescaled = false;
     if (renderScaleFollowsWindow)
     {
-        const ClientSize client = GetClientSize();
         const float scale = ChooseRenderScale(client.width, client.height, nullptr);
         if (client.width != 0 && client.height != 0 && scale != renderScale)
         {
             device->RescaleScreenTextures(scale / renderScale);
             renderScale = scale;
+            rescaled = true;
         }
+    }
+    // A resize to the size the targets already have (the window placed over its display at start-up
+    // reports one) would only make every target again.
+    if (!rescaled && backBuffer != nullptr && backBuffer->resource != nullptr &&
+        static_cast<float>(client.width) == backBuffer->viewport.width &&
+        static_cast<float>(client.height) == backBuffer->viewport.height)
+    {
+        return;
     }
     device->Resize(window, *backBuffer, *depthBuffer);
 }

@@ -93,6 +93,14 @@ enum class PipelineVariant : std::uint8_t
     SpotLightNoShadow,
     ToneMappingNoCharge,
     Upscale,  // not a stand-in: the pass that scales a frame drawn below the client size up
+    // Not stand-ins either: passes that do the work of two, so that the frame needs no full-size pass
+    // between them. The sun's pass with the emissive pass's light folded in, drawn opaque as the first
+    // light of a normal frame (so "HDRTex" needs no clear), with and without its dynamic shadow; the
+    // bloom's bright pass straight into "halfTex"; the bloom's combine from "halfTex".
+    SunAndAmbient,
+    SunAndAmbientNoShadow,
+    BrightDownsample,
+    CombineUpsample,
     Count,
 };
 
@@ -419,6 +427,13 @@ private:
     void DrawOneInputPass(GraphicsCommandList& commandList, std::string_view name, BuiltInPipeline pipeline,
                           const Texture* input, std::uint32_t inputRegister, ScreenTarget target,
                           std::uint32_t stages, std::uint32_t overrideFlags);
+    void DrawOneInputPass(GraphicsCommandList& commandList, std::string_view name, const PipelineState& state,
+                          const Texture* input, std::uint32_t inputRegister, ScreenTarget target,
+                          std::uint32_t stages, std::uint32_t overrideFlags);
+    // The pipeline of the sun's pass that also draws the surfaces' own and ambient light, or null when the
+    // frame draws them in a pass of their own (a debug view, no deferred item, or a first light that is not
+    // a sun).
+    const PipelineState* SunAndAmbientPipeline() const;
     void UploadBloomRecord(GraphicsCommandList& commandList, const BloomRecord& record);
     void CreateEngineFont();
     // Copies the level visuals for the frame being recorded.

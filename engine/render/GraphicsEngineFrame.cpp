@@ -304,14 +304,32 @@ const PipelineState& GraphicsEngine::LightPassPipeline(const Light& light) const
                     : GetPipelineState(PipelineVariant::SpotLightNoShadow);
 }
 
+const PipelineState* GraphicsEngine::SunAndAmbientPipeline() const
+{
+    if (debugRenderMode != NormalMode || deferredCount == 0 || frameLights.empty() ||
+        frameLights.front()->GetType() != LightType::Directional)
+    {
+        return nullptr;
+    }
+    return frameLights.front()->CastsShadow() ? &GetPipelineState(PipelineVariant::SunAndAmbient)
+                                              : &GetPipelineState(PipelineVariant::SunAndAmbientNoShadow);
+}
+
 void GraphicsEngine::RenderDeferredLighting(GraphicsCommandList& list)
 {
+    // In a normal frame whose first light is the sun, the sun's pass also draws the surfaces' own and
+    // ambient light and the sky, opaque: it writes every pixel of "HDRTex", which then needs no clear, and
+    // the emissive pass is left out.
+    const PipelineState* sunAndAmbient = SunAndAmbientPipeline();
     {
         const Annotation lighting(list, "Start Lighting Pass");
         const Annotation lightPass(list, "Render Deferred Items Lightpass");
         Texture& hdr = *GetScreenTarget(ScreenTarget::Hdr);
         list.SetPipelineState(GetPipelineState(BuiltInPipeline::Default));
-        list.ClearRenderTarget(hdr);
+        if (sunAndAmbient == nullptr)
+        {
+            list.ClearRenderTarget(hdr);
+        }
         list.SetRenderTarget(&hdr, nullptr);
         list.SetGBufferResources(*gbuffer, 0, PS);
         BindTexture(list, GetScreenTarget(ScreenTarget::Half), 97, PS);
@@ -325,12 +343,14 @@ void GraphicsEngine::RenderDeferredLighting(GraphicsCommandList& list)
                 const bool directional = light->GetType() == LightType::Directional;
                 UpdateConstantBuffer(list, ConstantBufferSlot::Light, &lightRecord, sizeof(lightRecord),
                                      ConstantBufferSlot::Light, directional ? PS | CS : PS);
-                list.SetPipelineState(LightPassPipeline(*light));
+                list.SetPipelineState(sunAndAmbient != nullptr && light == frameLights.front()
+                                          ? *sunAndAmbient
+                                          : LightPassPipeline(*light));
                 list.Draw(4);
             }
         }
     }
-    if (debugRenderMode == NormalMode)
+    if (debugRenderMode == NormalMode && sunAndAmbient == nullptr)
     {
         list.SetPipelineState(GetPipelineState(BuiltInPipeline::Emissive));
         list.Draw(4);

@@ -117,14 +117,23 @@ ParticleSystemRecord GraphicsEngine::ReadParticleSystemFile(std::string_view pat
     {
         throw std::runtime_error("Could not open particle system json: " + std::string(path));
     }
+    // Read in pieces up to one byte past the limit: a file of a few kilobytes costs its own size, not a
+    // buffer of the largest file allowed (each level load reads dozens of them).
+    constexpr std::size_t PieceBytes = 64u << 10;
     std::string text;
-    text.resize(ParticleSystemFileLimits::MaxFileBytes + 1);
-    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (static_cast<std::size_t>(stream.gcount()) > ParticleSystemFileLimits::MaxFileBytes)
+    std::size_t read = 0;
+    while (stream && read <= ParticleSystemFileLimits::MaxFileBytes)
+    {
+        const std::size_t piece = std::min(PieceBytes, ParticleSystemFileLimits::MaxFileBytes + 1 - read);
+        text.resize(read + piece);
+        stream.read(text.data() + read, static_cast<std::streamsize>(piece));
+        read += static_cast<std::size_t>(stream.gcount());
+    }
+    if (read > ParticleSystemFileLimits::MaxFileBytes)
     {
         throw std::runtime_error("Particle system json too large: " + std::string(path));
     }
-    text.resize(static_cast<std::size_t>(stream.gcount()));
+    text.resize(read);
     return ReadParticleSystemText(text, callback);
 }
 

@@ -21,8 +21,8 @@ constexpr std::uint32_t OverridePixelBlend = OverridePixel | PipelineOverrideFla
 
 constexpr std::uint32_t BlueNoiseRegister = 96;
 constexpr std::uint32_t AmbientOcclusionRegister = 97;
-// Fog groups cover 32 x 32 pixels of the client size (16 x 16 threads on the half-size target).
-constexpr std::uint32_t FogGroupPixels = 32;
+// A fog group's threads, one per texel of the fog target, each way.
+constexpr std::uint32_t FogGroupTexels = 16;
 }  // namespace
 
 void GraphicsEngine::DrawFullscreenPass(GraphicsCommandList& list, std::string_view name,
@@ -92,10 +92,18 @@ void GraphicsEngine::DrawOneInputPass(GraphicsCommandList& list, std::string_vie
                                       std::uint32_t inputRegister, ScreenTarget target, std::uint32_t stages,
                                       std::uint32_t overrideFlags)
 {
+    DrawOneInputPass(list, name, GetPipelineState(pipeline), input, inputRegister, target, stages,
+                     overrideFlags);
+}
+
+void GraphicsEngine::DrawOneInputPass(GraphicsCommandList& list, std::string_view name,
+                                      const PipelineState& state, const Texture* input,
+                                      std::uint32_t inputRegister, ScreenTarget target, std::uint32_t stages,
+                                      std::uint32_t overrideFlags)
+{
     const Texture* textures[1] = {input};
     const FullscreenInput group{textures, 1, static_cast<std::int32_t>(inputRegister)};
-    DrawFullscreenPass(list, name, GetPipelineState(pipeline), GetScreenTarget(target), &group, 1, stages,
-                       overrideFlags, false);
+    DrawFullscreenPass(list, name, state, GetScreenTarget(target), &group, 1, stages, overrideFlags, false);
 }
 
 void GraphicsEngine::UploadBloomRecord(GraphicsCommandList& list, const BloomRecord& record)
@@ -130,12 +138,8 @@ void GraphicsEngine::RenderAmbientOcclusion(GraphicsCommandList& list)
                          OverrideVertexPixel);
         list.EndEvent();
     }
-    {
-        list.BeginEvent("SSAO Final Up->sample");
-        DrawOneInputPass(list, "SSAO Final Up->sample", BuiltInPipeline::Resampler, half, 0,
-                         ScreenTarget::Luminance, PS, OverridePixel);
-        list.EndEvent();
-    }
+    // The result stays in "halfTex", where the lighting reads it: nothing reads a copy at the frame's size,
+    // and the bloom chain would overwrite one before anything else touched it.
 }
 
 void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
@@ -145,15 +149,14 @@ void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
     list.UnbindShaderResources(AmbientOcclusionRegister, 1, PS);
     list.UnbindShaderResources(0, 1, PS);
     const Texture* hdr = GetScreenTarget(ScreenTarget::Hdr);
-    const Texture* luminance = GetScreenTarget(ScreenTarget::Luminance);
     const Texture* half = GetScreenTarget(ScreenTarget::Half);
     const Texture* quarterA = GetScreenTarget(ScreenTarget::QuarterA);
     const Texture* quarterB = GetScreenTarget(ScreenTarget::QuarterB);
     constexpr std::string_view name = "Bloom";
-    DrawOneInputPass(list, name, BuiltInPipeline::Luminance, hdr, 0, ScreenTarget::Luminance, PS,
-                     OverridePixel);
-    DrawOneInputPass(list, name, BuiltInPipeline::Resampler, luminance, 0, ScreenTarget::Half, PS,
-                     OverridePixel);
+    // The bright part goes straight into the half-size target and the combine reads the blur back from
+    // there: each does its resampling itself, so no pass at the frame's size stands between them.
+    DrawOneInputPass(list, name, GetPipelineState(PipelineVariant::BrightDownsample), hdr, 0,
+                     ScreenTarget::Half, PS, OverridePixel);
     DrawOneInputPass(list, name, BuiltInPipeline::Resampler, half, 0, ScreenTarget::QuarterA, PS,
                      OverridePixel);
     bloom.blurStep = 0;
@@ -166,11 +169,9 @@ void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
                      OverrideRasterPixel);
     DrawOneInputPass(list, name, BuiltInPipeline::Resampler, quarterA, 0, ScreenTarget::Half, PS,
                      OverridePixel);
-    DrawOneInputPass(list, name, BuiltInPipeline::Resampler, half, 0, ScreenTarget::Luminance, PS,
-                     OverridePixel);
     // The combine blends additively: the blurred bright light lands on the lit scene.
-    DrawOneInputPass(list, name, BuiltInPipeline::Combine, luminance, 0, ScreenTarget::Hdr, PS,
-                     OverridePixelBlend);
+    DrawOneInputPass(list, name, GetPipelineState(PipelineVariant::CombineUpsample), half, 0,
+                     ScreenTarget::Hdr, PS, OverridePixelBlend);
     list.UnbindRenderTargets();
 }
 
@@ -199,26 +200,21 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     }
 
     list.BeginEvent("Volumetric Fog");
-    // 1 and 2: the fog into the half-size target, one group per 32 x 32 client pixels and one more.
+    // 1 and 2: the fog into its target (half the frame's size each way), one group per 16 x 16 texels of
+    // it. The tone mapping scales it up as it reads it, so it needs no pass to the frame's size.
     list.ClearPipelineOverride();
     list.SetPipelineState(GetPipelineState(BuiltInPipeline::VolumetricFog));
     BindTexture(list, hdr, 0, CS);
     BindTexture(list, fogNoiseTexture.get(), 1, CS);
     list.UnbindRenderTargets();
     const ClientSize client = GetRenderSize();
-    Texture* halfFog = GetScreenTarget(ScreenTarget::HalfResVolumetric);
-    list.SetUnorderedAccessView(halfFog);
-    list.Dispatch(client.width / FogGroupPixels + 1, client.height / FogGroupPixels + 1, 1);
+    Texture* fog = GetScreenTarget(ScreenTarget::HalfResVolumetric);
+    list.SetUnorderedAccessView(fog);
+    const auto groups = [](float texels)
+    { return (static_cast<std::uint32_t>(texels) + FogGroupTexels - 1) / FogGroupTexels; };
+    list.Dispatch(groups(fog->viewport.width), groups(fog->viewport.height), 1);
     list.SetUnorderedAccessView(nullptr);
-    // 3: up to the client size.
-    Texture* fog = GetScreenTarget(ScreenTarget::UpsampledVolumetric);
-    list.SetRenderTarget(fog, nullptr);
-    list.SetPipelineState(GetPipelineState(BuiltInPipeline::Resampler));
-    BindTexture(list, halfFog, 0, PS);
-    list.Draw(4);
-    list.UnbindShaderResources(0, 1, PS);
-    list.UnbindRenderTargets();
-    // 4 and 5: tone mapping into the flip-flop target, then anti-aliasing into the back buffer.
+    // 3 and 4: tone mapping into the flip-flop target, then anti-aliasing into the back buffer.
     const Texture* inputs[4] = {hdr, grading, fog, speedLinesTexture.get()};
     const bool scaled = renderScale < 1.0f;
     if (scaled || antiAliasingEnabled)

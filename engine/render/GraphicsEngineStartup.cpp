@@ -2,6 +2,7 @@
 // states, render targets, textures, materials, samplers, the BRDF table, the ambient-occlusion kernel
 // and the instance buffer.
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -191,6 +192,7 @@ struct VariantRow
     BuiltInPipeline base;  // the row whose states (and name, unless it has its own) it shares
     std::string_view pixelShader;
     std::string_view name;
+    std::optional<BlendMode> blend = std::nullopt;  // the base row's unless given
 };
 
 constexpr VariantRow VariantTable[] = {
@@ -203,6 +205,14 @@ constexpr VariantRow VariantTable[] = {
     {PipelineVariant::ToneMappingNoCharge, BuiltInPipeline::ToneMapping, "ToneMappingNoCharge_PS", ""},
     // The scaled frame's way into the back buffer, in the place of the anti-aliasing.
     {PipelineVariant::Upscale, BuiltInPipeline::Fxaa, "Upscale_PS", "Upscale_PSO"},
+    // The first light of a normal frame writes every pixel, sky included, so it replaces what "HDRTex" held.
+    {PipelineVariant::SunAndAmbient, BuiltInPipeline::DeferredDirLight, "Deferred_SunAmbient_PS",
+     "DeferredSunAndAmbient", BlendMode::Opaque},
+    {PipelineVariant::SunAndAmbientNoShadow, BuiltInPipeline::DeferredDirLight,
+     "Deferred_SunAmbientNoShadow_PS", "DeferredSunAndAmbient", BlendMode::Opaque},
+    {PipelineVariant::BrightDownsample, BuiltInPipeline::Luminance, "LuminanceDownsample_PS",
+     "LuminanceDownsamplePSO"},
+    {PipelineVariant::CombineUpsample, BuiltInPipeline::Combine, "CombineUpsample_PS", "CombineUpsamplePSO"},
 };
 static_assert(std::size(VariantTable) == static_cast<std::size_t>(PipelineVariant::Count));
 
@@ -223,6 +233,8 @@ constexpr ScreenTargetRow ScreenTargetTable[] = {
     {ScreenTarget::Hdr, "HDRTex", 1.0f, FormatRgba16Float, BindTargetUnordered},
     {ScreenTarget::Uav, "UAVTex", 1.0f, FormatRgba16Float, BindTargetUnordered},
     {ScreenTarget::HdrDebug, "HDRDebugTex", 1.0f, FormatRgba16Float, BindTarget},
+    // Not smaller: the tone mapping scales the fog up without looking at depth, so a coarser fog would
+    // leave a haze of the sky's fog around thin things in front of it.
     {ScreenTarget::HalfResVolumetric, "HalfResVolumetricTex", 0.5f, FormatRgba16Float, BindTargetUnordered},
     {ScreenTarget::UpsampledVolumetric, "UpsampledVolumetricTex", 1.0f, FormatRgba16Float,
      BindTargetUnordered},
@@ -397,6 +409,7 @@ bool GraphicsEngine::CreateBuiltInPipelines()
         describe(row, desc);
         desc.name = variant.name.empty() ? row.name : variant.name;
         desc.stages[CompiledPipelineDesc::PixelStage] = stage(variant.pixelShader);
+        desc.blendMode = variant.blend.value_or(row.blend);
         auto state = std::make_unique<PipelineState>();
         if (!device->CreatePipelineState(desc, *state))
         {

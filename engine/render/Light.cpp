@@ -1,9 +1,23 @@
 #include "engine/render/Light.h"
 
+#include "engine/render/GraphicsEngine.h"
+
 Light::Light(float lightIntensity, const CommonUtilities::Vector3<float>& lightColour,
              const CommonUtilities::Matrix4x4<float>& shadowProjection, LightType lightType)
     : projection(shadowProjection), type(lightType), intensity(lightIntensity), colour(lightColour)
 {
+}
+
+Texture& Light::GetShadowMap()
+{
+    if (!shadowMapMade)
+    {
+        shadowMapMade = true;
+        const bool cube = type == LightType::Point;
+        GraphicsEngine::GetInstance().CreateShadowMap(shadowMap, cube,
+                                                      type == LightType::Directional ? 1024.0f : 2048.0f);
+    }
+    return shadowMap;
 }
 
 void Light::SetTransform(const CommonUtilities::Matrix4x4<float>& newTransform,

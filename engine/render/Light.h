@@ -46,7 +46,11 @@ public:
     // shadows (point and spot lights).
     std::uint32_t GetShadowIndex() const { return shadowIndex; }
     void SetShadowIndex(std::uint32_t index) { shadowIndex = index; }
-    Texture& GetShadowMap() { return shadowMap; }
+    // The light's shadow map, made the first time it is asked for: a cube for a point light (side 2048),
+    // else a plain map (side 1024 for a directional light, 2048 for a spot light). Lights that never cast
+    // a shadow never pay for one; a cube of that side alone is 100 MB the software rasteriser would
+    // otherwise fill at level load. The const form gives the map as it is, empty until then.
+    Texture& GetShadowMap();
     const Texture& GetShadowMap() const { return shadowMap; }
 
     // Maps shadow clip space to texture space: rows (0.5, 0, 0, 0), (0, -0.5, 0, 0), (0, 0, 1, 0),
@@ -64,6 +68,7 @@ protected:
 
 private:
     bool castsShadow = true;
+    bool shadowMapMade = false;
     Texture shadowMap;
     CommonUtilities::Matrix4x4<float> transform;
     CommonUtilities::Vector3<float> scale;

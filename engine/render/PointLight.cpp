@@ -1,12 +1,9 @@
 #include "engine/render/PointLight.h"
 
-#include "engine/render/GraphicsEngine.h"
-
 PointLight::PointLight(float intensity, const CommonUtilities::Vector3<float>& colour,
                        const CommonUtilities::Matrix4x4<float>& projection, float lightRange)
     : Light(intensity, colour, projection, LightType::Point), range(lightRange)
 {
-    GraphicsEngine::GetInstance().CreateShadowMap(GetShadowMap(), true, 2048.0f);
 }
 
 LightData& PointLight::GetLightData(LightData& out) const

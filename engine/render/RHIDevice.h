@@ -12,6 +12,7 @@
 #include "engine/render/Sampler.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderInfo.h"
+#include "platform/gpu/ContentCache.h"
 
 struct SDL_Window;
 
@@ -140,7 +141,8 @@ public:
     // messages, when there are any, replace the graphics engine's shader diagnostics.
     bool CompileShader(std::string_view key, ShaderKind kind, std::string_view source,
                        const std::string& sourcePath, Shader& shader);
-    // Kind None (and nothing else) for bytes that are not a compiled shader.
+    // Kind None (and nothing else) for bytes that are not a compiled shader. Each container is reflected
+    // once; the same bytes again give the same record.
     ShaderInfo ReflectShader(const void* bytecode, std::size_t length);
 
     Kiv::Gpu::Device* GetDevice() const { return device.get(); }
@@ -170,4 +172,5 @@ private:
     float gbufferWidthScale = 1.0f;
     float gbufferHeightScale = 1.0f;
     GBuffer* gbuffer = nullptr;
+    Kiv::Gpu::ContentCache<ShaderInfo> reflectedShaders;
 };

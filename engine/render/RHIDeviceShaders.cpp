@@ -87,11 +87,21 @@ bool RHIDevice::CompileShader(std::string_view key, ShaderKind kind, std::string
 
 ShaderInfo RHIDevice::ReflectShader(const void* bytecode, std::size_t length)
 {
-    const std::optional<CompiledShader> container = CompiledShader::Parse(bytecode, length);
-    HlslReflection reflection;
-    if (!container || !ShaderReflector::Reflect(*container, &reflection, nullptr))
+    if (bytecode == nullptr)
     {
         return ShaderInfo{};
     }
-    return ShaderInfoFromReflection(reflection);
+    const std::optional<ShaderInfo> info = reflectedShaders.Get(
+        bytecode, length,
+        [&]() -> std::optional<ShaderInfo>
+        {
+            const std::optional<CompiledShader> container = CompiledShader::Parse(bytecode, length);
+            HlslReflection reflection;
+            if (!container || !ShaderReflector::Reflect(*container, &reflection, nullptr))
+            {
+                return std::nullopt;
+            }
+            return ShaderInfoFromReflection(reflection);
+        });
+    return info.value_or(ShaderInfo{});
 }

@@ -1,7 +1,5 @@
 #include "engine/render/SpotLight.h"
 
-#include "engine/render/GraphicsEngine.h"
-
 SpotLight::SpotLight(float intensity, const CommonUtilities::Vector3<float>& colour,
                      const CommonUtilities::Matrix4x4<float>& projection, float lightRange, float inner,
                      float outer)
@@ -10,7 +8,6 @@ SpotLight::SpotLight(float intensity, const CommonUtilities::Vector3<float>& col
       outerAngle(outer),
       range(lightRange)
 {
-    GraphicsEngine::GetInstance().CreateShadowMap(GetShadowMap(), false, 2048.0f);
 }
 
 LightData& SpotLight::GetLightData(LightData& out) const

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/gpu/DeviceCore.h"
@@ -935,14 +936,26 @@ Result Device::CreateShader(ShaderStage stage, const ShaderSource& source, std::
 
 Result Device::CreateShaderFromContainer(const void* bytes, size_t size, std::shared_ptr<Shader>* out)
 {
-    ShaderStage stage = ShaderStage::Vertex;
-    ShaderSource source;
-    std::string error;
-    if (!ShaderSourceFromContainer(bytes, size, &stage, &source, &error))
+    std::string error = "not a compiled shader (no bytes)";
+    // Each container is translated once per device: materials share a handful of shaders.
+    const std::optional<TranslatedShader> translated =
+        bytes == nullptr ? std::nullopt
+                         : translatedShaders_.Get(bytes, size,
+                                                  [&]() -> std::optional<TranslatedShader>
+                                                  {
+                                                      TranslatedShader made;
+                                                      if (!ShaderSourceFromContainer(bytes, size, &made.stage,
+                                                                                     &made.source, &error))
+                                                      {
+                                                          return std::nullopt;
+                                                      }
+                                                      return made;
+                                                  });
+    if (!translated.has_value())
     {
         return SetError(Result::UnsupportedFormat, error);
     }
-    return CreateShader(stage, source, out);
+    return CreateShader(translated->stage, translated->source, out);
 }
 
 Result Device::CreateDeferredContext(std::unique_ptr<DeviceContext>* out)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gpu/ContentCache.h"
 #include "platform/gpu/DeviceContext.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/PassTimes.h"
@@ -132,6 +133,13 @@ public:
     Backend& GetBackend() { return *backend_; }
 
 private:
+    // A compiled shader container's stage and GLSL, as translated the first time the device met it.
+    struct TranslatedShader
+    {
+        ShaderStage stage = ShaderStage::Vertex;
+        ShaderSource source;
+    };
+
     Device() = default;
     Result CreateView(ObjectKind kind, const std::shared_ptr<Resource>& resource, const ViewDesc* desc,
                       ViewDesc* resolved);
@@ -143,6 +151,7 @@ private:
     std::unique_ptr<GlContext> glContext_;
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<DeviceContext> immediate_;
+    ContentCache<TranslatedShader> translatedShaders_;
 };
 
 }  // namespace Kiv::Gpu

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -129,39 +132,83 @@ TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
 // Closing the window (SDL turns a termination request into the same quit event) while a level's scripts play
 // or while a level loads ends the level before the program: the loader joined, the scripts' workers stopped
 // with their scene. A worker left running would post to the script runtime after the exit destroyed it,
-// which the sanitizers report (exit 134).
-TEST(Game, ClosingTheWindowEndsTheLevelFirst)
+// which the sanitizers report (exit 134). Each run closes at a time drawn from its own stretch, so repeated
+// runs try the whole span; the time is named when a run fails.
+struct CloseCase
 {
-    struct Case
+    std::string name;
+    std::string level;
+    std::vector<std::string> environment;
+    std::string waitFor;  // the log line after which the window is closed
+    int earliestMs;       // the close comes this long after it, up to latestMs
+    int latestMs;
+    std::optional<bool> levelRuns;  // whether lv02 gets to run before the close (unset: either)
+};
+
+void CloseAndExpectACleanEnd(const CloseCase& c)
+{
+    static std::mt19937 random(std::random_device{}());
+    const int closeMs = std::uniform_int_distribution<int>(c.earliestMs, c.latestMs)(random);
+    const std::string name =
+        c.name + " closed " + std::to_string(closeMs) + " ms after \"" + c.waitFor + "\"";
+    bool seen = false;
+    const ProgramRun run =
+        RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels" / c.level).string()},
+                   c.environment, Scratch("close-" + c.name),
+                   [&](pid_t pid, const fs::path& output)
+                   {
+                       seen = WaitForText(output, c.waitFor, std::chrono::seconds(240));
+                       std::this_thread::sleep_for(std::chrono::milliseconds(closeMs));
+                       kill(pid, SIGTERM);
+                   });
+    EXPECT_TRUE(seen) << name << run.standardOutput;
+    EXPECT_EQ(run.exitCode, 0) << name << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Game started in level " + c.level), std::string::npos) << name;
+    if (c.levelRuns.has_value())
     {
-        std::string name;
-        std::string waitFor;  // the log line after which the window is closed
-        std::chrono::milliseconds after;
-    };
-    const std::vector<Case> cases = {
+        EXPECT_EQ(run.standardOutput.find("Level lv02 running") != std::string::npos, *c.levelRuns)
+            << name << run.standardOutput;
+    }
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << name;
+}
+
+TEST(Game, ClosingTheWindowDuringALoadEndsTheLevelFirst)
+{
+    // In the hub, the player runs up the path, then across to the arch: the exit starts lv02's load on the
+    // loading thread. Frames of a tenth of a second, drawn small: the sanitizer build gets there sooner.
+    const fs::path walkToTheExit = Scratch("close-walk") / "walk.txt";
+    WriteFile(walkToTheExit, "3 key down W\n63 key down D\n");
+    const std::vector<CloseCase> cases = {
         // Logged by start-up before the first level loads on the main thread.
-        {"during-load", "Sounds: ", std::chrono::milliseconds(0)},
-        // The level's Timeline and Delay workers are running by then.
-        {"scripts-playing", "Level lv02 running", std::chrono::milliseconds(3000)},
+        {"first-load", "lv02", Headless, "Sounds: ", 0, 0, std::nullopt},
+        // The load that follows the hub's exit.
+        {"level-change", "lvhub",
+         With(With(With(Headless, "KIV_FIXED_FRAME_TIME=0.1"), "KIV_RENDER_SCALE=0.25"),
+              "KIV_INPUT_SCRIPT=" + walkToTheExit.string()),
+         "Loading level lv02", 0, 500, false},
     };
-    for (const Case& c : cases)
+    for (const CloseCase& c : cases)
     {
-        bool seen = false;
-        const ProgramRun run =
-            RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels/lv02").string()},
-                       Headless, Scratch("close-" + c.name),
-                       [&](pid_t pid, const fs::path& output)
-                       {
-                           seen = WaitForText(output, c.waitFor, std::chrono::seconds(300));
-                           std::this_thread::sleep_for(c.after);
-                           kill(pid, SIGTERM);
-                       });
-        EXPECT_TRUE(seen) << c.name << run.standardOutput;
-        EXPECT_EQ(run.exitCode, 0) << c.name << run.standardOutput << run.standardError;
-        EXPECT_NE(run.standardOutput.find("Game started in level lv02"), std::string::npos) << c.name;
-        EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << c.name;
+        CloseAndExpectACleanEnd(c);
     }
 }
+
+// The level's Timeline and Delay workers run from its start. One stretch of 2-7 s a case, each in a program
+// of its own (a start of lv02 under the sanitizers can take minutes on a loaded machine).
+class ClosingTheWindowWhileScriptsPlay : public ::testing::TestWithParam<std::pair<int, int>>
+{
+};
+
+TEST_P(ClosingTheWindowWhileScriptsPlay, EndsTheLevelFirst)
+{
+    const auto [earliest, latest] = GetParam();
+    CloseAndExpectACleanEnd({"scripts-" + std::to_string(earliest), "lv02", Headless, "Level lv02 running",
+                             earliest, latest, true});
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, ClosingTheWindowWhileScriptsPlay,
+                         ::testing::Values(std::pair{2000, 3666}, std::pair{3667, 5333},
+                                           std::pair{5334, 7000}));
 
 TEST(Game, RunsInAnXServerWindow)
 {

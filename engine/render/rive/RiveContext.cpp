@@ -63,6 +63,11 @@ bool RiveContext::Initialize(RHIDevice* newDevice, Kiv::Gpu::DeviceContext* cont
 
 void RiveContext::Resize(std::uint32_t width, std::uint32_t height)
 {
+    if (texture != nullptr && renderTarget != nullptr && renderTarget->width == width &&
+        renderTarget->height == height)
+    {
+        return;  // the texture already has that size
+    }
     texture.reset();
     renderTarget.reset();
     if (device == nullptr)

@@ -11,6 +11,7 @@
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
+#include "engine/world/physics/PhysicsScene.h"
 #include "engine/world/physics/RaycastQuery.h"
 
 namespace
@@ -157,6 +158,18 @@ void PhysXCharacterControllerComponent::Update(float dt)
     }
 }
 
+bool PhysXCharacterControllerComponent::SameAsLastGroundProbe(
+    const Kiv::PhysicsScene* scene, std::uint64_t sceneChanges, std::uint64_t ownChanges,
+    const CommonUtilities::Vector3<float>& origin, const CommonUtilities::Vector3<float>& direction) const
+{
+    const GroundProbe& last = groundProbe;
+    // The ray ignores this actor, so moves of its own capsule cannot change the answer.
+    return last.valid && last.scene == scene &&
+           sceneChanges - last.sceneChanges == ownChanges - last.ownChanges && origin.x == last.origin.x &&
+           origin.y == last.origin.y && origin.z == last.origin.z && direction.x == last.direction.x &&
+           direction.y == last.direction.y && direction.z == last.direction.z;
+}
+
 bool PhysXCharacterControllerComponent::CheckGround()
 {
     if (owner == nullptr)
@@ -164,15 +177,26 @@ bool PhysXCharacterControllerComponent::CheckGround()
         return false;
     }
     const CommonUtilities::Vector3<float> up = UpOf(*owner);
-    RaycastQuery ray{owner->transform.GetPosition() + CommonUtilities::Vector3<float>{0.0f, 10.0f, 0.0f}, -up,
-                     30.0f, owner, 0};
-    QueryHit hit;
-    if (!ray.Raycast(hit, 3))
+    const CommonUtilities::Vector3<float> origin =
+        owner->transform.GetPosition() + CommonUtilities::Vector3<float>{0.0f, 10.0f, 0.0f};
+    const CommonUtilities::Vector3<float> direction = -up;
+    const Kiv::PhysicsInterface* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
+    const Kiv::PhysicsScene* scene = physics != nullptr ? physics->GetActiveScene() : nullptr;
+    const std::uint64_t sceneChanges = Kiv::PhysicsScene::GetChangeCount();
+    const std::uint64_t ownChanges = controller != nullptr ? controller->GetChangeCount() : 0;
+    if (!SameAsLastGroundProbe(scene, sceneChanges, ownChanges, origin, direction))
+    {
+        RaycastQuery ray{origin, direction, 30.0f, owner, 0};
+        QueryHit hit;
+        const bool found = ray.Raycast(hit, 3);
+        groundProbe = {scene, sceneChanges, ownChanges, origin, direction, hit.normal, found, true};
+    }
+    if (!groundProbe.hit)
     {
         return false;
     }
-    groundNormal = hit.normal;
-    return slopeLimit > std::acos(std::clamp(up.Dot(hit.normal), -1.0f, 1.0f));
+    groundNormal = groundProbe.normal;
+    return slopeLimit > std::acos(std::clamp(up.Dot(groundNormal), -1.0f, 1.0f));
 }
 
 void PhysXCharacterControllerComponent::CheckCeiling()

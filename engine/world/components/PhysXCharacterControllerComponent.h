@@ -12,6 +12,7 @@ namespace Kiv
 {
 class CapsuleController;
 class ControllerHitReport;
+class PhysicsScene;
 }  // namespace Kiv
 
 // Moves its actor as a character capsule: integrates its own vertical speed under the three-phase gravity
@@ -39,7 +40,9 @@ public:
     void SetVelocity(const CommonUtilities::Vector3<float>& value) { velocity = value; }
     const CommonUtilities::Vector3<float>& GetVelocity() const { return velocity; }
     const CommonUtilities::Vector3<float>& GetGroundNormal() const { return groundNormal; }
-    // Whether walkable ground lies under the actor (the hit's normal is stored).
+    // Whether walkable ground lies under the actor (the hit's normal is stored). The player's movement and
+    // its controller probe the same spot in one update: a probe like the last one, with nothing but this
+    // actor's capsule changed in the physics scenes since, gets the last one's answer without a new cast.
     bool CheckGround();
     // Cuts the vertical speed at a ceiling above the actor.
     void CheckCeiling();
@@ -69,4 +72,23 @@ protected:
     Kiv::JumpTuning jump;
     std::uint8_t controllerCreated = 0;
     float slopeLimit = 0.0f;  // radians
+
+private:
+    // The last ground probe: where it was cast in which scene, the change counts it saw, what it found.
+    struct GroundProbe
+    {
+        const Kiv::PhysicsScene* scene = nullptr;
+        std::uint64_t sceneChanges = 0;
+        std::uint64_t ownChanges = 0;
+        CommonUtilities::Vector3<float> origin;
+        CommonUtilities::Vector3<float> direction;
+        CommonUtilities::Vector3<float> normal;
+        bool hit = false;
+        bool valid = false;
+    };
+    bool SameAsLastGroundProbe(const Kiv::PhysicsScene* scene, std::uint64_t sceneChanges,
+                               std::uint64_t ownChanges, const CommonUtilities::Vector3<float>& origin,
+                               const CommonUtilities::Vector3<float>& direction) const;
+
+    GroundProbe groundProbe;
 };

@@ -69,8 +69,8 @@ void ApplyStaticMeshRules(Actor& actor)
 }
 
 // The tag tests made for every skeletal-mesh record: the animator files its animator plays, and dithering
-// off for characters and chests. Each test applies when its tag is present; only the two kinds of moving
-// enemy exclude each other.
+// off for characters and chests. Each test applies when its tag is present; only the three kinds of enemy
+// exclude each other (attacking, then fleeing, then static).
 void ApplySkeletalMeshRules(Actor& actor, Kiv::AnimatorComponent& animator, std::string_view meshName)
 {
     if (actor.HasTag("player"))
@@ -113,6 +113,13 @@ void ApplySkeletalMeshRules(Actor& actor, Kiv::AnimatorComponent& animator, std:
     else if (actor.HasTag("fleeingenemy"))
     {
         animator.LoadAnimatorByName("SK_CH_FleeingEnemy");
+        TurnDitheringOff(actor);
+    }
+    else if (actor.HasTag("staticenemy"))
+    {
+        // The static enemy gets the same enemy animation component as the others, which plays its facing,
+        // strikes and death on this animator: without it the enemy would strike frozen in its bind pose.
+        animator.LoadAnimatorByName(meshName);
         TurnDitheringOff(actor);
     }
 }

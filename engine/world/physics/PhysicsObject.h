@@ -42,7 +42,8 @@ public:
     virtual ~PhysicsObject() = default;
 
     Actor* GetOwner() const { return owner; }
-    void SetOwner(Actor* actor) { owner = actor; }
+    // Queries that ignore an actor see the change.
+    void SetOwner(Actor* actor);
     PhysicsObjectKind GetKind() const { return kind; }
     bool IsTrigger() const { return kind == PhysicsObjectKind::Trigger; }
     // Static and trigger bodies answer the "static" query flag; everything else the "dynamic" one.
@@ -53,6 +54,9 @@ public:
     bool IsCollisionEnabled() const { return collisionEnabled; }
     std::uint32_t GetId() const { return id; }
     PhysicsScene& GetScene() const { return *scene; }
+    // How often this object was added to or removed from its world or moved there (see
+    // PhysicsScene::GetChangeCount).
+    std::uint64_t GetChangeCount() const { return changes; }
     virtual btCollisionObject* GetCollisionObject() const = 0;
 
     // The object behind a Bullet collision object of one of our scenes, or null.
@@ -64,5 +68,9 @@ protected:
     std::uint32_t id;
     PhysicsObjectKind kind;
     bool collisionEnabled = true;
+
+private:
+    friend class PhysicsScene;
+    std::uint64_t changes = 0;
 };
 }  // namespace Kiv

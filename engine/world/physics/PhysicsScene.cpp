@@ -134,8 +134,18 @@ RigidActor* PhysicsScene::AddRigidActor(std::unique_ptr<RigidActor> actor)
     return raw;
 }
 
+void PhysicsScene::NoteChange(PhysicsObject* object)
+{
+    changeCount.fetch_add(1, std::memory_order_relaxed);
+    if (object != nullptr)
+    {
+        ++object->changes;
+    }
+}
+
 void PhysicsScene::AddToWorld(PhysicsObject& object)
 {
+    NoteChange(&object);
     int group = 0;
     int mask = 0;
     GroupOf(object.GetKind(), group, mask);
@@ -155,6 +165,7 @@ void PhysicsScene::AddToWorld(PhysicsObject& object)
 
 void PhysicsScene::RemoveFromWorld(PhysicsObject& object)
 {
+    NoteChange(&object);
     if (object.GetKind() == PhysicsObjectKind::Controller)
     {
         world->removeCollisionObject(object.GetCollisionObject());
@@ -165,11 +176,13 @@ void PhysicsScene::RemoveFromWorld(PhysicsObject& object)
 
 void PhysicsScene::UpdateBounds(PhysicsObject& object)
 {
+    NoteChange(&object);
     world->updateSingleAabb(object.GetCollisionObject());
 }
 
 void PhysicsScene::Step(float dt, std::vector<PoseUpdate>& poses, std::vector<TriggerEvent>& triggerEvents)
 {
+    NoteChange(nullptr);
     // No sub-steps and no interpolation: exactly one step of dt.
     world->stepSimulation(dt, 0, dt);
 

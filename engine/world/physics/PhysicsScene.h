@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,10 +57,16 @@ public:
     // trigger pairs that began or ended (ordered by trigger, then by the other object).
     void Step(float dt, std::vector<PoseUpdate>& poses, std::vector<TriggerEvent>& triggerEvents);
 
+    // Every step, and every object added to a world, removed from it or moved there, in any scene: a query
+    // asked again with the same count since gets the same answer. Any thread.
+    static std::uint64_t GetChangeCount() { return changeCount.load(std::memory_order_relaxed); }
+
     // Used by the objects of this scene.
     void AddToWorld(PhysicsObject& object);
     void RemoveFromWorld(PhysicsObject& object);
     void UpdateBounds(PhysicsObject& object);
+    // Counts a change that queries can see (null: not one object's).
+    static void NoteChange(PhysicsObject* object);
 
 private:
     struct TriggerPair
@@ -79,6 +86,9 @@ private:
     };
 
     void CollectTriggerPairs();
+
+    // Levels are built on the loading thread while the main thread plays.
+    static inline std::atomic<std::uint64_t> changeCount{0};
 
     float toleranceLength;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;

@@ -95,6 +95,9 @@ TEST_F(FrameTest, TheSceneRendersLitAndShadowed)
     const std::vector<std::uint8_t> lit = RenderScene(scene);
     ASSERT_EQ(lit.size(), static_cast<std::size_t>(Width) * Height * 4);
     EXPECT_TRUE(RenderTest::MatchesReferenceImage(lit, Width, Height, "FrameLit"));
+    // A frame leaves nothing behind for the next: the sun's pass writes every pixel of the lit scene's
+    // target in place of a clear, so the same scene draws the same picture again (not twice as bright).
+    EXPECT_EQ(RenderScene(scene), lit);
 
     // Without the sun's shadow map the same frame is brighter where the boxes shade the ground.
     scene.sun->SetCastsShadow(false);

@@ -65,6 +65,18 @@ TEST_F(GraphicsEngineTest, ClientSizeAndBackBufferFollowTheWindow)
     EXPECT_EQ(graphics.GetBackBuffer().resource->Desc().width, 200u);
     EXPECT_EQ(graphics.GetBackBuffer().resource->Desc().height, 120u);
     EXPECT_EQ(graphics.GetDepthBuffer().viewport.height, 120.0f);
+
+    // A resize to the size the targets already have makes none of them again.
+    const Kiv::Gpu::Texture* backBuffer = graphics.GetBackBuffer().resource.get();
+    const Kiv::Gpu::Texture* hdr = graphics.GetScreenTarget(ScreenTarget::Hdr)->resource.get();
+    graphics.Resize();
+    EXPECT_EQ(graphics.GetBackBuffer().resource.get(), backBuffer);
+    EXPECT_EQ(graphics.GetScreenTarget(ScreenTarget::Hdr)->resource.get(), hdr);
+    SDL_SetWindowSize(window->GetHandle(), 210, 120);
+    graphics.Resize();
+    EXPECT_EQ(graphics.GetBackBuffer().resource->Desc().width, 210u);
+    EXPECT_EQ(graphics.GetScreenTarget(ScreenTarget::Hdr)->resource->Desc().width,
+              static_cast<std::uint32_t>(210 * graphics.GetRenderScale()));
 }
 
 TEST_F(GraphicsEngineTest, FrameListIsRecordedExecutedPresentedAndReleased)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "ShaderTestTree.h"
@@ -121,7 +122,7 @@ TEST(Light, ShadowMatrixMapsWorldPointsToShadowMapCoordinates)
     }
 }
 
-TEST(Light, EachKindMakesItsShadowMap)
+TEST(Light, EachKindMakesItsShadowMapWhenFirstAskedForIt)
 {
     GraphicsEngine& engine = ShaderTestEngine();
     ASSERT_TRUE(engine.IsInitialized());
@@ -140,10 +141,12 @@ TEST(Light, EachKindMakesItsShadowMap)
     DirectionalLight sun(1, {1, 1, 1}, Matrix4x4f());
     PointLight point(1, {1, 1, 1}, Matrix4x4f(), 100);
     SpotLight spot(1, {1, 1, 1}, Matrix4x4f(), 100, 10, 20);
-    const Light* lights[] = {&sun, &point, &spot};
+    Light* lights[] = {&sun, &point, &spot};
     for (std::size_t i = 0; i < 3; ++i)
     {
         const Case& c = cases[i];
+        // Nothing is made for a light until its map is asked for: one that casts no shadow never has one.
+        EXPECT_EQ(std::as_const(*lights[i]).GetShadowMap().depthStencilView, nullptr) << i;
         const Texture& map = lights[i]->GetShadowMap();
         EXPECT_EQ(lights[i]->GetType(), c.type);
         ASSERT_NE(map.depthStencilView, nullptr) << i;

@@ -221,6 +221,22 @@ TEST_F(ParticleDraw, TheSamplePoolsBuildAndPlay)
         manager.ResetAll();
     }
 
+    // The effects gameplay spawns and forgets (the flame's, the dust of a landing or a bonk, a jump's, a
+    // hit's, a pickup's) end on their own within a few seconds: a looping one would burn on where it was
+    // left, following the player, until its pool handed it out again.
+    for (const char* name :
+         {"AttackParticlesVFX", "LandDustVFX", "JumpVFX", "HitVFX", "CollectiblePickupVFX"})
+    {
+        Kiv::VFXActor* effect = manager.Spawn(name, &feet, nullptr, true);
+        ASSERT_NE(effect, nullptr) << name;
+        for (int frame = 0; frame < 300 && effect->IsActive(); ++frame)
+        {
+            manager.Update(1.0f / 60.0f);
+        }
+        EXPECT_FALSE(effect->IsActive()) << name << " still plays after five seconds";
+        manager.ResetAll();
+    }
+
     Matrix glider;
     Kiv::VFXActor* ribbon = manager.Spawn("GlideRibbonVFX", &glider, nullptr, true);
     Matrix spot;

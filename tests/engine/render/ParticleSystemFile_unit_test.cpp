@@ -337,6 +337,14 @@ TEST(ParticleSystemFile, FilesCannotAskForUnboundedWork)
     {
         EXPECT_EQ(std::string(e.what()), "Particle system json too large: " + file.string());
     }
+    // A file of exactly the limit is read whole (it is read in pieces, the last one short).
+    {
+        const std::string head = R"({"Emitters": [{"Settings": {"emitterType": 1}}], "Padding": ")";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << head << std::string(ParticleSystemFileLimits::MaxFileBytes - head.size() - 2, ' ') << "\"}";
+    }
+    ASSERT_EQ(fs::file_size(file), ParticleSystemFileLimits::MaxFileBytes);
+    EXPECT_EQ(GraphicsEngine::ReadParticleSystemFile(file.string(), {}).emitters.size(), 1u);
     fs::remove(file);
 }
 

@@ -64,7 +64,7 @@ protected:
 
     struct Row
     {
-        BuiltInPipeline pipeline;
+        const PipelineState* pipeline;
         const Texture* input;
         std::int32_t inputRegister;
         ScreenTarget target;
@@ -79,7 +79,7 @@ protected:
         {
             const FullscreenPassCall& pass = passes[i];
             const Row& row = rows[i];
-            EXPECT_EQ(pass.pipelineState, &graphics.GetPipelineState(row.pipeline))
+            EXPECT_EQ(pass.pipelineState, row.pipeline)
                 << "pass " << i << " uses " << pass.pipelineState->name;
             EXPECT_EQ(pass.target, graphics.GetScreenTarget(row.target)) << "pass " << i;
             EXPECT_EQ(pass.input, row.input) << "pass " << i;
@@ -99,23 +99,23 @@ TEST_F(PostProcess, ChainsByRenderMode)
 {
     using P = BuiltInPipeline;
     using T = ScreenTarget;
+    const auto state = [this](auto pipeline) { return &graphics.GetPipelineState(pipeline); };
+    // The ambient occlusion ends in "halfTex", where the lighting reads it.
     const std::vector<Row> ambientOcclusion = {
-        {P::Ssao, graphics.GetBlueNoiseTexture(), 96, T::Half, GS | PS, 32},
-        {P::Resampler, Target(T::Half), 0, T::QuarterA, PS, 32},
-        {P::GaussianBlur, Target(T::QuarterA), 0, T::QuarterB, VS | PS, 32},
-        {P::GaussianBlur, Target(T::QuarterB), 0, T::QuarterA, VS | PS, 32},
-        {P::Resampler, Target(T::QuarterA), 0, T::Half, PS, 34},
-        {P::Resampler, Target(T::Half), 0, T::Luminance, PS, 32},
+        {state(P::Ssao), graphics.GetBlueNoiseTexture(), 96, T::Half, GS | PS, 32},
+        {state(P::Resampler), Target(T::Half), 0, T::QuarterA, PS, 32},
+        {state(P::GaussianBlur), Target(T::QuarterA), 0, T::QuarterB, VS | PS, 32},
+        {state(P::GaussianBlur), Target(T::QuarterB), 0, T::QuarterA, VS | PS, 32},
+        {state(P::Resampler), Target(T::QuarterA), 0, T::Half, PS, 34},
     };
+    // The bright part straight into "halfTex", and the combine reads the blur back from there.
     const std::vector<Row> bloom = {
-        {P::Luminance, Target(T::Hdr), 0, T::Luminance, PS, 32},
-        {P::Resampler, Target(T::Luminance), 0, T::Half, PS, 32},
-        {P::Resampler, Target(T::Half), 0, T::QuarterA, PS, 32},
-        {P::GaussianBlur, Target(T::QuarterA), 0, T::QuarterB, PS, 48},
-        {P::GaussianBlur, Target(T::QuarterB), 0, T::QuarterA, PS, 48},
-        {P::Resampler, Target(T::QuarterA), 0, T::Half, PS, 32},
-        {P::Resampler, Target(T::Half), 0, T::Luminance, PS, 32},
-        {P::Combine, Target(T::Luminance), 0, T::Hdr, PS, 96},
+        {state(PipelineVariant::BrightDownsample), Target(T::Hdr), 0, T::Half, PS, 32},
+        {state(P::Resampler), Target(T::Half), 0, T::QuarterA, PS, 32},
+        {state(P::GaussianBlur), Target(T::QuarterA), 0, T::QuarterB, PS, 48},
+        {state(P::GaussianBlur), Target(T::QuarterB), 0, T::QuarterA, PS, 48},
+        {state(P::Resampler), Target(T::QuarterA), 0, T::Half, PS, 32},
+        {state(PipelineVariant::CombineUpsample), Target(T::Half), 0, T::Hdr, PS, 96},
     };
     std::vector<Row> normal = ambientOcclusion;
     normal.insert(normal.end(), bloom.begin(), bloom.end());
@@ -164,14 +164,19 @@ TEST_F(PostProcess, BloomBufferPerBlurAndTheirParameters)
     }
 }
 
-TEST_F(PostProcess, FogPathDispatchesPerThirtyTwoPixelsAndAntiAliasesIntoTheBackBuffer)
+TEST_F(PostProcess, FogPathDispatchesAGroupPerSixteenFogTexelsAndAntiAliasesIntoTheBackBuffer)
 {
     GraphicsCommandList commands;
     std::vector<FullscreenPassCall> passes;
     const Kiv::Gpu::CommandList& list = Record(commands, passes);
+    // The fog target is half of 1280 x 720 each way, 640 x 360: every texel gets a thread of a 16 x 16
+    // group, the last row of groups only partly used.
+    const Texture* fog = Target(ScreenTarget::HalfResVolumetric);
+    EXPECT_EQ(fog->viewport.width, 640.0f);
+    EXPECT_EQ(fog->viewport.height, 360.0f);
     const Kiv::Gpu::Command* dispatch = RenderTest::FindCommand(list, CommandType::Dispatch);
     ASSERT_NE(dispatch, nullptr);
-    EXPECT_EQ(dispatch->a, 41u);
+    EXPECT_EQ(dispatch->a, 40u);
     EXPECT_EQ(dispatch->b, 23u);
     EXPECT_EQ(dispatch->c, 1u);
 
@@ -190,8 +195,8 @@ TEST_F(PostProcess, FogPathDispatchesPerThirtyTwoPixelsAndAntiAliasesIntoTheBack
     EXPECT_EQ(values[2], 0.0f);
     EXPECT_EQ(values[3], 0.0f);
 
-    // The tone mapping reads the scene, the (not yet set) grading table, the upsampled fog and the speed
-    // lines; its target is the flip-flop buffer, which the anti-aliasing reads into the back buffer.
+    // The tone mapping reads the scene, the (not yet set) grading table, the fog at its own size and the
+    // speed lines; its target is the flip-flop buffer, which the anti-aliasing reads into the back buffer.
     std::vector<const Kiv::Gpu::Command*> bindsAtZero;
     for (const Kiv::Gpu::Command& c : list.Commands())
     {
@@ -205,7 +210,7 @@ TEST_F(PostProcess, FogPathDispatchesPerThirtyTwoPixelsAndAntiAliasesIntoTheBack
     const auto* views = static_cast<Kiv::Gpu::ShaderResourceView* const*>(bindsAtZero[0]->data);
     EXPECT_EQ(views[0], Target(ScreenTarget::Hdr)->shaderResourceView.get());
     EXPECT_EQ(views[1], nullptr);
-    EXPECT_EQ(views[2], Target(ScreenTarget::UpsampledVolumetric)->shaderResourceView.get());
+    EXPECT_EQ(views[2], fog->shaderResourceView.get());
 }
 
 TEST_F(PostProcess, DebugViewsToneMapStraightIntoTheBackBufferWithAnEmptyFogSlot)

@@ -432,12 +432,16 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
                                                     300.0f, 10.0f, 20.0f));
         spots.back()->SetCastsShadow(false);
     }
-    auto listWith = [&](std::size_t lightCount)
+    auto listWith = [&](std::size_t lightCount, bool sun)
     {
         RenderList list;
         list.entries = entries.data();
         list.entryCount = static_cast<std::uint32_t>(entries.size());
-        list.lights = {scene.lamp.get(), scene.sun.get()};
+        list.lights = {scene.lamp.get()};
+        if (sun)
+        {
+            list.lights.push_back(scene.sun.get());
+        }
         for (std::size_t i = 0; list.lights.size() < lightCount; ++i)
         {
             list.lights.push_back(spots[i].get());
@@ -466,15 +470,20 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
                                             "GaussianBlurPSO",
                                             "ResamplerPSO",
                                             "<",
-                                            "> SSAO Final Up->sample",
-                                            "ResamplerPSO",
-                                            "<",
                                             "> Start Lighting Pass",
                                             "> Render Deferred Items Lightpass",
                                             "Default_PSO"};
-    auto lights = [](std::size_t spotCount)
+    // The sun comes first; in a normal frame its pass also draws the surfaces' own and ambient light,
+    // which otherwise the emissive pass adds after the lights.
+    auto lights = [](std::size_t spotCount, const char* sun)
     {
-        std::vector<std::string> out = {"DeferredDirLight", "DeferredPointLight"};
+        std::vector<std::string> out = {sun, "DeferredPointLight"};
+        out.insert(out.end(), spotCount, "DeferredSpotLight");
+        return out;
+    };
+    auto sunless = [](std::size_t spotCount)
+    {
+        std::vector<std::string> out = {"DeferredPointLight"};
         out.insert(out.end(), spotCount, "DeferredSpotLight");
         return out;
     };
@@ -482,17 +491,14 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
     const std::vector<std::string> forwardAndParticles = {"> Render Forward items", "M_Glass", "<",
                                                           "> Particles", "<"};
     // The normal frame: the bloom chain (no annotations), then fog, tone mapping and anti-aliasing.
-    const std::vector<std::string> normalEnd = {"LuminancePSO",
-                                                "ResamplerPSO",
+    const std::vector<std::string> normalEnd = {"LuminanceDownsamplePSO",
                                                 "ResamplerPSO",
                                                 "GaussianBlurPSO",
                                                 "GaussianBlurPSO",
                                                 "ResamplerPSO",
-                                                "ResamplerPSO",
-                                                "CombinePSO",
+                                                "CombineUpsamplePSO",
                                                 "> Volumetric Fog",
                                                 "VolumetricFogPSO",
-                                                "ResamplerPSO",
                                                 "ToneMappingPSO",
                                                 "fxaa_PSO",
                                                 "<",
@@ -505,32 +511,41 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
     {
         std::int32_t mode;
         std::size_t lightCount;
+        bool sun;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {0, 8,
+        {0, 8, true,
+         Joined({start, Repeated(shadowPass, 2), world, lights(6, "DeferredSunAndAmbient"), lightsEnd,
+                 forwardAndParticles, normalEnd})},
+        {1, 8, true,
+         Joined({start, Repeated(shadowPass, 2), world, lights(6, "DeferredDirLight"), lightsEnd,
+                 forwardAndParticles, debugEnd})},
+        // With more than eight lights no shadow map is rendered; every light still lights the scene.
+        {0, 9, true,
+         Joined(
+             {start, world, lights(7, "DeferredSunAndAmbient"), lightsEnd, forwardAndParticles, normalEnd})},
+        {1, 9, true,
+         Joined({start, world, lights(7, "DeferredDirLight"), lightsEnd, forwardAndParticles, debugEnd})},
+        // Without a sun the emissive pass adds the surfaces' own and ambient light after the lights.
+        {0, 8, false,
          Joined({start,
-                 Repeated(shadowPass, 2),
+                 Repeated(shadowPass, 1),
                  world,
-                 lights(6),
+                 sunless(7),
                  lightsEnd,
                  {"EmissivePSO"},
                  forwardAndParticles,
                  normalEnd})},
-        {1, 8,
-         Joined(
-             {start, Repeated(shadowPass, 2), world, lights(6), lightsEnd, forwardAndParticles, debugEnd})},
-        // With more than eight lights no shadow map is rendered; every light still lights the scene.
-        {0, 9, Joined({start, world, lights(7), lightsEnd, {"EmissivePSO"}, forwardAndParticles, normalEnd})},
-        {1, 9, Joined({start, world, lights(7), lightsEnd, forwardAndParticles, debugEnd})},
     };
     for (const Case& c : cases)
     {
         graphics.CycleDebugRenderMode(c.mode - graphics.GetDebugRenderMode());
         GraphicsCommandList commands;
-        const RenderList list = listWith(c.lightCount);
+        const RenderList list = listWith(c.lightCount, c.sun);
         const std::vector<std::string> sequence = PassSequence(Record(list, commands));
-        EXPECT_EQ(sequence, c.expected) << "mode " << c.mode << ", " << c.lightCount << " lights";
+        EXPECT_EQ(sequence, c.expected)
+            << "mode " << c.mode << ", " << c.lightCount << " lights" << (c.sun ? "" : ", no sun");
     }
 }
 

@@ -42,10 +42,14 @@ bool UseStagedAssets()
     {
         return ::testing::AssertionFailure() << "the staged assets are missing";
     }
-    if (!GraphicsEngine::GetInstance().InitializeHeadless(Kiv::Gpu::BackendKind::Gl, width, height, false))
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    if (!graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Gl, width, height, false))
     {
         return ::testing::AssertionFailure() << Kiv::Gpu::LastErrorMessage();
     }
+    // The debug view outlives a shutdown of the renderer: a mode an earlier suite of the program left would
+    // draw this suite's frames in it.
+    graphics.CycleDebugRenderMode(-graphics.GetDebugRenderMode());
     return ::testing::AssertionSuccess();
 }
 

@@ -25,8 +25,8 @@ std::vector<std::uint8_t> CompileHlsl(const std::string& source, Kiv::GpuShader:
 // when they are not there. Call before the first shader or texture load of the process.
 bool UseStagedAssets();
 
-// The staged assets, then the process-wide graphics engine started headless on GL at the given size: the
-// start-up of every frame test. A failure names what was missing.
+// The staged assets, then the process-wide graphics engine started headless on GL at the given size, in
+// its normal (not debug) view: the start-up of every frame test. A failure names what was missing.
 ::testing::AssertionResult StartHeadlessRenderer(std::uint32_t width, std::uint32_t height);
 
 // A render device without a window, with its back and depth buffers.

@@ -70,6 +70,9 @@ TEST_F(RiveContextTest, TheTextureFollowsResizesAndWithoutItFlushDoesNothing)
     context.Resize(1, 1);
     ASSERT_NE(context.GetTexture(), nullptr);
     EXPECT_EQ(context.GetTexture()->resource->Desc().width, 1u);
+    const Texture* sized = context.GetTexture();
+    context.Resize(1, 1);  // the same size again keeps the texture
+    EXPECT_EQ(context.GetTexture(), sized);
     context.BeginFrame(1, 1);
     context.Flush();
     EXPECT_EQ(context.GetUploadCount(), 1u);
@@ -124,7 +127,13 @@ TEST_F(RiveContextTest, FlushUploadsPremultipliedRgbaAndSkipsAnUnchangedFrame)
     pixels = ReadTexture(context);
     EXPECT_TRUE(Near(PixelAt(pixels, 64, 10, 10), Rgba{0, 255, 0, 255}));
 
-    // A new texture (a resize) gets the unchanged frame again.
+    // A resize to the texture's own size keeps it and what it shows; a new texture (a resize to another
+    // size and back) gets the unchanged frame again.
+    context.Resize(64, 32);
+    frame();
+    EXPECT_EQ(context.GetUploadCount(), 2u);
+    EXPECT_TRUE(Near(PixelAt(ReadTexture(context), 64, 10, 10), Rgba{0, 255, 0, 255}));
+    context.Resize(32, 32);
     context.Resize(64, 32);
     frame();
     EXPECT_EQ(context.GetUploadCount(), 3u);

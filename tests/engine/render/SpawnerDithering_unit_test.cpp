@@ -50,7 +50,7 @@ TEST(SpawnerDithering, MeshRulesTurnDitheringOffAndHidePlatforms)
         {"crewmate", SkeletalMeshKind, 0, true},
         {"attackingenemy", SkeletalMeshKind, 0, true},
         {"fleeingenemy", SkeletalMeshKind, 0, true},
-        {"staticenemy", SkeletalMeshKind, 1, true},
+        {"staticenemy", SkeletalMeshKind, 0, true},
         {"spike", SkeletalMeshKind, 1, true},
         {"hiddenplatform", SkeletalMeshKind, 1, true},
     };

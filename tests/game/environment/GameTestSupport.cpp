@@ -11,6 +11,7 @@
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -59,6 +60,7 @@ EngineServices::EngineServices(const std::filesystem::path& assetRoot, Renderer 
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::VideoManager>());
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::MeshLibrary>());
     Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->LoadDefaults();
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>());
     commandList = std::make_unique<GraphicsCommandList>();
     EXPECT_TRUE(GraphicsEngine::GetInstance().InitCommandList("TestCommandList", *commandList));
 }

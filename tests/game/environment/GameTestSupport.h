@@ -1,7 +1,7 @@
 #pragma once
 // The game in-process for tests: what the engine's start-up makes before the game (physics with its
-// default scene, the mesh library, the renderer on the null GPU backend, the level list) over an asset
-// root, the audio service over the recording output, and frames driven by hand.
+// default scene, the mesh and state-machine libraries, the renderer on the null GPU backend, the level list)
+// over an asset root, the audio service over the recording output, and frames driven by hand.
 #include <filesystem>
 #include <memory>
 #include <string>

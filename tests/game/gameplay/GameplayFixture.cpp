@@ -13,6 +13,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
 #include "engine/core/input/Input.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
@@ -43,6 +44,8 @@ using Call = Kiv::Platform::Audio::RecordingBackend::Call;
 // The one-shot sounds the game plays; the fixture learns which sample buffer each one starts.
 constexpr std::uint32_t OneShotSounds[] = {3,  4,  5,  6,  7,  8,  9,  11, 13, 14, 16,
                                            17, 20, 25, 26, 28, 29, 30, 31, 32, 33};
+// The looping sounds the player's components start as instances: learnt by starting and stopping one.
+constexpr std::uint32_t LoopingSounds[] = {12};
 
 // A level file's transform: editor axes (engine x, y, z = editor y, z, x), scale on the diagonal.
 std::string EditorTransform(const GameplayFixture::Vec3& position, const GameplayFixture::Vec3& scale)
@@ -126,6 +129,25 @@ GameplayFixture::GameplayFixture() : savedRoot(EngineAssetRoot)
                 }
             }
         }
+    }
+    for (const std::uint32_t id : LoopingSounds)
+    {
+        recording->ClearRecords();
+        const Kiv::AudioHandle instance = audio->CreateInstance(id);
+        audio->StartInstance(instance);
+        audio->Update();
+        for (const auto& record : recording->Records())
+        {
+            if (record.call == Call::PlayVoice)
+            {
+                const auto [it, added] = soundOfBuffer.emplace(record.buffer, id);
+                if (!added)
+                {
+                    it->second = 0;
+                }
+            }
+        }
+        audio->StopInstance(instance, 1);
     }
     audio->Update();
     recording->ClearRecords();
@@ -236,6 +258,10 @@ void GameplayFixture::Frame()
         camera->Update(FrameSeconds);  // also updated with the scene, as the game does
     }
     scene->Update(FrameSeconds);
+    if (auto* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>())
+    {
+        effects->Update(FrameSeconds);
+    }
     Kiv::ServiceRegistry::Get<Kiv::Audio>()->Update();
 }
 
@@ -257,7 +283,7 @@ void GameplayFixture::Release(SDL_Scancode key)
     inputService->HandleEvent(KeyEvent(false, key));
 }
 
-std::vector<std::uint32_t> GameplayFixture::TakeSounds()
+std::vector<std::uint32_t> GameplayFixture::TakeSounds(std::vector<std::uint32_t>* looping)
 {
     std::vector<std::uint32_t> sounds;
     for (const auto& record : recording->Records())
@@ -265,10 +291,57 @@ std::vector<std::uint32_t> GameplayFixture::TakeSounds()
         if (record.call == Call::PlayVoice)
         {
             const auto it = soundOfBuffer.find(record.buffer);
-            sounds.push_back(it != soundOfBuffer.end() ? it->second : 0u);
+            const std::uint32_t sound = it != soundOfBuffer.end() ? it->second : 0u;
+            sounds.push_back(sound);
+            soundOfVoice[record.voice] = sound;
+            if (looping != nullptr && record.flag)
+            {
+                looping->push_back(sound);
+            }
         }
     }
     recording->ClearRecords();
     return sounds;
+}
+
+std::vector<std::uint32_t> GameplayFixture::LoopsLetGo() const
+{
+    std::unordered_map<std::uint32_t, std::uint32_t> voices = soundOfVoice;
+    std::vector<std::uint32_t> sounds;
+    for (const auto& record : recording->Records())
+    {
+        if (record.call == Call::PlayVoice)
+        {
+            const auto it = soundOfBuffer.find(record.buffer);
+            voices[record.voice] = it != soundOfBuffer.end() ? it->second : 0u;
+        }
+        else if (record.call == Call::SetVoiceLooping && !record.flag)
+        {
+            const auto it = voices.find(record.voice);
+            sounds.push_back(it != voices.end() ? it->second : 0u);
+        }
+    }
+    return sounds;
+}
+
+void GameplayFixture::LoadEffectPools()
+{
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::VFXManager>(), true);
+    Kiv::ServiceRegistry::Get<Kiv::VFXManager>()->LoadConfig();
+}
+
+int GameplayFixture::PlayingEffects(const std::string& pool) const
+{
+    const auto* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>();
+    const VFXPool* found = effects != nullptr ? effects->FindPool(pool) : nullptr;
+    int playing = 0;
+    if (found != nullptr)
+    {
+        for (const auto& actor : found->actors)
+        {
+            playing += actor->IsActive() ? 1 : 0;
+        }
+    }
+    return playing;
 }
 }  // namespace GameTest

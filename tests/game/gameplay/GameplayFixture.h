@@ -3,8 +3,9 @@
 // exactly 1/60 s, keys fed to the real input service with the game's bindings (so the game's input events
 // reach their listeners as in play), the camera actor with the game's camera rig updated before the scene,
 // then the scene update (the player's components in their order: state, ability, movement, controller,
-// input), then the audio service over a recording output. The engine timer advances by exactly 1/60 s per
-// frame. Effects have no pools here (they spawn nothing), the renderer is not started.
+// input), then the effects and the audio service over a recording output. The engine timer advances by
+// exactly 1/60 s per frame. Effects have no pools (they spawn nothing) until LoadEffectPools; the renderer
+// is not started.
 //
 // Use: derive a test fixture (or alias one) from GameplayFixture; build the world with AddFloor, AddWall,
 // AddLedge, AddBox or SpawnActorJson; SpawnPlayer; then Press/Release/Tap keys and run Frame/Frames. Sounds
@@ -76,6 +77,11 @@ protected:
     // player in orbit mode). Once per test.
     Actor& SpawnPlayer(const Vec3& foot);
 
+    // The game's effect service with the pools of "Configuration/VFXManager.json" (nothing is drawn).
+    void LoadEffectPools();
+    // How many actors of the named effect pool are playing.
+    int PlayingEffects(const std::string& pool) const;
+
     // One frame in the game's order; Frames runs several.
     void Frame();
     void Frames(int count);
@@ -88,8 +94,11 @@ protected:
     static void Raise(std::uint8_t state, float x = 0.0f, float y = 0.0f);
 
     // The game's sound ids of the sounds started since the last call, in order (0 for a sound the fixture
-    // cannot tell).
-    std::vector<std::uint32_t> TakeSounds();
+    // cannot tell), and of the looping sounds among them.
+    std::vector<std::uint32_t> TakeSounds(std::vector<std::uint32_t>* looping = nullptr);
+    // The game's sound ids of the looping sounds whose loop was let go since the last TakeSounds (each then
+    // plays out the pass under way), without taking anything.
+    std::vector<std::uint32_t> LoopsLetGo() const;
 
     Scene* scene = nullptr;
     Actor* player = nullptr;
@@ -108,6 +117,8 @@ private:
     std::unique_ptr<Scene> ownedScene;
     std::filesystem::path savedRoot;
     std::unordered_map<std::uint32_t, std::uint32_t> soundOfBuffer;
+    // The sound each voice was last started with, kept across TakeSounds.
+    std::unordered_map<std::uint32_t, std::uint32_t> soundOfVoice;
 };
 
 template <typename Event>

@@ -5,6 +5,7 @@
 
 #include "GameplayFixture.h"
 #include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/core/events/GameInputEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/physics/ControllerDesc.h"
@@ -20,8 +21,10 @@ namespace
 using GameTest::GameplayFixture;
 using Vec3 = GameplayFixture::Vec3;
 
+constexpr std::uint32_t AttackSound = 5;
 constexpr std::uint32_t BonkSound = 8;
 constexpr std::uint32_t GlideSound = 11;
+constexpr std::uint32_t GlideLoopSound = 12;
 
 bool Has(const std::vector<std::uint32_t>& sounds, std::uint32_t id)
 {
@@ -204,6 +207,56 @@ TEST_F(PlayerAbilities, TheGlideSinksAtTheFilesSpeedAndEndsEveryWayItCan)
         Frames(240);
         ASSERT_FALSE(state->current.airborne);
         TakeSounds();
+    }
+}
+
+// The glide as it is heard and seen: its activation sound and its loop start with it, the two ribbons
+// show from the next frame for as long as it lasts; when it ends the loop is let go (it plays out its pass)
+// and the ribbons go.
+TEST_F(PlayerAbilities, TheGlidesSoundsAndRibbonsComeAndGoWithIt)
+{
+    LoadEffectPools();
+    UnlockGlide();
+    JumpThenJump();
+    ASSERT_TRUE(state->HasActiveAbility(AbilityKind::Glide));
+    std::vector<std::uint32_t> looping;
+    EXPECT_TRUE(Has(TakeSounds(&looping), GlideSound));
+    EXPECT_EQ(looping, std::vector<std::uint32_t>{GlideLoopSound});
+    EXPECT_EQ(PlayingEffects("GlideRibbonVFX"), 0);
+    Frame();
+    EXPECT_EQ(PlayingEffects("GlideRibbonVFX"), 2);
+    Frames(30);
+    ASSERT_TRUE(state->HasActiveAbility(AbilityKind::Glide));
+    EXPECT_EQ(PlayingEffects("GlideRibbonVFX"), 2);
+    EXPECT_TRUE(LoopsLetGo().empty()) << "the loop goes on while gliding";
+
+    Press(SDL_SCANCODE_LCTRL);
+    Frame();
+    ASSERT_FALSE(state->HasActiveAbility(AbilityKind::Glide));
+    EXPECT_EQ(LoopsLetGo(), std::vector<std::uint32_t>{GlideLoopSound});
+    Frame();
+    EXPECT_EQ(PlayingEffects("GlideRibbonVFX"), 0);
+    Release(SDL_SCANCODE_LCTRL);
+}
+
+// The flame as it is heard and seen: every press that starts an attack plays the attack sound and starts
+// an effect. (Here the effects have no particle systems, so they end at once; how long the flame's effect
+// burns is a matter of its definition, played with the renderer.)
+TEST_F(PlayerAbilities, EveryFlameAttackPlaysItsSoundAndStartsItsEffect)
+{
+    LoadEffectPools();
+    for (int attack = 0; attack < 2; ++attack)
+    {
+        SCOPED_TRACE(attack);
+        Raise<GameInputEvent::ActionFlame>(1);
+        Frame();
+        Raise<GameInputEvent::ActionFlame>(2);
+        ASSERT_TRUE(state->HasActiveAbility(AbilityKind::Flame));
+        EXPECT_EQ(TakeSounds(), std::vector<std::uint32_t>{AttackSound});
+        EXPECT_EQ(PlayingEffects("AttackParticlesVFX"), 1);
+        Frames(70);
+        ASSERT_FALSE(state->HasActiveAbility(AbilityKind::Flame));
+        EXPECT_TRUE(TakeSounds().empty());
     }
 }
 

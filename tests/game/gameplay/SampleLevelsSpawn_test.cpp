@@ -36,6 +36,8 @@
 #include "engine/world/physics/QueryHit.h"
 #include "engine/world/physics/RaycastQuery.h"
 #include "engine/world/physics/SceneQueryFilter.h"
+#include "game/gameplay/AIAnimations.h"
+#include "game/gameplay/AIRequest.h"
 #include "game/gameplay/ActorTagSetup.h"
 #include "game/gameplay/CloudCardComponent.h"
 #include "tests/engine/world/OctreeObjects.h"
@@ -303,8 +305,8 @@ TEST_F(SampleLevelsSpawn, ScriptsMoveTheirActors)
 }
 
 // The skeletal meshes' animators as the tag rules choose them: the player's by its mesh name (a base layer
-// and an upper-body layer), the fleeing enemy's by its fixed name; the static enemy has no rule and stays
-// unanimated. The loaded ones play their first state from the first update.
+// and an upper-body layer), the fleeing enemy's by its fixed name, the static enemy's by its mesh name. The
+// loaded ones play their first state from the first update.
 TEST_F(SampleLevelsSpawn, SkeletalMeshesPlayTheirSampleAnimators)
 {
     struct Case
@@ -318,7 +320,7 @@ TEST_F(SampleLevelsSpawn, SkeletalMeshesPlayTheirSampleAnimators)
         {"lvhub", "Player", {"IsRunning", "IsGliding", "IsAttacking"}, 2},
         {"lv02", "Player", {"IsRunning", "IsGliding", "IsAttacking"}, 2},
         {"lv02", "FleeingEnemy", {"IsScared", "IsMoving", "IsDead"}, 1},
-        {"lv02", "StaticEnemy", {}, 0},
+        {"lv02", "StaticEnemy", {"IsMoving", "Surprise", "IsDead", "Attack"}, 1},
     };
     for (const Case& c : cases)
     {
@@ -359,6 +361,37 @@ TEST_F(SampleLevelsSpawn, SkeletalMeshesPlayTheirSampleAnimators)
         }
         services.scripts->Clear();
     }
+}
+
+// Every enemy of the action level carries the enemy animation component, and its requests reach a loaded
+// animator: a strike asked of each kind plays that kind's attack clip (the static enemy's included, which
+// strikes without ever walking).
+TEST_F(SampleLevelsSpawn, EveryEnemyKindPlaysItsStrike)
+{
+    Load("lv02");
+    std::size_t enemies = 0;
+    for (Actor* actor : scene->GetActorsWithTag("enemy"))
+    {
+        SCOPED_TRACE(actor->GetTags()[1]);
+        ++enemies;
+        auto* animations = actor->GetComponent<AIAnimations>();
+        auto* animator = actor->GetComponent<Kiv::AnimatorComponent>();
+        ASSERT_NE(animations, nullptr);
+        ASSERT_NE(animator, nullptr);
+        ASSERT_TRUE(animator->IsLoaded());
+        animator->Update(1.0f / 60.0f);
+        ASSERT_NE(animator->GetCurrentAnimation(0), nullptr);
+        EXPECT_EQ(animator->GetCurrentAnimation(0)->GetAnimation()->Name, "Idle");
+        AIRequest strike;
+        strike.kind = AIRequestKind::Attack;
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            animations->Update(strike);
+            animator->Update(1.0f / 60.0f);
+        }
+        EXPECT_EQ(animator->GetCurrentAnimation(0)->GetAnimation()->Name, "Attack");
+    }
+    EXPECT_EQ(enemies, 4u);
 }
 
 // The action level's navigation mesh, as the level load builds it: one connected graph whose node centres

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "PhysicsTestSupport.h"
@@ -10,6 +11,8 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/physics/CapsuleController.h"
+#include "engine/world/physics/PhysicsPose.h"
+#include "engine/world/physics/RigidActor.h"
 
 using namespace PhysicsTest;
 
@@ -165,6 +168,75 @@ TEST_F(CharacterComponent, ProbesFindGroundSlopesAndCeilings)
     c->SetVelocity({0, 300, 0});
     c->CheckCeiling();
     EXPECT_NEAR(c->GetVelocity().y, 0.0f, 1e-3f) << "a ceiling facing straight down stops the rise";
+}
+
+// The movement and the controller probe the same spot in one update and the second probe may reuse the
+// first's answer: whatever changes under the actor between two probes must still be seen.
+TEST_F(CharacterComponent, ARepeatedGroundProbeSeesWhateverChangedUnderTheActor)
+{
+    // A kinematic platform under x = 0 and a dynamic block with nothing under it at x = 1000, both with
+    // their tops at 0; no ground at x = -1000.
+    struct Level
+    {
+        Actor* actor;
+        Kiv::RigidActor* platform;
+        PhysXCharacterControllerComponent* character;
+    };
+    struct Case
+    {
+        const char* what;
+        float startX;
+        std::function<void(Level&)> change;
+        bool groundAfter;
+        float normalYAfter;  // checked where the probe hits
+    };
+    const float steep = std::cos(70.0f * 0.017453292f);
+    const Case cases[] = {
+        {"nothing changed", 0.0f, [](Level&) {}, true, 1.0f},
+        {"the platform moved away", 0.0f,
+         [](Level& l) {
+             l.platform->SetGlobalPose(Kiv::MatrixToPose(Mat::CreateTranslation({0, -10, 5000})));
+         },
+         false, 0.0f},
+        {"the platform tilted too steep", 0.0f,
+         [](Level& l)
+         {
+             Mat tilted = Mat::CreateRotationAroundZ(-70.0f * 0.017453292f);
+             tilted.SetPosition({0, -30, 0});  // its surface 0.8 below the foot
+             l.platform->SetGlobalPose(Kiv::MatrixToPose(tilted));
+         },
+         false, steep},
+        {"the platform's collision was turned off", 0.0f,
+         [](Level& l) { l.platform->SetCollisionEnabled(false); }, false, 0.0f},
+        {"the block fell in world steps", 1000.0f, [this](Level&) { Step(30); }, false, 0.0f},
+        {"the actor moved over nothing", 0.0f,
+         [](Level& l) {
+             l.actor->transform.SetPosition({-1000, 0, 0});
+         },
+         false, 0.0f},
+        {"a block was made under the actor", -1000.0f,
+         [this](Level&) {
+             AddBox(PhysXActorType::Static, {-1000, -10, 0}, {100, 10, 100});
+         },
+         true, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Level level{MakeActor(), AddBox(PhysXActorType::Kinematic, {0, -10, 0}, {100, 10, 100}), nullptr};
+        AddBox(PhysXActorType::Dynamic, {1000, -10, 0}, {100, 10, 100});
+        level.actor->transform.SetPosition({c.startX, 0, 0});
+        level.character = Character(level.actor);
+        ASSERT_EQ(level.character->CheckGround(), c.startX != -1000.0f);
+        c.change(level);
+        EXPECT_EQ(level.character->CheckGround(), c.groundAfter);
+        if (c.normalYAfter != 0.0f)
+        {
+            EXPECT_NEAR(level.character->GetGroundNormal().y, c.normalYAfter, 1e-3f);
+        }
+    }
 }
 
 TEST_F(CharacterComponent, ActiveCharactersPushEachOtherInactiveOnesPass)
