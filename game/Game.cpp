@@ -83,15 +83,11 @@ bool Game::Init()
         // std::stoull throws on text that is not a number: start-up then ends with the exception report.
         quitAfterFrames = std::stoull(frames);
     }
-<<<<<<< HEAD
-    // A run with a fixed frame time is repeatable: the game's random choices start from a fixed seed too.
-=======
     if (const char* frames = std::getenv(ReportEveryFramesVariable))
     {
         reportEveryFrames = std::stoull(frames);
     }
-    // A run with a fixed frame time is repeatable: the enemies' random choices start from a fixed seed too.
->>>>>>> main
+    // A run with a fixed frame time is repeatable: the game's random choices start from a fixed seed too.
     if (Kiv::Engine::GetInstance().GetFixedFrameTime() > 0.0f)
     {
         AIRandom::UseFixedSeed(FixedRunSeed);
