@@ -87,7 +87,7 @@ bool Game::Init()
     {
         reportEveryFrames = std::stoull(frames);
     }
-    // A run with a fixed frame time is repeatable: the enemies' random choices start from a fixed seed too.
+    // A run with a fixed frame time is repeatable: the game's random choices start from a fixed seed too.
     if (Kiv::Engine::GetInstance().GetFixedFrameTime() > 0.0f)
     {
         AIRandom::UseFixedSeed(FixedRunSeed);

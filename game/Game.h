@@ -50,7 +50,7 @@ public:
     // Test runs only: a whole number N above 0 in this variable makes the game log its state (as the final
     // state line sums it up) every N frames, so that a run can be followed while it plays.
     static constexpr const char* ReportEveryFramesVariable = "KIV_REPORT_EVERY_FRAMES";
-    // The seed of the enemies' random choices in a run with a fixed frame time.
+    // The seed of the game's random choices in a run with a fixed frame time.
     static constexpr std::uint32_t FixedRunSeed = 20261215;
     static constexpr float MaxWorldStep = 0.1f;
     static constexpr std::uint32_t StartSoundId = 41;

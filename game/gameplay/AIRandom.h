@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <random>
 
-// Where the enemies' random choices come from: seeds from the platform's random device, unless a test
-// fixed them. The patrol choice shares one generator among all enemies; the flight choice seeds a new one
-// for every pass.
+// Where the game's random choices (the enemies', the cloud cards' start angles) come from: seeds from the
+// platform's random device, unless a test or a scripted run fixed them. The patrol choice shares one
+// generator among all enemies; the flight choice seeds a new one for every pass.
 namespace AIRandom
 {
 // A seed for a new generator.

@@ -1,14 +1,15 @@
 #include "game/gameplay/CloudCardComponent.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include "engine/core/ServiceRegistry.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
+#include "game/gameplay/AIRandom.h"
 #include "game/gameplay/CameraMath.h"
 
 namespace
@@ -45,7 +46,10 @@ float CloudCardComponent::DrawStartAngle()
     // Scaled by RAND_MAX, not by a 15-bit range: on a generator with a wider range the angle would grow far
     // beyond one turn, where one subtraction of a turn never brings it back and a frame's step is below the
     // float spacing, so the cards would stand still.
-    return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX) * TwoPi;
+    // From the game's own seeded source rather than rand(), whose shared state other libraries' threads
+    // also draw from: a run with a fixed seed then starts every card at the same angle.
+    std::mt19937 generator(AIRandom::NextSeed());
+    return std::uniform_real_distribution<float>(0.0f, TwoPi)(generator);
 }
 
 void CloudCardComponent::CulledUpdate(float deltaSeconds)

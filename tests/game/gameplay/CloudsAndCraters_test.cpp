@@ -10,6 +10,7 @@
 #include "engine/world/Actor.h"
 #include "engine/world/level/LevelVisuals.h"
 #include "engine/world/level/ReadWholeFile.h"
+#include "game/gameplay/AIRandom.h"
 #include "game/gameplay/CloudCardComponent.h"
 #include "game/gameplay/CraterComponent.h"
 #include "game/gameplay/LookAtMatrix.h"
@@ -47,10 +48,18 @@ protected:
     }
 };
 
-// The start angles stay within one turn: scaled by the generator's own range, not a 15-bit one.
+// The start angles stay within one turn and spread over it; a fixed seed (a scripted run's) repeats them.
 TEST_F(CloudsAndCraters, StartAnglesStayWithinOneTurn)
 {
-    std::srand(7);
+    AIRandom::SharedGenerator();  // made (from a seed of its own) before the sequence starts
+    AIRandom::UseFixedSeed(7);
+    const float first = CloudCardComponent::DrawStartAngle();
+    const float second = CloudCardComponent::DrawStartAngle();
+    AIRandom::UseFixedSeed(7);
+    EXPECT_EQ(CloudCardComponent::DrawStartAngle(), first);
+    EXPECT_EQ(CloudCardComponent::DrawStartAngle(), second);
+    EXPECT_NE(first, second);
+    AIRandom::UseRandomDevice();
     float largest = 0.0f;
     float smallest = TwoPi;
     for (int i = 0; i < 2000; ++i)
