@@ -261,6 +261,11 @@ void Game::Update(float deltaSeconds)
     if (IsRunning())
     {
         CompleteLoadIfDone();  // the load may have finished since the check above
+    }
+    // What waited for that load may have asked for another level already: the loaded one then never runs (the
+    // level manager names the next level now), and the next update starts the new load.
+    if (IsRunning() && !loadRequested)
+    {
         if (!levelPrepared)
         {
             OnLevelLoaded();
@@ -338,9 +343,11 @@ void Game::UpdateInterface(float deltaSeconds)
 void Game::Render(GraphicsCommandList& commandList)
 {
     const Kiv::Timer* timer = Kiv::Engine::GetTimer();
-    if (timer != nullptr && timer->GetFrameCount() > 1 && IsRunning())
+    // Never in the first frame, nor before the level has had its first update (a load that finished during
+    // this frame's update runs from the next one).
+    if (timer != nullptr && timer->GetFrameCount() > 1 && IsRunning() && levelPrepared)
     {
-        RenderScene(commandList);  // never in the first frame
+        RenderScene(commandList);
     }
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     if (graphics.GetDebugRenderMode() == 0 && interfaceVisible)

@@ -59,6 +59,9 @@ TEST(LevelChangeStress, FiftyLevelChangesWhileTheLoopRuns)
         if (game.levelPrepared && !wasPrepared)
         {
             ++loads;
+            // A level whose load was followed at once by a request for another never runs: the level
+            // manager already names the next one.
+            EXPECT_FALSE(game.loadRequested) << "load " << loads;
             const std::string& name = levels.GetCurrentLevelName();
             const std::size_t actors = game.GetScene()->GetActors().size();
             const auto [entry, first] = actorsOf.emplace(name, actors);
