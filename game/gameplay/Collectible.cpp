@@ -175,6 +175,11 @@ void Collectible::Update(float deltaSeconds)
     {
         return;
     }
+    if (collectorContacts > 0)
+    {
+        Collect();  // touched during the delay and still touching
+        return;
+    }
     const Actor* player = FindFirstActorWithTag(PlayerTag);
     if (player == nullptr)
     {
@@ -221,18 +226,37 @@ void Collectible::Update(float deltaSeconds)
     }
 }
 
+bool Collectible::IsCollector(const CollisionInfo& info)
+{
+    return info.other != nullptr && (info.other->HasTag(PlayerTag) || info.other->HasTag(DeathzoneTag));
+}
+
 void Collectible::OnCollisionEnter(const CollisionInfo& info)
 {
+    if (!owner->IsActive() || !IsCollector(info))
+    {
+        return;
+    }
+    ++collectorContacts;
     // A released collectible touched before its first update has not started its delay yet.
-    if (!owner->IsActive() || launchPending || launchTimer < pickupDelay)
+    if (launchPending || launchTimer < pickupDelay)
     {
         return;
     }
+    Collect();
+}
+
+void Collectible::OnCollisionExit(const CollisionInfo& info)
+{
+    if (IsCollector(info) && collectorContacts > 0)
+    {
+        --collectorContacts;
+    }
+}
+
+void Collectible::Collect()
+{
     LookUpManagers();
-    if (info.other == nullptr || !(info.other->HasTag(PlayerTag) || info.other->HasTag(DeathzoneTag)))
-    {
-        return;
-    }
     if (auto* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>())
     {
         const Vec3 noOffset;

@@ -35,6 +35,7 @@ public:
     void CulledUpdate(float deltaSeconds) override;
     void Update(float deltaSeconds) override;
     void OnCollisionEnter(const CollisionInfo& info) override;
+    void OnCollisionExit(const CollisionInfo& info) override;
     // Called once after a contact pickup.
     virtual void OnCollected();
 
@@ -65,8 +66,14 @@ public:
     bool dropped = false;
     CommonUtilities::Vector3<float> velocity;
     float pullTime = 0.0f;
+    // Contacts with the player or a kill volume that have begun and not ended. Trigger contacts report only
+    // their start, so a collectible that lands on the player during its pick-up delay is taken once the
+    // delay has passed, not never.
+    int collectorContacts = 0;
 
 private:
+    static bool IsCollector(const CollisionInfo& info);
+    void Collect();
     void LookUpManagers();
     // Moves the body (when there is one) and the transform to the position.
     void MoveTo(const CommonUtilities::Vector3<float>& position);

@@ -207,6 +207,30 @@ TEST_F(CollectibleTest, ReleasedCollectibleLaunchesLandsAndIsTakenOnlyAfterTheDe
     EXPECT_EQ(collectibles->collectedTotal, 1);
 }
 
+// The player stands where a released collectible comes down and stays there: the trigger contact began
+// during the delay and never ends, so the collectible is taken as soon as the delay has passed.
+TEST_F(CollectibleTest, ReleasedCollectibleTouchedThroughItsDelayIsTakenWhenTheDelayEnds)
+{
+    SpawnFloor(0.0f);
+    SpawnPlayer({0.0f, 0.0f, 0.0f});
+    Collectible& collectible = SpawnDropped({0.0f, 100.0f, 0.0f}, 0.0f, 3);
+    int frames = 0;
+    while (!collectible.collected && frames < 120)
+    {
+        const Vec3 at = Of(collectible).transform.GetPosition();
+        MovePlayer({at.x, at.y - 30.0f, at.z});
+        Frame();
+        ++frames;
+        if (collectible.launchTimer < collectible.pickupDelay)
+        {
+            ASSERT_FALSE(collectible.collected) << "frame " << frames;
+        }
+    }
+    EXPECT_TRUE(collectible.collected);
+    EXPECT_NEAR(Seconds(frames), collectible.pickupDelay, 2.0f / 60.0f);
+    EXPECT_EQ(collectibles->collectedTotal, 1);
+}
+
 // With no ground under it and no player to home in on, a released collectible falls out of the world and
 // counts as collected once it sinks below -1500.
 TEST_F(CollectibleTest, ReleasedCollectibleFallingOutOfTheWorldCountsSilently)
