@@ -20,7 +20,7 @@ packages=(
   libimgui-dev libstb-dev
   nlohmann-json3-dev rapidjson-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang-14
+  clang-14 lld
 )
 
 # The test command compiles the game with clang as well (clang-14 above); the fuzz build

@@ -15,13 +15,19 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_BUILD_TESTS=ON >/dev/null
+# The sanitizer builds keep line tables only (-g1: every report still names file and line) and link with
+# lld: full debug information and the default linker made about a third of a cold run's processor time,
+# most of it in linking some seventy test and fuzz-replay programs against the whole engine.
+lean=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_BUILD_TESTS=ON "${lean[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 
 # Clang reports what GCC does not (a member hiding an overloaded virtual function, among others), and the
 # fuzz build uses clang: the game and gameplay sources are compiled with it too, warnings as errors. Only
-# their object files are built (the libraries' targets would build the whole engine first).
-CC=clang-14 CXX=clang++-14 cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_BUILD_TESTS=OFF >/dev/null
+# their object files are built (the libraries' targets would build the whole engine first), without debug
+# information: nothing links or runs them.
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_BUILD_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g0 >/dev/null
 mapfile -t clang_objects < <(ninja -C build/clang -t targets all |
   grep -E '^game/(gameplay/)?CMakeFiles/kiv_(game|gameplay)\.dir/[^ ]*\.o:' | cut -d: -f1)
 ninja -C build/clang -j "$jobs" "${clang_objects[@]}"
@@ -30,6 +36,6 @@ ninja -C build/clang -j "$jobs" "${clang_objects[@]}"
 # after every test in the program passed; a test fails the run only when it fails twice in a row.
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_BUILD_TESTS=ON "${lean[@]}" >/dev/null
 cmake --build build/tsan -j "$jobs" --target kiv_all_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threading --timeout 600
