@@ -111,11 +111,13 @@ int main(int argc, char** argv)
         }
     }
     // The sky every level shows unless its visuals name another (also its environment light then), and the
-    // dimmer environment the renderer starts with. The sky is seen across the whole screen, so its faces
-    // are large enough to stay smooth when magnified; the environment is only seen blurred or reflected.
+    // dimmer environment the renderer starts with. The colours are linear light: the frame's tone curve
+    // and its conversion for the display lighten and pale them. The sky is seen across the whole screen, so
+    // its faces are large enough to stay smooth when magnified; the environment is only seen blurred or
+    // reflected.
     const Sky skies[] = {
         {"Textures/T_EN_Cubemap_01.dds", 128,
-         SkyCube({0.26f, 0.44f, 0.80f}, {0.70f, 0.78f, 0.88f}, {0.30f, 0.28f, 0.26f})},
+         SkyCube({0.10f, 0.22f, 0.62f}, {0.45f, 0.56f, 0.78f}, {0.20f, 0.18f, 0.16f})},
         {"Textures/T_EN_Cubemap_03.dds", 64,
          SkyCube({0.17f, 0.23f, 0.36f}, {0.32f, 0.36f, 0.44f}, {0.14f, 0.13f, 0.13f})},
     };

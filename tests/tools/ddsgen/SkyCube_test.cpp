@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -64,6 +65,24 @@ public:
         const std::uint32_t edge = std::max(1u, Size() >> level);
         offset += (static_cast<std::size_t>(y) * edge + x) * 4;
         return {bytes[offset], bytes[offset + 1], bytes[offset + 2]};
+    }
+    // The sharp sky towards the centre of texel (x, y) of a level: the mean of the four texels of level 0
+    // around that direction.
+    Texel SharpAt(std::uint32_t face, std::uint32_t level, std::uint32_t x, std::uint32_t y) const
+    {
+        const std::uint32_t scale = 1u << level;
+        const std::uint32_t x0 = x * scale + scale / 2 - 1;
+        const std::uint32_t y0 = y * scale + scale / 2 - 1;
+        Texel sum{0, 0, 0};
+        for (std::uint32_t dy = 0; dy < 2; ++dy)
+        {
+            for (std::uint32_t dx = 0; dx < 2; ++dx)
+            {
+                const Texel t = At(face, 0, x0 + dx, y0 + dy);
+                sum = {sum.r + t.r, sum.g + t.g, sum.b + t.b};
+            }
+        }
+        return {sum.r / 4, sum.g / 4, sum.b / 4};
     }
     Texel Centre(std::uint32_t face, std::uint32_t level) const
     {
@@ -134,24 +153,21 @@ TEST_P(SkyCubeFiles, SkyRunsFromHorizonToZenithOverADarkerGround)
 
 TEST_P(SkyCubeFiles, EachLevelIsBlurredFurtherDownToTheLightOfAFacing)
 {
-    // Down a side face's middle column the colour spreads less and less from level to level.
-    int previousSpread = 1 << 30;
-    for (std::uint32_t level = 0; level + 1 < cube->Levels(); ++level)
+    // The first blurred level is still nearly the sharp sky (smooth surfaces reflect it): just above and
+    // just below the horizon on a wall, and in the middle of the sky above.
+    const std::uint32_t last = cube->Levels() - 1;
+    const std::uint32_t edge = cube->Size() / 2;
+    for (const auto& [face, x, y] :
+         {std::tuple{PlusX, edge / 2, edge / 2 - 1}, std::tuple{PlusX, edge / 2, edge / 2},
+          std::tuple{PlusX, edge / 2, edge / 4}, std::tuple{PlusY, edge / 2, edge / 2}})
     {
-        const std::uint32_t edge = cube->Size() >> level;
-        const int spread =
-            cube->At(PlusX, level, edge / 2, 0).Sum() - cube->At(PlusX, level, edge / 2, edge - 1).Sum();
-        EXPECT_GT(spread, 0) << "level " << level << " still brighter at its top than at its bottom";
-        EXPECT_LE(spread, previousSpread) << "level " << level;
-        previousSpread = spread;
+        SCOPED_TRACE(::testing::Message() << "face " << face << " texel " << x << ", " << y);
+        EXPECT_NEAR(cube->At(face, 1, x, y).Blueness(), cube->SharpAt(face, 1, x, y).Blueness(), 4);
+        EXPECT_NEAR(cube->At(face, 1, x, y).Sum(), cube->SharpAt(face, 1, x, y).Sum(), 8);
     }
-    EXPECT_LT(previousSpread, cube->At(PlusX, 0, cube->Size() / 2, 0).Sum() -
-                                  cube->At(PlusX, 0, cube->Size() / 2, cube->Size() - 1).Sum())
-        << "the blurred levels are smoother than the sharp one";
 
     // The last level holds what a surface of each facing receives: up-facing sees the sky, down-facing the
-    // ground, a wall half of each. A plain downscale of each face would keep the zenith's own colour up.
-    const std::uint32_t last = cube->Levels() - 1;
+    // ground, a wall half of each.
     const Texel up = cube->Centre(PlusY, last);
     const Texel down = cube->Centre(MinusY, last);
     const Texel side = cube->Centre(PlusX, last);
@@ -159,7 +175,7 @@ TEST_P(SkyCubeFiles, EachLevelIsBlurredFurtherDownToTheLightOfAFacing)
     EXPECT_GT(up.Blueness(), down.Blueness() + 20);
     EXPECT_GT(side.Sum(), down.Sum());
     EXPECT_LT(side.Sum(), up.Sum());
-    EXPECT_LT(up.Blueness(), cube->Centre(PlusY, 0).Blueness()) << "the horizon's haze is in the up light";
+    EXPECT_GT(up.Sum(), cube->Centre(PlusY, 0).Sum() + 10) << "the pale horizon is part of the up light";
     for (std::uint32_t face : {1u, PlusZ, MinusZ})
     {
         EXPECT_EQ(cube->Centre(face, last).Sum(), side.Sum()) << "every wall gets the same light";
