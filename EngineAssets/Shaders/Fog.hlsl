@@ -50,8 +50,10 @@ float4 FogAlongRay(float2 uv)
     float3 scattered = float3(0, 0, 0);
     float transmittance = 1.0;
     // The fog scatters the sky's light seen along the ray (a coarse level, so that it is smooth): far
-    // away the scene fades into the colour of the sky behind it.
-    const float3 ambient = SkyboxCube.SampleLevel(TrilinearClamp, direction, 4.0).rgb;
+    // away the scene fades into the colour of the sky behind it. The fog is lit from above, so a ray that
+    // looks down takes the sky at the mirrored height, not the darker ground.
+    const float3 litFrom = float3(direction.x, abs(direction.y), direction.z);
+    const float3 ambient = SkyboxCube.SampleLevel(TrilinearClamp, litFrom, 4.0).rgb;
     for (int i = 0; i < KIV_FOG_STEPS; ++i)
     {
         const float3 position = CameraPosition.xyz + direction * (stepLength * (i + 0.5));

@@ -21,7 +21,10 @@ constexpr std::uint32_t PixelFlagFourCC = 0x4;
 constexpr std::uint32_t PixelFlagRgb = 0x40;
 constexpr std::uint32_t PixelFlagLuminance = 0x20000;
 constexpr std::uint32_t PixelFlagBumpDuDv = 0x80000;
+constexpr std::uint32_t HeaderFlagMipCount = 0x20000;
 constexpr std::uint32_t HeaderFlagVolume = 0x800000;
+constexpr std::uint32_t CapsComplex = 0x8;
+constexpr std::uint32_t CapsMipmap = 0x400000;
 constexpr std::uint32_t Caps2Cubemap = 0x200;
 constexpr std::uint32_t Caps2AllFaces = 0xFE00;
 

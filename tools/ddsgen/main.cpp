@@ -1,6 +1,7 @@
-// Writes the engine's default sample textures (small uncompressed RGBA8 images and cube maps) and the
-// default colour-grading table under the asset root given as the first argument, and the engine font
-// ("Text/comic.json" with its atlas "Text/comic.dds") rendered from the TrueType font given as the second.
+// Writes the engine's default sample textures (small uncompressed RGBA8 images), the sky and environment
+// cube maps with their blurred mip chains and the default colour-grading table under the asset root given
+// as the first argument, and the engine font ("Text/comic.json" with its atlas "Text/comic.dds") rendered
+// from the TrueType font given as the second.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "DdsWriter.h"
 #include "FontAtlas.h"
+#include "SkyCube.h"
 
 namespace
 {
@@ -16,17 +18,22 @@ struct Sample
 {
     const char* path;
     std::uint8_t rgba[4];
-    bool cube;
     bool noise;
 };
 
-std::vector<std::uint8_t> Pixels(const Sample& sample, std::uint32_t width, std::uint32_t height,
-                                 std::uint32_t faces)
+struct Sky
+{
+    const char* path;
+    std::uint32_t size;
+    SkyCube cube;
+};
+
+std::vector<std::uint8_t> Pixels(const Sample& sample, std::uint32_t width, std::uint32_t height)
 {
     std::vector<std::uint8_t> out;
-    out.reserve(static_cast<size_t>(width) * height * faces * 4);
+    out.reserve(static_cast<size_t>(width) * height * 4);
     std::uint32_t state = 0x12345678u;
-    for (std::uint32_t i = 0; i < width * height * faces; ++i)
+    for (std::uint32_t i = 0; i < width * height; ++i)
     {
         for (int c = 0; c < 4; ++c)
         {
@@ -83,30 +90,46 @@ int main(int argc, char** argv)
     }
     const std::string root = argv[1];
     const Sample samples[] = {
-        {"Textures/T_Default_C.dds", {255, 255, 255, 255}, false, false},
-        {"Textures/T_Default_N.dds", {128, 128, 255, 255}, false, false},
-        {"Textures/T_Default_M.dds", {255, 255, 0, 255}, false, false},
-        {"Textures/T_Default_FX.dds", {0, 0, 0, 0}, false, false},
-        {"Textures/T_EN_Cubemap_01.dds", {120, 150, 200, 255}, true, false},
-        {"Textures/T_EN_Cubemap_03.dds", {60, 70, 90, 255}, true, false},
-        {"Environmental/T_BlueNoise128.dds", {0, 0, 0, 255}, false, true},
-        {"VFX/Textures/T_Fog_FX.dds", {200, 200, 200, 128}, false, false},
-        {"Textures/VFX/T_VFX_SpeedLines_Packed.dds", {255, 255, 255, 255}, false, false},
-        {"VFX/Textures/T_VFX_Erosion.dds", {128, 128, 128, 255}, false, true},
+        {"Textures/T_Default_C.dds", {255, 255, 255, 255}, false},
+        {"Textures/T_Default_N.dds", {128, 128, 255, 255}, false},
+        {"Textures/T_Default_M.dds", {255, 255, 0, 255}, false},
+        {"Textures/T_Default_FX.dds", {0, 0, 0, 0}, false},
+        {"Environmental/T_BlueNoise128.dds", {0, 0, 0, 255}, true},
+        {"VFX/Textures/T_Fog_FX.dds", {200, 200, 200, 128}, false},
+        {"Textures/VFX/T_VFX_SpeedLines_Packed.dds", {255, 255, 255, 255}, false},
+        {"VFX/Textures/T_VFX_Erosion.dds", {128, 128, 128, 255}, true},
     };
     for (const Sample& sample : samples)
     {
-        const std::uint32_t size = sample.noise ? 128 : (sample.cube ? 8 : 4);
-        DdsWriter::Description d = DdsWriter::Rgba8(size, size);
-        std::uint32_t faces = 1;
-        if (sample.cube)
-        {
-            d.caps |= 0x8;  // complex
-            d.caps2 = DdsWriter::Caps2Cubemap | DdsWriter::Caps2AllFaces;
-            faces = 6;
-        }
+        const std::uint32_t size = sample.noise ? 128 : 4;
         const std::string path = root + "/" + sample.path;
-        if (!DdsWriter::WriteFile(path, DdsWriter::Build(d, Pixels(sample, size, size, faces))))
+        if (!DdsWriter::WriteFile(path,
+                                  DdsWriter::Build(DdsWriter::Rgba8(size, size), Pixels(sample, size, size))))
+        {
+            std::fprintf(stderr, "ddsgen: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    // The sky every level shows unless its visuals name another (also its environment light then), and the
+    // dimmer environment the renderer starts with. The colours are linear light: the frame's tone curve
+    // and its conversion for the display lighten and pale them. The sky is seen across the whole screen, so
+    // its faces are large enough to stay smooth when magnified; the environment is only seen blurred or
+    // reflected.
+    const Sky skies[] = {
+        {"Textures/T_EN_Cubemap_01.dds", 128,
+         SkyCube({0.10f, 0.22f, 0.62f}, {0.45f, 0.56f, 0.78f}, {0.20f, 0.18f, 0.16f})},
+        {"Textures/T_EN_Cubemap_03.dds", 64,
+         SkyCube({0.17f, 0.23f, 0.36f}, {0.32f, 0.36f, 0.44f}, {0.14f, 0.13f, 0.13f})},
+    };
+    for (const Sky& sky : skies)
+    {
+        DdsWriter::Description d = DdsWriter::Rgba8(sky.size, sky.size);
+        d.headerFlags |= DdsWriter::HeaderFlagMipCount;
+        d.mipCount = SkyCube::MipCount(sky.size);
+        d.caps |= DdsWriter::CapsComplex | DdsWriter::CapsMipmap;
+        d.caps2 = DdsWriter::Caps2Cubemap | DdsWriter::Caps2AllFaces;
+        const std::string path = root + "/" + sky.path;
+        if (!DdsWriter::WriteFile(path, DdsWriter::Build(d, sky.cube.Texels(sky.size))))
         {
             std::fprintf(stderr, "ddsgen: cannot write %s\n", path.c_str());
             return 1;

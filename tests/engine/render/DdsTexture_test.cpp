@@ -38,6 +38,18 @@ void main()
 }
 )";
 
+// Level 1 of the -x face in red, level 2 of the +y face in green.
+const char* const FetchCubeLevelsPs = R"(#version 450 core
+layout(binding = 0) uniform samplerCube image;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 color;
+void main()
+{
+    color = vec4(textureLod(image, vec3(-1.0, 0.1, 0.1), 1.0).r, textureLod(image, vec3(0.1, 1.0, 0.1), 2.0).r,
+                 0.0, 1.0);
+}
+)";
+
 template <typename T>
 std::vector<std::uint8_t> Repeat(std::initializer_list<T> texel, std::size_t count)
 {
@@ -349,6 +361,53 @@ TEST_F(DdsTexture, MipChainsAndCubeFacesLandInTheirSubresources)
               HResult::Ok);
     const std::vector<float> pixels = Fetch(view.get(), FetchCubePs);
     EXPECT_NEAR(pixels[0], 40 / 255.0f, 0.01f);
+}
+
+TEST_F(DdsTexture, CubeMipChainsKeepEveryFaceAndLevelApart)
+{
+    // 4x4 faces with three levels; each face and level has its own red value. The file holds a face's
+    // levels before the next face's; the texture's subresources count the levels within a face.
+    constexpr std::uint32_t Levels = 3;
+    Description cube = DdsWriter::Rgba8(4, 4);
+    cube.headerFlags |= DdsWriter::HeaderFlagMipCount;
+    cube.mipCount = Levels;
+    cube.caps |= DdsWriter::CapsComplex | DdsWriter::CapsMipmap;
+    cube.caps2 = DdsWriter::Caps2Cubemap | DdsWriter::Caps2AllFaces;
+    auto red = [](std::uint32_t face, std::uint32_t level)
+    { return static_cast<std::uint8_t>(face * 40 + level * 10); };
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t face = 0; face < 6; ++face)
+    {
+        for (std::uint32_t level = 0, edge = 4; level < Levels; ++level, edge /= 2)
+        {
+            const auto bytes = Repeat<std::uint8_t>({red(face, level), 0, 0, 255}, edge * edge);
+            data.insert(data.end(), bytes.begin(), bytes.end());
+        }
+    }
+    const std::vector<std::uint8_t> file = DdsWriter::Build(cube, data);
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<ShaderResourceView> view;
+    ASSERT_EQ(DdsReader::LoadFromMemory(device.get(), file.data(), file.size(), &texture, &view),
+              HResult::Ok);
+    for (std::uint32_t face = 0; face < 6; ++face)
+    {
+        for (std::uint32_t level = 0, edge = 4; level < Levels; ++level, edge /= 2)
+        {
+            EXPECT_EQ(Kiv::Gpu::Test::ReadPixels(*device, *texture, face * Levels + level),
+                      Repeat<std::uint8_t>({red(face, level), 0, 0, 255}, edge * edge))
+                << "face " << face << ", level " << level;
+        }
+    }
+    // A cube view samples each level by its number.
+    const std::vector<float> pixels = Fetch(view.get(), FetchCubeLevelsPs);
+    EXPECT_NEAR(pixels[0], red(1, 1) / 255.0f, 0.01f);
+    EXPECT_NEAR(pixels[1], red(2, 2) / 255.0f, 0.01f);
+
+    // A file one texel short of its last face's last level is refused, not read past its end.
+    const std::vector<std::uint8_t> cut(file.begin(), file.end() - 1);
+    std::shared_ptr<Texture> none;
+    EXPECT_NE(DdsReader::LoadFromMemory(device.get(), cut.data(), cut.size(), &none, nullptr), HResult::Ok);
+    EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace
