@@ -91,8 +91,9 @@ float3 EvaluateBrdf(Surface surface, float3 toLight, float3 toEye, float3 radian
 // Four comparison taps half a texel off the map position; the comparison sampler filters 2 x 2 texels
 // for each, so together they cover the 3 x 3 texels around it. 1 lit, 0 shadowed; outside the map counts
 // as lit. Textures cannot be handed to functions here, so each map gets a function of its own. The map
-// sizes are the renderer's (1024 directional, 2048 spot, 8192 baked): asking the texture would take a
-// second texture unit per map.
+// sizes are the renderer's (1024 directional, 2048 spot): asking the texture would take a second texture
+// unit per map. The baked map holds only the part of its grid that the level's casters cover, so its size
+// changes with the level and is asked of the texture.
 #define KIV_DEFINE_FILTERED_SHADOW(Name, Map, Size)                                                     \
     float Name(float3 position)                                                                         \
     {                                                                                                   \
@@ -100,7 +101,7 @@ float3 EvaluateBrdf(Surface surface, float3 toLight, float3 toEye, float3 radian
         {                                                                                               \
             return 1.0;                                                                                 \
         }                                                                                               \
-        const float2 offset = float2(0.5 / Size, 0.5 / Size);                                          \
+        const float2 offset = 0.5 / (Size);                                                             \
         float lit = Map.SampleCmpLevelZero(ShadowSampler, position.xy + float2(-offset.x, -offset.y), position.z); \
         lit += Map.SampleCmpLevelZero(ShadowSampler, position.xy + float2(offset.x, -offset.y), position.z); \
         lit += Map.SampleCmpLevelZero(ShadowSampler, position.xy + float2(-offset.x, offset.y), position.z); \
@@ -108,16 +109,24 @@ float3 EvaluateBrdf(Surface surface, float3 toLight, float3 toEye, float3 radian
         return lit * 0.25;                                                                              \
     }
 
-KIV_DEFINE_FILTERED_SHADOW(FilteredBakedShadow, BakedShadowMap, 8192.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredDirectionalShadow, DirectionalShadowMap, 1024.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow0, SpotShadowMap0, 2048.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow1, SpotShadowMap1, 2048.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow2, SpotShadowMap2, 2048.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow3, SpotShadowMap3, 2048.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow4, SpotShadowMap4, 2048.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow5, SpotShadowMap5, 2048.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow6, SpotShadowMap6, 2048.0)
-KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow7, SpotShadowMap7, 2048.0)
+float2 BakedShadowMapSize()
+{
+    uint width;
+    uint height;
+    BakedShadowMap.GetDimensions(width, height);
+    return float2(max(width, 1u), max(height, 1u));
+}
+
+KIV_DEFINE_FILTERED_SHADOW(FilteredBakedShadow, BakedShadowMap, BakedShadowMapSize())
+KIV_DEFINE_FILTERED_SHADOW(FilteredDirectionalShadow, DirectionalShadowMap, float2(1024.0, 1024.0))
+KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow0, SpotShadowMap0, float2(2048.0, 2048.0))
+KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow1, SpotShadowMap1, float2(2048.0, 2048.0))
+KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow2, SpotShadowMap2, float2(2048.0, 2048.0))
+KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow3, SpotShadowMap3, float2(2048.0, 2048.0))
+KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow4, SpotShadowMap4, float2(2048.0, 2048.0))
+KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow5, SpotShadowMap5, float2(2048.0, 2048.0))
+KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow6, SpotShadowMap6, float2(2048.0, 2048.0))
+KIV_DEFINE_FILTERED_SHADOW(FilteredSpotShadow7, SpotShadowMap7, float2(2048.0, 2048.0))
 
 // The light's shadow matrix takes the world position to map coordinates (after the division by w).
 float3 ShadowMapPosition(LightData light, float3 worldPosition, float bias)

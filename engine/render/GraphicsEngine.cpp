@@ -191,6 +191,11 @@ bool GraphicsEngine::CreateShadowMap(Texture& texture, bool cube, float size)
     return device != nullptr && device->CreateShadowMapTexture("ShadowMap", size, texture, cube);
 }
 
+bool GraphicsEngine::CreateShadowMap(Texture& texture, float width, float height)
+{
+    return device != nullptr && device->CreateShadowMapTexture("ShadowMap", width, height, texture);
+}
+
 void GraphicsEngine::Shutdown()
 {
     ReleaseDevice();

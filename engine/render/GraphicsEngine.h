@@ -231,8 +231,11 @@ public:
     // Renders the level's static shadow map from the list's first directional light (placed 10000 units
     // against its direction, seen orthographically over 65535 units) and fills the baked shadow record;
     // records and executes its own list at once. Without a directional light the map is only cleared; with
-    // more than 8 lights the record is filled but nothing is drawn.
+    // more than 8 lights the record is filled but nothing is drawn. The map's texels lie on a grid of
+    // BakedShadowGridSize over that box, and the map holds only the part of the grid around the level's
+    // shadow casters (BakedShadowRegion), so its size follows the level.
     void BakeShadows(const RenderList& renderList);
+    static constexpr std::uint32_t BakedShadowGridSize = 8192;
     const BakedShadowRecord& GetBakedShadowRecord() const { return bakedShadow; }
     // The orthographic box the baked map sees (65535 units wide, 0.1 to 35000 deep) and the step from clip
     // space to shadow-map texture coordinates (v down).
@@ -313,6 +316,8 @@ public:
     // A depth texture "ShadowMap" of the given side, with six faces when it is a cube. False without a
     // device or when the GPU refuses it.
     bool CreateShadowMap(Texture& texture, bool cube, float size);
+    // A flat depth map of any width and height, as the fitted baked map needs.
+    bool CreateShadowMap(Texture& texture, float width, float height);
 
     // Records the frame into the list: render queues, per-frame constants, shadow maps of the lights,
     // the G-buffer, scene depth, deferred lighting and emissive light, forward items, particles, the final
@@ -380,6 +385,14 @@ public:
     bool IsMaterialTracking() const { return materialTracking; }
 
 private:
+    // The baked map's view: the sun placed 10000 units against its direction.
+    static CommonUtilities::Matrix4x4<float> BakedShadowView(const Light& sun);
+    // Fits the baked map to the queued shadow casters seen from the sun (a new texture when the size
+    // changes): `view` gets the sun's view and `regionTransform` the step from the grid's clip space to
+    // the map's. False when the map of the new size cannot be made.
+    bool FitBakedShadowMap(const Light& sun, CommonUtilities::Matrix4x4<float>& view,
+                           CommonUtilities::Matrix4x4<float>& regionTransform);
+
     GraphicsEngine();
     ~GraphicsEngine();
 

@@ -1,10 +1,13 @@
 // What a level changes in the frame: its static shadow map, baked once after loading, and its visuals
 // (skybox, environment cube map, colour-grading table and fog), set while it loads.
 #include "engine/core/Engine.h"
+#include "engine/core/Logging.h"
+#include "engine/render/BakedShadowRegion.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Light.h"
 #include "engine/render/RHIDevice.h"
+#include "engine/render/RenderFlag.h"
 #include "engine/render/ShaderStageFlags.h"
 #include "engine/render/Texture.h"
 
@@ -73,17 +76,8 @@ void GraphicsEngine::BakeShadows(const RenderList& renderList)
     list.ClearGBuffer(*gbuffer);
     list.ClearRenderTarget(*GetScreenTarget(ScreenTarget::PlayerSilhouette));
 
-    list.ClearDepth(*bakedShadowMap);
-    list.SetRenderTarget(nullptr, bakedShadowMap.get());
     // With the identity as camera the sort depth is each object's world z.
     BuildRenderQueues(Matrix(), renderList);
-    frameRecord = FrameBufferRecord();
-    frameRecord.chargeEffect = chargeEffect ? 1.0f : 0.0f;
-    lightRecord = LightBufferRecord();
-    list.ClearPipelineOverride();
-    list.SetPipelineOverride(GetPipelineState(BuiltInPipeline::BakedShadow),
-                             PipelineOverrideFlags::RasterizerState | PipelineOverrideFlags::PixelShader);
-
     const Light* sun = nullptr;
     for (const Light* light : frameLights)
     {
@@ -93,17 +87,26 @@ void GraphicsEngine::BakeShadows(const RenderList& renderList)
             break;
         }
     }
+    Matrix view;
+    Matrix regionTransform;
+    const bool fitted = sun != nullptr && FitBakedShadowMap(*sun, view, regionTransform);
+    const Matrix projection = BakedShadowProjection() * regionTransform;
+    list.ClearDepth(*bakedShadowMap);
+    list.SetRenderTarget(nullptr, bakedShadowMap.get());
+    frameRecord = FrameBufferRecord();
+    frameRecord.chargeEffect = chargeEffect ? 1.0f : 0.0f;
+    lightRecord = LightBufferRecord();
+    list.ClearPipelineOverride();
+    list.SetPipelineOverride(GetPipelineState(BuiltInPipeline::BakedShadow),
+                             PipelineOverrideFlags::RasterizerState | PipelineOverrideFlags::PixelShader);
+
     if (sun != nullptr)
     {
         LightData data;
         sun->GetLightData(data);
-        const CommonUtilities::Vector3<float> direction(data.direction[0], data.direction[1],
-                                                        data.direction[2]);
-        const CommonUtilities::Vector3<float> position = direction * -BakedLightDistance;
-        Matrix lightFrame = sun->GetTransform();
-        lightFrame.SetPosition(position);
-        const Matrix view = lightFrame.GetFastInverse();
-        const Matrix projection = BakedShadowProjection();
+        const CommonUtilities::Vector3<float> position =
+            CommonUtilities::Vector3<float>(data.direction[0], data.direction[1], data.direction[2]) *
+            -BakedLightDistance;
         bakedShadow.shadowMatrix = view * projection * ShadowTextureSpace();
         for (int i = 0; i < 3; ++i)
         {
@@ -113,7 +116,7 @@ void GraphicsEngine::BakeShadows(const RenderList& renderList)
         bakedShadow.virtualLightPosition[0] = position.x;
         bakedShadow.virtualLightPosition[1] = position.y;
         bakedShadow.virtualLightPosition[2] = position.z;
-        if (frameLights.size() <= MaxFrameLights)
+        if (fitted && frameLights.size() <= MaxFrameLights)
         {
             frameRecord.view = view;
             frameRecord.projection = projection;
@@ -126,6 +129,64 @@ void GraphicsEngine::BakeShadows(const RenderList& renderList)
     }
     list.Finish();
     device->ExecuteCommandList(list);
+}
+
+Matrix GraphicsEngine::BakedShadowView(const Light& sun)
+{
+    LightData data;
+    sun.GetLightData(data);
+    const CommonUtilities::Vector3<float> direction(data.direction[0], data.direction[1], data.direction[2]);
+    Matrix lightFrame = sun.GetTransform();
+    lightFrame.SetPosition(direction * -BakedLightDistance);
+    return lightFrame.GetFastInverse();
+}
+
+bool GraphicsEngine::FitBakedShadowMap(const Light& sun, Matrix& view, Matrix& regionTransform)
+{
+    view = BakedShadowView(sun);
+    const Matrix worldToClip = view * BakedShadowProjection();
+    BakedShadowRegion region(BakedShadowGridSize);
+    for (const auto& [queue, count] :
+         {std::pair(&forwardQueue, forwardCount), std::pair(&deferredQueue, deferredCount)})
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const RenderItem& item = (*queue)[i];
+            if ((item.renderFlags & RenderFlag::IgnoreShadowPass) != 0 || item.mesh == nullptr)
+            {
+                continue;
+            }
+            if (item.skinned)
+            {
+                region.IncludeEverything();  // its pose moves the vertices beyond the mesh's bounds
+                continue;
+            }
+            if (item.instanceTransforms.empty())
+            {
+                region.Include(item.mesh->bounds, item.worldTransform * worldToClip);
+            }
+            for (const Matrix& instance : item.instanceTransforms)
+            {
+                region.Include(item.mesh->bounds, instance * worldToClip);
+            }
+        }
+    }
+    // Without casters one texel of far depth stands for the whole grid.
+    const float width = region.IsEmpty() ? 1.0f : static_cast<float>(region.Width());
+    const float height = region.IsEmpty() ? 1.0f : static_cast<float>(region.Height());
+    if (bakedShadowMap->viewport.width != width || bakedShadowMap->viewport.height != height)
+    {
+        auto fitted = std::make_shared<Texture>();
+        if (!CreateShadowMap(*fitted, width, height))
+        {
+            // The old map cannot hold this fit: it is cleared and the level runs without baked shadows.
+            KIV_LOG_ERROR("The baked shadow map of {} x {} texels could not be made", width, height);
+            return false;
+        }
+        bakedShadowMap = std::move(fitted);
+    }
+    regionTransform = region.ClipToRegion();
+    return true;
 }
 
 void GraphicsEngine::SetLevelTexture(const std::filesystem::path& path, std::shared_ptr<Texture>& slot)

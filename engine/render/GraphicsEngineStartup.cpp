@@ -295,8 +295,10 @@ bool GraphicsEngine::StartRenderer()
     {
         return false;
     }
+    // One texel of far depth until a level is baked: the bake sizes the map to the level's casters, and a
+    // map of the whole grid (256 MB) would cost start-up a quarter of a second to make for nothing.
     bakedShadowMap = std::make_shared<Texture>();
-    if (!CreateShadowMap(*bakedShadowMap, false, 8192.0f))
+    if (!CreateShadowMap(*bakedShadowMap, 1.0f, 1.0f))
     {
         return false;
     }

@@ -163,12 +163,16 @@ bool RHIDevice::CreateSwapChainAndTargets(std::uint32_t swapWidth, std::uint32_t
     std::uint32_t height = 0;
     GetClientSize(width, height);
     backBuffer.viewport = Texture::Viewport::Covering(static_cast<float>(width), static_cast<float>(height));
+    std::shared_ptr<Kiv::Gpu::Texture> buffer = swapChain->GetBuffer();
     std::shared_ptr<RenderTargetView> view;
-    if (device->CreateRenderTargetView(swapChain->GetBuffer(), nullptr, &view) != Result::Ok)
+    if (device->CreateRenderTargetView(buffer, nullptr, &view) != Result::Ok)
     {
         return false;
     }
     view->SetDebugName("BackBuffer RTV");
+    // Held as after a resize: the engine reads the back buffer's resource to tell a resize to the size it
+    // already has, which the window placed over its display reports in the first frame.
+    backBuffer.resource = std::move(buffer);
     backBuffer.renderTargetView = std::move(view);
     return CreateDepthBuffer(width, height, depthBuffer);
 }

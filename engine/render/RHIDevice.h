@@ -109,6 +109,9 @@ public:
     // A square depth map (a cube of six faces when asked) with a depth view over all of it and a
     // shader-resource view of its depth.
     bool CreateShadowMapTexture(std::string_view name, float size, Texture& texture, bool cube);
+    // The same at any width and height (a cube's faces must be square).
+    bool CreateShadowMapTexture(std::string_view name, float width, float height, Texture& texture,
+                                bool cube = false);
     bool CreateGBuffer(std::string_view name, std::uint32_t width, std::uint32_t height, GBuffer& gbuffer);
     void RegisterGBuffer(std::string_view name, GBuffer* gbuffer, float widthScale, float heightScale);
     // Multiplies the scales of the screen textures and of the registered G-buffer; they take the new size at

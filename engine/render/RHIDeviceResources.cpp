@@ -184,17 +184,22 @@ bool RHIDevice::CreateTextureFromDDS(std::string_view name, const std::uint8_t* 
 
 bool RHIDevice::CreateShadowMapTexture(std::string_view name, float size, Texture& texture, bool cube)
 {
+    return CreateShadowMapTexture(name, size, size, texture, cube);
+}
+
+bool RHIDevice::CreateShadowMapTexture(std::string_view name, float width, float height, Texture& texture,
+                                       bool cube)
+{
     if (!RenderPrecondition(!name.empty(), "RHIDevice::CreateShadowMapTexture without a name") ||
         device == nullptr)
     {
         return false;
     }
     TextureDesc desc;
-    if (!TruncatedSize(size, desc.width))
+    if (!TruncatedSize(width, desc.width) || !TruncatedSize(height, desc.height))
     {
         return false;
     }
-    desc.height = desc.width;
     desc.arraySize = cube ? 6 : 1;
     desc.format = Format::R24G8_Typeless;
     desc.bindFlags = Kiv::Gpu::BindFlags::DepthStencil | Kiv::Gpu::BindFlags::ShaderResource;
@@ -232,7 +237,7 @@ bool RHIDevice::CreateShadowMapTexture(std::string_view name, float size, Textur
     }
     readView->SetDebugName(DebugName(name, "_SRV"));
     texture.shaderResourceView = std::move(readView);
-    texture.viewport = Texture::Viewport::Covering(size, size);
+    texture.viewport = Texture::Viewport::Covering(width, height);
     return true;
 }
 

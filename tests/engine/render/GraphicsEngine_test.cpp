@@ -55,6 +55,15 @@ TEST_F(GraphicsEngineTest, ClientSizeAndBackBufferFollowTheWindow)
     EXPECT_EQ(size.width, static_cast<std::uint32_t>(display.w));
     EXPECT_EQ(size.height, static_cast<std::uint32_t>(display.h));
     EXPECT_EQ(graphics.GetBackBuffer().viewport.width, static_cast<float>(display.w));
+    // The resize the placement reports in the first frame makes no target again.
+    {
+        const Kiv::Gpu::Texture* placed = graphics.GetBackBuffer().resource.get();
+        const Kiv::Gpu::Texture* hdr = graphics.GetScreenTarget(ScreenTarget::Hdr)->resource.get();
+        ASSERT_NE(placed, nullptr);
+        graphics.Resize();
+        EXPECT_EQ(graphics.GetBackBuffer().resource.get(), placed);
+        EXPECT_EQ(graphics.GetScreenTarget(ScreenTarget::Hdr)->resource.get(), hdr);
+    }
 
     SDL_SetWindowSize(window->GetHandle(), 200, 120);
     graphics.Resize();
