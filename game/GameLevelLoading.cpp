@@ -1,4 +1,6 @@
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "engine/assets/AssetRoots.h"
@@ -210,8 +212,24 @@ void Game::StartLevelLoad()
     // frames on a fast and on a slow machine and scripted input meets the level at the same moment.
     if (Kiv::Engine::GetInstance().GetFixedFrameTime() > 0.0f)
     {
-        levelThread.join();
+        HoldFrameForLoad();
     }
+}
+
+void Game::HoldFrameForLoad()
+{
+    // A closed window is not kept waiting: the frame lets go of the load, and the next frame ends the
+    // level, which stops the load at its next check.
+    Kiv::Engine& engine = Kiv::Engine::GetInstance();
+    while (!loaderFinished.load())
+    {
+        if (engine.IsQuitPending())
+        {
+            return;
+        }
+        std::this_thread::sleep_for(LoadHoldPoll);
+    }
+    levelThread.join();
 }
 
 LevelLoadRequest Game::TakeLoadRequest()
@@ -314,6 +332,12 @@ void Game::LoadLevel(const LevelLoadRequest& request)
         physics->SetActiveScene(levelName);
     }
     Levels().LoadCurrentLevel(scene.get(), &cancelLoading);
+    if (LevelLoader::IsCancelled(&cancelLoading))
+    {
+        // The game is closing: what was spawned goes with the scene, and the level never runs.
+        KIV_LOG_INFO("Loading level {} stopped: the game is closing", levelName);
+        return;
+    }
 
     // 3-7: progress of the level, and the interface's counters.
     auto* checkpoints = Service<Kiv::CheckpointManager>();

@@ -34,15 +34,17 @@ public:
 
     bool IsRunning() const { return running.load(); }
 
-    // Joins the level thread (a join from the level thread itself throws the resource-deadlock system
-    // error and changes nothing), clears the running flag, deletes the scene, asks the engine to stop and
-    // shuts the model importer down.
+    // Sets the cancel flag, so that a running load stops early, and joins the level thread (a join from the
+    // level thread itself throws the resource-deadlock system error and changes nothing), clears the running
+    // flag, deletes the scene, asks the engine to stop and shuts the model importer down.
     void Quit();
 
 protected:
     std::thread levelThread;
     std::atomic<bool> running{false};
     std::unique_ptr<Scene, SceneDeleter> scene;
+    // Handed to the level loader, which stops reading and spawning once it is set; set by Quit only, and
+    // reached atomically on both sides (LevelLoader::IsCancelled).
     bool cancelLoading = false;
 };
 }  // namespace Kiv

@@ -292,11 +292,6 @@ void ForEachProperty(const Value& properties, Visit&& visit)
     }
 }
 
-bool IsSet(const bool* cancel)
-{
-    return cancel != nullptr && *cancel;
-}
-
 // A text actor's world labels: one per component object holding a "Text" string, at the actor's position,
 // at half size. Only while the debug-text service is there.
 void AddTextLabels(const Value* components, const CommonUtilities::Matrix4x4<float>& transform)
@@ -859,7 +854,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
         return {};
     }
     const Value* actors = FindArray(document, "Actors");
-    if (actors == nullptr || IsSet(cancel))
+    if (actors == nullptr || LevelLoader::IsCancelled(cancel))
     {
         return {};
     }
@@ -869,7 +864,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
     result.reserve(actors->Size());
     for (const Value& entry : actors->GetArray())
     {
-        if (IsSet(cancel))
+        if (LevelLoader::IsCancelled(cancel))
         {
             break;
         }

@@ -108,7 +108,7 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
     const std::string navigationMesh = GetNavigationMeshPath();
     std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(levelFile, cancel);
     LevelLoader::Get().SpawnLevelActors(records, scene, cancel);
-    if (cancel == nullptr || !*cancel)
+    if (!LevelLoader::IsCancelled(cancel))
     {
         if (auto* provider = ServiceRegistry::Get<SceneProvider>())
         {
@@ -119,7 +119,7 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
         if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded() && graph != nullptr)
         {
             graph->Build(navigation);
-            if (cancel == nullptr || !*cancel)
+            if (!LevelLoader::IsCancelled(cancel))
             {
                 if (Actor* actor = ::CreateNavMeshActor(*graph, {0.0f, 0.0f, 0.0f}, scene))
                 {

@@ -26,11 +26,6 @@ namespace
 {
 using Vec3 = CommonUtilities::Vector3<float>;
 
-bool Cancelled(const bool* cancel)
-{
-    return cancel != nullptr && *cancel;
-}
-
 // Characters and pickups are drawn without the dithering their materials may do.
 void TurnDitheringOff(Actor& actor)
 {
@@ -204,7 +199,7 @@ void AddComponent(Actor& actor, const ComponentRecord& record, BoxBounds& levelB
 
 bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel)
 {
-    if (records.empty() || Cancelled(cancel) || scene == nullptr)
+    if (records.empty() || LevelLoader::IsCancelled(cancel) || scene == nullptr)
     {
         return false;
     }
@@ -217,7 +212,7 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
 
     for (const ActorRecord& record : records)
     {
-        if (Cancelled(cancel))
+        if (LevelLoader::IsCancelled(cancel))
         {
             return false;
         }
@@ -243,13 +238,13 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
         {
             hooks.applyTagRules(*actor);
         }
-        if (Cancelled(cancel))
+        if (LevelLoader::IsCancelled(cancel))
         {
             return drop();
         }
         for (const std::shared_ptr<ComponentRecord>& component : record.components)
         {
-            if (Cancelled(cancel))
+            if (LevelLoader::IsCancelled(cancel))
             {
                 return drop();
             }
@@ -259,7 +254,7 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
             }
         }
         scene->AddActor(actor.release());
-        if (Cancelled(cancel))
+        if (LevelLoader::IsCancelled(cancel))
         {
             return false;
         }
