@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
+#include "engine/world/level/LoadCancel.h"
 #include "engine/world/physics/GeometryLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/Game.h"
@@ -61,6 +64,14 @@ void MoveActorTo(Actor& actor, const CommonUtilities::Matrix4x4<float>& transfor
     {
         controller->SetFootPosition(transform.GetPosition());
     }
+}
+
+// The window system sent a quit (a closed window, a termination signal) that the next frame takes: the
+// event stays queued for it.
+bool WindowSystemQuitPending()
+{
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }
 
 template <typename Event>
@@ -220,10 +231,10 @@ void Game::HoldFrameForLoad()
 {
     // A closed window is not kept waiting: the frame lets go of the load, and the next frame ends the
     // level, which stops the load at its next check.
-    Kiv::Engine& engine = Kiv::Engine::GetInstance();
+    const Kiv::Engine& engine = Kiv::Engine::GetInstance();
     while (!loaderFinished.load())
     {
-        if (engine.IsQuitPending())
+        if (engine.IsQuitRequested() || WindowSystemQuitPending())
         {
             return;
         }
@@ -332,7 +343,7 @@ void Game::LoadLevel(const LevelLoadRequest& request)
         physics->SetActiveScene(levelName);
     }
     Levels().LoadCurrentLevel(scene.get(), &cancelLoading);
-    if (LevelLoader::IsCancelled(&cancelLoading))
+    if (Kiv::IsLoadCancelled(&cancelLoading))
     {
         // The game is closing: what was spawned goes with the scene, and the level never runs.
         KIV_LOG_INFO("Loading level {} stopped: the game is closing", levelName);

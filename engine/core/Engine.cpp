@@ -442,16 +442,6 @@ void Engine::HandleEvent(const SDL_Event& event)
     }
 }
 
-bool Engine::IsQuitPending()
-{
-    if (quitRequested)
-    {
-        return true;
-    }
-    SDL_PumpEvents();
-    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
-}
-
 void Engine::OnResize(std::int32_t width, std::int32_t height)
 {
     Event::Dispatch(Event::WindowResized{width, height});

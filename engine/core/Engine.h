@@ -51,9 +51,6 @@ public:
 
     void RequestQuit() { quitRequested = true; }
     bool IsQuitRequested() const { return quitRequested; }
-    // Main thread, mid-frame: whether this frame will end the loop, or the window system has sent a quit
-    // (a closed window, a termination signal) that the next frame takes. Events stay queued for that frame.
-    bool IsQuitPending();
     bool IsRunning() const { return isRunning; }
     bool IsResizePending() const { return resizePending; }
     bool IsDebugMouseVisible() const { return debugMouseVisible; }

@@ -34,17 +34,15 @@ public:
 
     bool IsRunning() const { return running.load(); }
 
-    // Sets the cancel flag, so that a running load stops early, and joins the level thread (a join from the
-    // level thread itself throws the resource-deadlock system error and changes nothing), clears the running
-    // flag, deletes the scene, asks the engine to stop and shuts the model importer down.
+    // Sets the cancel flag (a running load stops early) and joins the level thread (from the level thread
+    // itself: the resource-deadlock system error, nothing changed), clears the running flag, deletes the
+    // scene, asks the engine to stop and shuts the model importer down.
     void Quit();
 
 protected:
     std::thread levelThread;
     std::atomic<bool> running{false};
     std::unique_ptr<Scene, SceneDeleter> scene;
-    // Handed to the level loader, which stops reading and spawning once it is set; set by Quit only, and
-    // reached atomically on both sides (LevelLoader::IsCancelled).
-    bool cancelLoading = false;
+    bool cancelLoading = false;  // set by Quit, read atomically on both sides (Kiv::IsLoadCancelled)
 };
 }  // namespace Kiv

@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -27,14 +26,6 @@ public:
     // Reads "Configuration/Levels.json" from the asset root. False, with nothing changed, when the file is
     // missing, unreadable, not a JSON object, or lacks a "Levels" array or an unsigned "DebugStartIndex".
     bool LoadLevelList();
-
-    // Whether the cancel flag is set (a null flag never is). The main thread sets it while the loading thread
-    // reads it, so it is read atomically.
-    static bool IsCancelled(const bool* cancel)
-    {
-        return cancel != nullptr &&
-               std::atomic_ref<bool>(const_cast<bool&>(*cancel)).load(std::memory_order_relaxed);
-    }
 
     // The level's actors in file order; empty when the file cannot be read, partial when the cancel flag
     // is found set (a null flag is never set). Text actors make their world labels while the file is read,

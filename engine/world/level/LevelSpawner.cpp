@@ -21,6 +21,7 @@
 #include "engine/world/level/AnimationGymRules.h"
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LoadCancel.h"
 
 namespace
 {
@@ -199,7 +200,7 @@ void AddComponent(Actor& actor, const ComponentRecord& record, BoxBounds& levelB
 
 bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel)
 {
-    if (records.empty() || LevelLoader::IsCancelled(cancel) || scene == nullptr)
+    if (records.empty() || Kiv::IsLoadCancelled(cancel) || scene == nullptr)
     {
         return false;
     }
@@ -212,7 +213,7 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
 
     for (const ActorRecord& record : records)
     {
-        if (LevelLoader::IsCancelled(cancel))
+        if (Kiv::IsLoadCancelled(cancel))
         {
             return false;
         }
@@ -238,13 +239,13 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
         {
             hooks.applyTagRules(*actor);
         }
-        if (LevelLoader::IsCancelled(cancel))
+        if (Kiv::IsLoadCancelled(cancel))
         {
             return drop();
         }
         for (const std::shared_ptr<ComponentRecord>& component : record.components)
         {
-            if (LevelLoader::IsCancelled(cancel))
+            if (Kiv::IsLoadCancelled(cancel))
             {
                 return drop();
             }
@@ -254,7 +255,7 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
             }
         }
         scene->AddActor(actor.release());
-        if (LevelLoader::IsCancelled(cancel))
+        if (Kiv::IsLoadCancelled(cancel))
         {
             return false;
         }
