@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -94,15 +95,45 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
     EXPECT_NE(log.find("(0) pStopEngine [Boolean] -- Value: false"), std::string::npos) << log;
 }
 
-// Start-up of the sanitizer build on a loaded machine can take minutes; a program that ends or hangs
-// without the text is cut off well inside the test's own time limit.
-constexpr std::chrono::seconds TextWaitLimit{600};
+// The CPU time the process has used so far, in clock ticks; -1 when it cannot be read.
+long long CpuTicks(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    // After the command name in parentheses: state, then ten fields before user and system time.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+    {
+        if (index == 14)
+        {
+            user = std::stoll(field);
+        }
+        else if (index == 15)
+        {
+            system = std::stoll(field);
+            return user + system;
+        }
+    }
+    return -1;
+}
 
-// Reads the program's output until it holds the text; false when the program ended without it or the time
-// is up.
+// A sanitizer build on a loaded machine can take many minutes to reach a line (seconds a frame), so the
+// wait is not cut off by the clock while the program still works: it gives up when the program ended, or
+// used no CPU time for StallLimit (hung), or after WaitLimit in all, inside the test's own time limit.
+constexpr std::chrono::seconds StallLimit{120};
+constexpr std::chrono::minutes WaitLimit{25};
+
+// Reads the program's output until it holds the text; false when the program ended, stalled or took too
+// long without it.
 bool WaitForText(pid_t pid, const fs::path& path, const std::string& text)
 {
-    const auto end = std::chrono::steady_clock::now() + TextWaitLimit;
+    const auto start = std::chrono::steady_clock::now();
+    auto lastProgress = start;
+    long long lastTicks = -1;
     while (true)
     {
         // Whether the program ended is asked before the output is read: its last lines are then seen too.
@@ -115,7 +146,13 @@ bool WaitForText(pid_t pid, const fs::path& path, const std::string& text)
         {
             return true;
         }
-        if (ended || std::chrono::steady_clock::now() >= end)
+        const auto now = std::chrono::steady_clock::now();
+        if (const long long ticks = CpuTicks(pid); ticks != lastTicks)
+        {
+            lastTicks = ticks;
+            lastProgress = now;
+        }
+        if (ended || now - lastProgress >= StallLimit || now - start >= WaitLimit)
         {
             return false;
         }
