@@ -67,16 +67,17 @@ if(KIV_BUILD_TESTS)
 endif()
 
 
-# kiv_test(<name> [PER_CASE] SOURCES ... LIBS ... LABELS <label>)
+# kiv_test(<name> [PER_CASE [TIMEOUT <seconds>]] SOURCES ... LIBS ... LABELS <label>)
 # One GoogleTest executable, run by CTest as one test carrying the label. A process per test case cost
 # about two CPU-seconds of sanitizer start-up and exit each, most of a cold CI run; tests that need a fresh
 # process start one themselves. PER_CASE runs every test case in a process of its own instead, for
-# executables whose cases drive the process-wide renderer and cannot yet share one process. The executable
+# executables whose cases drive the process-wide renderer and cannot yet share one process; each case has 300
+# seconds unless TIMEOUT says otherwise. The executable
 # gets SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null, EGL_PLATFORM=surfaceless,
 # KIV_SOURCE_DIR (the repository) and KIV_BIN_DIR (<build>/bin) unless the environment sets them.
 # Under ThreadSanitizer only tests labelled "threading" are built.
 function(kiv_test name)
-  cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(KIV_TSAN AND NOT "threading" IN_LIST ARG_LABELS)
     return()
   endif()
@@ -102,10 +103,14 @@ function(kiv_test name)
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   if(ARG_PER_CASE)
+    set(case_timeout 300)
+    if(ARG_TIMEOUT)
+      set(case_timeout ${ARG_TIMEOUT})
+    endif()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${case_timeout})
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1500)

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,8 @@ public:
     static constexpr std::size_t MaxFrameLights = 8;
     // The sun follows the player this far behind along its own direction.
     static constexpr float SunDistance = 5000.0f;
+    // How often a frame held for a load (fixed frame time) looks for the load's end or a closed window.
+    static constexpr std::chrono::milliseconds LoadHoldPoll{5};
 
     Game();
     ~Game() override;
@@ -151,6 +154,8 @@ private:
     // The engine's video service plays a video now.
     static bool VideoPlaying();
     void StartLevelLoad();
+    // Main thread: waits for the load just started, unless the window system asks to quit meanwhile.
+    void HoldFrameForLoad();
     LevelLoadRequest TakeLoadRequest();
     void RunLoader(const LevelLoadRequest& request);
     // Main thread: joins a finished or running loader and completes its load.

@@ -1,4 +1,8 @@
+#include <SDL.h>
+
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "engine/assets/AssetRoots.h"
@@ -24,6 +28,7 @@
 #include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
+#include "engine/world/level/LoadCancel.h"
 #include "engine/world/physics/GeometryLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/Game.h"
@@ -59,6 +64,14 @@ void MoveActorTo(Actor& actor, const CommonUtilities::Matrix4x4<float>& transfor
     {
         controller->SetFootPosition(transform.GetPosition());
     }
+}
+
+// The window system sent a quit (a closed window, a termination signal) that the next frame takes: the
+// event stays queued for it.
+bool WindowSystemQuitPending()
+{
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }
 
 template <typename Event>
@@ -210,8 +223,24 @@ void Game::StartLevelLoad()
     // frames on a fast and on a slow machine and scripted input meets the level at the same moment.
     if (Kiv::Engine::GetInstance().GetFixedFrameTime() > 0.0f)
     {
-        levelThread.join();
+        HoldFrameForLoad();
     }
+}
+
+void Game::HoldFrameForLoad()
+{
+    // A closed window is not kept waiting: the frame lets go of the load, and the next frame ends the
+    // level, which stops the load at its next check.
+    const Kiv::Engine& engine = Kiv::Engine::GetInstance();
+    while (!loaderFinished.load())
+    {
+        if (engine.IsQuitRequested() || WindowSystemQuitPending())
+        {
+            return;
+        }
+        std::this_thread::sleep_for(LoadHoldPoll);
+    }
+    levelThread.join();
 }
 
 LevelLoadRequest Game::TakeLoadRequest()
@@ -314,6 +343,12 @@ void Game::LoadLevel(const LevelLoadRequest& request)
         physics->SetActiveScene(levelName);
     }
     Levels().LoadCurrentLevel(scene.get(), &cancelLoading);
+    if (Kiv::IsLoadCancelled(&cancelLoading))
+    {
+        // The game is closing: what was spawned goes with the scene, and the level never runs.
+        KIV_LOG_INFO("Loading level {} stopped: the game is closing", levelName);
+        return;
+    }
 
     // 3-7: progress of the level, and the interface's counters.
     auto* checkpoints = Service<Kiv::CheckpointManager>();

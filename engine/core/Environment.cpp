@@ -1,5 +1,8 @@
 #include "engine/core/Environment.h"
 
+#include <atomic>
+#include <thread>
+
 #include "engine/assets/ModelImporter.h"
 #include "engine/core/Engine.h"
 
@@ -13,7 +16,14 @@ void Environment::Quit()
 {
     if (levelThread.joinable())
     {
-        levelThread.join();  // throws std::system_error(resource_deadlock_would_occur) from the level thread
+        // A load still running stops at its next check instead of building a level nobody will see; from the
+        // level thread itself the join below throws (std::system_error, resource_deadlock_would_occur) and
+        // nothing changes.
+        if (levelThread.get_id() != std::this_thread::get_id())
+        {
+            std::atomic_ref<bool>(cancelLoading).store(true, std::memory_order_relaxed);
+        }
+        levelThread.join();
     }
     running.exchange(false);
     scene.reset();

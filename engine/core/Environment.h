@@ -34,15 +34,15 @@ public:
 
     bool IsRunning() const { return running.load(); }
 
-    // Joins the level thread (a join from the level thread itself throws the resource-deadlock system
-    // error and changes nothing), clears the running flag, deletes the scene, asks the engine to stop and
-    // shuts the model importer down.
+    // Sets the cancel flag (a running load stops early) and joins the level thread (from the level thread
+    // itself: the resource-deadlock system error, nothing changed), clears the running flag, deletes the
+    // scene, asks the engine to stop and shuts the model importer down.
     void Quit();
 
 protected:
     std::thread levelThread;
     std::atomic<bool> running{false};
     std::unique_ptr<Scene, SceneDeleter> scene;
-    bool cancelLoading = false;
+    bool cancelLoading = false;  // set by Quit, read atomically on both sides (Kiv::IsLoadCancelled)
 };
 }  // namespace Kiv

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -93,21 +95,69 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
     EXPECT_NE(log.find("(0) pStopEngine [Boolean] -- Value: false"), std::string::npos) << log;
 }
 
-// Reads the file until it holds the text or the time is up.
-bool WaitForText(const fs::path& path, const std::string& text, std::chrono::seconds limit)
+// The CPU time the process has used so far, in clock ticks; -1 when it cannot be read.
+long long CpuTicks(pid_t pid)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end)
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    // After the command name in parentheses: state, then ten fields before user and system time.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index)
     {
+        if (index == 14)
+        {
+            user = std::stoll(field);
+        }
+        else if (index == 15)
+        {
+            system = std::stoll(field);
+            return user + system;
+        }
+    }
+    return -1;
+}
+
+// A sanitizer build on a loaded machine can take many minutes to reach a line (seconds a frame), so the
+// wait is not cut off by the clock while the program still works: it gives up when the program ended, or
+// used no CPU time for StallLimit (hung), or after WaitLimit in all, inside the test's own time limit.
+constexpr std::chrono::seconds StallLimit{120};
+constexpr std::chrono::minutes WaitLimit{25};
+
+// Reads the program's output until it holds the text; false when the program ended, stalled or took too
+// long without it.
+bool WaitForText(pid_t pid, const fs::path& path, const std::string& text)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto lastProgress = start;
+    long long lastTicks = -1;
+    while (true)
+    {
+        // Whether the program ended is asked before the output is read: its last lines are then seen too.
+        siginfo_t info{};
+        const bool ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                           info.si_pid == pid;
         std::ifstream file(path);
         const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (content.find(text) != std::string::npos)
         {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto now = std::chrono::steady_clock::now();
+        if (const long long ticks = CpuTicks(pid); ticks != lastTicks)
+        {
+            lastTicks = ticks;
+            lastProgress = now;
+        }
+        if (ended || now - lastProgress >= StallLimit || now - start >= WaitLimit)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
 }
 
 // SDL turns a termination request into the same quit event a closed window sends: the frame ends and
@@ -115,14 +165,13 @@ bool WaitForText(const fs::path& path, const std::string& text, std::chrono::sec
 TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
 {
     bool started = false;
-    const ProgramRun run =
-        RunProgram(BinDir() / "pellow", {}, Headless, Scratch("quit-event"),
-                   [&](pid_t pid, const fs::path& output)
-                   {
-                       started = WaitForText(output, "Engine started", std::chrono::seconds(240));
-                       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                       kill(pid, SIGTERM);
-                   });
+    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, Headless, Scratch("quit-event"),
+                                      [&](pid_t pid, const fs::path& output)
+                                      {
+                                          started = WaitForText(pid, output, "Engine started");
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                          kill(pid, SIGTERM);
+                                      });
     EXPECT_TRUE(started) << run.standardOutput;
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;
@@ -130,10 +179,10 @@ TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
 }
 
 // Closing the window (SDL turns a termination request into the same quit event) while a level's scripts play
-// or while a level loads ends the level before the program: the loader joined, the scripts' workers stopped
-// with their scene. A worker left running would post to the script runtime after the exit destroyed it,
-// which the sanitizers report (exit 134). Each run closes at a time drawn from its own stretch, so repeated
-// runs try the whole span; the time is named when a run fails.
+// or while a level loads ends the level before the program: the loader stopped and joined, the scripts'
+// workers stopped with their scene. A worker left running would post to the script runtime after the exit
+// destroyed it, which the sanitizers report (exit 134). Each run closes at a time drawn from its own stretch,
+// so repeated runs try the whole span; the time is named when a run fails.
 struct CloseCase
 {
     std::string name;
@@ -143,6 +192,7 @@ struct CloseCase
     int earliestMs;       // the close comes this long after it, up to latestMs
     int latestMs;
     std::optional<bool> levelRuns;  // whether lv02 gets to run before the close (unset: either)
+    bool loadStopped = false;       // the close stops lv02's load on the loading thread
 };
 
 void CloseAndExpectACleanEnd(const CloseCase& c)
@@ -150,49 +200,49 @@ void CloseAndExpectACleanEnd(const CloseCase& c)
     static std::mt19937 random(std::random_device{}());
     const int closeMs = std::uniform_int_distribution<int>(c.earliestMs, c.latestMs)(random);
     const std::string name =
-        c.name + " closed " + std::to_string(closeMs) + " ms after \"" + c.waitFor + "\"";
+        c.name + " closed " + std::to_string(closeMs) + " ms after \"" + c.waitFor + "\"\n";
     bool seen = false;
     const ProgramRun run =
         RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels" / c.level).string()},
                    c.environment, Scratch("close-" + c.name),
                    [&](pid_t pid, const fs::path& output)
                    {
-                       seen = WaitForText(output, c.waitFor, std::chrono::seconds(240));
+                       seen = WaitForText(pid, output, c.waitFor);
                        std::this_thread::sleep_for(std::chrono::milliseconds(closeMs));
                        kill(pid, SIGTERM);
                    });
-    EXPECT_TRUE(seen) << name << run.standardOutput;
-    EXPECT_EQ(run.exitCode, 0) << name << run.standardOutput << run.standardError;
-    EXPECT_NE(run.standardOutput.find("Game started in level " + c.level), std::string::npos) << name;
+    const std::string& log = run.standardOutput;
+    EXPECT_TRUE(seen) << name << log;
+    EXPECT_EQ(run.exitCode, 0) << name << log << run.standardError;
+    EXPECT_NE(log.find("Game started in level " + c.level), std::string::npos) << name;
     if (c.levelRuns.has_value())
     {
-        EXPECT_EQ(run.standardOutput.find("Level lv02 running") != std::string::npos, *c.levelRuns)
-            << name << run.standardOutput;
+        EXPECT_EQ(log.find("Level lv02 running") != std::string::npos, *c.levelRuns) << name << log;
     }
-    EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << name;
+    EXPECT_EQ(log.find("Loading level lv02 stopped: the game is closing") != std::string::npos, c.loadStopped)
+        << name << log;
+    EXPECT_NE(log.find("Frame loop ended after"), std::string::npos) << name;
 }
 
-TEST(Game, ClosingTheWindowDuringALoadEndsTheLevelFirst)
+// The first level loads on the main thread during start-up, which logs the sounds just before it; the close
+// is taken by the first frame, after the load.
+TEST(Game, ClosingTheWindowDuringTheFirstLoadEndsTheLevelFirst)
 {
-    // In the hub, the player runs up the path, then across to the arch: the exit starts lv02's load on the
-    // loading thread. Frames of a tenth of a second, drawn small: the sanitizer build gets there sooner.
+    CloseAndExpectACleanEnd({"first-load", "lv02", Headless, "Sounds: ", 0, 0, std::nullopt, false});
+}
+
+// In the hub, the player runs up the path, then across to the arch: the exit starts lv02's load on the
+// loading thread. Frames of a tenth of a second, drawn small: the sanitizer build gets there sooner. The
+// fixed frame time holds the frame while the level loads, but not against a closed window: the close sent
+// just after the load began stops the load part-way (its log says so) and lv02 never runs.
+TEST(Game, ClosingTheWindowDuringALevelChangeStopsTheLoad)
+{
     const fs::path walkToTheExit = Scratch("close-walk") / "walk.txt";
     WriteFile(walkToTheExit, "3 key down W\n63 key down D\n");
-    const std::vector<CloseCase> cases = {
-        // Logged by start-up before the first level loads on the main thread.
-        {"first-load", "lv02", Headless, "Sounds: ", 0, 0, std::nullopt},
-        // The load that follows the hub's exit. The close is sent while lv02 loads; a fixed frame time holds
-        // the load inside its frame (for repeatable runs), so the close is seen once the load is done and
-        // whether lv02 got to run is not checked.
-        {"level-change", "lvhub",
-         With(With(With(Headless, "KIV_FIXED_FRAME_TIME=0.1"), "KIV_RENDER_SCALE=0.25"),
-              "KIV_INPUT_SCRIPT=" + walkToTheExit.string()),
-         "Loading level lv02", 0, 200, std::nullopt},
-    };
-    for (const CloseCase& c : cases)
-    {
-        CloseAndExpectACleanEnd(c);
-    }
+    CloseAndExpectACleanEnd({"level-change", "lvhub",
+                             With(With(With(Headless, "KIV_FIXED_FRAME_TIME=0.1"), "KIV_RENDER_SCALE=0.25"),
+                                  "KIV_INPUT_SCRIPT=" + walkToTheExit.string()),
+                             "Loading level lv02", 0, 100, false, true});
 }
 
 // The level's Timeline and Delay workers run from its start. One stretch of 2-7 s a case, each in a program
@@ -205,7 +255,7 @@ TEST_P(ClosingTheWindowWhileScriptsPlay, EndsTheLevelFirst)
 {
     const auto [earliest, latest] = GetParam();
     CloseAndExpectACleanEnd({"scripts-" + std::to_string(earliest), "lv02", Headless, "Level lv02 running",
-                             earliest, latest, true});
+                             earliest, latest, true, false});
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, ClosingTheWindowWhileScriptsPlay,

@@ -11,6 +11,7 @@
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelRecordArena.h"
+#include "engine/world/level/LoadCancel.h"
 #include "engine/world/level/ReadWholeFile.h"
 
 // Every member is type-checked: a member of another type than the format gives counts as absent, so the
@@ -290,11 +291,6 @@ void ForEachProperty(const Value& properties, Visit&& visit)
         }
         visit(Text(*name), value);
     }
-}
-
-bool IsSet(const bool* cancel)
-{
-    return cancel != nullptr && *cancel;
 }
 
 // A text actor's world labels: one per component object holding a "Text" string, at the actor's position,
@@ -859,7 +855,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
         return {};
     }
     const Value* actors = FindArray(document, "Actors");
-    if (actors == nullptr || IsSet(cancel))
+    if (actors == nullptr || Kiv::IsLoadCancelled(cancel))
     {
         return {};
     }
@@ -869,7 +865,7 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
     result.reserve(actors->Size());
     for (const Value& entry : actors->GetArray())
     {
-        if (IsSet(cancel))
+        if (Kiv::IsLoadCancelled(cancel))
         {
             break;
         }

@@ -15,6 +15,7 @@
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelVisuals.h"
+#include "engine/world/level/LoadCancel.h"
 #include "engine/world/level/NavMeshActor.h"
 #include "engine/world/level/ReadWholeFile.h"
 
@@ -108,7 +109,7 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
     const std::string navigationMesh = GetNavigationMeshPath();
     std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(levelFile, cancel);
     LevelLoader::Get().SpawnLevelActors(records, scene, cancel);
-    if (cancel == nullptr || !*cancel)
+    if (!Kiv::IsLoadCancelled(cancel))
     {
         if (auto* provider = ServiceRegistry::Get<SceneProvider>())
         {
@@ -119,7 +120,7 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
         if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded() && graph != nullptr)
         {
             graph->Build(navigation);
-            if (cancel == nullptr || !*cancel)
+            if (!Kiv::IsLoadCancelled(cancel))
             {
                 if (Actor* actor = ::CreateNavMeshActor(*graph, {0.0f, 0.0f, 0.0f}, scene))
                 {

@@ -21,15 +21,11 @@
 #include "engine/world/level/AnimationGymRules.h"
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LoadCancel.h"
 
 namespace
 {
 using Vec3 = CommonUtilities::Vector3<float>;
-
-bool Cancelled(const bool* cancel)
-{
-    return cancel != nullptr && *cancel;
-}
 
 // Characters and pickups are drawn without the dithering their materials may do.
 void TurnDitheringOff(Actor& actor)
@@ -204,7 +200,7 @@ void AddComponent(Actor& actor, const ComponentRecord& record, BoxBounds& levelB
 
 bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scene* scene, const bool* cancel)
 {
-    if (records.empty() || Cancelled(cancel) || scene == nullptr)
+    if (records.empty() || Kiv::IsLoadCancelled(cancel) || scene == nullptr)
     {
         return false;
     }
@@ -217,7 +213,7 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
 
     for (const ActorRecord& record : records)
     {
-        if (Cancelled(cancel))
+        if (Kiv::IsLoadCancelled(cancel))
         {
             return false;
         }
@@ -243,13 +239,13 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
         {
             hooks.applyTagRules(*actor);
         }
-        if (Cancelled(cancel))
+        if (Kiv::IsLoadCancelled(cancel))
         {
             return drop();
         }
         for (const std::shared_ptr<ComponentRecord>& component : record.components)
         {
-            if (Cancelled(cancel))
+            if (Kiv::IsLoadCancelled(cancel))
             {
                 return drop();
             }
@@ -259,7 +255,7 @@ bool LevelLoader::SpawnLevelActors(const std::vector<ActorRecord>& records, Scen
             }
         }
         scene->AddActor(actor.release());
-        if (Cancelled(cancel))
+        if (Kiv::IsLoadCancelled(cancel))
         {
             return false;
         }

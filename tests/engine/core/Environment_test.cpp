@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/Engine.h"
 
@@ -28,6 +31,8 @@ public:
         levelThread = std::thread(std::forward<F>(work));
     }
     void SetRunning(bool value) { running.exchange(value); }
+    // Read as the level loader reads it, while Quit may set it.
+    bool LoadCancelled() { return std::atomic_ref<bool>(cancelLoading).load(); }
 };
 
 TEST(Environment, QuitWithoutLevelThreadStopsTheEngine)
@@ -59,6 +64,33 @@ TEST(Environment, QuitJoinsTheLevelThread)
         });
     environment.Quit();
     EXPECT_TRUE(finished.load());
+}
+
+// A load still running when the game quits stops at its next look at the flag instead of finishing a level
+// that will never run: Quit returns without waiting for the rest of it.
+TEST(Environment, QuitStopsARunningLoadBeforeJoiningIt)
+{
+    TestEnvironment environment;
+    EXPECT_FALSE(environment.LoadCancelled());
+    std::atomic<bool> started{false};
+    bool stoppedEarly = false;
+    environment.StartLevelThread(
+        [&]
+        {
+            started = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!environment.LoadCancelled() && std::chrono::steady_clock::now() < end)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            stoppedEarly = environment.LoadCancelled();
+        });
+    while (!started.load())
+    {
+        std::this_thread::yield();
+    }
+    environment.Quit();
+    EXPECT_TRUE(stoppedEarly);
 }
 
 TEST(Environment, QuitFromTheLevelThreadThrowsResourceDeadlockAndChangesNothing)
@@ -94,6 +126,7 @@ TEST(Environment, QuitFromTheLevelThreadThrowsResourceDeadlockAndChangesNothing)
     }
     EXPECT_EQ(caught, std::errc::resource_deadlock_would_occur);
     EXPECT_TRUE(environment.IsRunning());
+    EXPECT_FALSE(environment.LoadCancelled());
     EXPECT_EQ(Kiv::Engine::GetInstance().IsQuitRequested(), quitBefore);
 }
 }  // namespace

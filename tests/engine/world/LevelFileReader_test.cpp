@@ -363,7 +363,7 @@ TEST_F(LevelFileTest, UnreadableFilesAndCancelGiveNoRecords)
     {
         EXPECT_TRUE(LevelLoader::Get().LoadLevelFile(path, nullptr).empty()) << path;
     }
-    const bool cancel = true;
+    bool cancel = true;
     EXPECT_TRUE(LevelLoader::Get().LoadLevelFile("Levels/cases/cases_Level.json", &cancel).empty());
     const bool go = false;
     EXPECT_EQ(LevelLoader::Get().LoadLevelFile("Levels/cases/cases_Level.json", &go).size(), records->size());

@@ -182,7 +182,7 @@ TEST_F(LevelManagerTest, LoadingPointsTheSceneProviderUnlessCancelled)
     manager.Init();
 
     Scene scene;
-    const bool cancelled = true;
+    bool cancelled = true;
     manager.LoadCurrentLevel(&scene, &cancelled);
     EXPECT_EQ(provider->scene, nullptr);
 
