@@ -217,7 +217,14 @@ bool CollectibleManager::AreChestCollectiblesTaken(Actor* chest) const
 unsigned CollectibleManager::GetCollectedCount(const std::string& levelName) const
 {
     const auto set = collectedSets.find(levelName);
-    return set != collectedSets.end() ? static_cast<unsigned>(set->second.count()) : 0u;
+    return set != collectedSets.end() ? ScrapCount(set->second) : 0u;
+}
+
+unsigned CollectibleManager::ScrapCount(const std::bitset<IdCount>& set)
+{
+    // The unlock's bit stays in the set so that a later visit hides it, but counting it would show one piece
+    // more taken than the level's total holds.
+    return static_cast<unsigned>(set.count()) - (set.test(GlideUnlockId) ? 1u : 0u);
 }
 
 int CollectibleManager::GetLevelTotal(const std::string& levelName) const
@@ -246,9 +253,10 @@ void CollectibleManager::AddCollected(const std::string& levelName, std::uint16_
     }
     set.set(id);
     ++collectedTotal;
-    KIV_LOG_INFO("Scrap collected in {}: {} of the level's {}, {} of the game's {}", levelName, set.count(),
+    const unsigned taken = ScrapCount(set);
+    KIV_LOG_INFO("Scrap collected in {}: {} of the level's {}, {} of the game's {}", levelName, taken,
                  GetLevelTotal(levelName), collectedTotal, collectibleTotal);
-    Event::Dispatch(RiveEvent::SetCollectedCollectibles{static_cast<std::uint16_t>(set.count())});
+    Event::Dispatch(RiveEvent::SetCollectedCollectibles{static_cast<std::uint16_t>(taken)});
     progress = ComputeProgress();
     Event::Dispatch(GameEvent::UpdateCollectibleProgress{progress});
 }

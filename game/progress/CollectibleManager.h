@@ -46,7 +46,8 @@ public:
     // A hidden, parked collectible actor with its trigger sphere and mesh; the caller hands it to a scene.
     static Actor* CreateCollectibleActor();
 
-    // Set bits of the level's set, the glide unlock included; 0 for a level never seen.
+    // The level's scrap taken: the set bits of its set less the glide unlock's, which is no scrap and which
+    // the level total leaves out; 0 for a level never seen.
     unsigned GetCollectedCount(const std::string& levelName) const;
     int GetLevelTotal(const std::string& levelName) const;
     void AddCollected(const std::string& levelName, std::uint16_t id);
@@ -70,6 +71,7 @@ public:
     float progress = 0.0f;
 
 private:
+    static unsigned ScrapCount(const std::bitset<IdCount>& set);
     static void CreateHeldCollectibles(const std::string& holderTag, int perHolder, ActorTable& table);
     static void Release(ActorTable& table, Actor* holder);
     float ComputeProgress() const;

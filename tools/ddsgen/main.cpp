@@ -1,11 +1,13 @@
-// Writes the engine's default sample textures (small uncompressed RGBA8 images and cube maps) and the
-// default colour-grading table under the asset root given as the first argument, and the engine font
-// ("Text/comic.json" with its atlas "Text/comic.dds") rendered from the TrueType font given as the second.
+// Writes the engine's default sample textures (small uncompressed RGBA8 images and cube maps), the default
+// colour-grading table and the cloud cards' texture under the asset root given as the first argument, and
+// the engine font ("Text/comic.json" with its atlas "Text/comic.dds") rendered from the TrueType font given
+// as the second.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "CloudCard.h"
 #include "DdsWriter.h"
 #include "FontAtlas.h"
 
@@ -116,6 +118,13 @@ int main(int argc, char** argv)
     if (!DdsWriter::WriteFile(lutPath, DdsWriter::Build(DdsWriter::Rgba8(256, 16), ColourGradingTable())))
     {
         std::fprintf(stderr, "ddsgen: cannot write %s\n", lutPath.c_str());
+        return 1;
+    }
+    const std::string cloudPath = root + "/Textures/T_Cloud_C.dds";
+    if (!DdsWriter::WriteFile(cloudPath, DdsWriter::Build(DdsWriter::Rgba8(CloudCard::Width, CloudCard::Height),
+                                                          CloudCard::Pixels())))
+    {
+        std::fprintf(stderr, "ddsgen: cannot write %s\n", cloudPath.c_str());
         return 1;
     }
     FontAtlas::Result font;

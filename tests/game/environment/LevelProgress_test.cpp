@@ -238,6 +238,8 @@ TEST_F(LevelProgress, TheGlideUnlockTakenReachesThePlayerOfTheNextLoad)
     Kiv::ServiceRegistry::Get<Kiv::CollectibleManager>()->AddCollected("lv02", 999);
     ASSERT_TRUE(LoadLv02());
     EXPECT_TRUE(glideUnlocked());
+    // The unlock is no scrap: the interface is told none of the level's was taken, not one of its total.
+    EXPECT_EQ(counters, Expected(CountFile("lv02"), 0, 0));
     Kiv::Event::Dispatch(GameEvent::StartGame{});
     ASSERT_TRUE(LoadLv02());
     EXPECT_FALSE(glideUnlocked()) << "a new game starts without it";

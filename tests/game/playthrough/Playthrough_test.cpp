@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -135,6 +136,18 @@ TEST(Playthrough, TheSampleGameFromTheSplashToQuitByInputAlone)
     EXPECT_EQ(Count(messages, "Level lv02 running"), 1u);
     EXPECT_EQ(Count(messages, "Level lvhub running"), 2u);
     EXPECT_EQ(Count(messages, "Ship reached"), 1u);
+    EXPECT_EQ(Count(messages, "Game won"), 1u) << "one win for the ship's four pieces";
+    // The hub entered again after the glide pick-up among its scrap: the HUD never counts more than exist.
+    for (const std::string& message : messages)
+    {
+        unsigned taken = 0;
+        unsigned total = 0;
+        if (std::sscanf(message.c_str(), "HUD: scrap %u of %u", &taken, &total) == 2)
+        {
+            EXPECT_LE(taken, total) << message;
+        }
+    }
+    EXPECT_EQ(Count(messages, "Video Outro started"), 1u);
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
 }
 

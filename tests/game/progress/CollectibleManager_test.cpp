@@ -275,12 +275,12 @@ TEST_F(CollectibleManagerTest, PickupsCountOnceAndRaiseTheCountThenTheProgress)
                                            {"collectibleProgress", 0.25f},
                                            {"collected", 1},
                                            {"collectibleProgress", 0.5f},
-                                           // The level's count includes the unlock taken before.
-                                           {"collected", 3},
+                                           // The unlock taken before is no scrap of the level.
+                                           {"collected", 2},
                                            {"collectibleProgress", 0.75f}}));
     EXPECT_EQ(manager.collectedTotal, 3);
     EXPECT_TRUE(manager.glideUnlocked);
-    EXPECT_EQ(manager.GetCollectedCount("lv02"), 3u);
+    EXPECT_EQ(manager.GetCollectedCount("lv02"), 2u) << "never more than the level total, which leaves it out";
     EXPECT_EQ(manager.GetCollectedCount("lvhub"), 1u);
     EXPECT_EQ(manager.GetCollectedCount("lv03"), 0u);
 }
