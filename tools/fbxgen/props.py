@@ -119,8 +119,8 @@ def checkpoint_post():
 
 # A cloud card's size: four times as wide as high, as its texture, and large enough to read as a bank of
 # clouds from the thousands of units its layer keeps it away from the player.
-CLOUD_WIDTH = 8000
-CLOUD_HEIGHT = 2000
+CLOUD_WIDTH = 6000
+CLOUD_HEIGHT = 1500
 
 
 def cloud_card(path):
