@@ -20,8 +20,8 @@ constexpr Puff Puffs[] = {
     {70, 90, 16},  {100, 80, 26}, {140, 66, 34}, {180, 74, 28}, {215, 88, 16}, {260, 84, 20},
     {300, 62, 40}, {322, 44, 22}, {345, 56, 30}, {385, 70, 32}, {425, 82, 22}, {460, 92, 14},
 };
-constexpr float Top = 22.0f;   // the highest puff's crown
-constexpr float Base = 100.0f; // where the flat underside is cut
+constexpr float Top = 22.0f;    // the highest puff's crown
+constexpr float Base = 100.0f;  // where the flat underside is cut
 constexpr float Softness = 6.0f;
 
 float SmoothStep(float edge0, float edge1, float x)
@@ -52,7 +52,8 @@ std::vector<std::uint8_t> Pixels()
             {
                 inside = std::max(inside, puff.radius - std::hypot(x - puff.x, y - puff.y));
             }
-            const float coverage = SmoothStep(-1.0f, Softness, inside) * SmoothStep(Base + 1.0f, Base - 5.0f, y);
+            const float coverage =
+                SmoothStep(-1.0f, Softness, inside) * SmoothStep(Base + 1.0f, Base - 5.0f, y);
             // Lit from above: white crowns, a cool grey underside.
             const float light = 0.72f + 0.28f * SmoothStep(Base, Top, y);
             out.push_back(Byte(light));

@@ -1,7 +1,7 @@
 #pragma once
-// The cloud cards' texture: a bank of cumulus clouds on a flat base, four times as wide as high, white on top and greyer toward the base,
-// on a fully transparent margin: the cards sample it wrapping, so a covered border texel would show as a
-// streak along the opposite edge.
+// The cloud cards' texture: a bank of cumulus clouds on a flat base, four times as wide as high, white on top
+// and greyer toward the base, on a fully transparent margin: the cards sample it wrapping, so a covered
+// border texel would show as a streak along the opposite edge.
 #include <cstdint>
 #include <vector>
 

@@ -121,8 +121,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string cloudPath = root + "/Textures/T_Cloud_C.dds";
-    if (!DdsWriter::WriteFile(cloudPath, DdsWriter::Build(DdsWriter::Rgba8(CloudCard::Width, CloudCard::Height),
-                                                          CloudCard::Pixels())))
+    if (!DdsWriter::WriteFile(
+            cloudPath,
+            DdsWriter::Build(DdsWriter::Rgba8(CloudCard::Width, CloudCard::Height), CloudCard::Pixels())))
     {
         std::fprintf(stderr, "ddsgen: cannot write %s\n", cloudPath.c_str());
         return 1;

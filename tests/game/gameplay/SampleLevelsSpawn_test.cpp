@@ -64,18 +64,21 @@ const std::vector<Expected>& Levels()
         {"lvhub",
          {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
           "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA",
-          "HubCamera", "HubPortal1"},
+          "HubCamera", "HubPortal1", "CheckpointPostL", "CheckpointPostR"},
          {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
-          "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
+          "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA",
+          "CheckpointPostL", "CheckpointPostR"},
          {"RotatingPlatform"}},
         {"lv02",
-         {"Floor",       "RampUp",     "Meadow",         "Overlook",       "Bridge",
-          "CrashSite",   "Lookout",    "HiddenPlatform", "ChargeWall",     "ExitPillarL",
-          "ExitPillarR", "ExitLintel", "TreeTrunk",      "TreeCrown",      "RockMeadow",
-          "Tower",       "LevelStart", "StaticEnemy",    "HidingSpotWest", "HidingSpotEast"},
-         {"Floor", "RampUp", "Meadow", "Overlook", "Bridge", "CrashSite", "Lookout", "HiddenPlatform",
-          "ChargeWall", "ExitPillarL", "ExitPillarR", "ExitLintel", "TreeTrunk", "TreeCrown", "RockMeadow",
-          "Tower"},
+         {"Floor",           "RampUp",          "Meadow",           "Overlook",        "Bridge",
+          "CrashSite",       "Lookout",         "HiddenPlatform",   "ChargeWall",      "ExitPillarL",
+          "ExitPillarR",     "ExitLintel",      "TreeTrunk",        "TreeCrown",       "RockMeadow",
+          "Tower",           "LevelStart",      "StaticEnemy",      "HidingSpotWest",  "HidingSpotEast",
+          "CheckpointPostL", "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR"},
+         {"Floor",       "RampUp",          "Meadow",          "Overlook",         "Bridge",
+          "CrashSite",   "Lookout",         "HiddenPlatform",  "ChargeWall",       "ExitPillarL",
+          "ExitPillarR", "ExitLintel",      "TreeTrunk",       "TreeCrown",        "RockMeadow",
+          "Tower",       "CheckpointPostL", "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR"},
          {"MovingBlock"}},
     };
     return levels;
@@ -456,5 +459,68 @@ TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
 
     Load("lvhub");
     EXPECT_TRUE(scene->GetNavigationGraph()->nodes.empty());
+}
+
+// Every level's cloud cards once they have circled a while: upright banks of cloud facing the player from
+// beyond the level's edges, across the horizon seen from the player's start, where the orbit camera's view
+// shows them (the view reaches only a few degrees above the horizon).
+TEST_F(SampleLevelsSpawn, CloudCardsStandOnTheHorizonBeyondTheLevel)
+{
+    for (const char* level : {"lvmenu", "lvhub", "lv02"})
+    {
+        SCOPED_TRACE(level);
+        Load(level);
+        const Actor* player = FindFirstActorWithTag("player");
+        ASSERT_NE(player, nullptr);
+        const Vec3 eye = player->transform.GetPosition() + Vec3{0.0f, 200.0f, 0.0f};
+        // The level's ground plan: every static mesh's bounds.
+        Vec3 levelMin{1e9f, 0.0f, 1e9f};
+        Vec3 levelMax{-1e9f, 0.0f, -1e9f};
+        for (Actor* actor : scene->GetActors())
+        {
+            MeshComponent* mesh = actor->isStatic ? actor->GetComponent<MeshComponent>() : nullptr;
+            if (mesh != nullptr && mesh->GetMesh() != nullptr)
+            {
+                const BoxBounds& bounds = mesh->GetWorldBounds();
+                levelMin.x = std::min(levelMin.x, bounds.min.x);
+                levelMin.z = std::min(levelMin.z, bounds.min.z);
+                levelMax.x = std::max(levelMax.x, bounds.max.x);
+                levelMax.z = std::max(levelMax.z, bounds.max.z);
+            }
+        }
+        ASSERT_LT(levelMin.x, levelMax.x);
+
+        const std::vector<Actor*> cards = scene->GetActorsWithTag("cloud");
+        ASSERT_GE(cards.size(), 3u);
+        for (Actor* card : cards)
+        {
+            auto* cloud = card->GetComponent<CloudCardComponent>();
+            ASSERT_NE(cloud, nullptr);
+            for (int step = 0; step < 10; ++step)
+            {
+                cloud->Update(1.0f);
+            }
+            ASSERT_TRUE(card->IsActive());
+            MeshComponent* mesh = card->GetComponent<MeshComponent>();
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_NE(mesh->GetMesh(), nullptr) << "the card's model is made by the build";
+            const BoxBounds& bounds = mesh->GetWorldBounds();
+            EXPECT_GT(bounds.max.y - bounds.min.y, 1000.0f) << "upright, not lying flat";
+            EXPECT_NEAR(card->transform.GetUp().y, 1.0f, 1e-4f);
+            const Vec3 toPlayer = eye - card->transform.GetPosition();
+            EXPECT_NEAR(card->transform.GetForward().Dot(Vec3{toPlayer.x, 0.0f, toPlayer.z}.GetNormalized()),
+                        1.0f, 1e-4f)
+                << "facing the player";
+            EXPECT_TRUE(bounds.min.x > levelMax.x || bounds.max.x < levelMin.x || bounds.min.z > levelMax.z ||
+                        bounds.max.z < levelMin.z)
+                << "beyond the level, not standing in it";
+            EXPECT_LT(bounds.min.y, eye.y);
+            EXPECT_GT(bounds.max.y, eye.y);
+            const float distance = std::hypot(toPlayer.x, toPlayer.z);
+            EXPECT_LT(std::atan2(card->transform.GetPosition().y - eye.y, distance),
+                      5.0f * 3.14159265f / 180.0f)
+                << "its middle within a few degrees of the horizon";
+        }
+    }
 }
 }  // namespace

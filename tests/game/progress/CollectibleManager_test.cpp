@@ -280,7 +280,8 @@ TEST_F(CollectibleManagerTest, PickupsCountOnceAndRaiseTheCountThenTheProgress)
                                            {"collectibleProgress", 0.75f}}));
     EXPECT_EQ(manager.collectedTotal, 3);
     EXPECT_TRUE(manager.glideUnlocked);
-    EXPECT_EQ(manager.GetCollectedCount("lv02"), 2u) << "never more than the level total, which leaves it out";
+    EXPECT_EQ(manager.GetCollectedCount("lv02"), 2u)
+        << "never more than the level total, which leaves it out";
     EXPECT_EQ(manager.GetCollectedCount("lvhub"), 1u);
     EXPECT_EQ(manager.GetCollectedCount("lv03"), 0u);
 }

@@ -116,6 +116,7 @@ TEST(CloudCard, LitFromAboveOnAFlatBase)
         }
     }
     const auto flat = std::count(lastRows.begin(), lastRows.end(), lowest);
-    EXPECT_GT(static_cast<std::size_t>(flat), lastRows.size() / 3) << "of " << lastRows.size() << " on row " << lowest;
+    EXPECT_GT(static_cast<std::size_t>(flat), lastRows.size() / 3)
+        << "of " << lastRows.size() << " on row " << lowest;
 }
 }  // namespace
