@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 #include <thread>
 
@@ -462,17 +463,28 @@ TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
 }
 
 // Every level's cloud cards once they have circled a while: upright banks of cloud facing the player from
-// beyond the level's edges, across the horizon seen from the player's start, where the orbit camera's view
-// shows them (the view reaches only a few degrees above the horizon).
-TEST_F(SampleLevelsSpawn, CloudCardsStandOnTheHorizonBeyondTheLevel)
+// beyond the level's edges, where the level's view shows them: just above the horizon seen from the player's
+// start in play (the orbit camera's view reaches only a few degrees above it), higher over the menu's wide
+// level camera.
+TEST_F(SampleLevelsSpawn, CloudCardsStandWhereTheViewShowsThemBeyondTheLevel)
 {
-    for (const char* level : {"lvmenu", "lvhub", "lv02"})
+    struct Row
     {
-        SCOPED_TRACE(level);
-        Load(level);
-        const Actor* player = FindFirstActorWithTag("player");
-        ASSERT_NE(player, nullptr);
-        const Vec3 eye = player->transform.GetPosition() + Vec3{0.0f, 200.0f, 0.0f};
+        const char* level;
+        const char* viewpoint;  // the tag of the actor the view starts from
+        float eyeHeight;        // above that actor
+        float lowest;           // degrees above the horizon of a card's middle
+        float highest;
+    };
+    for (const Row& row :
+         {Row{"lvmenu", "menucamera", 0.0f, 2.0f, 14.0f}, Row{"lvhub", "player", 200.0f, 0.0f, 5.0f},
+          Row{"lv02", "player", 200.0f, 0.0f, 5.0f}})
+    {
+        SCOPED_TRACE(row.level);
+        Load(row.level);
+        const Actor* viewpoint = FindFirstActorWithTag(row.viewpoint);
+        ASSERT_NE(viewpoint, nullptr);
+        const Vec3 eye = viewpoint->transform.GetPosition() + Vec3{0.0f, row.eyeHeight, 0.0f};
         // The level's ground plan: every static mesh's bounds.
         Vec3 levelMin{1e9f, 0.0f, 1e9f};
         Vec3 levelMax{-1e9f, 0.0f, -1e9f};
@@ -507,19 +519,19 @@ TEST_F(SampleLevelsSpawn, CloudCardsStandOnTheHorizonBeyondTheLevel)
             const BoxBounds& bounds = mesh->GetWorldBounds();
             EXPECT_GT(bounds.max.y - bounds.min.y, 1000.0f) << "upright, not lying flat";
             EXPECT_NEAR(card->transform.GetUp().y, 1.0f, 1e-4f);
-            const Vec3 toPlayer = eye - card->transform.GetPosition();
+            const Vec3 toPlayer =
+                FindFirstActorWithTag("player")->transform.GetPosition() - card->transform.GetPosition();
             EXPECT_NEAR(card->transform.GetForward().Dot(Vec3{toPlayer.x, 0.0f, toPlayer.z}.GetNormalized()),
                         1.0f, 1e-4f)
                 << "facing the player";
             EXPECT_TRUE(bounds.min.x > levelMax.x || bounds.max.x < levelMin.x || bounds.min.z > levelMax.z ||
                         bounds.max.z < levelMin.z)
                 << "beyond the level, not standing in it";
-            EXPECT_LT(bounds.min.y, eye.y);
-            EXPECT_GT(bounds.max.y, eye.y);
-            const float distance = std::hypot(toPlayer.x, toPlayer.z);
-            EXPECT_LT(std::atan2(card->transform.GetPosition().y - eye.y, distance),
-                      5.0f * 3.14159265f / 180.0f)
-                << "its middle within a few degrees of the horizon";
+            const Vec3 toCard = card->transform.GetPosition() - eye;
+            const float elevation =
+                std::atan2(toCard.y, std::hypot(toCard.x, toCard.z)) * 180.0f / std::numbers::pi_v<float>;
+            EXPECT_GE(elevation, row.lowest);
+            EXPECT_LE(elevation, row.highest);
         }
     }
 }
