@@ -63,6 +63,17 @@ void CollectScene(const Scene& scene, std::vector<RenderEntry>& entries, std::ve
     }
 }
 
+// The hub's physics scene made active and the selected hub spawned into the scene, as the loading thread
+// does.
+void SpawnHub(LevelServices& services, Kiv::LevelManager& manager, Scene& scene)
+{
+    services.physics->CreateScene("lvhub");
+    services.physics->SetActiveScene("lvhub");
+    scene.Clear();
+    bool cancel = false;
+    manager.LoadCurrentLevel(&scene, &cancel);
+}
+
 TEST(HubFrame, TheHubRendersFromItsCamera)
 {
     ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height));
@@ -79,12 +90,8 @@ TEST(HubFrame, TheHubRendersFromItsCamera)
         EXPECT_EQ(graphics.GetColorGradingLut(), graphics.LoadTexture("Textures/LUT1.dds"));
         EXPECT_EQ(graphics.GetSkybox(), graphics.LoadTexture("Textures/T_EN_Cubemap_01.dds"));
         EXPECT_EQ(graphics.GetCubemap(), graphics.LoadTexture("Textures/T_EN_Cubemap_01.dds"));
-        services.physics->CreateScene("lvhub");
-        services.physics->SetActiveScene("lvhub");
         Scene scene;
-        scene.Clear();
-        bool cancel = false;
-        manager.LoadCurrentLevel(&scene, &cancel);
+        SpawnHub(services, manager, scene);
 
         // The sun follows the player 5000 behind its own direction, as the game sets it up.
         Actor* player = FindFirstActorWithTag("player");
@@ -188,12 +195,8 @@ TEST(HubFrame, ACloudCardShowsItsCloudAgainstTheSky)
         Kiv::LevelManager manager;
         manager.Init();
         manager.SetLevelIndex(Kiv::LevelManager::FindLevelIndex("lvhub"));
-        services.physics->CreateScene("lvhub");
-        services.physics->SetActiveScene("lvhub");
         Scene scene;
-        scene.Clear();
-        bool cancel = false;
-        manager.LoadCurrentLevel(&scene, &cancel);
+        SpawnHub(services, manager, scene);
         Actor* player = FindFirstActorWithTag("player");
         ASSERT_NE(player, nullptr);
         Actor* card = FindFirstActorWithTag("cloud");
