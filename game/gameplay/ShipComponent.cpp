@@ -274,6 +274,18 @@ void ShipComponent::OnCameraEventResume(const GameEvent::CameraEventResume&)
     {
         return;
     }
+    // Every piece of the ship heard the launch dialogue start, but its end wins the game once: the first
+    // piece to hear the resume answers for all of them, or each piece would start the outro again.
+    if (const std::vector<Actor*>* ships = ShipActors())
+    {
+        for (Actor* piece : *ships)
+        {
+            if (auto* other = piece->GetComponent<ShipComponent>())
+            {
+                other->launchDialoguePlaying = false;
+            }
+        }
+    }
     launchDialoguePlaying = false;
     KIV_LOG_INFO("Game won");
     Kiv::Event::Dispatch(GameEvent::GameWon{});

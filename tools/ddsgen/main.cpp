@@ -1,12 +1,13 @@
 // Writes the engine's default sample textures (small uncompressed RGBA8 images), the sky and environment
-// cube maps with their blurred mip chains and the default colour-grading table under the asset root given
-// as the first argument, and the engine font ("Text/comic.json" with its atlas "Text/comic.dds") rendered
-// from the TrueType font given as the second.
+// cube maps with their blurred mip chains, the default colour-grading table and the cloud cards' texture under
+// the asset root given as the first argument, and the engine font ("Text/comic.json" with its atlas
+// "Text/comic.dds") rendered from the TrueType font given as the second.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "CloudCard.h"
 #include "DdsWriter.h"
 #include "FontAtlas.h"
 #include "SkyCube.h"
@@ -139,6 +140,14 @@ int main(int argc, char** argv)
     if (!DdsWriter::WriteFile(lutPath, DdsWriter::Build(DdsWriter::Rgba8(256, 16), ColourGradingTable())))
     {
         std::fprintf(stderr, "ddsgen: cannot write %s\n", lutPath.c_str());
+        return 1;
+    }
+    const std::string cloudPath = root + "/Textures/T_Cloud_C.dds";
+    if (!DdsWriter::WriteFile(
+            cloudPath,
+            DdsWriter::Build(DdsWriter::Rgba8(CloudCard::Width, CloudCard::Height), CloudCard::Pixels())))
+    {
+        std::fprintf(stderr, "ddsgen: cannot write %s\n", cloudPath.c_str());
         return 1;
     }
     FontAtlas::Result font;

@@ -4,10 +4,11 @@
 Usage: fbxgen.py OUTPUT_ASSET_DIR
 
 Writes below the output folder: Meshes/SM_Crate.fbx; the gameplay props in Meshes/Gameplay (the
-collectible, the crewmate pod whole and broken, the three ship pieces) and the flame's sweep cone
-Meshes/TestMeshes/VFX_Test_Cone2.fbx (props.py); the skinned player (player.py), the three enemies
-(enemies.py) and the crewmate (crewmate.py) in Meshes with their clips in Animations, one file per clip
-named <mesh>_<clip>.fbx; and Levels/lv02/lv02_NavMesh.fbx from the level file (navmesh.py).
+collectible, the crewmate pod whole and broken, the three ship pieces, the checkpoint post, the cloud
+card) and the flame's sweep cone Meshes/TestMeshes/VFX_Test_Cone2.fbx (props.py); the skinned player
+(player.py), the three enemies (enemies.py) and the crewmate (crewmate.py) in Meshes with their clips in
+Animations, one file per clip named <mesh>_<clip>.fbx; and Levels/lv02/lv02_NavMesh.fbx from the level
+file (navmesh.py).
 """
 
 import os

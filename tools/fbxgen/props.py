@@ -1,9 +1,9 @@
-"""Static models: the crewmate pod whole and broken open, the crashed ship in three pieces, and the flame
-ability's sweep cone."""
+"""Static models: the crewmate pod whole and broken open, the crashed ship in three pieces, the checkpoint
+post, the cloud card and the flame ability's sweep cone."""
 
 import os
 
-from fbxwriter import Scene
+from fbxwriter import Mesh, Scene
 from figure import Figure
 import shapes
 
@@ -104,6 +104,39 @@ def ship_engine():
     return figure
 
 
+def checkpoint_post():
+    """A lamp post that marks a checkpoint: a plinth, a slim pole with a pennant toward +x and a glowing
+    lamp on top. The checkpoint's own trigger stays invisible; a pair of posts stands at its ends."""
+    figure = Figure(["M_Ship", "M_CheckpointGlow"])
+    metal, glow = 0, 1
+    figure.add(shapes.frustum(8, 42, 30, 0, 30), metal)
+    figure.add(shapes.frustum(8, 9, 7, 30, 300), metal)
+    figure.add(shapes.prism([(8, -4), (8, 4), (90, 2), (90, -2)], 230, 290), glow)
+    figure.add(shapes.frustum(8, 16, 22, 296, 306), metal)
+    figure.add(shapes.place(shapes.ellipsoid((24, 30, 24), 10, 6), (0, 334, 0)), glow)
+    return figure
+
+
+# A cloud card's size: four times as wide as high, as its texture, and large enough to read as a bank of
+# clouds from the thousands of units its layer keeps it away from the player.
+CLOUD_WIDTH = 6000
+CLOUD_HEIGHT = 1500
+
+
+def cloud_card(path):
+    """One upright quad centred on its origin, facing +z: the cloud component turns that axis toward the
+    player. The texture's top row lies at the top edge (the importer flips v)."""
+    w, h = CLOUD_WIDTH / 2, CLOUD_HEIGHT / 2
+    mesh = Mesh([(w, -h, 0), (w, h, 0), (-w, h, 0), (-w, -h, 0)], [[0, 1, 2, 3]])
+    mesh.normals = [(0, 0, 1)] * 4
+    mesh.uv_sets = [[(x / CLOUD_WIDTH + 0.5, y / CLOUD_HEIGHT + 0.5) for x, y, _ in mesh.points]]
+    scene = Scene()
+    node = scene.model("SM_CloudCard", "mesh")
+    node.mesh = mesh
+    node.materials.append(scene.material("M_Cloud"))
+    scene.write(path)
+
+
 def cone():
     figure = Figure(["M_Default"])
     figure.add(shapes.place(shapes.frustum(12, 0, CONE_RADIUS, 0, CONE_LENGTH), rotation=(90, 0, 0)))
@@ -117,4 +150,6 @@ def generate(root):
     _write(os.path.join(gameplay, "SM_Ship_Hull.fbx"), "SM_Ship_Hull", ship_hull())
     _write(os.path.join(gameplay, "SM_Ship_Wings.fbx"), "SM_Ship_Wings", ship_wings())
     _write(os.path.join(gameplay, "SM_Ship_Engine.fbx"), "SM_Ship_Engine", ship_engine())
+    _write(os.path.join(gameplay, "SM_Checkpoint.fbx"), "SM_Checkpoint", checkpoint_post())
+    cloud_card(os.path.join(gameplay, "SM_CloudCard.fbx"))
     _write(os.path.join(root, "Meshes", "TestMeshes", "VFX_Test_Cone2.fbx"), "VFX_Test_Cone2", cone())

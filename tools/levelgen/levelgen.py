@@ -54,8 +54,25 @@ def chest(level, name, position):
     actor["Components"].append(body("Kinematic", (55, 110, 55), actor["Transform"]))
 
 
-def cloud(level, name, layer, position, size):
-    level.prop(name, position, (size, 1, size), mesh("Plane", "M_Cloud"), ["cloud", layer])
+def clouds(level, count):
+    """Cloud cards in turn in the three nearest layers. Where a card stands is the cloud component's
+    business (around the player, at its layer's height); the file only names the layer. Each card draws its
+    start angle from the game's random sequence, so another number of cards changes what the enemies draw
+    after it."""
+    for i in range(count):
+        layer = "layer%d" % (i % 3 + 1)
+        level.prop("Cloud%d" % (i + 1), (0, 2000, 8000 + 1000 * i), (1, 1, 1),
+                   model("SM_CloudCard", ["M_Cloud"], 1, "/Game/Meshes/Gameplay/"), ["cloud", layer])
+
+
+def checkpoint(level, name, centre, half, ground):
+    """An invisible checkpoint trigger across the way, turned like a player start, with a lamp post on the
+    ground just inside each of its ends so that a player sees where it is."""
+    level.trigger(name, centre, half, ["checkpoint"], facing=True)
+    x, _, z = centre
+    for side, end in (("L", -1), ("R", 1)):
+        level.prop(name + "Post" + side, (x + end * (half[0] - 100), ground, z), (1, 1, 1),
+                   model("SM_Checkpoint", ["M_Ship", "M_CheckpointGlow"], 1, "/Game/Meshes/Gameplay/"))
 
 
 def pod(level, name, position, heading, dialogue):
@@ -103,7 +120,7 @@ def hub():
     collectible(level, "Collectible", (0, 100, -1300))
     chest(level, "Chest", (700, 0, -700))
     level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
-    level.trigger("Checkpoint", (0, 100, 0), (600, 150, 600), ["checkpoint"], facing=True)
+    checkpoint(level, "Checkpoint", (0, 100, 0), (600, 150, 600), 0)
     level.trigger("Deathzone", (0, -1500, 0), (8000, 100, 8000), ["deathzone"])
 
     # The way on: a glowing arch to the north-east.
@@ -136,10 +153,7 @@ def hub():
                 body_type="Kinematic")
     level.actors[-1]["Components"].append({"Name": "Script", "TypeID": -1, "CustomType": "NodeScript_C",
                                            "Properties": [{"Name": "ScriptName", "Value": "RotatingPlatform"}]})
-    for i, (position, layer) in enumerate([((4000, 3000, 0), "layer1"), ((2000, 3000, 3464), "layer2"),
-                                           ((-2000, 3000, 3464), "layer3"), ((-4000, 3000, 0), "layer1"),
-                                           ((-2000, 3000, -3464), "layer2"), ((2000, 3000, -3464), "layer3")]):
-        cloud(level, "Cloud%d" % (i + 1), layer, position, 600)
+    clouds(level, 6)
     return level
 
 
@@ -176,8 +190,8 @@ def lv02():
     collectible(level, "Collectible5", (-1100, 900, 11000))
     chest(level, "Chest", (800, 300, 4300))
     level.prop("Spike", (200, 350, 5600), (1, 1, 1), mesh("Cube", "M_Spike"), ["spike"])
-    level.trigger("Checkpoint", (0, 450, 3800), (900, 150, 150), ["checkpoint"], facing=True)
-    level.trigger("Checkpoint2", (750, 150, 8600), (2250, 150, 200), ["checkpoint"], facing=True)
+    checkpoint(level, "Checkpoint", (0, 450, 3800), (900, 150, 150), 300)
+    checkpoint(level, "Checkpoint2", (750, 150, 8600), (2250, 150, 200), 0)
     level.trigger("ExitToHub", (800, 150, 11200), (300, 150, 100), ["leveltransition", "lvhub"])
     arch(level, "Exit", (800, 0, 11200), "M_Beacon")
 
@@ -210,9 +224,7 @@ def lv02():
     tree(level, "Tree", (-800, 0, 700))
     level.block("RockMeadow", (1150, 450, 4800), (200, 150, 250), "M_Stone", rotation=rotation_y(15))
     level.block("Tower", (-1300, 900, 6800), (150, 600, 150), "M_Stone")
-    for i, (position, layer) in enumerate([((-3000, 3000, 3000), "layer1"), ((3500, 3200, 7000), "layer2"),
-                                           ((-2500, 3400, 10500), "layer3")]):
-        cloud(level, "Cloud%d" % (i + 1), layer, position, 700)
+    clouds(level, 3)
     level.trigger("Deathzone", (750, -1200, 5500), (5000, 100, 8000), ["deathzone"])
     return level
 

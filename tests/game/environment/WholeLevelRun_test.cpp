@@ -470,7 +470,7 @@ TEST_F(WholeLevelRun, FromTheHubThroughTheActionLevelBackToTheLaunch)
         PageDialogueUntil([] { return false; }, 1);
     }
     EXPECT_EQ(seen, DialogueTable::ShipLaunchDialogue.lines) << "every row shown before the win";
-    ASSERT_GE(events.gamesWon, 1);
+    EXPECT_EQ(events.gamesWon, 1) << "the ship's four pieces win the game once: one outro";
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::VideoManager>()->GetCurrentName(), "Outro")
         << "the win plays the closing video";
     EXPECT_EQ(collectibles->collectedTotal, 22);

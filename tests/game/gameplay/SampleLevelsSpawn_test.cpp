@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 #include <thread>
 
@@ -456,5 +457,79 @@ TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
 
     Load("lvhub");
     EXPECT_TRUE(scene->GetNavigationGraph()->nodes.empty());
+}
+
+// Every level's cloud cards once they have circled a while: upright banks of cloud facing the player from
+// beyond the level's edges, where the level's view shows them: just above the horizon seen from the player's
+// start in play (the orbit camera's view reaches only a few degrees above it), higher over the menu's wide
+// level camera.
+TEST_F(SampleLevelsSpawn, CloudCardsStandWhereTheViewShowsThemBeyondTheLevel)
+{
+    struct Row
+    {
+        const char* level;
+        const char* viewpoint;  // the tag of the actor the view starts from
+        float eyeHeight;        // above that actor
+        float lowest;           // degrees above the horizon of a card's middle
+        float highest;
+    };
+    for (const Row& row :
+         {Row{"lvmenu", "menucamera", 0.0f, 2.0f, 14.0f}, Row{"lvhub", "player", 200.0f, 0.0f, 5.0f},
+          Row{"lv02", "player", 200.0f, 0.0f, 5.0f}})
+    {
+        SCOPED_TRACE(row.level);
+        Load(row.level);
+        const Actor* viewpoint = FindFirstActorWithTag(row.viewpoint);
+        ASSERT_NE(viewpoint, nullptr);
+        const Vec3 eye = viewpoint->transform.GetPosition() + Vec3{0.0f, row.eyeHeight, 0.0f};
+        // The level's ground plan: every static mesh's bounds.
+        Vec3 levelMin{1e9f, 0.0f, 1e9f};
+        Vec3 levelMax{-1e9f, 0.0f, -1e9f};
+        for (Actor* actor : scene->GetActors())
+        {
+            MeshComponent* mesh = actor->isStatic ? actor->GetComponent<MeshComponent>() : nullptr;
+            if (mesh != nullptr && mesh->GetMesh() != nullptr)
+            {
+                const BoxBounds& bounds = mesh->GetWorldBounds();
+                levelMin.x = std::min(levelMin.x, bounds.min.x);
+                levelMin.z = std::min(levelMin.z, bounds.min.z);
+                levelMax.x = std::max(levelMax.x, bounds.max.x);
+                levelMax.z = std::max(levelMax.z, bounds.max.z);
+            }
+        }
+        ASSERT_LT(levelMin.x, levelMax.x);
+
+        const std::vector<Actor*> cards = scene->GetActorsWithTag("cloud");
+        ASSERT_GE(cards.size(), 3u);
+        for (Actor* card : cards)
+        {
+            auto* cloud = card->GetComponent<CloudCardComponent>();
+            ASSERT_NE(cloud, nullptr);
+            for (int step = 0; step < 10; ++step)
+            {
+                cloud->Update(1.0f);
+            }
+            ASSERT_TRUE(card->IsActive());
+            MeshComponent* mesh = card->GetComponent<MeshComponent>();
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_NE(mesh->GetMesh(), nullptr) << "the card's model is made by the build";
+            const BoxBounds& bounds = mesh->GetWorldBounds();
+            EXPECT_GT(bounds.max.y - bounds.min.y, 1000.0f) << "upright, not lying flat";
+            EXPECT_NEAR(card->transform.GetUp().y, 1.0f, 1e-4f);
+            const Vec3 toPlayer =
+                FindFirstActorWithTag("player")->transform.GetPosition() - card->transform.GetPosition();
+            EXPECT_NEAR(card->transform.GetForward().Dot(Vec3{toPlayer.x, 0.0f, toPlayer.z}.GetNormalized()),
+                        1.0f, 1e-4f)
+                << "facing the player";
+            EXPECT_TRUE(bounds.min.x > levelMax.x || bounds.max.x < levelMin.x || bounds.min.z > levelMax.z ||
+                        bounds.max.z < levelMin.z)
+                << "beyond the level, not standing in it";
+            const Vec3 toCard = card->transform.GetPosition() - eye;
+            const float elevation =
+                std::atan2(toCard.y, std::hypot(toCard.x, toCard.z)) * 180.0f / std::numbers::pi_v<float>;
+            EXPECT_GE(elevation, row.lowest);
+            EXPECT_LE(elevation, row.highest);
+        }
+    }
 }
 }  // namespace

@@ -179,16 +179,24 @@ TEST_F(Ship, LaunchDialoguesEndWinsTheGame)
     ship->PlayLaunchSequence();
     ASSERT_EQ(dialogues->GetCurrentDialogue(), &DialogueTable::ShipLaunchDialogue);
     EXPECT_TRUE(won.seen.empty()) << "not before the dialogue ends";
-    // Every ship component hears the dialogue: the wreck's and the trigger's each raise the win once.
-    const std::size_t ships = 2;
+    // Every piece of the ship hears the dialogue (the wreck, its second piece and the trigger), yet its
+    // end wins once: one outro.
+    Actor& wings = Spawn({"ship"}, WreckAt);
+    AddBody(wings, PhysXActorType::Static);
+    Kiv::Event::Dispatch(GameEvent::PlayDialogue{});
+    ASSERT_TRUE(wings.GetComponent<ShipComponent>()->launchDialoguePlaying);
     Kiv::Event::Dispatch(GameEvent::CameraEventResume{});
-    EXPECT_EQ(won.seen.size(), ships);
+    EXPECT_EQ(won.seen.size(), 1u);
     Kiv::Event::Dispatch(GameEvent::CameraEventResume{});
-    EXPECT_EQ(won.seen.size(), ships) << "once per launch dialogue";
-    // Shown again, the launch dialogue wins again when it ends.
+    EXPECT_EQ(won.seen.size(), 1u) << "once per launch dialogue";
+    for (Actor* piece : {wreck, touch, &wings})
+    {
+        EXPECT_FALSE(piece->GetComponent<ShipComponent>()->launchDialoguePlaying);
+    }
+    // Shown again, the launch dialogue wins again when it ends, again once.
     Kiv::Event::Dispatch(GameEvent::PlayDialogue{});
     Kiv::Event::Dispatch(GameEvent::CameraEventResume{});
-    EXPECT_EQ(won.seen.size(), 2 * ships);
+    EXPECT_EQ(won.seen.size(), 2u);
 }
 
 // Once the game is won, the ship's update turns and lowers the static wreck once; a body that is not static

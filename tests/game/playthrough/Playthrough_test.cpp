@@ -135,6 +135,8 @@ TEST(Playthrough, TheSampleGameFromTheSplashToQuitByInputAlone)
     EXPECT_EQ(Count(messages, "Level lv02 running"), 1u);
     EXPECT_EQ(Count(messages, "Level lvhub running"), 2u);
     EXPECT_EQ(Count(messages, "Ship reached"), 1u);
+    EXPECT_EQ(Count(messages, "Game won"), 1u) << "one win for the ship's four pieces";
+    EXPECT_EQ(Count(messages, "Video Outro started"), 1u);
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
 }
 
