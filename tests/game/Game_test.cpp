@@ -309,8 +309,8 @@ TEST(Game, CommandLineLevelStartsThere)
 
 // The hub as a player sees it at start: under an X server at 640x360, the game started in the hub is
 // photographed while its level runs, and the picture is compared with the reference. A frame of the sanitizer
-// build on a loaded machine can take seconds, so the screen is dumped several times after the level runs and
-// the latest dump that matches counts: the view is still once the camera has settled.
+// build on a loaded machine can take seconds, so the screen is dumped at several frames after the level runs
+// and the latest dump that matches counts: the view is still once the camera has settled.
 TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
 {
     if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xwd"))
@@ -321,23 +321,32 @@ TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
     constexpr int Shots = 6;
     const std::string game = (BinDir() / "pellow").string();
     const std::string level = "ovlevel=" + (BinDir() / "Assets/Levels/lvhub").string();
-    // The game runs in the background; once it logs that the hub runs, the screen is dumped every two
-    // seconds, then the game is asked to close.
-    const std::string script = "'" + game + "' '" + level + "' > '" + (folder / "game.txt").string() +
-                               "' 2>&1 & pid=$!\n"
-                               "for i in $(seq 1200); do grep -q 'Level lvhub running' '" +
-                               (folder / "game.txt").string() +
-                               "' && break; sleep 0.1; done\n"
-                               "for shot in $(seq " +
-                               std::to_string(Shots) + "); do sleep 2; xwd -root -silent -out '" +
-                               (folder / "hub").string() +
-                               "'$shot.xwd; done\n"
-                               "kill -TERM $pid; wait $pid; status=$?\n"
-                               "cat '" +
-                               (folder / "game.txt").string() + "'\nexit $status\n";
-    const ProgramRun run = RunProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", "/bin/sh", "-c", script},
-        {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy"}, folder / "run");
+    // The game runs in the background with a fixed frame time, which also fixes its random choices (the
+    // cloud cards' start angles on the horizon), and logs its state every 30 frames; at each of those lines
+    // from the 60th frame on the screen is dumped, so the dumps show the same moments on any machine. Then
+    // the game is asked to close.
+    const std::string log = (folder / "game.txt").string();
+    const std::string script =
+        "'" + game + "' '" + level + "' > '" + log +
+        "' 2>&1 & pid=$!\n"
+        "for shot in $(seq " +
+        std::to_string(Shots) +
+        "); do\n"
+        "  for i in $(seq 3000); do grep -q \"State at frame $((shot * 30 + 30)) in lvhub\" '" +
+        log +
+        "' && break; sleep 0.1; done\n"
+        "  xwd -root -silent -out '" +
+        (folder / "hub").string() +
+        "'$shot.xwd\n"
+        "done\n"
+        "kill -TERM $pid; wait $pid; status=$?\n"
+        "cat '" +
+        log + "'\nexit $status\n";
+    const ProgramRun run =
+        RunProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", "/bin/sh", "-c", script},
+                   {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy",
+                    "KIV_FIXED_FRAME_TIME=0.0333", "KIV_REPORT_EVERY_FRAMES=30"},
+                   folder / "run");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Game started in level lvhub"), std::string::npos)
         << run.standardOutput;
