@@ -103,9 +103,11 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
         {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy"}, folder / "run");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
-    // The start menu's title and buttons, and the HUD's counters. The HUD's area lies inside its panel:
-    // around the panel's corners the level shows, and the horizon there moves while the camera settles.
-    EXPECT_TRUE(OneDumpMatches(folder, "menu", 1, {176, 56, 288, 256}, "qz_menu_640x360"));
+    // The start menu's buttons, and the HUD's counters. The title is left out: cloud cards drift behind it,
+    // and where they stand when the dump is taken depends on how many frames the machine drew by then. The
+    // HUD's area lies inside its panel: around the panel's corners the level shows, and the horizon there
+    // moves while the camera settles.
+    EXPECT_TRUE(OneDumpMatches(folder, "menu", 1, {240, 160, 160, 146}, "qz_menu_buttons_640x360"));
     EXPECT_TRUE(OneDumpMatches(folder, "hud", 6, {16, 16, 168, 66}, "qz_hud_640x360"));
 }
 
