@@ -79,12 +79,27 @@ std::size_t Count(const std::vector<std::string>& messages, const std::string& p
     return count;
 }
 
+// The frame at which the repeat below stops: the hub's chest just broken and its scrap in the air, after the
+// menus, the intro video and the opening cinematic.
+constexpr int RepeatFrames = 700;
+
+// The whole route, run once for both tests. It also logs its state every RepeatFrames frames: its state at
+// that frame is the first run of the repeat.
+const ProgramRun& WholeRoute()
+{
+    static const ProgramRun run = []
+    {
+        std::vector<std::string> environment = ScriptedRun("KIV_QUIT_AFTER_FRAMES=4600");
+        environment.push_back("KIV_REPORT_EVERY_FRAMES=" + std::to_string(RepeatFrames));
+        return RunProgram(BinDir() / "pellow", {}, environment, Scratch("playthrough"));
+    }();
+    return run;
+}
+
 TEST(Playthrough, TheSampleGameFromTheSplashToQuitByInputAlone)
 {
-    const fs::path folder = Scratch("playthrough");
     // The script quits from the start menu by frame 4265; a route that breaks on the way ends at the limit.
-    const ProgramRun run =
-        RunProgram(BinDir() / "pellow", {}, ScriptedRun("KIV_QUIT_AFTER_FRAMES=4600"), folder);
+    const ProgramRun& run = WholeRoute();
     const std::string output = run.standardOutput + run.standardError;
     ASSERT_EQ(run.exitCode, 0) << output;
     EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos)
@@ -140,30 +155,35 @@ TEST(Playthrough, TheSampleGameFromTheSplashToQuitByInputAlone)
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
 }
 
-// A scripted run is repeatable: twice the same script to the same frame ends in the same state (every
-// actor's transform and the progress counts), here with the hub's chest just broken and its scrap in the
-// air, after the menus, the intro video and the opening cinematic.
+// A scripted run is repeatable: the same script to the same frame ends in the same state (every actor's
+// transform and the progress counts) as the whole route had at that frame.
 TEST(Playthrough, TheSameScriptTwiceEndsInTheSameState)
 {
-    std::vector<std::string> states;
-    for (int attempt = 1; attempt <= 2; ++attempt)
+    const std::string prefix = "State at frame " + std::to_string(RepeatFrames) + " in ";
+    std::string first;
+    for (const std::string& message : Messages(WholeRoute().standardOutput))
     {
-        const fs::path folder = Scratch("playthrough-repeat" + std::to_string(attempt));
-        const ProgramRun run =
-            RunProgram(BinDir() / "pellow", {}, ScriptedRun("KIV_QUIT_AFTER_FRAMES=700"), folder);
-        ASSERT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
-        const std::vector<std::string> messages = Messages(run.standardOutput);
-        EXPECT_TRUE(InOrder(messages, {"Level lvhub running", "Chest broken"})) << run.standardOutput;
-        for (const std::string& message : messages)
+        if (message.rfind(prefix, 0) == 0)
         {
-            if (message.rfind("Final state in ", 0) == 0)
-            {
-                states.push_back(message);
-            }
+            first = "Final state in " + message.substr(prefix.size());
         }
-        ASSERT_EQ(states.size(), static_cast<std::size_t>(attempt)) << run.standardOutput;
     }
-    EXPECT_NE(states[0].find("Final state in lvhub: "), std::string::npos) << states[0];
-    EXPECT_EQ(states[0], states[1]);
+    ASSERT_NE(first.find("Final state in lvhub: "), std::string::npos) << WholeRoute().standardOutput;
+
+    const ProgramRun run = RunProgram(BinDir() / "pellow", {},
+                                      ScriptedRun("KIV_QUIT_AFTER_FRAMES=" + std::to_string(RepeatFrames)),
+                                      Scratch("playthrough-repeat"));
+    ASSERT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    const std::vector<std::string> messages = Messages(run.standardOutput);
+    EXPECT_TRUE(InOrder(messages, {"Level lvhub running", "Chest broken"})) << run.standardOutput;
+    std::string second;
+    for (const std::string& message : messages)
+    {
+        if (message.rfind("Final state in ", 0) == 0)
+        {
+            second = message;
+        }
+    }
+    EXPECT_EQ(first, second);
 }
 }  // namespace
