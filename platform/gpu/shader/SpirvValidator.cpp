@@ -3,7 +3,10 @@
 #include <spirv-tools/libspirv.hpp>
 
 #include <algorithm>
+#include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Kiv::GpuShader
 {
@@ -57,33 +60,84 @@ bool MemberIndicesInRange(const std::vector<uint32_t>& words, std::string* error
     return true;
 }
 
-}  // namespace
+// Modules that passed, by their words: reflection and translation read the same module, materials share
+// a handful of shaders, and one validation of a shader costs milliseconds. A module is only kept after it
+// passed every check, so a damaged one is checked (and refused) every time.
+class ValidModules
+{
+public:
+    static ValidModules& Instance()
+    {
+        static ValidModules modules;
+        return modules;
+    }
+    bool Contains(const std::vector<uint32_t>& words)
+    {
+        const std::lock_guard lock(mutex_);
+        return modules_.contains(std::string(View(words)));
+    }
+    void Add(const std::vector<uint32_t>& words)
+    {
+        const std::lock_guard lock(mutex_);
+        modules_.emplace(View(words));
+    }
 
-bool SpirvValidator::Validate(const std::vector<uint32_t>& words, std::string* error)
+private:
+    static std::string_view View(const std::vector<uint32_t>& words)
+    {
+        return {reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t)};
+    }
+    std::mutex mutex_;
+    std::unordered_set<std::string> modules_;
+};
+
+// One run of SPIRV-Tools' validator. Naming ids by their debug names only serves the message, and costs
+// a quarter of the validation, so a module is first checked without it and only a refused one again with
+// it.
+bool RunValidator(const std::vector<uint32_t>& words, bool friendlyNames, std::string* first)
 {
     spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_0);
-    std::string first;
     tools.SetMessageConsumer(
-        [&first](spv_message_level_t level, const char*, const spv_position_t& position, const char* message)
+        [first](spv_message_level_t level, const char*, const spv_position_t& position, const char* message)
         {
-            if (first.empty() && level <= SPV_MSG_ERROR)
+            if (first != nullptr && first->empty() && level <= SPV_MSG_ERROR)
             {
-                first = "word " + std::to_string(position.index) + ": " + message;
+                *first = "word " + std::to_string(position.index) + ": " + message;
             }
         });
     spvtools::ValidatorOptions options;
     options.SetRelaxBlockLayout(true);
+    options.SetFriendlyNames(friendlyNames);
     // Readers size their tables by the id bound: a valid module names each id in an instruction of at
     // least two words, so a bound far beyond the word count only makes them allocate for nothing.
     const size_t bound = std::max<size_t>(words.size(), 64);
     options.SetUniversalLimit(spv_validator_limit_max_id_bound,
                               static_cast<uint32_t>(std::min<size_t>(bound, 0x3FFFFF)));
-    if (tools.Validate(words.data(), words.size(), options))
+    return tools.Validate(words.data(), words.size(), options);
+}
+
+}  // namespace
+
+bool SpirvValidator::Validate(const std::vector<uint32_t>& words, std::string* error)
+{
+    ValidModules& valid = ValidModules::Instance();
+    if (!words.empty() && valid.Contains(words))
     {
-        return MemberIndicesInRange(words, error);
+        return true;
+    }
+    if (RunValidator(words, false, nullptr))
+    {
+        if (!MemberIndicesInRange(words, error))
+        {
+            return false;
+        }
+        valid.Add(words);
+        return true;
     }
     if (error != nullptr)
     {
+        std::string first;
+        RunValidator(words, true, &first);
         *error = "the SPIR-V code is not valid (" + (first.empty() ? std::string("no message") : first) + ")";
     }
     return false;
