@@ -60,35 +60,64 @@ bool MemberIndicesInRange(const std::vector<uint32_t>& words, std::string* error
     return true;
 }
 
-// Modules that passed, by their words: reflection and translation read the same module, materials share
-// a handful of shaders, and one validation of a shader costs milliseconds. A module is only kept after it
-// passed every check, so a damaged one is checked (and refused) every time.
-class ValidModules
+// What the validator found, by the modules' words: reflection and translation read the same module one
+// after the other, materials share a handful of shaders, and one validation of a shader costs
+// milliseconds. Modules that passed are kept up to a budget (the built-in shaders take a few megabytes;
+// a fuzzer's stream of distinct modules must not grow it without end); of those refused only the last is
+// kept, with its reason, since a refused module is read once more at most (its translation after its
+// reflection).
+class ValidationMemo
 {
 public:
-    static ValidModules& Instance()
+    static ValidationMemo& Instance()
     {
-        static ValidModules modules;
-        return modules;
+        static ValidationMemo memo;
+        return memo;
     }
-    bool Contains(const std::vector<uint32_t>& words)
+    bool IsValid(const std::vector<uint32_t>& words)
     {
         const std::lock_guard lock(mutex_);
-        return modules_.contains(std::string(View(words)));
+        return valid_.contains(std::string(View(words)));
     }
-    void Add(const std::vector<uint32_t>& words)
+    // True with the reason when the module is the last one refused and its reason was written down.
+    bool WasRefused(const std::vector<uint32_t>& words, std::string* reason)
     {
         const std::lock_guard lock(mutex_);
-        modules_.emplace(View(words));
+        if (refusedReason_.empty() || refused_ != View(words))
+        {
+            return false;
+        }
+        *reason = refusedReason_;
+        return true;
+    }
+    void AddValid(const std::vector<uint32_t>& words)
+    {
+        const std::lock_guard lock(mutex_);
+        const std::string_view view = View(words);
+        if (validBytes_ + view.size() <= ValidBudget && valid_.emplace(view).second)
+        {
+            validBytes_ += view.size();
+        }
+    }
+    void SetRefused(const std::vector<uint32_t>& words, const std::string& reason)
+    {
+        const std::lock_guard lock(mutex_);
+        refused_.assign(View(words));
+        refusedReason_ = reason;
     }
 
 private:
+    static constexpr size_t ValidBudget = 32u << 20;
+
     static std::string_view View(const std::vector<uint32_t>& words)
     {
         return {reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t)};
     }
     std::mutex mutex_;
-    std::unordered_set<std::string> modules_;
+    std::unordered_set<std::string> valid_;
+    size_t validBytes_ = 0;
+    std::string refused_;
+    std::string refusedReason_;
 };
 
 // One run of SPIRV-Tools' validator. Naming ids by their debug names only serves the message, and costs
@@ -120,25 +149,41 @@ bool RunValidator(const std::vector<uint32_t>& words, bool friendlyNames, std::s
 
 bool SpirvValidator::Validate(const std::vector<uint32_t>& words, std::string* error)
 {
-    ValidModules& valid = ValidModules::Instance();
-    if (!words.empty() && valid.Contains(words))
+    ValidationMemo& memo = ValidationMemo::Instance();
+    std::string reason;
+    if (!words.empty() && memo.IsValid(words))
     {
         return true;
+    }
+    if (!words.empty() && memo.WasRefused(words, &reason))
+    {
+        if (error != nullptr)
+        {
+            *error = std::move(reason);
+        }
+        return false;
     }
     if (RunValidator(words, false, nullptr))
     {
-        if (!MemberIndicesInRange(words, error))
+        if (!MemberIndicesInRange(words, &reason))
         {
+            memo.SetRefused(words, reason);
+            if (error != nullptr && !reason.empty())
+            {
+                *error = std::move(reason);
+            }
             return false;
         }
-        valid.Add(words);
+        memo.AddValid(words);
         return true;
     }
+    std::string first;
+    RunValidator(words, true, &first);
+    reason = "the SPIR-V code is not valid (" + (first.empty() ? std::string("no message") : first) + ")";
+    memo.SetRefused(words, reason);
     if (error != nullptr)
     {
-        std::string first;
-        RunValidator(words, true, &first);
-        *error = "the SPIR-V code is not valid (" + (first.empty() ? std::string("no message") : first) + ")";
+        *error = std::move(reason);
     }
     return false;
 }

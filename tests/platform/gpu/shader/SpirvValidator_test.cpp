@@ -24,8 +24,8 @@ float4 main(float4 p : SV_Position, float2 uv : TEXCOORD0) : SV_Target
 )";
 
 // A module that passed is remembered, so the second look is free; what is remembered must never let a
-// damaged module through, however often it is asked about and whatever passed before it, and its refusal
-// keeps the validator's message with the ids' debug names.
+// damaged module through, however often it is asked about and whatever passed or was refused before it,
+// and its refusal keeps the validator's message with the ids' debug names.
 TEST(SpirvValidator, AValidModuleIsRememberedAndADamagedOneRefusedEveryTime)
 {
     const std::vector<uint32_t> original = ShaderTest::Compile(Named, HlslStage::Pixel).spirv;
@@ -35,6 +35,8 @@ TEST(SpirvValidator, AValidModuleIsRememberedAndADamagedOneRefusedEveryTime)
     EXPECT_TRUE(SpirvValidator::Validate(original, &error)) << error;
 
     std::set<std::string> messages;
+    std::vector<uint32_t> firstRefused;
+    std::string firstReason;
     std::size_t refused = 0;
     for (std::size_t i = 5; i < original.size(); i += 3)
     {
@@ -53,7 +55,17 @@ TEST(SpirvValidator, AValidModuleIsRememberedAndADamagedOneRefusedEveryTime)
         EXPECT_EQ(second, first) << "word " << i;
         EXPECT_FALSE(SpirvValidator::Validate(damaged, nullptr)) << "word " << i;
         messages.insert(first);
+        if (firstRefused.empty())
+        {
+            firstRefused = damaged;
+            firstReason = first;
+        }
     }
+    // Refused again, for the same reason, after others were refused since.
+    ASSERT_FALSE(firstRefused.empty());
+    std::string again;
+    EXPECT_FALSE(SpirvValidator::Validate(firstRefused, &again));
+    EXPECT_EQ(again, firstReason);
     EXPECT_GT(refused, (original.size() - 5) / 3 / 2);
     bool named = false;
     for (const std::string& message : messages)
