@@ -2,7 +2,7 @@
 // The GL programs of the backend, shared by every shader object made from the same source and bindings.
 // Pipelines made from one container (the full-screen vertex shader, the mesh shaders of every material)
 // then link one program instead of one each; on the software rasteriser a link and its first draws cost
-// milliseconds, and start-up made four times as many programs as there were distinct shaders.
+// milliseconds, and start-up linked five times as many programs as there were distinct ones.
 //
 // Main thread only, as every GL call. A program is deleted when the last shader holding it is released.
 #include <cstdint>
