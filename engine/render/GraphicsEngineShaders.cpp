@@ -5,12 +5,15 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/render/AsciiCase.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/ShaderInfo.h"
+#include "platform/gpu/shader/ContainerPrecheck.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +92,31 @@ bool ReadWholeFile(const fs::path& path, Bytes& bytes)
     }
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return !file.bad();
+}
+
+// Checks the code of the containers the names lead to on several threads at once, so that loading them
+// one by one afterwards finds each checked. Only files the loader would read are read; a name it would
+// refuse or fail on is left for it to refuse the same way.
+void PrecheckCompiledShaders(const fs::path& folder, const std::vector<fs::path>& names)
+{
+    std::vector<fs::path> files;
+    files.reserve(names.size());
+    for (const fs::path& name : names)
+    {
+        std::error_code error;
+        fs::path path = fs::weakly_canonical(folder / name, error);
+        if (error)
+        {
+            continue;
+        }
+        ForceExtension(path, ".cso");
+        if (IsInside(folder, path) && std::find(files.begin(), files.end(), path) == files.end())
+        {
+            files.push_back(std::move(path));
+        }
+    }
+    Kiv::GpuShader::ContainerPrecheck::Run(files,
+                                           std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)));
 }
 
 }  // namespace
@@ -174,12 +202,18 @@ void GraphicsEngine::LoadAllShaders()
     }
     // Every file is an attempt under its name without the last extension, so sources and other files
     // beside a compiled shader name it again and change nothing; subfolders are not searched.
+    std::vector<fs::path> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
     {
         if (!entry.is_directory())
         {
-            LoadCompiledShader(entry.path().filename().stem());
+            names.push_back(entry.path().filename().stem());
         }
+    }
+    PrecheckCompiledShaders(folder, names);
+    for (const fs::path& name : names)
+    {
+        LoadCompiledShader(name);
     }
 }
 

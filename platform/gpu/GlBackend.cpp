@@ -531,6 +531,12 @@ Result GlBackend::MaterialiseShader(Shader& shader)
 {
     static const GLenum types[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER,
                                    GL_COMPUTE_SHADER};
+    std::string key = GlProgramCache::KeyOf(shader);
+    if (const uint32_t shared = programs_.Acquire(key); shared != 0)
+    {
+        shader.backendName = shared;
+        return Result::Ok;
+    }
     const char* source = shader.Glsl().c_str();
     const GLuint program = glCreateShaderProgramv(types[static_cast<uint32_t>(shader.Stage())], 1, &source);
     GLint linked = GL_FALSE;
@@ -582,6 +588,7 @@ Result GlBackend::MaterialiseShader(Shader& shader)
             glProgramUniform1i(program, location, static_cast<GLint>(image.reg));
         }
     }
+    programs_.Add(std::move(key), program);
     shader.backendName = program;
     return Result::Ok;
 }
@@ -694,7 +701,10 @@ void GlBackend::Release(ObjectKind kind, uint32_t name, uint32_t name2, uint64_t
                     s = nullptr;
                 }
             }
-            glDeleteProgram(name);
+            if (programs_.Release(name))
+            {
+                glDeleteProgram(name);
+            }
             dirty_ |= DirtyShaders;
             break;
         case ObjectKind::InputLayout:

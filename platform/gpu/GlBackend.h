@@ -9,6 +9,7 @@
 
 #include "platform/gpu/Backend.h"
 #include "platform/gpu/Command.h"
+#include "platform/gpu/GlProgramCache.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/States.h"
 
@@ -135,6 +136,7 @@ private:
     uint32_t computePipeline_ = 0;
     uint32_t boundPipeline_ = 0;
     std::array<Shader*, ShaderStageCount> pipelineShaders_{};
+    GlProgramCache programs_;
     std::array<uint32_t, 64> boundUniformBuffers_{};
     std::array<uint32_t, 128> boundTextures_{};
     std::array<uint32_t, 128> boundSamplers_{};

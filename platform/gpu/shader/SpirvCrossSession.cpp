@@ -16,12 +16,15 @@ std::mutex& SessionMutex()
 }  // namespace
 
 SpirvCrossSession::SpirvCrossSession(const std::vector<uint32_t>& spirv, spvc_backend backend, bool usedOnly)
-    : lock_(SessionMutex()), usedOnly_(usedOnly)
+    : usedOnly_(usedOnly)
 {
+    // The validator keeps nothing shared but its table of valid modules (locked), so it runs outside the
+    // session lock and threads that load shaders validate at once.
     if (!SpirvValidator::Validate(spirv, &error_))
     {
         return;
     }
+    lock_ = std::unique_lock<std::mutex>(SessionMutex());
     if (spvc_context_create(&context_) != SPVC_SUCCESS)
     {
         context_ = nullptr;

@@ -3,9 +3,10 @@
 // first (an invalid one gives no compiler and the validator's message). Errors raised inside SPIRV-Cross
 // are collected as text instead of being printed.
 //
-// Sessions run one at a time in the process: SPIRV-Cross builds function-local static tables on first
-// use behind inline guard checks, which we cannot vet for every version Debian ships, and a session
-// costs a few milliseconds, so the main and level-loading threads lose nothing that matters.
+// Sessions read their modules one at a time in the process (the validation before that runs at once):
+// SPIRV-Cross builds function-local static tables on first use behind inline guard checks, which we
+// cannot vet for every version Debian ships, and a session costs a few milliseconds, so the main and
+// level-loading threads lose nothing that matters.
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cstdint>
@@ -36,7 +37,7 @@ public:
 private:
     static void OnError(void* self, const char* message);
 
-    std::lock_guard<std::mutex> lock_;
+    std::unique_lock<std::mutex> lock_;
     spvc_context context_ = nullptr;
     spvc_compiler compiler_ = nullptr;
     spvc_resources resources_ = nullptr;

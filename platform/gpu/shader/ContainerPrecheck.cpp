@@ -1,0 +1,98 @@
+#include "platform/gpu/shader/ContainerPrecheck.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/gpu/shader/CompiledShader.h"
+#include "platform/gpu/shader/SpirvValidator.h"
+
+namespace Kiv::GpuShader
+{
+namespace
+{
+
+// Containers are a few kilobytes to a few hundred; a file far beyond that is not one of ours.
+constexpr std::uintmax_t LargestContainer = 64u << 20;
+
+bool CheckFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > LargestContainer)
+    {
+        return false;
+    }
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+    {
+        return false;
+    }
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    if (stream.bad())
+    {
+        return false;
+    }
+    const std::optional<CompiledShader> container = CompiledShader::Parse(bytes.data(), bytes.size());
+    return container.has_value() && SpirvValidator::Validate(container->spirv, nullptr);
+}
+
+// No exception leaves a worker: a file that cannot be checked counts as failed.
+bool CheckFileNoThrow(const std::filesystem::path& file) noexcept
+{
+    try
+    {
+        return CheckFile(file);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+}  // namespace
+
+size_t ContainerPrecheck::Run(const std::vector<std::filesystem::path>& files, unsigned threads)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> passed{0};
+    auto work = [&]() noexcept
+    {
+        for (size_t i = next++; i < files.size(); i = next++)
+        {
+            if (CheckFileNoThrow(files[i]))
+            {
+                ++passed;
+            }
+        }
+    };
+    const size_t helpers =
+        std::min<size_t>(std::max(threads, 1u) - 1, files.size() > 1 ? files.size() - 1 : 0);
+    std::vector<std::thread> workers;
+    workers.reserve(helpers);
+    try
+    {
+        for (size_t i = 0; i < helpers; ++i)
+        {
+            workers.emplace_back(work);
+        }
+    }
+    catch (const std::system_error&)
+    {
+        // No more threads to be had: those started and this one share the files.
+    }
+    work();
+    for (std::thread& worker : workers)
+    {
+        worker.join();
+    }
+    return passed;
+}
+
+}  // namespace Kiv::GpuShader
