@@ -70,8 +70,9 @@ endif()
 # kiv_test(<name> [PER_CASE [TIMEOUT <seconds>]] SOURCES ... LIBS ... LABELS <label>)
 # One GoogleTest executable, run by CTest as one test carrying the label. A process per test case cost
 # about two CPU-seconds of sanitizer start-up and exit each, most of a cold CI run; tests that need a fresh
-# process start one themselves. PER_CASE runs every test case in a process of its own instead, for
-# executables whose cases drive the process-wide renderer and cannot yet share one process; each case has 300
+# process start one themselves (the renderer's cases share one process too: alone, each paid some seven
+# CPU-seconds of device and shader start-up). PER_CASE runs every test case in a process of its own instead,
+# for executables whose cases each run the game for minutes, so they run side by side; each case has 300
 # seconds unless TIMEOUT says otherwise. The executable
 # gets SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null, EGL_PLATFORM=surfaceless,
 # KIV_SOURCE_DIR (the repository) and KIV_BIN_DIR (<build>/bin) unless the environment sets them.
