@@ -10,7 +10,10 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 jobs=${KIV_JOBS:-$(nproc)}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null EGL_PLATFORM=surfaceless
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# The software rasteriser allocates and frees large blocks every frame; freed memory the sanitizer's
+# allocator handed back to the system was faulted in again at once (the system calls and page faults were a
+# good part of the rendering tests' processor time), so it keeps it.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_release_to_os_interval_ms=-1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp
