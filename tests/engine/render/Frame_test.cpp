@@ -2,6 +2,7 @@
 // the albedo debug view, and the BRDF table rendered at start-up, against reference images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,12 +10,17 @@
 #include "FrameTestScene.h"
 #include "ReferenceImage.h"
 #include "RenderTestSupport.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/render/Font.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/LightData.h"
+#include "engine/render/Material.h"
+#include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RHIDevice.h"
+#include "engine/render/Shader.h"
+#include "engine/render/ShaderInfo.h"
 #include "engine/render/SpotLight.h"
 #include "engine/render/Texture.h"
 #include "platform/gpu/Gpu.h"
@@ -398,6 +404,113 @@ TEST_F(FrameTest, ASpotShadowMapIsTheSameAfterAPointLightsShadowPass)
         differing += alone[i] != afterPoint[i] ? 1 : 0;
     }
     EXPECT_EQ(differing, 0u) << "of " << alone.size() << " texels";
+}
+
+// The default materials' geometry stage works only in the point light's cube shadow pass: every other
+// draw of the frame (the sun's shadow map, the G-buffer, the forward items) runs without a geometry shader,
+// and the cube pass gets the shadow pipeline's one. The pictures drawn this way are the reference images.
+TEST_F(FrameTest, OnlyThePointLightsCubeShadowPassRunsTheGeometryStage)
+{
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    ASSERT_TRUE(scene.sun->CastsShadow());
+    ASSERT_TRUE(scene.lamp->CastsShadow());
+    GraphicsCommandList list;
+    ASSERT_TRUE(graphics.InitCommandList("Geometry stage test", list));
+    scene.Render(graphics, list);
+    list.Finish();
+    ASSERT_NE(list.GetRecorded(), nullptr);
+
+    const Kiv::Gpu::Object* cubeMap = scene.lamp->GetShadowMap().depthStencilView.get();
+    const Kiv::Gpu::Object* sunMap = scene.sun->GetShadowMap().depthStencilView.get();
+    const Kiv::Gpu::Object* cubeShader =
+        graphics.GetPipelineState(BuiltInPipeline::DynamicShadow).geometryShader.get();
+    ASSERT_NE(cubeShader, nullptr);
+    const Kiv::Gpu::Object* geometry = nullptr;
+    const Kiv::Gpu::Object* depth = nullptr;
+    std::size_t cubeDraws = 0;
+    std::size_t sunDraws = 0;
+    std::size_t otherDraws = 0;
+    for (const Kiv::Gpu::Command& command : list.GetRecorded()->Commands())
+    {
+        switch (command.type)
+        {
+            case Kiv::Gpu::CommandType::SetShader:
+                if (command.stage == static_cast<std::uint8_t>(Kiv::Gpu::ShaderStage::Geometry))
+                {
+                    geometry = command.object;
+                }
+                break;
+            case Kiv::Gpu::CommandType::SetRenderTargets:
+                depth = command.object;
+                break;
+            case Kiv::Gpu::CommandType::ClearState:
+                geometry = nullptr;
+                depth = nullptr;
+                break;
+            case Kiv::Gpu::CommandType::Draw:
+            case Kiv::Gpu::CommandType::DrawIndexed:
+            case Kiv::Gpu::CommandType::DrawInstanced:
+            case Kiv::Gpu::CommandType::DrawIndexedInstanced:
+                if (depth == cubeMap)
+                {
+                    ++cubeDraws;
+                    EXPECT_EQ(geometry, cubeShader) << "cube shadow draw " << cubeDraws;
+                }
+                else
+                {
+                    (depth == sunMap ? sunDraws : otherDraws) += 1;
+                    EXPECT_EQ(geometry, nullptr)
+                        << "draw " << sunDraws + otherDraws << " outside the cube pass";
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    EXPECT_GT(cubeDraws, 0u);
+    EXPECT_GT(sunDraws, 0u);
+    EXPECT_GT(otherDraws, sunDraws);
+    graphics.ExecuteCommandList(list);
+}
+
+// The cloud cards are lit as every forward item is, without the dynamic shadow-map lookups: no caster
+// reaches them out in the sky, and the software rasteriser would run every light's lookups per pixel.
+TEST_F(FrameTest, CloudCardsAreLitAsForwardItemsWithoutTheShadowLookups)
+{
+    Material cloud;
+    ASSERT_TRUE(graphics.LoadMaterial(ResolveAssetPath("Materials/M_Cloud.json").string(), cloud));
+    auto readsDynamicShadows = [this](const std::string& shader)
+    {
+        const Shader& compiled = graphics.GetShader(shader);
+        const ShaderInfo info =
+            graphics.GetDevice()->ReflectShader(compiled.GetBytecode(), compiled.GetBytecodeSize());
+        EXPECT_FALSE(info.textures.empty()) << shader;
+        return std::any_of(info.textures.begin(), info.textures.end(),
+                           [](const ShaderTextureBinding& texture)
+                           {
+                               return texture.name.find("ShadowMap") != std::string::npos &&
+                                      texture.name.find("Baked") == std::string::npos;
+                           });
+    };
+    EXPECT_TRUE(readsDynamicShadows("Forward_PS"));
+    EXPECT_FALSE(readsDynamicShadows(cloud.description.pixelShader)) << cloud.description.pixelShader;
+
+    // Where no shadow falls, it draws what the shadowed forward shader draws: the scene's glass box both
+    // ways.
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    scene.sun->SetCastsShadow(false);
+    scene.lamp->SetCastsShadow(false);
+    const std::vector<std::uint8_t> shadowed = RenderScene(scene);
+    Material withoutLookups;
+    PipelineStateDesc desc = scene.materialLists[3][0]->description;
+    desc.pixelShader = cloud.description.pixelShader;
+    ASSERT_TRUE(graphics.CreateMaterialPipeline(desc, withoutLookups));
+    scene.materialLists[3][0]->pipelineState = withoutLookups.pipelineState;
+    const std::vector<std::uint8_t> unshadowed = RenderScene(scene);
+    EXPECT_EQ(unshadowed, shadowed);
+    // The glass box is in the picture: without it the frame differs.
+    --scene.renderList.entryCount;
+    EXPECT_NE(RenderScene(scene), shadowed);
 }
 
 TEST_F(FrameTest, TheBrdfTableIsIntegratedAtStartUp)
