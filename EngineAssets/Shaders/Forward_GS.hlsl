@@ -1,5 +1,6 @@
 // The default materials' geometry stage, with two roles:
-// - in every pass but one it passes the triangle through;
+// - in every pass but one it passes the triangle through (the command list leaves it unbound there, since
+//   the software rasteriser shades this stage on one thread for every triangle);
 // - in the shadow pass of a point light it draws the triangle into all six faces of the cube map (layers
 //   +X, -X, +Y, -Y, +Z, -Z), each seen from the light with the light's 90-degree projection. That pass
 //   is recognised by its light buffer: one record that holds only the light's position (no colour, no

@@ -112,7 +112,8 @@ BENCHMARK(BM_HubFrame)
 
 // Where the hub's frame goes: every draw, dispatch and clear timed on its own (the GPU waited for before
 // and after each, so the sum is above the frame's time), summed per pass, in milliseconds a frame. Each
-// counter is named "pass: " and the innermost annotation and pipeline or material of the operation.
+// counter is named "pass: " and the innermost annotation and pipeline or material of the operation; beside
+// it "draws: " counts its operations and "vertices: " the vertices they draw, both a frame.
 void BM_HubFramePasses(benchmark::State& state)
 {
     Game* game = GameBench::StartGame(GameBench::HubFolder());
@@ -136,6 +137,12 @@ void BM_HubFramePasses(benchmark::State& state)
     for (const auto& [name, time] : passes)
     {
         state.counters["pass: " + name] = benchmark::Counter(time.milliseconds / frames);
+        state.counters["draws: " + name] = benchmark::Counter(static_cast<double>(time.operations) / frames);
+        if (time.vertices > 0)
+        {
+            state.counters["vertices: " + name] =
+                benchmark::Counter(static_cast<double>(time.vertices) / frames);
+        }
     }
 }
 BENCHMARK(BM_HubFramePasses)->Args({1600, 900})->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);

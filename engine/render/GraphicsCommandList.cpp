@@ -147,8 +147,14 @@ void GraphicsCommandList::SetPipelineState(const PipelineState& state)
                                                  state.vertexShader, overrideState.vertexShader));
     context->SetShader(ShaderStage::Pixel, Pick((flags & PipelineOverrideFlags::PixelShader) != 0,
                                                 state.pixelShader, overrideState.pixelShader));
-    context->SetShader(ShaderStage::Geometry, Pick((flags & PipelineOverrideFlags::GeometryShader) != 0,
-                                                   state.geometryShader, overrideState.geometryShader));
+    // A state's own cube-only geometry shader is left out: only the point-shadow override binds it.
+    Kiv::Gpu::Shader* geometry = Pick((flags & PipelineOverrideFlags::GeometryShader) != 0,
+                                      state.geometryShader, overrideState.geometryShader);
+    if ((flags & PipelineOverrideFlags::GeometryShader) == 0 && state.geometryShaderForCubesOnly)
+    {
+        geometry = nullptr;
+    }
+    context->SetShader(ShaderStage::Geometry, geometry);
     context->SetRasterizerState(Pick((flags & PipelineOverrideFlags::RasterizerState) != 0,
                                      state.rasterizerState, overrideState.rasterizerState));
     context->SetShader(ShaderStage::Compute, Pick((flags & PipelineOverrideFlags::ComputeShader) != 0,

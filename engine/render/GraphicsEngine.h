@@ -101,6 +101,11 @@ enum class PipelineVariant : std::uint8_t
     SunAndAmbientNoShadow,
     BrightDownsample,
     CombineUpsample,
+    // The shadow pipelines without a pixel shader, for casters whose albedo is opaque and that are not
+    // dissolving: the shadow pixel shader would cut nothing out of them, and without it the rasteriser
+    // writes depth alone.
+    DepthOnlyShadow,
+    DepthOnlyBakedShadow,
     Count,
 };
 
@@ -436,7 +441,10 @@ private:
     const PipelineState& ToneMappingPipeline() const;
     void RenderScreenText(GraphicsCommandList& commandList);
     // Every forward, then deferred, item that casts shadows, into the bound shadow map.
-    void DrawShadowCasters(GraphicsCommandList& commandList);
+    // The casters of the shadow map being drawn, under the override in force (made from `cutOut`), with
+    // `depthOnly` in its place for the casters nothing is cut out of.
+    void DrawShadowCasters(GraphicsCommandList& commandList, const PipelineState& cutOut,
+                           const PipelineState& depthOnly);
     void DrawOneInputPass(GraphicsCommandList& commandList, std::string_view name, BuiltInPipeline pipeline,
                           const Texture* input, std::uint32_t inputRegister, ScreenTarget target,
                           std::uint32_t stages, std::uint32_t overrideFlags);

@@ -7,6 +7,7 @@
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Light.h"
+#include "engine/render/Material.h"
 #include "engine/render/PipelineState.h"
 #include "engine/render/RenderFlag.h"
 #include "engine/render/ShaderStageFlags.h"
@@ -240,23 +241,41 @@ void GraphicsEngine::RenderDynamicShadows(GraphicsCommandList& list, const Matri
         }
         UpdateConstantBuffer(list, ConstantBufferSlot::Frame, &frameRecord, sizeof(frameRecord),
                              ConstantBufferSlot::Frame, VS | GS | PS);
-        DrawShadowCasters(list);
+        DrawShadowCasters(list, shadowState, GetPipelineState(PipelineVariant::DepthOnlyShadow));
     }
 }
 
-void GraphicsEngine::DrawShadowCasters(GraphicsCommandList& list)
+void GraphicsEngine::DrawShadowCasters(GraphicsCommandList& list, const PipelineState& cutOut,
+                                       const PipelineState& depthOnly)
 {
+    const std::uint32_t flags = list.GetOverrideFlags();
+    bool depthOnlyInForce = false;
     for (const auto& [queue, count] :
          {std::pair(&forwardQueue, forwardCount), std::pair(&deferredQueue, deferredCount)})
     {
         for (std::size_t i = 0; i < count; ++i)
         {
             const RenderItem& item = (*queue)[i];
-            if ((item.renderFlags & RenderFlag::IgnoreShadowPass) == 0)
+            if ((item.renderFlags & RenderFlag::IgnoreShadowPass) != 0)
             {
-                DrawRenderItem(item, list);
+                continue;
             }
+            // The shadow pixel shader only cuts out texels of albedo alpha below one half and the dissolved
+            // parts of an item whose effect runs; it writes nothing. Where it can cut nothing, depth alone
+            // gives the same map, and the rasteriser skips the shading of every covered texel.
+            const Texture* albedo = item.material != nullptr ? item.material->textures[0].get() : nullptr;
+            const bool depthOnlyItem = !item.effectActive && albedo != nullptr && albedo->opaque;
+            if (depthOnlyItem != depthOnlyInForce)
+            {
+                list.SetPipelineOverride(depthOnlyItem ? depthOnly : cutOut, flags);
+                depthOnlyInForce = depthOnlyItem;
+            }
+            DrawRenderItem(item, list);
         }
+    }
+    if (depthOnlyInForce)
+    {
+        list.SetPipelineOverride(cutOut, flags);
     }
 }
 

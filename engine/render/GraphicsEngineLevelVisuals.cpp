@@ -124,7 +124,8 @@ void GraphicsEngine::BakeShadows(const RenderList& renderList)
                                  ConstantBufferSlot::Light, PS);
             UpdateConstantBuffer(list, ConstantBufferSlot::Frame, &frameRecord, sizeof(frameRecord),
                                  ConstantBufferSlot::Frame, VS | GS | PS);
-            DrawShadowCasters(list);
+            DrawShadowCasters(list, GetPipelineState(BuiltInPipeline::BakedShadow),
+                              GetPipelineState(PipelineVariant::DepthOnlyBakedShadow));
         }
     }
     list.Finish();

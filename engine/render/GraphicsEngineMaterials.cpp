@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string_view>
 
 #include "engine/render/AsciiCase.h"
 #include "engine/render/CompiledPipelineDesc.h"
@@ -31,6 +32,9 @@ bool FitsMaterialBlock(const ShaderConstantBufferInfo& buffer)
     }
     return true;
 }
+
+// The geometry shader of the default materials and of the point-light shadow pass.
+constexpr std::string_view CubeShadowGeometryShader = "Forward_GS";
 
 void SetStage(CompiledPipelineDesc& desc, std::size_t stage, const Shader& shader, const std::string& name)
 {
@@ -126,6 +130,14 @@ bool GraphicsEngine::CreateMaterialPipeline(const PipelineStateDesc& desc, Mater
     if (!device->CreatePipelineState(compiled, state))
     {
         return false;
+    }
+    // The default geometry shader draws into a cube's six faces in the point-light shadow pass, where the
+    // override binds it, and only passes triangles through in every other pass: the material keeps it
+    // and the command list leaves it out of those passes.
+    if ((desc.flags & PipelineStateDesc::GeometryShaderFlag) != 0 && HasShader(CubeShadowGeometryShader))
+    {
+        state.geometryShaderForCubesOnly =
+            FindOrLoadShader(desc.geometryShader) == &GetShader(CubeShadowGeometryShader);
     }
     material.textureSlots.clear();
     RegisterTextureSlots(vertexInfo, material.textureSlots);

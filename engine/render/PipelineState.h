@@ -20,4 +20,10 @@ struct PipelineState
     std::shared_ptr<Kiv::Gpu::BlendState> blendState;
     std::shared_ptr<Kiv::Gpu::DepthStencilState> depthStencilState;
     std::uint32_t topology = 0;  // Direct3D primitive topology number
+    // The geometry shader only draws into the faces of a cube map (the point-light shadow pass, where the
+    // pipeline override supplies it) and passes triangles through everywhere else. SetPipelineState then
+    // leaves the stage empty for this state's own geometry shader: the software rasteriser shades the
+    // geometry stage on one thread and runs the cube branch for every triangle, so a pass-through costs
+    // as much as the cube pass itself.
+    bool geometryShaderForCubesOnly = false;
 };

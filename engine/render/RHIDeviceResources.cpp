@@ -9,6 +9,7 @@
 #include "engine/render/GBuffer.h"
 #include "engine/render/RenderPrecondition.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureOpacity.h"
 #include "platform/gpu/Device.h"
 
 using Kiv::Gpu::AddressMode;
@@ -179,6 +180,9 @@ bool RHIDevice::CreateTextureFromDDS(std::string_view name, const std::uint8_t* 
     resource->SetDebugName(name);
     view->SetDebugName(DebugName(name, "_SRV"));
     texture.shaderResourceView = std::move(view);  // the view keeps the resource
+    DdsReader::Layout layout;
+    texture.opaque =
+        !Failed(DdsReader::CreateTexture(bytes, byteCount, 0, &layout)) && EveryTexelOpaque(layout);
     return true;
 }
 

@@ -41,4 +41,7 @@ public:
     std::shared_ptr<Kiv::Gpu::DepthStencilView> depthStencilView;
     std::shared_ptr<Kiv::Gpu::ShaderResourceView> shaderResourceView;
     float clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // A DDS image every sample of which has alpha one (EveryTexelOpaque): nothing drawn with it as albedo
+    // is cut out.
+    bool opaque = false;
 };

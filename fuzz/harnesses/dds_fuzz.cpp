@@ -1,11 +1,13 @@
 // DDS textures, turned into GPU textures and views on the GPU layer's null backend (which validates like
-// the GL one), once whole and once with the top levels above 64 texels skipped.
+// the GL one), once whole and once with the top levels above 64 texels skipped; each layout's texels are
+// also walked for their opacity.
 // Seeds: **/*.dds
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "engine/render/DdsReader.h"
+#include "engine/render/TextureOpacity.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/gpu/Gpu.h"
 
@@ -28,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Failed(result) == (texture != nullptr && view != nullptr))
         {
             __builtin_trap();  // success always hands over both, failure neither
+        }
+        DdsReader::Layout layout;
+        if (!Failed(DdsReader::CreateTexture(data, size, maxSize, &layout)))
+        {
+            static_cast<void>(EveryTexelOpaque(layout));
         }
     }
     return 0;

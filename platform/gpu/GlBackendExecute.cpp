@@ -82,9 +82,15 @@ void GlBackend::ExecuteTimed(const Command* commands, size_t count)
         }
         else if (c.type == CommandType::SetMarker)
         {
-            // The pipeline's name; the markers of its parts ("Set Blend State", ...) follow it.
+            // The pipeline's name ("Set PSO: " and the name); the markers of its parts ("Set Blend State",
+            // ...) follow it.
+            constexpr std::string_view pipeline = "Set PSO: ";
             const std::string_view marker(static_cast<const char*>(c.data), c.a);
-            if (marker.substr(0, 4) != "Set ")
+            if (marker.substr(0, pipeline.size()) == pipeline)
+            {
+                timedMarker_.assign(marker.substr(pipeline.size()));
+            }
+            else if (marker.substr(0, 4) != "Set ")
             {
                 timedMarker_.assign(marker);
             }
@@ -104,6 +110,12 @@ void GlBackend::ExecuteTimed(const Command* commands, size_t count)
         PassTime& time = (*core_->passTimes)[key];
         time.milliseconds += milliseconds;
         ++time.operations;
+        const bool instanced =
+            c.type == CommandType::DrawInstanced || c.type == CommandType::DrawIndexedInstanced;
+        if (!clear && c.type != CommandType::Dispatch)
+        {
+            time.vertices += static_cast<uint64_t>(c.a) * (instanced ? c.b : 1u);
+        }
     }
 }
 

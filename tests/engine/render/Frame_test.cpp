@@ -2,6 +2,7 @@
 // the albedo debug view, and the BRDF table rendered at start-up, against reference images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,12 +10,17 @@
 #include "FrameTestScene.h"
 #include "ReferenceImage.h"
 #include "RenderTestSupport.h"
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/render/Font.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/LightData.h"
+#include "engine/render/Material.h"
+#include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RHIDevice.h"
+#include "engine/render/Shader.h"
+#include "engine/render/ShaderInfo.h"
 #include "engine/render/SpotLight.h"
 #include "engine/render/Texture.h"
 #include "platform/gpu/Gpu.h"
@@ -398,6 +404,158 @@ TEST_F(FrameTest, ASpotShadowMapIsTheSameAfterAPointLightsShadowPass)
         differing += alone[i] != afterPoint[i] ? 1 : 0;
     }
     EXPECT_EQ(differing, 0u) << "of " << alone.size() << " texels";
+}
+
+// The geometry and pixel shaders bound at each draw of a recorded frame, and the depth target it draws into.
+struct DrawStages
+{
+    const Kiv::Gpu::Object* depth = nullptr;
+    const Kiv::Gpu::Object* geometry = nullptr;
+    const Kiv::Gpu::Object* pixel = nullptr;
+};
+
+std::vector<DrawStages> RecordedDraws(const Kiv::Gpu::CommandList& recorded)
+{
+    std::vector<DrawStages> draws;
+    DrawStages now;
+    for (const Kiv::Gpu::Command& command : recorded.Commands())
+    {
+        switch (command.type)
+        {
+            case Kiv::Gpu::CommandType::SetShader:
+                if (command.stage == static_cast<std::uint8_t>(Kiv::Gpu::ShaderStage::Geometry))
+                {
+                    now.geometry = command.object;
+                }
+                else if (command.stage == static_cast<std::uint8_t>(Kiv::Gpu::ShaderStage::Pixel))
+                {
+                    now.pixel = command.object;
+                }
+                break;
+            case Kiv::Gpu::CommandType::SetRenderTargets:
+                now.depth = command.object;
+                break;
+            case Kiv::Gpu::CommandType::ClearState:
+                now = DrawStages();
+                break;
+            case Kiv::Gpu::CommandType::Draw:
+            case Kiv::Gpu::CommandType::DrawIndexed:
+            case Kiv::Gpu::CommandType::DrawInstanced:
+            case Kiv::Gpu::CommandType::DrawIndexedInstanced:
+                draws.push_back(now);
+                break;
+            default:
+                break;
+        }
+    }
+    return draws;
+}
+
+// The default materials' geometry stage works only in the point light's cube shadow pass: every other
+// draw of the frame (the sun's shadow map, the G-buffer, the forward items) runs without a geometry shader,
+// and the cube pass gets the shadow pipeline's one. The shadow maps of casters with an opaque albedo are
+// drawn as depth alone; a caster with see-through texels keeps the pixel shader that cuts them out. The
+// pictures drawn this way are the reference images.
+TEST_F(FrameTest, ShadowAndSceneDrawsBindOnlyTheStagesTheirPassNeeds)
+{
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    ASSERT_TRUE(scene.sun->CastsShadow());
+    ASSERT_TRUE(scene.lamp->CastsShadow());
+    // The pillar gets a cut-out albedo (the cloud texture: most texels below alpha one half).
+    const std::shared_ptr<Material> cutOut =
+        RenderTest::MakeMaterial(graphics, "M_CutOut", false, {1, 1, 1, 1});
+    cutOut->SetTexture("AlbedoTexture", graphics.LoadTexture("Textures/T_Cloud_C.dds"));
+    ASSERT_FALSE(cutOut->textures[0]->opaque);
+    ASSERT_TRUE(scene.materialLists[1][0]->textures[0]->opaque);
+    scene.materialLists[2] = {cutOut};
+
+    GraphicsCommandList list;
+    ASSERT_TRUE(graphics.InitCommandList("Draw stages test", list));
+    scene.Render(graphics, list);
+    list.Finish();
+    ASSERT_NE(list.GetRecorded(), nullptr);
+    const std::vector<DrawStages> draws = RecordedDraws(*list.GetRecorded());
+    graphics.ExecuteCommandList(list);
+
+    const Kiv::Gpu::Object* cubeMap = scene.lamp->GetShadowMap().depthStencilView.get();
+    const Kiv::Gpu::Object* sunMap = scene.sun->GetShadowMap().depthStencilView.get();
+    const PipelineState& shadow = graphics.GetPipelineState(BuiltInPipeline::DynamicShadow);
+    ASSERT_NE(shadow.geometryShader, nullptr);
+    ASSERT_NE(shadow.pixelShader, nullptr);
+    const PipelineState& depthOnly = graphics.GetPipelineState(PipelineVariant::DepthOnlyShadow);
+    ASSERT_NE(depthOnly.geometryShader, nullptr);
+    ASSERT_EQ(depthOnly.pixelShader, nullptr);
+    std::size_t cubeDraws = 0;
+    std::size_t sunDraws = 0;
+    std::size_t otherDraws = 0;
+    std::size_t cutOutDraws = 0;
+    for (std::size_t i = 0; i < draws.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const DrawStages& draw = draws[i];
+        if (draw.depth == cubeMap || draw.depth == sunMap)
+        {
+            (draw.depth == cubeMap ? cubeDraws : sunDraws) += 1;
+            // The cube pass draws with the geometry shader of the shadow pipeline or of its depth-only
+            // stand-in (the same shader, made for each pipeline).
+            const Kiv::Gpu::Object* cubeGeometry =
+                draw.pixel != nullptr ? shadow.geometryShader.get() : depthOnly.geometryShader.get();
+            EXPECT_EQ(draw.geometry, draw.depth == cubeMap ? cubeGeometry : nullptr);
+            // Each map has one cut-out caster; the others are depth alone.
+            cutOutDraws += draw.pixel != nullptr ? 1 : 0;
+            EXPECT_TRUE(draw.pixel == nullptr || draw.pixel == shadow.pixelShader.get());
+        }
+        else
+        {
+            ++otherDraws;
+            EXPECT_EQ(draw.geometry, nullptr);
+            EXPECT_NE(draw.pixel, nullptr);
+        }
+    }
+    EXPECT_EQ(sunDraws, scene.entries.size());
+    EXPECT_EQ(cubeDraws, scene.entries.size());
+    EXPECT_EQ(cutOutDraws, 2u);
+    EXPECT_GT(otherDraws, sunDraws);
+}
+
+// The cloud cards are lit as every forward item is, without the dynamic shadow-map lookups: no caster
+// reaches them out in the sky, and the software rasteriser would run every light's lookups per pixel.
+TEST_F(FrameTest, CloudCardsAreLitAsForwardItemsWithoutTheShadowLookups)
+{
+    Material cloud;
+    ASSERT_TRUE(graphics.LoadMaterial(ResolveAssetPath("Materials/M_Cloud.json").string(), cloud));
+    auto readsDynamicShadows = [this](const std::string& shader)
+    {
+        const Shader& compiled = graphics.GetShader(shader);
+        const ShaderInfo info =
+            graphics.GetDevice()->ReflectShader(compiled.GetBytecode(), compiled.GetBytecodeSize());
+        EXPECT_FALSE(info.textures.empty()) << shader;
+        return std::any_of(info.textures.begin(), info.textures.end(),
+                           [](const ShaderTextureBinding& texture)
+                           {
+                               return texture.name.find("ShadowMap") != std::string::npos &&
+                                      texture.name.find("Baked") == std::string::npos;
+                           });
+    };
+    EXPECT_TRUE(readsDynamicShadows("Forward_PS"));
+    EXPECT_FALSE(readsDynamicShadows(cloud.description.pixelShader)) << cloud.description.pixelShader;
+
+    // Where no shadow falls, it draws what the shadowed forward shader draws: the scene's glass box both
+    // ways.
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    scene.sun->SetCastsShadow(false);
+    scene.lamp->SetCastsShadow(false);
+    const std::vector<std::uint8_t> shadowed = RenderScene(scene);
+    Material withoutLookups;
+    PipelineStateDesc desc = scene.materialLists[3][0]->description;
+    desc.pixelShader = cloud.description.pixelShader;
+    ASSERT_TRUE(graphics.CreateMaterialPipeline(desc, withoutLookups));
+    scene.materialLists[3][0]->pipelineState = withoutLookups.pipelineState;
+    const std::vector<std::uint8_t> unshadowed = RenderScene(scene);
+    EXPECT_EQ(unshadowed, shadowed);
+    // The glass box is in the picture: without it the frame differs.
+    --scene.renderList.entryCount;
+    EXPECT_NE(RenderScene(scene), shadowed);
 }
 
 TEST_F(FrameTest, TheBrdfTableIsIntegratedAtStartUp)
