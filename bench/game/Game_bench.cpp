@@ -110,9 +110,10 @@ BENCHMARK(BM_HubFrame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Where the hub's frame goes: every draw, dispatch and clear timed on its own (the GPU waited for before
-// and after each, so the sum is above the frame's time), summed per pass, in milliseconds a frame. Each
-// counter is named "pass: " and the innermost annotation and pipeline or material of the operation.
+// Where the hub's frame goes: every draw, dispatch, clear, upload and the present timed on its own (the GPU
+// waited for before and after each, so the sum is above the frame's time), summed per pass, in milliseconds
+// a frame. Each counter is named "pass: ", the innermost annotation and the pipeline of the operation (or
+// what it is: "clear", "texture upload", "present", ...).
 void BM_HubFramePasses(benchmark::State& state)
 {
     Game* game = GameBench::StartGame(GameBench::HubFolder());

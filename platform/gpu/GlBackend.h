@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gpu/Backend.h"
@@ -94,8 +95,12 @@ private:
     };
 
     void ExecuteOne(const Command& c);
-    // Execute with each draw, dispatch and clear timed into the core's pass table.
+    // Execute with each draw, dispatch, clear, upload and copy timed into the core's pass table.
     void ExecuteTimed(const Command* commands, size_t count);
+    // What a timed command is entered as after its annotation (the pipeline's name for a draw or a
+    // dispatch); a null view for a command that is not timed.
+    std::string_view TimedKind(const Command& c);
+    void AddPassTime(std::string_view kind, double milliseconds);
     bool PrepareDraw();
     bool PrepareDispatch();
     void BindStageResources(ShaderStage stage);

@@ -61,17 +61,48 @@ void GlBackend::Execute(const Command* commands, size_t count)
     core_->stats.commandsExecuted += count;
 }
 
+std::string_view GlBackend::TimedKind(const Command& c)
+{
+    switch (c.type)
+    {
+        case CommandType::ClearRenderTargetView:
+        case CommandType::ClearDepthStencilView:
+            return "clear";
+        case CommandType::Draw:
+        case CommandType::DrawInstanced:
+        case CommandType::DrawIndexed:
+        case CommandType::DrawIndexedInstanced:
+        case CommandType::Dispatch:
+            return timedMarker_;
+        case CommandType::UpdateBuffer:
+            return "buffer upload";
+        case CommandType::UpdateTexture:
+            return "texture upload";
+        case CommandType::CopyResource:
+            return "copy";
+        case CommandType::GenerateMips:
+            return "mip generation";
+        default:
+            return {};
+    }
+}
+
+void GlBackend::AddPassTime(std::string_view kind, double milliseconds)
+{
+    std::string key = timedAnnotations_.empty() ? std::string("(frame)") : timedAnnotations_.back();
+    key += " / ";
+    key += kind;
+    PassTime& time = (*core_->passTimes)[key];
+    time.milliseconds += milliseconds;
+    ++time.operations;
+}
+
 void GlBackend::ExecuteTimed(const Command* commands, size_t count)
 {
     using Clock = std::chrono::steady_clock;
     for (size_t i = 0; i < count; ++i)
     {
         const Command& c = commands[i];
-        const bool clear =
-            c.type == CommandType::ClearRenderTargetView || c.type == CommandType::ClearDepthStencilView;
-        const bool work = clear || c.type == CommandType::Draw || c.type == CommandType::DrawInstanced ||
-                          c.type == CommandType::DrawIndexed || c.type == CommandType::DrawIndexedInstanced ||
-                          c.type == CommandType::Dispatch;
         if (c.type == CommandType::BeginEvent)
         {
             timedAnnotations_.emplace_back(static_cast<const char*>(c.data), c.a);
@@ -82,14 +113,21 @@ void GlBackend::ExecuteTimed(const Command* commands, size_t count)
         }
         else if (c.type == CommandType::SetMarker)
         {
-            // The pipeline's name; the markers of its parts ("Set Blend State", ...) follow it.
+            // A pipeline's marker is "Set PSO: " and its name; the markers of its parts ("Set Blend State",
+            // ...) follow it and name no pass.
+            constexpr std::string_view pipelinePrefix = "Set PSO: ";
             const std::string_view marker(static_cast<const char*>(c.data), c.a);
-            if (marker.substr(0, 4) != "Set ")
+            if (marker.starts_with(pipelinePrefix))
+            {
+                timedMarker_.assign(marker.substr(pipelinePrefix.size()));
+            }
+            else if (!marker.starts_with("Set "))
             {
                 timedMarker_.assign(marker);
             }
         }
-        if (!work)
+        const std::string_view kind = TimedKind(c);
+        if (kind.data() == nullptr)
         {
             ExecuteOne(c);
             continue;
@@ -98,12 +136,7 @@ void GlBackend::ExecuteTimed(const Command* commands, size_t count)
         const Clock::time_point start = Clock::now();
         ExecuteOne(c);
         glFinish();
-        const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        std::string key = timedAnnotations_.empty() ? std::string("(frame)") : timedAnnotations_.back();
-        key += clear ? " / clear" : " / " + timedMarker_;
-        PassTime& time = (*core_->passTimes)[key];
-        time.milliseconds += milliseconds;
-        ++time.operations;
+        AddPassTime(kind, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
 }
 
@@ -547,6 +580,13 @@ void GlBackend::Present(Texture* backBuffer, int windowWidth, int windowHeight)
     {
         return;
     }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start;
+    if (core_->passTimes != nullptr)
+    {
+        glFinish();
+        start = Clock::now();
+    }
     const TextureDesc& d = backBuffer->Desc();
     glNamedFramebufferTexture(presentFramebuffer_, GL_COLOR_ATTACHMENT0, backBuffer->backendName, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -561,6 +601,12 @@ void GlBackend::Present(Texture* backBuffer, int windowWidth, int windowHeight)
     glNamedFramebufferTexture(presentFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
     dirty_ |= DirtyRasterizer;
     context_->SwapBuffers();
+    if (core_->passTimes != nullptr)
+    {
+        // The blit and the swap are the frame's last operations: timed as one, the GPU drained before.
+        glFinish();
+        AddPassTime("present", std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
 }
 
 }  // namespace Kiv::Gpu
