@@ -113,7 +113,8 @@ BENCHMARK(BM_HubFrame)
 // Where the hub's frame goes: every draw, dispatch, clear, upload and the present timed on its own (the GPU
 // waited for before and after each, so the sum is above the frame's time), summed per pass, in milliseconds
 // a frame. Each counter is named "pass: ", the innermost annotation and the pipeline of the operation (or
-// what it is: "clear", "texture upload", "present", ...).
+// what it is: "clear", "texture upload", "present", ...); "cpu: " and the same name is the processor time
+// of all threads meanwhile, which moves least with the machine's load.
 void BM_HubFramePasses(benchmark::State& state)
 {
     Game* game = GameBench::StartGame(GameBench::HubFolder());
@@ -137,6 +138,7 @@ void BM_HubFramePasses(benchmark::State& state)
     for (const auto& [name, time] : passes)
     {
         state.counters["pass: " + name] = benchmark::Counter(time.milliseconds / frames);
+        state.counters["cpu: " + name] = benchmark::Counter(time.processorMilliseconds / frames);
     }
 }
 BENCHMARK(BM_HubFramePasses)->Args({1600, 900})->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);

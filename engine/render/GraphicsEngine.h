@@ -101,6 +101,9 @@ enum class PipelineVariant : std::uint8_t
     SunAndAmbientNoShadow,
     BrightDownsample,
     CombineUpsample,
+    // The fog without the fog-volume loop, for the frames that have no volume: the software rasteriser
+    // runs a loop's body once even when it runs no turn, and that body is most of the fog's cost.
+    VolumetricFogNoVolumes,
     Count,
 };
 
@@ -545,6 +548,7 @@ private:
     RenderBatchIndex forwardBatches;
     std::vector<RenderTextureRequest> renderTextureRequests;
 
+    std::int32_t fogVolumeCount = 0;  // the volumes of this frame's "Volume Buffer"
     float renderScale = 1.0f;
     float headlessRenderScale = 1.0f;
     bool renderScaleFollowsWindow = false;

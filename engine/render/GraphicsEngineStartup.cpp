@@ -213,6 +213,8 @@ constexpr VariantRow VariantTable[] = {
     {PipelineVariant::BrightDownsample, BuiltInPipeline::Luminance, "LuminanceDownsample_PS",
      "LuminanceDownsamplePSO"},
     {PipelineVariant::CombineUpsample, BuiltInPipeline::Combine, "CombineUpsample_PS", "CombineUpsamplePSO"},
+    {PipelineVariant::VolumetricFogNoVolumes, BuiltInPipeline::VolumetricFog, "VolumetricFogNoVolumes_PS",
+     ""},
 };
 static_assert(std::size(VariantTable) == static_cast<std::size_t>(PipelineVariant::Count));
 

@@ -3,7 +3,9 @@
 // range of uniform-block bindings and texture units, and bindings are resolved at draw time against the
 // register table of each bound shader. Empty slots read zero-filled stand-ins.
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +102,14 @@ private:
     // What a timed command is entered as after its annotation (the pipeline's name for a draw or a
     // dispatch); a null view for a command that is not timed.
     std::string_view TimedKind(const Command& c);
-    void AddPassTime(std::string_view kind, double milliseconds);
+    // A timed operation starts and ends with the GPU drained; its wall and processor time are added.
+    struct TimedStart
+    {
+        std::chrono::steady_clock::time_point wall;
+        timespec processor{};
+    };
+    TimedStart StartTiming();
+    void AddPassTime(std::string_view kind, const TimedStart& start);
     bool PrepareDraw();
     bool PrepareDispatch();
     void BindStageResources(ShaderStage stage);

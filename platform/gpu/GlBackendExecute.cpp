@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "platform/gpu/DeviceCore.h"
@@ -87,19 +88,35 @@ std::string_view GlBackend::TimedKind(const Command& c)
     }
 }
 
-void GlBackend::AddPassTime(std::string_view kind, double milliseconds)
+GlBackend::TimedStart GlBackend::StartTiming()
 {
+    glFinish();
+    timespec processor{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processor);
+    return {std::chrono::steady_clock::now(), processor};
+}
+
+void GlBackend::AddPassTime(std::string_view kind, const TimedStart& start)
+{
+    glFinish();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start.wall).count();
+    timespec processor{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processor);
+    const double processorMilliseconds =
+        static_cast<double>(processor.tv_sec - start.processor.tv_sec) * 1000.0 +
+        static_cast<double>(processor.tv_nsec - start.processor.tv_nsec) / 1.0e6;
     std::string key = timedAnnotations_.empty() ? std::string("(frame)") : timedAnnotations_.back();
     key += " / ";
     key += kind;
     PassTime& time = (*core_->passTimes)[key];
     time.milliseconds += milliseconds;
+    time.processorMilliseconds += processorMilliseconds;
     ++time.operations;
 }
 
 void GlBackend::ExecuteTimed(const Command* commands, size_t count)
 {
-    using Clock = std::chrono::steady_clock;
     for (size_t i = 0; i < count; ++i)
     {
         const Command& c = commands[i];
@@ -132,11 +149,9 @@ void GlBackend::ExecuteTimed(const Command* commands, size_t count)
             ExecuteOne(c);
             continue;
         }
-        glFinish();
-        const Clock::time_point start = Clock::now();
+        const TimedStart start = StartTiming();
         ExecuteOne(c);
-        glFinish();
-        AddPassTime(kind, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        AddPassTime(kind, start);
     }
 }
 
@@ -580,12 +595,10 @@ void GlBackend::Present(Texture* backBuffer, int windowWidth, int windowHeight)
     {
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start;
+    TimedStart start;
     if (core_->passTimes != nullptr)
     {
-        glFinish();
-        start = Clock::now();
+        start = StartTiming();
     }
     const TextureDesc& d = backBuffer->Desc();
     glNamedFramebufferTexture(presentFramebuffer_, GL_COLOR_ATTACHMENT0, backBuffer->backendName, 0);
@@ -603,9 +616,8 @@ void GlBackend::Present(Texture* backBuffer, int windowWidth, int windowHeight)
     context_->SwapBuffers();
     if (core_->passTimes != nullptr)
     {
-        // The blit and the swap are the frame's last operations: timed as one, the GPU drained before.
-        glFinish();
-        AddPassTime("present", std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        // The blit and the swap are the frame's last operations, timed as one.
+        AddPassTime("present", start);
     }
 }
 

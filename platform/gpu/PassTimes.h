@@ -11,6 +11,9 @@ namespace Kiv::Gpu
 struct PassTime
 {
     double milliseconds = 0.0;
+    // The processor time of all the program's threads meanwhile: the rasteriser's work, which other
+    // programs' load moves far less than the wall time.
+    double processorMilliseconds = 0.0;
     uint64_t operations = 0;
 };
 // Keyed by the innermost annotation open at the operation ("(frame)" outside any) and, after " / ", the

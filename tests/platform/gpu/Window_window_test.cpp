@@ -164,6 +164,7 @@ TEST_F(GpuWindow, PassTimesNameEveryOperationOfTheFrame)
     {
         operations[key] = time.operations;
         EXPECT_GE(time.milliseconds, 0.0) << key;
+        EXPECT_GE(time.processorMilliseconds, 0.0) << key;
     }
     const std::map<std::string, uint64_t> expected = {{"(frame) / clear", 1},
                                                       {"Post / texture upload", 1},
