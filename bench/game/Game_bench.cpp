@@ -15,11 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
-#include "engine/render/GraphicsEngine.h"
-#include "engine/render/RHIDevice.h"
 #include "game/Game.h"
-#include "platform/gpu/Device.h"
-#include "platform/gpu/DeviceCore.h"
 
 namespace
 {
@@ -110,11 +106,7 @@ BENCHMARK(BM_HubFrame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Where the hub's frame goes: every draw, dispatch, clear, upload and the present timed on its own (the GPU
-// waited for before and after each, so the sum is above the frame's time), summed per pass, in milliseconds
-// a frame. Each counter is named "pass: ", the innermost annotation and the pipeline of the operation (or
-// what it is: "clear", "texture upload", "present", ...); "cpu: " and the same name is the processor time
-// of all threads meanwhile, which moves least with the machine's load.
+// Where the hub's frame goes, pass by pass (GameBench::RunPassTimedFrames).
 void BM_HubFramePasses(benchmark::State& state)
 {
     Game* game = GameBench::StartGame(GameBench::HubFolder());
@@ -123,23 +115,9 @@ void BM_HubFramePasses(benchmark::State& state)
         state.SkipWithError("engine start-up failed");
         return;
     }
-    Kiv::Engine& engine = Kiv::Engine::GetInstance();
     GameBench::Resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     GameBench::RunUntilLevelRuns(*game);
-    Kiv::Gpu::PassTimes passes;
-    Kiv::Gpu::Device& device = *GraphicsEngine::GetInstance().GetDevice()->GetDevice();
-    device.SetPassTimes(&passes);
-    for (auto _ : state)
-    {
-        engine.RunFrame();
-    }
-    device.SetPassTimes(nullptr);
-    const double frames = static_cast<double>(state.iterations());
-    for (const auto& [name, time] : passes)
-    {
-        state.counters["pass: " + name] = benchmark::Counter(time.milliseconds / frames);
-        state.counters["cpu: " + name] = benchmark::Counter(time.processorMilliseconds / frames);
-    }
+    GameBench::RunPassTimedFrames(state);
 }
 BENCHMARK(BM_HubFramePasses)->Args({1600, 900})->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace

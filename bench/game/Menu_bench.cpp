@@ -29,4 +29,24 @@ BENCHMARK(BM_MenuFrame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// Where the menu's frame goes, pass by pass (GameBench::RunPassTimedFrames).
+void BM_MenuFramePasses(benchmark::State& state)
+{
+    Game* game = GameBench::StartGame("");
+    if (game == nullptr)
+    {
+        state.SkipWithError("engine start-up failed");
+        return;
+    }
+    GameBench::Resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    GameBench::RunUntilLevelRuns(*game);
+    game->EndSplash();
+    GameBench::RunPassTimedFrames(state);
+}
+BENCHMARK(BM_MenuFramePasses)
+    ->Args({1600, 900})
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

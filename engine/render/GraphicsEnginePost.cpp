@@ -224,10 +224,19 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
         list.Draw(4);
         list.SetRenderTarget(backBuffer.get(), nullptr);
         // A frame drawn below the client size goes up into the back buffer in one bilinear pass, which
-        // smooths its edges in the place of the anti-aliasing.
-        list.SetPipelineState(scaled ? GetPipelineState(PipelineVariant::Upscale)
-                                     : GetPipelineState(BuiltInPipeline::Fxaa));
+        // smooths its edges in the place of the anti-aliasing, and lays the interface over it as it goes
+        // when no screen-space text is to be drawn between the two.
+        const Texture* overlay =
+            scaled && frameInterface != nullptr && !PrepareScreenText() ? frameInterface : nullptr;
+        list.SetPipelineState(!scaled              ? GetPipelineState(BuiltInPipeline::Fxaa)
+                              : overlay != nullptr ? GetPipelineState(PipelineVariant::UpscaleInterface)
+                                                   : GetPipelineState(PipelineVariant::Upscale));
         BindTexture(list, flipFlop, 0, PS);
+        if (overlay != nullptr)
+        {
+            BindTexture(list, overlay, 1, PS);
+            compositedInterface = overlay;
+        }
         if (!scaled)
         {
             // The anti-aliasing shader reads its buffer at register 0.
