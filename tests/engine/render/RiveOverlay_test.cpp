@@ -60,6 +60,23 @@ protected:
         return pixels;
     }
 
+    // The world scene whose camera sees what the frame's camera sees, published, and the engine's interface
+    // context at the window's size.
+    void StartWorldAndInterface(const RenderTest::FrameScene& frameScene, Scene& world)
+    {
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
+        Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &world;
+        auto* camera = new Actor();
+        world.AddActor(camera);
+        camera->SetTags({"camera"});
+        camera->transform = frameScene.camera;
+        camera->EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, OverlayWidth, OverlayHeight);
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
+        RHIDevice* device = graphics.GetDevice();
+        ASSERT_TRUE(Kiv::ServiceRegistry::Get<Kiv::RiveContext>()->Initialize(
+            device, device->GetImmediateContext(), OverlayWidth, OverlayHeight));
+    }
+
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
 };
 
@@ -67,21 +84,9 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
 {
     ASSERT_TRUE(graphics.IsInitialized());
     RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
-
-    // The world scene's camera sees what the frame's camera sees.
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
     Scene world;
-    Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &world;
-    auto* camera = new Actor();
-    world.AddActor(camera);
-    camera->SetTags({"camera"});
-    camera->transform = frameScene.camera;
-    camera->EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, OverlayWidth, OverlayHeight);
-
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
+    ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
     Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
-    RHIDevice* device = graphics.GetDevice();
-    ASSERT_TRUE(rive.Initialize(device, device->GetImmediateContext(), OverlayWidth, OverlayHeight));
     Kiv::DebugTextManager labels;
     ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
     labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
@@ -136,18 +141,9 @@ TEST_F(RiveOverlayTest, AScaledFrameLaysTheInterfaceOverItAsItScalesUp)
     graphics.SetHeadlessRenderScale(1.0f);
     ASSERT_EQ(graphics.GetRenderScale(), 0.5f);
     RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
     Scene world;
-    Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &world;
-    auto* camera = new Actor();
-    world.AddActor(camera);
-    camera->SetTags({"camera"});
-    camera->transform = frameScene.camera;
-    camera->EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, OverlayWidth, OverlayHeight);
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
+    ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
     Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
-    RHIDevice* device = graphics.GetDevice();
-    ASSERT_TRUE(rive.Initialize(device, device->GetImmediateContext(), OverlayWidth, OverlayHeight));
     Kiv::DebugTextManager labels;
     ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
     labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
