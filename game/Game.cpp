@@ -343,16 +343,20 @@ void Game::UpdateInterface(float deltaSeconds)
 void Game::Render(GraphicsCommandList& commandList)
 {
     const Kiv::Timer* timer = Kiv::Engine::GetTimer();
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    const Kiv::RiveContext* context = Kiv::ServiceRegistry::Get<Kiv::RiveContext>();  // the engine's
+    const bool showInterface = graphics.GetDebugRenderMode() == 0 && interfaceVisible;
+    // The frame may lay the interface over its picture as it scales it up; the overlay below then draws
+    // nothing.
+    graphics.SetFrameInterface(showInterface && context != nullptr ? context->GetTexture() : nullptr);
     // Never in the first frame, nor before the level has had its first update (a load that finished during
     // this frame's update runs from the next one).
     if (timer != nullptr && timer->GetFrameCount() > 1 && IsRunning() && levelPrepared)
     {
         RenderScene(commandList);
     }
-    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
-    if (graphics.GetDebugRenderMode() == 0 && interfaceVisible)
+    if (showInterface)
     {
-        const Kiv::RiveContext* context = Kiv::ServiceRegistry::Get<Kiv::RiveContext>();  // the engine's
         if (IsRunning())
         {
             if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())

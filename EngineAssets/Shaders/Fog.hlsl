@@ -1,6 +1,7 @@
 // The volumetric fog the compute pass and its pixel fallback share: height fog below the fog height,
 // densest at the ground, plus the fog volumes of the Volume Buffer (unit cubes placed by their
-// transforms), scattered along the view ray by a few steps and stirred by the fog noise texture.
+// transforms), scattered along the view ray by a few steps and stirred by the fog noise texture. With
+// KIV_FOG_NO_VOLUMES the volumes are left out, for the frames that have none.
 #ifndef KIV_FOG_HLSL
 #define KIV_FOG_HLSL
 
@@ -36,7 +37,12 @@ float FogDensityAt(float3 position)
     const float height = saturate((FogHeight - position.y) / max(abs(FogHeight), 1.0));
     const float2 noiseUv = position.xz * 0.0002 + float2(TotalTime * 0.01, 0.0);
     const float noise = FogNoise.SampleLevel(TrilinearWrap, noiseUv, 0).r;
-    return FogDensity * 0.0003 * (height * height + VolumeDensity(position)) * (0.6 + 0.8 * noise);
+#ifdef KIV_FOG_NO_VOLUMES
+    const float volumes = 0.0;
+#else
+    const float volumes = VolumeDensity(position);
+#endif
+    return FogDensity * 0.0003 * (height * height + volumes) * (0.6 + 0.8 * noise);
 }
 
 // In-scattered light (rgb) and transmittance (a) along the ray from the camera to the scene point.
@@ -54,13 +60,21 @@ float4 FogAlongRay(float2 uv)
     // looks down takes the sky at the mirrored height, not the darker ground.
     const float3 litFrom = float3(direction.x, abs(direction.y), direction.z);
     const float3 ambient = SkyboxCube.SampleLevel(TrilinearClamp, litFrom, 4.0).rgb;
+    // The steps are evenly spaced, in the world and in the baked map alike: each point is the first plus
+    // a whole number of strides, taken into the map once. The baked light scales the tap, so without a
+    // baked light the tap adds nothing and needs no test of its own.
+    const float3 first = CameraPosition.xyz + direction * (stepLength * 0.5);
+    const float3 stride = direction * stepLength;
+    const float4 firstMapped = mul(float4(first, 1.0), BakedShadowMatrix);
+    const float4 strideMapped = mul(float4(stride, 0.0), BakedShadowMatrix);
+    const float3 bakedLight = BakedLightColor * 0.25;
     for (int i = 0; i < KIV_FOG_STEPS; ++i)
     {
-        const float3 position = CameraPosition.xyz + direction * (stepLength * (i + 0.5));
-        const float extinction = FogDensityAt(position) * stepLength;
-        const float3 light = ambient + BakedLightColor * BakedShadowTap(position) * 0.25;
-        scattered += transmittance * (1.0 - exp(-extinction)) * light;
-        transmittance *= exp(-extinction);
+        const float3 position = first + stride * i;
+        const float passed = exp(-FogDensityAt(position) * stepLength);
+        const float3 light = ambient + bakedLight * BakedShadowTapMapped(firstMapped + strideMapped * i);
+        scattered += transmittance * (1.0 - passed) * light;
+        transmittance *= passed;
     }
     return float4(scattered, transmittance);
 }

@@ -225,20 +225,13 @@ float RangeFalloff(float distance, float range)
     return window * window / (1.0 + 4.0 * x * x);
 }
 
-// One filtered comparison tap of the baked map: enough where the result is averaged further (the fog's
-// steps along a ray).
-float BakedShadowTap(float3 worldPosition)
+// One filtered comparison tap of the baked map at a point already taken into the map by
+// `BakedShadowMatrix`: enough where the result is averaged further (the fog's steps along a ray, which
+// step through the map as they step through the world). Outside the map there is no shadow.
+float BakedShadowTapMapped(float4 mapped)
 {
-    if (all(BakedLightColor <= 0.0))
-    {
-        return 1.0;
-    }
-    const float4 mapped = mul(float4(worldPosition, 1.0), BakedShadowMatrix);
-    if (any(mapped.xy < 0.0) || any(mapped.xy > 1.0) || mapped.z >= 1.0)
-    {
-        return 1.0;
-    }
-    return BakedShadowMap.SampleCmpLevelZero(ShadowSampler, mapped.xy, mapped.z - KIV_SHADOW_BIAS);
+    const float shadow = BakedShadowMap.SampleCmpLevelZero(ShadowSampler, mapped.xy, mapped.z - KIV_SHADOW_BIAS);
+    return any(mapped.xy < 0.0) || any(mapped.xy > 1.0) || mapped.z >= 1.0 ? 1.0 : shadow;
 }
 
 // Direct light of one light on the surface, shadows included; `shadowOut` gets the shadow term.

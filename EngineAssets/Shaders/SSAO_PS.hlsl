@@ -30,18 +30,20 @@ float4 main(FullscreenVertex input) : SV_Target
 
     const uint count = min(KernelSize.x, (uint)KIV_KERNEL_SIZE);
     float occlusion = 0.0;
-    for (uint i = 0; i < count; ++i)
+    // A loop of a fixed length over the whole table, the kernel's own size picking the samples that count:
+    // the software rasteriser runs every turn and both sides of every test anyway, and with a fixed length
+    // it reads each kernel vector as a constant instead of gathering it lane by lane.
+    [unroll]
+    for (uint i = 0; i < KIV_KERNEL_SIZE; ++i)
     {
         const float3 samplePosition = viewPosition + mul(Kernel[i].xyz, basis) * KIV_AO_RADIUS;
         const float4 clip = mul(float4(samplePosition, 1.0), Projection);
-        if (clip.w <= 0.0)
-        {
-            continue;
-        }
-        const float2 uv = float2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);
+        const float w = clip.w > 0.0 ? clip.w : 1.0;  // behind the eye: not counted below
+        const float2 uv = float2(clip.x / w * 0.5 + 0.5, 0.5 - clip.y / w * 0.5);
         const float2 sceneDepth = SceneDepth.SampleLevel(PointClamp, uv, 0).xy;
         const float range = saturate(KIV_AO_RADIUS / max(abs(viewPosition.z - sceneDepth.x), 1e-3));
-        occlusion += (sceneDepth.y > 0.5 && sceneDepth.x <= samplePosition.z - 2.0) ? range : 0.0;
+        const bool occludes = i < count && clip.w > 0.0 && sceneDepth.y > 0.5 && sceneDepth.x <= samplePosition.z - 2.0;
+        occlusion += occludes ? range : 0.0;
     }
     const float open = 1.0 - occlusion / float(max(count, 1u));
     return float4(open, open, open, 1.0);

@@ -9,7 +9,10 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/RHIDevice.h"
 #include "game/Game.h"
+#include "platform/gpu/Device.h"
 #include "platform/os/ExecutablePath.h"
 
 namespace GameBench
@@ -74,6 +77,31 @@ void RunMeasuredFrames(benchmark::State& state)
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void RunPassTimedFrames(benchmark::State& state)
+{
+    Kiv::Engine& engine = Kiv::Engine::GetInstance();
+    Kiv::Gpu::PassTimes passes;
+    Kiv::Gpu::Device& device = *GraphicsEngine::GetInstance().GetDevice()->GetDevice();
+    device.SetPassTimes(&passes);
+    for (auto _ : state)
+    {
+        engine.RunFrame();
+    }
+    device.SetPassTimes(nullptr);
+    const double frames = static_cast<double>(state.iterations());
+    for (const auto& [name, time] : passes)
+    {
+        state.counters["pass: " + name] = benchmark::Counter(time.milliseconds / frames);
+        state.counters["cpu: " + name] = benchmark::Counter(time.processorMilliseconds / frames);
+        state.counters["draws: " + name] = benchmark::Counter(static_cast<double>(time.operations) / frames);
+        if (time.vertices > 0)
+        {
+            state.counters["vertices: " + name] =
+                benchmark::Counter(static_cast<double>(time.vertices) / frames);
+        }
+    }
 }
 
 void RunUntilLevelRuns(Game& game)

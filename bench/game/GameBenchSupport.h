@@ -24,6 +24,13 @@ void Resize(int width, int height);
 // software rasteriser's threads' work, which the main thread's processor time leaves out; register the
 // benchmark with UseRealTime).
 void RunMeasuredFrames(benchmark::State& state);
+// One engine frame per iteration with every GPU operation timed on its own (the GPU waited for before and
+// after each, so the sum is above the frame's time), summed per pass, in milliseconds a frame. Each counter
+// is named "pass: ", the innermost annotation and the pipeline of the operation (or what it is: "clear",
+// "texture upload", "present", ...); "cpu: " and the same name is the processor time of all threads
+// meanwhile, which moves least with the machine's load; "draws: " counts its operations and "vertices: " the
+// vertices they draw, both a frame.
+void RunPassTimedFrames(benchmark::State& state);
 // Runs frames until the game's level runs and no load is in flight.
 void RunUntilLevelRuns(Game& game);
 

@@ -15,11 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
-#include "engine/render/GraphicsEngine.h"
-#include "engine/render/RHIDevice.h"
 #include "game/Game.h"
-#include "platform/gpu/Device.h"
-#include "platform/gpu/DeviceCore.h"
 
 namespace
 {
@@ -110,10 +106,7 @@ BENCHMARK(BM_HubFrame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Where the hub's frame goes: every draw, dispatch and clear timed on its own (the GPU waited for before
-// and after each, so the sum is above the frame's time), summed per pass, in milliseconds a frame. Each
-// counter is named "pass: " and the innermost annotation and pipeline or material of the operation; beside
-// it "draws: " counts its operations and "vertices: " the vertices they draw, both a frame.
+// Where the hub's frame goes, pass by pass (GameBench::RunPassTimedFrames).
 void BM_HubFramePasses(benchmark::State& state)
 {
     Game* game = GameBench::StartGame(GameBench::HubFolder());
@@ -122,28 +115,9 @@ void BM_HubFramePasses(benchmark::State& state)
         state.SkipWithError("engine start-up failed");
         return;
     }
-    Kiv::Engine& engine = Kiv::Engine::GetInstance();
     GameBench::Resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     GameBench::RunUntilLevelRuns(*game);
-    Kiv::Gpu::PassTimes passes;
-    Kiv::Gpu::Device& device = *GraphicsEngine::GetInstance().GetDevice()->GetDevice();
-    device.SetPassTimes(&passes);
-    for (auto _ : state)
-    {
-        engine.RunFrame();
-    }
-    device.SetPassTimes(nullptr);
-    const double frames = static_cast<double>(state.iterations());
-    for (const auto& [name, time] : passes)
-    {
-        state.counters["pass: " + name] = benchmark::Counter(time.milliseconds / frames);
-        state.counters["draws: " + name] = benchmark::Counter(static_cast<double>(time.operations) / frames);
-        if (time.vertices > 0)
-        {
-            state.counters["vertices: " + name] =
-                benchmark::Counter(static_cast<double>(time.vertices) / frames);
-        }
-    }
+    GameBench::RunPassTimedFrames(state);
 }
 BENCHMARK(BM_HubFramePasses)->Args({1600, 900})->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -9,23 +9,47 @@
 namespace
 {
 
-void BM_MenuFrame(benchmark::State& state)
+// The menu at the benchmark's size with the interface in its place, as after the splash; false (the
+// benchmark skipped) when the engine did not start.
+bool StartMenu(benchmark::State& state)
 {
     Game* game = GameBench::StartGame("");
     if (game == nullptr)
     {
         state.SkipWithError("engine start-up failed");
-        return;
+        return false;
     }
     GameBench::Resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     GameBench::RunUntilLevelRuns(*game);
-    game->EndSplash();  // the interface in its place, as after the splash
-    GameBench::RunMeasuredFrames(state);
+    game->EndSplash();
+    return true;
+}
+
+void BM_MenuFrame(benchmark::State& state)
+{
+    if (StartMenu(state))
+    {
+        GameBench::RunMeasuredFrames(state);
+    }
 }
 BENCHMARK(BM_MenuFrame)
     ->Args({640, 360})
     ->Args({1600, 900})
     ->MinTime(3.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Where the menu's frame goes, pass by pass (GameBench::RunPassTimedFrames).
+void BM_MenuFramePasses(benchmark::State& state)
+{
+    if (StartMenu(state))
+    {
+        GameBench::RunPassTimedFrames(state);
+    }
+}
+BENCHMARK(BM_MenuFramePasses)
+    ->Args({1600, 900})
+    ->Iterations(20)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

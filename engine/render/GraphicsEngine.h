@@ -106,6 +106,11 @@ enum class PipelineVariant : std::uint8_t
     // writes depth alone.
     DepthOnlyShadow,
     DepthOnlyBakedShadow,
+    // The fog without the fog-volume loop, for the frames that have no volume: the software rasteriser
+    // runs a loop's body once even when it runs no turn, and that body is most of the fog's cost.
+    VolumetricFogNoVolumes,
+    // The scale-up with the interface composited over the picture as it goes.
+    UpscaleInterface,
     Count,
 };
 
@@ -342,6 +347,11 @@ public:
     void DrawRenderItem(const RenderItem& item, GraphicsCommandList& commandList);
     // Composites a full-screen texture over the back buffer (premultiplied alpha); nothing without one.
     void RenderOverlay(GraphicsCommandList& commandList, const Texture* texture, std::string_view name);
+    // The interface texture (premultiplied alpha) to show over the next recorded frame, or none. A frame
+    // drawn below the client size composites it in its scale-up pass, which saves a pass over the whole
+    // window, unless screen-space text is to go between the two; `RenderOverlay` of that texture then draws
+    // nothing. Other frames leave it to `RenderOverlay`. Holds for one frame.
+    void SetFrameInterface(const Texture* texture) { frameInterface = texture; }
     // Draws the playing video over the back buffer; nothing without a video or while it is not playing.
     void RenderVideo(GraphicsCommandList& commandList, const VideoTexture* video);
 
@@ -440,6 +450,8 @@ private:
     // The tone mapping with the speed lines only while the charge effect runs.
     const PipelineState& ToneMappingPipeline() const;
     void RenderScreenText(GraphicsCommandList& commandList);
+    // Builds the screen-space text's mesh when its text changed; true when there is text to draw.
+    bool PrepareScreenText();
     // Every forward, then deferred, item that casts shadows, into the bound shadow map.
     // The casters of the shadow map being drawn, under the override in force (made from `cutOut`), with
     // `depthOnly` in its place for the casters nothing is cut out of.
@@ -553,6 +565,9 @@ private:
     RenderBatchIndex forwardBatches;
     std::vector<RenderTextureRequest> renderTextureRequests;
 
+    std::int32_t fogVolumeCount = 0;               // the volumes of this frame's "Volume Buffer"
+    const Texture* frameInterface = nullptr;       // see SetFrameInterface
+    const Texture* compositedInterface = nullptr;  // what this frame's scale-up composited
     float renderScale = 1.0f;
     float headlessRenderScale = 1.0f;
     bool renderScaleFollowsWindow = false;

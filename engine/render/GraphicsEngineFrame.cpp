@@ -104,8 +104,9 @@ void GraphicsEngine::UploadFogVolumes(GraphicsCommandList& list)
         }
         volumes.volumeCount = static_cast<std::int32_t>(count);
     }
+    fogVolumeCount = volumes.volumeCount;
     UpdateConstantBuffer(list, ConstantBufferSlot::Volume, &volumes, sizeof(volumes),
-                         ConstantBufferSlot::Volume, CS);
+                         ConstantBufferSlot::Volume, CS | PS);
 }
 
 void GraphicsEngine::RenderTextureQueue(GraphicsCommandList& list)
@@ -430,7 +431,7 @@ void GraphicsEngine::RenderFrame(GraphicsCommandList& list, const Matrix& camera
     list.SetRenderTarget(GetScreenTarget(ScreenTarget::Hdr), nullptr);
     list.SetPipelineState(GetPipelineState(BuiltInPipeline::Default));
     BindTexture(list, brdfLookup.get(), 99, PS);
-    // The fog's compute pass lights its fog with the sky, so the skybox is bound for compute too.
+    // The fog pass lights its fog with the sky, so the skybox is bound for its stages too.
     BindTexture(list, frameVisuals.skybox.get(), 92, GS | CS | PS);
     BindTexture(list, frameVisuals.cubemap.get(), 98, GS | PS);
     UpdateConstantBuffer(list, ConstantBufferSlot::BakedShadow, &bakedShadow, sizeof(bakedShadow),

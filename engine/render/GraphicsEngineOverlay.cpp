@@ -1,4 +1,5 @@
-// The two full-screen passes recorded after the frame: an overlay texture and the playing video.
+// The two full-screen passes recorded after the frame: an overlay texture (unless the frame's scale-up
+// composited it) and the playing video.
 #include <string>
 
 #include "engine/render/GraphicsCommandList.h"
@@ -10,9 +11,12 @@
 
 void GraphicsEngine::RenderOverlay(GraphicsCommandList& list, const Texture* texture, std::string_view name)
 {
-    if (texture == nullptr || device == nullptr)
+    const Texture* composited = compositedInterface;
+    compositedInterface = nullptr;
+    frameInterface = nullptr;
+    if (texture == nullptr || device == nullptr || texture == composited)
     {
-        return;
+        return;  // nothing to draw, or the frame's scale-up has drawn it
     }
     list.BeginEvent("Render OVL: " + std::string(name));
     list.SetRenderTarget(backBuffer.get(), nullptr);

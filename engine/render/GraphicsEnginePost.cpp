@@ -11,7 +11,6 @@ namespace
 {
 constexpr std::uint32_t VS = ShaderStageFlags::Vertex;
 constexpr std::uint32_t GS = ShaderStageFlags::Geometry;
-constexpr std::uint32_t CS = ShaderStageFlags::Compute;
 constexpr std::uint32_t PS = ShaderStageFlags::Pixel;
 
 constexpr std::uint32_t OverridePixel = PipelineOverrideFlags::PixelShader;
@@ -21,8 +20,6 @@ constexpr std::uint32_t OverridePixelBlend = OverridePixel | PipelineOverrideFla
 
 constexpr std::uint32_t BlueNoiseRegister = 96;
 constexpr std::uint32_t AmbientOcclusionRegister = 97;
-// A fog group's threads, one per texel of the fog target, each way.
-constexpr std::uint32_t FogGroupTexels = 16;
 }  // namespace
 
 void GraphicsEngine::DrawFullscreenPass(GraphicsCommandList& list, std::string_view name,
@@ -200,20 +197,21 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     }
 
     list.BeginEvent("Volumetric Fog");
-    // 1 and 2: the fog into its target (half the frame's size each way), one group per 16 x 16 texels of
-    // it. The tone mapping scales it up as it reads it, so it needs no pass to the frame's size.
+    // 1 and 2: the fog into its target (half the frame's size each way), by the pixel shader of the fog's
+    // pipeline: the software rasteriser shades a full-screen draw over all its threads, a third faster
+    // than the same shading as a compute dispatch. The tone mapping scales the fog up as it reads it, so
+    // it needs no pass to the frame's size.
     list.ClearPipelineOverride();
-    list.SetPipelineState(GetPipelineState(BuiltInPipeline::VolumetricFog));
-    BindTexture(list, hdr, 0, CS);
-    BindTexture(list, fogNoiseTexture.get(), 1, CS);
-    list.UnbindRenderTargets();
     const ClientSize client = GetRenderSize();
     Texture* fog = GetScreenTarget(ScreenTarget::HalfResVolumetric);
-    list.SetUnorderedAccessView(fog);
-    const auto groups = [](float texels)
-    { return (static_cast<std::uint32_t>(texels) + FogGroupTexels - 1) / FogGroupTexels; };
-    list.Dispatch(groups(fog->viewport.width), groups(fog->viewport.height), 1);
-    list.SetUnorderedAccessView(nullptr);
+    list.SetRenderTarget(fog, nullptr);
+    list.SetPipelineState(fogVolumeCount > 0 ? GetPipelineState(BuiltInPipeline::VolumetricFog)
+                                             : GetPipelineState(PipelineVariant::VolumetricFogNoVolumes));
+    BindTexture(list, hdr, 0, PS);
+    BindTexture(list, fogNoiseTexture.get(), 1, PS);
+    list.Draw(4);
+    list.UnbindShaderResources(0, 2, PS);
+    list.UnbindRenderTargets();
     // 3 and 4: tone mapping into the flip-flop target, then anti-aliasing into the back buffer.
     const Texture* inputs[4] = {hdr, grading, fog, speedLinesTexture.get()};
     const bool scaled = renderScale < 1.0f;
@@ -226,10 +224,19 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
         list.Draw(4);
         list.SetRenderTarget(backBuffer.get(), nullptr);
         // A frame drawn below the client size goes up into the back buffer in one bilinear pass, which
-        // smooths its edges in the place of the anti-aliasing.
-        list.SetPipelineState(scaled ? GetPipelineState(PipelineVariant::Upscale)
-                                     : GetPipelineState(BuiltInPipeline::Fxaa));
+        // smooths its edges in the place of the anti-aliasing, and lays the interface over it as it goes
+        // when no screen-space text is to be drawn between the two.
+        const Texture* overlay =
+            scaled && frameInterface != nullptr && !PrepareScreenText() ? frameInterface : nullptr;
+        list.SetPipelineState(!scaled              ? GetPipelineState(BuiltInPipeline::Fxaa)
+                              : overlay != nullptr ? GetPipelineState(PipelineVariant::UpscaleInterface)
+                                                   : GetPipelineState(PipelineVariant::Upscale));
         BindTexture(list, flipFlop, 0, PS);
+        if (overlay != nullptr)
+        {
+            BindTexture(list, overlay, 1, PS);
+            compositedInterface = overlay;
+        }
         if (!scaled)
         {
             // The anti-aliasing shader reads its buffer at register 0.

@@ -215,6 +215,10 @@ constexpr VariantRow VariantTable[] = {
     {PipelineVariant::CombineUpsample, BuiltInPipeline::Combine, "CombineUpsample_PS", "CombineUpsamplePSO"},
     {PipelineVariant::DepthOnlyShadow, BuiltInPipeline::DynamicShadow, "", ""},
     {PipelineVariant::DepthOnlyBakedShadow, BuiltInPipeline::BakedShadow, "", ""},
+    {PipelineVariant::VolumetricFogNoVolumes, BuiltInPipeline::VolumetricFog, "VolumetricFogNoVolumes_PS",
+     ""},
+    {PipelineVariant::UpscaleInterface, BuiltInPipeline::Fxaa, "UpscaleInterface_PS",
+     "Upscale_Interface_PSO"},
 };
 static_assert(std::size(VariantTable) == static_cast<std::size_t>(PipelineVariant::Count));
 

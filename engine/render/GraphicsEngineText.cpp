@@ -56,12 +56,12 @@ void GraphicsEngine::SetDebugText(std::string_view text)
     }
 }
 
-void GraphicsEngine::RenderScreenText(GraphicsCommandList& list)
+bool GraphicsEngine::PrepareScreenText()
 {
     TextWidget* widget = debugTextWidget.get();
     if (widget == nullptr)
     {
-        return;
+        return false;
     }
     if (widget->IsDirty())
     {
@@ -78,11 +78,17 @@ void GraphicsEngine::RenderScreenText(GraphicsCommandList& list)
         }
         widget->ClearDirty();
     }
-    const Material* material = widget->GetMaterial().get();
-    if (widget->uploadedIndexCount == 0 || material == nullptr)
+    return widget->uploadedIndexCount != 0 && widget->GetMaterial() != nullptr;
+}
+
+void GraphicsEngine::RenderScreenText(GraphicsCommandList& list)
+{
+    if (!PrepareScreenText())
     {
         return;
     }
+    TextWidget* widget = debugTextWidget.get();
+    const Material* material = widget->GetMaterial().get();
     // Pixels with y down to clip space.
     const ClientSize client = GetClientSize();
     const float w = client.width != 0 ? static_cast<float>(client.width) : 1.0f;

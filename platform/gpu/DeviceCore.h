@@ -52,7 +52,7 @@ public:
     DeviceStats stats;           // owning thread
 
     // Pass timing for profiling (gl backend): the backend waits for the GPU before and after each draw,
-    // dispatch and clear and adds the time to this table. Null: off. Owning thread.
+    // dispatch, clear, upload, copy and present and adds the time to this table. Null: off. Owning thread.
     PassTimes* passTimes = nullptr;
 
     // In-memory trace of annotations and validation messages, for tests. Owning thread.

@@ -3,8 +3,11 @@
 // range of uniform-block bindings and texture units, and bindings are resolved at draw time against the
 // register table of each bound shader. Empty slots read zero-filled stand-ins.
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gpu/Backend.h"
@@ -95,8 +98,19 @@ private:
     };
 
     void ExecuteOne(const Command& c);
-    // Execute with each draw, dispatch and clear timed into the core's pass table.
+    // Execute with each draw, dispatch, clear, upload and copy timed into the core's pass table.
     void ExecuteTimed(const Command* commands, size_t count);
+    // What a timed command is entered as after its annotation (the pipeline's name for a draw or a
+    // dispatch); a null view for a command that is not timed.
+    std::string_view TimedKind(const Command& c);
+    // A timed operation starts and ends with the GPU drained; its wall and processor time are added.
+    struct TimedStart
+    {
+        std::chrono::steady_clock::time_point wall;
+        timespec processor{};
+    };
+    TimedStart StartTiming();
+    void AddPassTime(std::string_view kind, const TimedStart& start, uint64_t vertices = 0);
     bool PrepareDraw();
     bool PrepareDispatch();
     void BindStageResources(ShaderStage stage);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "platform/gpu/DeviceCore.h"
@@ -61,17 +62,65 @@ void GlBackend::Execute(const Command* commands, size_t count)
     core_->stats.commandsExecuted += count;
 }
 
+std::string_view GlBackend::TimedKind(const Command& c)
+{
+    switch (c.type)
+    {
+        case CommandType::ClearRenderTargetView:
+        case CommandType::ClearDepthStencilView:
+            return "clear";
+        case CommandType::Draw:
+        case CommandType::DrawInstanced:
+        case CommandType::DrawIndexed:
+        case CommandType::DrawIndexedInstanced:
+        case CommandType::Dispatch:
+            return timedMarker_;
+        case CommandType::UpdateBuffer:
+            return "buffer upload";
+        case CommandType::UpdateTexture:
+            return "texture upload";
+        case CommandType::CopyResource:
+            return "copy";
+        case CommandType::GenerateMips:
+            return "mip generation";
+        default:
+            return {};
+    }
+}
+
+GlBackend::TimedStart GlBackend::StartTiming()
+{
+    glFinish();
+    timespec processor{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processor);
+    return {std::chrono::steady_clock::now(), processor};
+}
+
+void GlBackend::AddPassTime(std::string_view kind, const TimedStart& start, uint64_t vertices)
+{
+    glFinish();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start.wall).count();
+    timespec processor{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processor);
+    const double processorMilliseconds =
+        static_cast<double>(processor.tv_sec - start.processor.tv_sec) * 1000.0 +
+        static_cast<double>(processor.tv_nsec - start.processor.tv_nsec) / 1.0e6;
+    std::string key = timedAnnotations_.empty() ? std::string("(frame)") : timedAnnotations_.back();
+    key += " / ";
+    key += kind;
+    PassTime& time = (*core_->passTimes)[key];
+    time.milliseconds += milliseconds;
+    time.processorMilliseconds += processorMilliseconds;
+    ++time.operations;
+    time.vertices += vertices;
+}
+
 void GlBackend::ExecuteTimed(const Command* commands, size_t count)
 {
-    using Clock = std::chrono::steady_clock;
     for (size_t i = 0; i < count; ++i)
     {
         const Command& c = commands[i];
-        const bool clear =
-            c.type == CommandType::ClearRenderTargetView || c.type == CommandType::ClearDepthStencilView;
-        const bool work = clear || c.type == CommandType::Draw || c.type == CommandType::DrawInstanced ||
-                          c.type == CommandType::DrawIndexed || c.type == CommandType::DrawIndexedInstanced ||
-                          c.type == CommandType::Dispatch;
         if (c.type == CommandType::BeginEvent)
         {
             timedAnnotations_.emplace_back(static_cast<const char*>(c.data), c.a);
@@ -82,40 +131,38 @@ void GlBackend::ExecuteTimed(const Command* commands, size_t count)
         }
         else if (c.type == CommandType::SetMarker)
         {
-            // The pipeline's name ("Set PSO: " and the name); the markers of its parts ("Set Blend State",
-            // ...) follow it.
-            constexpr std::string_view pipeline = "Set PSO: ";
+            // A pipeline's marker is "Set PSO: " and its name; the markers of its parts ("Set Blend State",
+            // ...) follow it and name no pass.
+            constexpr std::string_view pipelinePrefix = "Set PSO: ";
             const std::string_view marker(static_cast<const char*>(c.data), c.a);
-            if (marker.substr(0, pipeline.size()) == pipeline)
+            if (marker.starts_with(pipelinePrefix))
             {
-                timedMarker_.assign(marker.substr(pipeline.size()));
+                timedMarker_.assign(marker.substr(pipelinePrefix.size()));
             }
-            else if (marker.substr(0, 4) != "Set ")
+            else if (!marker.starts_with("Set "))
             {
                 timedMarker_.assign(marker);
             }
         }
-        if (!work)
+        const std::string_view kind = TimedKind(c);
+        if (kind.data() == nullptr)
         {
             ExecuteOne(c);
             continue;
         }
-        glFinish();
-        const Clock::time_point start = Clock::now();
+        const TimedStart start = StartTiming();
         ExecuteOne(c);
-        glFinish();
-        const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        std::string key = timedAnnotations_.empty() ? std::string("(frame)") : timedAnnotations_.back();
-        key += clear ? " / clear" : " / " + timedMarker_;
-        PassTime& time = (*core_->passTimes)[key];
-        time.milliseconds += milliseconds;
-        ++time.operations;
-        const bool instanced =
-            c.type == CommandType::DrawInstanced || c.type == CommandType::DrawIndexedInstanced;
-        if (!clear && c.type != CommandType::Dispatch)
+        // Vertices drawn (indices for indexed draws), times the instances.
+        uint64_t vertices = 0;
+        if (c.type == CommandType::Draw || c.type == CommandType::DrawIndexed)
         {
-            time.vertices += static_cast<uint64_t>(c.a) * (instanced ? c.b : 1u);
+            vertices = c.a;
         }
+        else if (c.type == CommandType::DrawInstanced || c.type == CommandType::DrawIndexedInstanced)
+        {
+            vertices = static_cast<uint64_t>(c.a) * c.b;
+        }
+        AddPassTime(kind, start, vertices);
     }
 }
 
@@ -559,6 +606,11 @@ void GlBackend::Present(Texture* backBuffer, int windowWidth, int windowHeight)
     {
         return;
     }
+    TimedStart start;
+    if (core_->passTimes != nullptr)
+    {
+        start = StartTiming();
+    }
     const TextureDesc& d = backBuffer->Desc();
     glNamedFramebufferTexture(presentFramebuffer_, GL_COLOR_ATTACHMENT0, backBuffer->backendName, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -573,6 +625,11 @@ void GlBackend::Present(Texture* backBuffer, int windowWidth, int windowHeight)
     glNamedFramebufferTexture(presentFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
     dirty_ |= DirtyRasterizer;
     context_->SwapBuffers();
+    if (core_->passTimes != nullptr)
+    {
+        // The blit and the swap are the frame's last operations, timed as one.
+        AddPassTime("present", start);
+    }
 }
 
 }  // namespace Kiv::Gpu

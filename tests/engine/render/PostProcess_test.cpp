@@ -164,21 +164,70 @@ TEST_F(PostProcess, BloomBufferPerBlurAndTheirParameters)
     }
 }
 
-TEST_F(PostProcess, FogPathDispatchesAGroupPerSixteenFogTexelsAndAntiAliasesIntoTheBackBuffer)
+TEST_F(PostProcess, FogPathDrawsTheFogAtHalfSizeAndAntiAliasesIntoTheBackBuffer)
 {
     GraphicsCommandList commands;
     std::vector<FullscreenPassCall> passes;
     const Kiv::Gpu::CommandList& list = Record(commands, passes);
-    // The fog target is half of 1280 x 720 each way, 640 x 360: every texel gets a thread of a 16 x 16
-    // group, the last row of groups only partly used.
+    // The fog target is half of 1280 x 720 each way, 640 x 360, drawn whole by one full-screen pixel pass
+    // (the rasteriser shades it faster than a compute dispatch of the same shading), with the scene at
+    // register 0 and the fog noise at 1, both unbound after it.
     const Texture* fog = Target(ScreenTarget::HalfResVolumetric);
     EXPECT_EQ(fog->viewport.width, 640.0f);
     EXPECT_EQ(fog->viewport.height, 360.0f);
-    const Kiv::Gpu::Command* dispatch = RenderTest::FindCommand(list, CommandType::Dispatch);
-    ASSERT_NE(dispatch, nullptr);
-    EXPECT_EQ(dispatch->a, 40u);
-    EXPECT_EQ(dispatch->b, 23u);
-    EXPECT_EQ(dispatch->c, 1u);
+    EXPECT_EQ(RenderTest::FindCommand(list, CommandType::Dispatch), nullptr);
+    const auto& all = list.Commands();
+    std::size_t fogTarget = all.size();
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        if (all[i].type == CommandType::SetRenderTargets && all[i].count == 1 &&
+            static_cast<Kiv::Gpu::RenderTargetView* const*>(all[i].data)[0] == fog->renderTargetView.get())
+        {
+            fogTarget = i;
+        }
+    }
+    ASSERT_LT(fogTarget, all.size());
+    std::size_t draw = fogTarget;
+    std::vector<const Kiv::Gpu::Command*> shaders;
+    std::vector<const Kiv::Gpu::Command*> binds;
+    while (draw < all.size() && all[draw].type != CommandType::Draw)
+    {
+        if (all[draw].type == CommandType::SetShader)
+        {
+            shaders.push_back(&all[draw]);
+        }
+        if (all[draw].type == CommandType::SetShaderResources)
+        {
+            binds.push_back(&all[draw]);
+        }
+        ++draw;
+    }
+    ASSERT_LT(draw, all.size());
+    EXPECT_EQ(all[draw].a, 4u);
+    // The test scene has no fog volume: the fog without the volume loop.
+    const PipelineState& fogState = graphics.GetPipelineState(PipelineVariant::VolumetricFogNoVolumes);
+    ASSERT_NE(fogState.pixelShader, graphics.GetPipelineState(BuiltInPipeline::VolumetricFog).pixelShader);
+    bool pixelShaderSet = false;
+    for (const Kiv::Gpu::Command* c : shaders)
+    {
+        if (c->stage == static_cast<std::uint8_t>(Kiv::Gpu::ShaderStage::Pixel))
+        {
+            pixelShaderSet = true;
+            EXPECT_EQ(c->object, fogState.pixelShader.get());
+        }
+    }
+    EXPECT_TRUE(pixelShaderSet);
+    ASSERT_EQ(binds.size(), 2u);
+    const auto* scene = static_cast<Kiv::Gpu::ShaderResourceView* const*>(binds[0]->data);
+    const auto* noise = static_cast<Kiv::Gpu::ShaderResourceView* const*>(binds[1]->data);
+    EXPECT_EQ(binds[0]->start, 0u);
+    EXPECT_EQ(scene[0], Target(ScreenTarget::Hdr)->shaderResourceView.get());
+    EXPECT_EQ(binds[1]->start, 1u);
+    EXPECT_NE(noise[0], nullptr);
+    ASSERT_LT(draw + 1, all.size());
+    EXPECT_EQ(all[draw + 1].type, CommandType::SetShaderResources);
+    EXPECT_EQ(all[draw + 1].start, 0u);
+    EXPECT_EQ(all[draw + 1].count, 2u);
 
     const Kiv::Gpu::Object* fxaa = graphics.GetConstantBuffer(ConstantBufferSlot::Fxaa)->buffer.get();
     const Kiv::Gpu::Command* upload = nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/PipelineState.h"
 #include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RenderFlag.h"
 #include "engine/world/Actor.h"
@@ -623,6 +625,22 @@ TEST_F(RenderQueues, FogVolumesFillAtMostEightSlots)
     EXPECT_EQ(volumes.volumes[7].parameters[0], 1.0f);
     EXPECT_EQ(volumes.fogDensity, 0.075f);
     EXPECT_EQ(volumes.fogHeight, 10000.0f);
+    // With volumes the fog pass runs the shading that visits them.
+    const Kiv::Gpu::Shader* fogShader = nullptr;
+    bool inFog = false;
+    for (const Kiv::Gpu::Command& c : recorded.Commands())
+    {
+        if (c.type == CommandType::BeginEvent)
+        {
+            inFog = std::string_view(static_cast<const char*>(c.data), c.a) == "Volumetric Fog";
+        }
+        if (inFog && fogShader == nullptr && c.type == CommandType::SetShader &&
+            c.stage == static_cast<std::uint8_t>(Kiv::Gpu::ShaderStage::Pixel))
+        {
+            fogShader = static_cast<const Kiv::Gpu::Shader*>(c.object);
+        }
+    }
+    EXPECT_EQ(fogShader, graphics.GetPipelineState(BuiltInPipeline::VolumetricFog).pixelShader.get());
 }
 
 TEST_F(RenderQueues, ConstantBufferServices)

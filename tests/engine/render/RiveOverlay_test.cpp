@@ -3,6 +3,8 @@
 // overlay pass over the deferred scene (llvmpipe through headless EGL), against a reference image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "FrameTestScene.h"
@@ -20,6 +22,7 @@
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/CameraComponent.h"
+#include "platform/gpu/CommandList.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/Views.h"
 
@@ -57,6 +60,23 @@ protected:
         return pixels;
     }
 
+    // The world scene whose camera sees what the frame's camera sees, published, and the engine's interface
+    // context at the window's size.
+    void StartWorldAndInterface(const RenderTest::FrameScene& frameScene, Scene& world)
+    {
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
+        Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &world;
+        auto* camera = new Actor();
+        world.AddActor(camera);
+        camera->SetTags({"camera"});
+        camera->transform = frameScene.camera;
+        camera->EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, OverlayWidth, OverlayHeight);
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
+        RHIDevice* device = graphics.GetDevice();
+        ASSERT_TRUE(Kiv::ServiceRegistry::Get<Kiv::RiveContext>()->Initialize(
+            device, device->GetImmediateContext(), OverlayWidth, OverlayHeight));
+    }
+
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
 };
 
@@ -64,21 +84,9 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
 {
     ASSERT_TRUE(graphics.IsInitialized());
     RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
-
-    // The world scene's camera sees what the frame's camera sees.
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
     Scene world;
-    Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = &world;
-    auto* camera = new Actor();
-    world.AddActor(camera);
-    camera->SetTags({"camera"});
-    camera->transform = frameScene.camera;
-    camera->EmplaceComponent<CameraComponent>(57.3f, 1.0f, 350000.0f, OverlayWidth, OverlayHeight);
-
-    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
+    ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
     Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
-    RHIDevice* device = graphics.GetDevice();
-    ASSERT_TRUE(rive.Initialize(device, device->GetImmediateContext(), OverlayWidth, OverlayHeight));
     Kiv::DebugTextManager labels;
     ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
     labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
@@ -121,5 +129,93 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
     const auto cy = static_cast<std::uint32_t>(crate.y);
     EXPECT_GT(changed(cx - 20, cy - 10, cx + 20, cy + 10), 40);
     EXPECT_EQ(changed(0, OverlayHeight - 30, 60, OverlayHeight), 0);
+}
+
+// A frame drawn at half the window's size lays the interface over its picture in the pass that scales it
+// up: one full-size pass fewer, and the same window as the interface's own overlay pass gives.
+TEST_F(RiveOverlayTest, AScaledFrameLaysTheInterfaceOverItAsItScalesUp)
+{
+    graphics.Shutdown();
+    graphics.SetHeadlessRenderScale(0.5f);
+    ASSERT_TRUE(RenderTest::StartHeadlessRenderer(OverlayWidth, OverlayHeight));
+    graphics.SetHeadlessRenderScale(1.0f);
+    ASSERT_EQ(graphics.GetRenderScale(), 0.5f);
+    RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
+    Scene world;
+    ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
+    Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
+    Kiv::DebugTextManager labels;
+    ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
+    labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
+    rive.BeginFrame(OverlayWidth, OverlayHeight);
+    labels.Update(0.016f);
+    labels.Draw();
+    rive.Flush();
+    const Texture* shownInterface = rive.GetTexture();
+    ASSERT_NE(shownInterface, nullptr);
+
+    // The frame with the interface handed over beforehand, or only to the overlay pass; the draws each
+    // recorded, and the window.
+    const auto frame = [&](bool handedOver, std::size_t& draws)
+    {
+        graphics.SetFrameInterface(handedOver ? shownInterface : nullptr);
+        GraphicsCommandList list;
+        EXPECT_TRUE(graphics.InitCommandList("Overlay test", list));
+        frameScene.Render(graphics, list);
+        graphics.RenderOverlay(list, shownInterface, "Rive Interface");
+        list.Finish();
+        draws = 0;
+        for (const Kiv::Gpu::Command& c : list.GetRecorded()->Commands())
+        {
+            draws += c.type == Kiv::Gpu::CommandType::Draw ? 1 : 0;
+        }
+        graphics.ExecuteCommandList(list);
+        std::vector<std::uint8_t> pixels;
+        EXPECT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
+                      *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels),
+                  Kiv::Gpu::Result::Ok);
+        return pixels;
+    };
+    std::size_t overlayDraws = 0;
+    std::size_t foldedDraws = 0;
+    const std::vector<std::uint8_t> overlaid = frame(false, overlayDraws);
+    const std::vector<std::uint8_t> folded = frame(true, foldedDraws);
+    // Handed over for one frame only: the next frame draws the overlay pass again.
+    std::size_t nextDraws = 0;
+    const std::vector<std::uint8_t> next = frame(false, nextDraws);
+    EXPECT_EQ(foldedDraws + 1, overlayDraws);
+    EXPECT_EQ(nextDraws, overlayDraws);
+    EXPECT_EQ(next, overlaid);
+    ASSERT_EQ(folded.size(), overlaid.size());
+    int largest = 0;
+    for (std::size_t i = 0; i < folded.size(); ++i)
+    {
+        largest = std::max(largest, std::abs(folded[i] - overlaid[i]));
+    }
+    EXPECT_LE(largest, 1);
+
+    // The label is there: the interface is not an empty picture that any pass would pass.
+    graphics.SetFrameInterface(nullptr);
+    std::vector<std::uint8_t> bare;
+    {
+        GraphicsCommandList list;
+        ASSERT_TRUE(graphics.InitCommandList("Overlay test", list));
+        frameScene.Render(graphics, list);
+        list.Finish();
+        graphics.ExecuteCommandList(list);
+        ASSERT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
+                      *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &bare),
+                  Kiv::Gpu::Result::Ok);
+    }
+    int labelPixels = 0;
+    for (std::size_t i = 0; i < bare.size(); i += 4)
+    {
+        labelPixels += bare[i] != folded[i] || bare[i + 1] != folded[i + 1] || bare[i + 2] != folded[i + 2];
+    }
+    EXPECT_GT(labelPixels, 40);
+
+    Kiv::ServiceRegistry::Clear();
+    graphics.Shutdown();
+    ASSERT_TRUE(RenderTest::StartHeadlessRenderer(OverlayWidth, OverlayHeight));
 }
 }  // namespace

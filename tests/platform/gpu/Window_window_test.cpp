@@ -4,6 +4,10 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "GpuTestHelpers.h"
 
 // SDL2's offscreen video driver unloads Mesa's EGL driver at shutdown, and what that driver allocated then
@@ -113,6 +117,61 @@ TEST_F(GpuWindow, ResizeAndFullScreen)
         EXPECT_EQ(swapChain->SetFullscreen(false), Result::Ok);
     }
     EXPECT_FALSE(swapChain->IsFullscreen());
+}
+
+// The pass table names a draw by its annotation and the pipeline set last (not by the marker of a pipeline's
+// part), and holds the clears, the uploads and the present: everything that costs the GPU in a frame.
+TEST_F(GpuWindow, PassTimesNameEveryOperationOfTheFrame)
+{
+    std::unique_ptr<SwapChain> swapChain;
+    ASSERT_EQ(device->CreateSwapChain(SwapChainDesc{}, &swapChain), Result::Ok);
+    std::shared_ptr<RenderTargetView> rtv;
+    ASSERT_EQ(device->CreateRenderTargetView(swapChain->GetBuffer(), nullptr, &rtv), Result::Ok);
+    Target overlay = MakeTarget(*device, 4, 4);
+    auto vs = MakeShader(*device, ShaderStage::Vertex, FullScreenVs);
+    auto ps = MakeShader(*device, ShaderStage::Pixel, RedPs);
+    const std::vector<uint8_t> texels(4 * 4 * 4, 200);
+
+    PassTimes table;
+    device->SetPassTimes(&table);
+    DeviceContext& ctx = device->ImmediateContext();
+    const float blue[4] = {0, 0, 1, 1};
+    ctx.ClearRenderTargetView(rtv.get(), blue);
+    ctx.BeginEvent("Post");
+    ctx.UpdateSubresource(overlay.texture.get(), 0, texels.data(), 16, 0);
+    RenderTargetView* rtvs[] = {rtv.get()};
+    ctx.SetRenderTargets(1, rtvs, nullptr);
+    Viewport full;
+    full.width = 32;
+    full.height = 24;
+    ctx.SetViewports(1, &full);
+    ctx.SetShader(ShaderStage::Vertex, vs.get());
+    ctx.SetShader(ShaderStage::Pixel, ps.get());
+    ctx.SetPrimitiveTopology(PrimitiveTopology::TriangleList);
+    ctx.SetMarker("Set PSO: UpscalePSO");
+    ctx.SetMarker("Set Blend State");
+    ctx.Draw(3, 0);
+    ctx.Draw(3, 0);
+    ctx.SetMarker("Set PSO: ToneMappingPSO");
+    ctx.Draw(3, 0);
+    ctx.EndEvent();
+    ASSERT_EQ(swapChain->Present(), Result::Ok);
+    device->SetPassTimes(nullptr);
+    ctx.Draw(3, 0);  // not timed any more
+
+    std::map<std::string, uint64_t> operations;
+    for (const auto& [key, time] : table)
+    {
+        operations[key] = time.operations;
+        EXPECT_GE(time.milliseconds, 0.0) << key;
+        EXPECT_GE(time.processorMilliseconds, 0.0) << key;
+    }
+    const std::map<std::string, uint64_t> expected = {{"(frame) / clear", 1},
+                                                      {"Post / texture upload", 1},
+                                                      {"Post / UpscalePSO", 2},
+                                                      {"Post / ToneMappingPSO", 1},
+                                                      {"(frame) / present", 1}};
+    EXPECT_EQ(operations, expected);
 }
 
 }  // namespace
