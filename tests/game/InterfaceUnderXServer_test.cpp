@@ -76,28 +76,34 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
     const std::string dump = "xwd -root -silent -out '" + folder.string() + "/";
     // Keys and buttons are held for a second, so the game sees the press and the release in different
     // frames. Clicks are in window pixels (the 800 x 450 interface scaled by 0.8). Escape also frees the
-    // captured mouse, so the pointer follows the absolute moves.
-    const std::string script = "'" + (BinDir() / "pellow").string() + "' > '" + log +
-                               "' 2>&1 & pid=$!\n"
-                               "key() { xdotool keydown $1; sleep 1; xdotool keyup $1; sleep 1; }\n"
-                               "click() { xdotool mousemove $1 $2; sleep 1; xdotool mousedown 1; sleep 1; "
-                               "xdotool mouseup 1; sleep 1; }\n"
-                               "running() { for i in $(seq 1800); do [ $(grep -c \"Level $1 running\" '" +
-                               log +
-                               "') -ge $2 ] && return; sleep 0.1; done; }\n"
-                               "running lvmenu 1\n"
-                               "key Escape; key q; sleep 2\n" +
-                               dump +
-                               "menu1.xwd'\n"
-                               "click 320 174\n"  // New game
-                               "running lvhub 1\n"
-                               "for shot in 1 2 3 4 5 6; do sleep 2; " +
-                               dump +
-                               "hud'$shot.xwd; done\n"
-                               "kill -TERM $pid\n"
-                               "wait $pid; status=$?\n"
-                               "cat '" +
-                               log + "'\nexit $status\n";
+    // captured mouse, so the pointer follows the absolute moves; whether the splash's Escape freed it depends
+    // on when it lands, so a click on New game that started no intro is followed by an Escape (which frees or
+    // captures the mouse) and tried again, at most four times.
+    const std::string script =
+        "'" + (BinDir() / "pellow").string() + "' > '" + log +
+        "' 2>&1 & pid=$!\n"
+        "key() { xdotool keydown $1; sleep 1; xdotool keyup $1; sleep 1; }\n"
+        "click() { xdotool mousemove $1 $2; sleep 1; xdotool mousedown 1; sleep 1; "
+        "xdotool mouseup 1; sleep 1; }\n"
+        "running() { for i in $(seq 1800); do [ $(grep -c \"Level $1 running\" '" +
+        log +
+        "') -ge $2 ] && return; sleep 0.1; done; }\n"
+        "started() { for i in $(seq 100); do grep -q 'Video Intro started' '" +
+        log +
+        "' && return 0; sleep 0.1; done; return 1; }\n"
+        "running lvmenu 1\n"
+        "key Escape; key q; sleep 2\n" +
+        dump +
+        "menu1.xwd'\n"
+        "for attempt in 1 2 3 4; do click 320 174; started && break; key Escape; done\n"
+        "running lvhub 1\n"
+        "for shot in 1 2 3 4 5 6; do sleep 2; " +
+        dump +
+        "hud'$shot.xwd; done\n"
+        "kill -TERM $pid\n"
+        "wait $pid; status=$?\n"
+        "cat '" +
+        log + "'\nexit $status\n";
     const ProgramRun run = RunProgram(
         "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", "/bin/sh", "-c", script},
         {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy"}, folder / "run");
