@@ -1,6 +1,9 @@
 // The G-buffer pass of deferred materials: albedo with tint, normal mapping, ambient occlusion,
 // roughness and metalness, emissive light, world position and object id (layout in GBuffer.hlsl).
 // Dithered materials draw their alpha as a screen-door pattern; items whose effect is active dissolve.
+// Compiled with KIV_PLAIN_SURFACE (DeferredPlain_PS) it does neither and never discards, for the draws that
+// need neither: the software rasteriser then tests depth before it shades, and it would run the dither and
+// the dissolve for every pixel otherwise, whatever the material's values.
 #include "MeshShading.hlsl"
 
 struct GBufferOutput
@@ -17,11 +20,13 @@ struct GBufferOutput
 GBufferOutput main(MeshVertexOutput input)
 {
     const float4 albedo = AlbedoTexture.Sample(TrilinearWrap, input.UV) * Tint;
+#ifndef KIV_PLAIN_SURFACE
     const float opacity = albedo.a * Alpha;
     if (ShouldDither != 0)
     {
         clip(opacity - DitherThreshold(input.Position.xy));
     }
+#endif
     const float edge = ErosionEdge(input.UV);
 
     const float3 tangentNormal = SampleTangentNormal(input.UV);

@@ -12,6 +12,15 @@
 float4 ShadeForward(MeshVertexOutput input, bool frontFace)
 {
     const float4 albedo = AlbedoTexture.Sample(TrilinearWrap, input.UV) * Tint;
+    const float opacity = saturate(albedo.a * Alpha);
+    // Under alpha and additive blending a fragment of no opacity leaves the light where it lands as it
+    // was (only the alpha channel would change, and no later pass reads it), so it is not lit at all: the
+    // software rasteriser skips the rest of the shader for a block whose fragments are all discarded, and
+    // most of a cloud card is clear sky.
+    if ((BlendMode == KIV_BLEND_ALPHA || BlendMode == KIV_BLEND_ADDITIVE) && opacity <= 0.0)
+    {
+        discard;
+    }
     const float edge = ErosionEdge(input.UV);
     const float4 material = MaterialTexture.Sample(TrilinearWrap, input.UV);
 
@@ -43,7 +52,7 @@ float4 ShadeForward(MeshVertexOutput input, bool frontFace)
     {
         colour = surface.Normal * 0.5 + 0.5;
     }
-    return float4(colour, saturate(albedo.a * Alpha));
+    return float4(colour, opacity);
 }
 
 #endif  // KIV_FORWARD_SHADING_HLSL

@@ -17,6 +17,9 @@ cbuffer MaterialBuffer : register(b3)  // 32 of its 128 bytes
     uint BlendMode = 0;               // 28: the material's blend mode (0 opaque ... 3 additive)
 };
 
+#define KIV_BLEND_ALPHA 1
+#define KIV_BLEND_ADDITIVE 3
+
 // The material's textures (slots by these names, lower-cased, in material files).
 Texture2D AlbedoTexture : register(t0);    // rgb albedo, a opacity
 Texture2D NormalTexture : register(t1);    // tangent-space normal, 0.5 centred
@@ -126,7 +129,14 @@ float DitherThreshold(float2 pixel)
 }
 
 // An item whose effect is active dissolves along the erosion pattern as effect value B runs from 1 to 0;
-// returns the glow of the dissolving edge.
+// returns the glow of the dissolving edge. The plain variants of the material shaders (KIV_PLAIN_SURFACE)
+// are drawn only for items that are not dissolving: they neither sample the pattern nor discard.
+#ifdef KIV_PLAIN_SURFACE
+float ErosionEdge(float2 uv)
+{
+    return 0.0;
+}
+#else
 float ErosionEdge(float2 uv)
 {
     if (EffectValueB >= 1.0)
@@ -138,5 +148,6 @@ float ErosionEdge(float2 uv)
     clip(cut);
     return 1.0 - smoothstep(0.0, 0.08, cut);
 }
+#endif
 
 #endif  // KIV_MESH_SHADING_HLSL

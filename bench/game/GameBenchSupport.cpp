@@ -14,6 +14,7 @@
 #include "game/Game.h"
 #include "platform/gpu/Device.h"
 #include "platform/os/ExecutablePath.h"
+#include "platform/os/HeapRetention.h"
 
 namespace GameBench
 {
@@ -45,6 +46,8 @@ Game* StartGame(const std::string& levelFolder)
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
+        // As the game's own start does: the frames' transient blocks stay in the heap.
+        Kiv::Platform::KeepFreedMemory();
         LinkAssetRoot();
         InitializeLogging();
         if (!levelFolder.empty())

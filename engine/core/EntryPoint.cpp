@@ -11,11 +11,13 @@
 #include "engine/core/Logging.h"
 #include "platform/os/ExecutablePath.h"
 #include "platform/os/FatalError.h"
+#include "platform/os/HeapRetention.h"
 
 namespace Kiv
 {
 int RunProgram(int argc, char** argv, const std::function<std::unique_ptr<Environment>()>& makeEnvironment)
 {
+    Platform::KeepFreedMemory();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
     {

@@ -442,6 +442,9 @@ private:
     // Appends the next item of a queue, reusing the storage of earlier frames.
     RenderItem& AppendItem(std::vector<RenderItem>& queue, std::size_t& count);
     float MaterialAlpha(const Material& material) const;
+    // The pipeline an item of the material draws with: the plain variant where the material has one, the
+    // item is not dissolving and the material does not dither.
+    static const PipelineState& ItemPipeline(const Material& material, bool effectActive);
 
     // The post-processing chains (ambient occlusion, bloom, the final composite) and the debug text.
     void RenderAmbientOcclusion(GraphicsCommandList& commandList);
@@ -477,6 +480,8 @@ private:
     void RenderParticleSystem(GraphicsCommandList& commandList, ParticleSystemComponent& system);
     // The shader of that name, loaded from the compiled-shader folder when it is not in the table yet.
     const Shader* FindOrLoadShader(std::string_view name);
+    // The plain variant of a material pixel shader (Material::plainPipelineState); null when it has none.
+    const Shader* PlainVariantOf(const Shader& pixelShader);
 
     SDL_Window* window = nullptr;
     std::unique_ptr<RHIDevice> device;

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "engine/render/AsciiCase.h"
 #include "engine/render/CompiledPipelineDesc.h"
@@ -36,6 +37,11 @@ bool FitsMaterialBlock(const ShaderConstantBufferInfo& buffer)
 // The geometry shader of the default materials and of the point-light shadow pass.
 constexpr std::string_view CubeShadowGeometryShader = "Forward_GS";
 
+// Pixel shaders and their plain variants (Material::plainPipelineState).
+constexpr std::pair<std::string_view, std::string_view> PlainPixelShaders[] = {
+    {"Deferred_PS", "DeferredPlain_PS"},
+};
+
 void SetStage(CompiledPipelineDesc& desc, std::size_t stage, const Shader& shader, const std::string& name)
 {
     desc.stages[stage] = {shader.GetBytecode(), shader.GetBytecodeSize(), name};
@@ -51,6 +57,18 @@ const Shader* GraphicsEngine::FindOrLoadShader(std::string_view name)
     }
     // A name given with an extension or folders loads under another key than the name itself.
     return HasShader(name) ? &GetShader(name) : nullptr;
+}
+
+const Shader* GraphicsEngine::PlainVariantOf(const Shader& pixelShader)
+{
+    for (const auto& [shader, plain] : PlainPixelShaders)
+    {
+        if (HasShader(shader) && &GetShader(shader) == &pixelShader)
+        {
+            return FindOrLoadShader(plain);
+        }
+    }
+    return nullptr;
 }
 
 bool GraphicsEngine::CreateMaterialPipeline(const PipelineStateDesc& desc, Material& material)
@@ -139,6 +157,16 @@ bool GraphicsEngine::CreateMaterialPipeline(const PipelineStateDesc& desc, Mater
         state.geometryShaderForCubesOnly =
             FindOrLoadShader(desc.geometryShader) == &GetShader(CubeShadowGeometryShader);
     }
+    PipelineState plainState;
+    if (const Shader* plain = PlainVariantOf(*pixelShader))
+    {
+        SetStage(compiled, CompiledPipelineDesc::PixelStage, *plain, plain->name);
+        if (!device->CreatePipelineState(compiled, plainState))
+        {
+            return false;
+        }
+        plainState.geometryShaderForCubesOnly = state.geometryShaderForCubesOnly;
+    }
     material.textureSlots.clear();
     RegisterTextureSlots(vertexInfo, material.textureSlots);
     RegisterTextureSlots(pixelInfo, material.textureSlots);
@@ -159,8 +187,13 @@ bool GraphicsEngine::CreateMaterialPipeline(const PipelineStateDesc& desc, Mater
         const MaterialParameter* alpha = material.FindParameter("Alpha");
         material.alphaOffset =
             alpha != nullptr && alpha->type == typeid(float) ? static_cast<std::int32_t>(alpha->offset) : -1;
+        const MaterialParameter* dither = material.FindParameter("ShouldDither");
+        material.ditherOffset = dither != nullptr && dither->type == typeid(unsigned int)
+                                    ? static_cast<std::int32_t>(dither->offset)
+                                    : -1;
     }
     material.pipelineState = std::move(state);
+    material.plainPipelineState = std::move(plainState);
     material.description = desc;
 
     if (materialTracking)

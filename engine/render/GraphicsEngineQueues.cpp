@@ -77,6 +77,21 @@ float GraphicsEngine::MaterialAlpha(const Material& material) const
     return alpha;
 }
 
+const PipelineState& GraphicsEngine::ItemPipeline(const Material& material, bool effectActive)
+{
+    if (effectActive || material.plainPipelineState.name.empty())
+    {
+        return material.pipelineState;
+    }
+    std::uint32_t dither = 0;
+    if (material.ditherOffset >= 0 &&
+        static_cast<std::size_t>(material.ditherOffset) + sizeof(dither) <= material.materialBuffer.size())
+    {
+        std::memcpy(&dither, material.materialBuffer.data() + material.ditherOffset, sizeof(dither));
+    }
+    return dither != 0 ? material.pipelineState : material.plainPipelineState;
+}
+
 void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& m,
                                        const RenderList& renderList)
 {
@@ -175,7 +190,7 @@ void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& 
             RenderItem& item = AppendItem(queue, count);
             PlaceItem(item, entry, submesh, material, sortDepth);
             item.renderFlags = flags;
-            item.pipelineState = &material->pipelineState;
+            item.pipelineState = &ItemPipeline(*material, entry.effectActive);
             std::copy(std::begin(entry.tint), std::end(entry.tint), item.tint);
             item.tintEnabled = entry.tintEnabled;
             item.objectId = entry.objectId;

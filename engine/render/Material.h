@@ -78,6 +78,13 @@ public:
     std::unordered_map<std::string, std::filesystem::path> texturePaths;
     // Where a float parameter "Alpha" lives in the block (the frame reads it for every draw); -1 without.
     std::int32_t alphaOffset = -1;
+    // The same pipeline with the plain variant of its pixel shader, which neither dithers nor dissolves and
+    // so never discards, for the draws that need neither; unnamed when the pixel shader has no such
+    // variant. The software rasteriser tests depth before shading only for a shader that cannot discard,
+    // and runs the dither and the dissolve for every pixel whatever the material's values.
+    PipelineState plainPipelineState;
+    // Where a uint parameter "ShouldDither" lives in the block; -1 without.
+    std::int32_t ditherOffset = -1;
 
 private:
     bool Write(std::string_view name, std::type_index type, const void* value, std::size_t size);

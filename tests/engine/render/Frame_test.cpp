@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FrameTestScene.h"
@@ -12,13 +13,16 @@
 #include "RenderTestSupport.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
+#include "engine/render/CompiledPipelineDesc.h"
 #include "engine/render/Font.h"
+#include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/LightData.h"
 #include "engine/render/Material.h"
 #include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RHIDevice.h"
+#include "engine/render/RenderItem.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderInfo.h"
 #include "engine/render/SpotLight.h"
@@ -80,6 +84,25 @@ protected:
             depth[i] &= 0xFFFFFFu;
         }
         return depth;
+    }
+
+    // The texels of a target of the last frame, as its format stores them.
+    std::vector<std::uint8_t> ReadTarget(const Kiv::Gpu::ShaderResourceView& view)
+    {
+        std::vector<std::uint8_t> bytes;
+        Kiv::Gpu::Device& device = *graphics.GetDevice()->GetDevice();
+        EXPECT_EQ(device.ReadBack(*view.GetTexture(), 0, &bytes), Kiv::Gpu::Result::Ok);
+        return bytes;
+    }
+
+    std::vector<std::vector<std::uint8_t>> ReadGBuffer()
+    {
+        std::vector<std::vector<std::uint8_t>> targets;
+        for (const GBuffer::Target& target : graphics.GetGBuffer()->targets)
+        {
+            targets.push_back(ReadTarget(*target.shaderResourceView));
+        }
+        return targets;
     }
 
     static double MeanBrightness(const std::vector<std::uint8_t>& pixels)
@@ -556,6 +579,113 @@ TEST_F(FrameTest, CloudCardsAreLitAsForwardItemsWithoutTheShadowLookups)
     // The glass box is in the picture: without it the frame differs.
     --scene.renderList.entryCount;
     EXPECT_NE(RenderScene(scene), shadowed);
+}
+
+// Deferred materials draw the items that neither dither nor dissolve with a pixel shader that cannot
+// discard, so that the rasteriser may test depth before shading: the G-buffer and the picture are those of
+// the full shader. A dithered material and a dissolving item keep the full shader, and show it.
+TEST_F(FrameTest, ItemsThatNeitherDitherNorDissolveDrawThePlainShaderToTheSameGBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        bool dither;
+        bool dissolve;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"plain", false, false, true},
+        {"dithered", true, false, false},
+        {"dissolving", false, true, false},
+    };
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    Material& red = *scene.materialLists[1][0];
+    ASSERT_FALSE(red.plainPipelineState.name.empty());
+    EXPECT_EQ(red.plainPipelineState.name, red.pipelineState.name);
+    EXPECT_NE(red.plainPipelineState.pixelShader, red.pipelineState.pixelShader);
+    EXPECT_TRUE(scene.materialLists[3][0]->plainPipelineState.name.empty()) << "a forward material";
+    const std::vector<std::uint8_t> untouched = RenderScene(scene);
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(red.SetUint("ShouldDither", c.dither ? 1u : 0u));
+        ASSERT_TRUE(red.SetFloat("Alpha", c.dither ? 0.5f : 1.0f));
+        std::size_t redItems = 0;
+        for (RenderEntry& entry : scene.entries)
+        {
+            if (entry.materials == &scene.materialLists[1])
+            {
+                entry.effectActive = c.dissolve;
+                entry.effectValueB = c.dissolve ? 0.5f : 1.0f;
+            }
+        }
+        const std::vector<std::uint8_t> picture = RenderScene(scene);
+        const std::vector<std::vector<std::uint8_t>> gbuffer = ReadGBuffer();
+        for (const RenderItem& item : graphics.GetDeferredQueue())
+        {
+            if (item.material == &red)
+            {
+                ++redItems;
+                EXPECT_EQ(item.pipelineState, c.plain ? &red.plainPipelineState : &red.pipelineState);
+            }
+        }
+        EXPECT_GT(redItems, 0u);
+        EXPECT_EQ(picture == untouched, c.plain) << "the dither and the dissolve show in the picture";
+
+        // The same frame with the full shader for every item of the material.
+        PipelineState plain = std::move(red.plainPipelineState);
+        red.plainPipelineState = PipelineState();
+        EXPECT_TRUE(RenderScene(scene) == picture) << "the picture of the full shader";
+        EXPECT_TRUE(ReadGBuffer() == gbuffer) << "the G-buffer of the full shader";
+        red.plainPipelineState = std::move(plain);
+    }
+}
+
+// A forward item of alpha or additive blending is not lit where it has no opacity: that changes nothing in
+// the picture. Alpha blending would have written the fragment's zero alpha into the lit scene, so there
+// the skipped fragments show in its alpha channel, which no later pass reads. Premultiplied light adds its
+// colour whatever its alpha: every fragment is lit.
+TEST_F(FrameTest, ForwardFragmentsWithoutOpacityAreNotLitAndThePictureStaysTheSame)
+{
+    struct Case
+    {
+        const char* name;
+        BlendMode blend;
+        bool alphaChannelShowsTheSkip;
+    };
+    const Case cases[] = {
+        {"alpha", BlendMode::Alpha, true},
+        {"additive", BlendMode::Additive, false},
+        {"premultiplied", BlendMode::Premultiplied, false},
+    };
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    Material& glass = *scene.materialLists[3][0];
+    const Kiv::Gpu::ShaderResourceView& hdr =
+        *graphics.GetScreenTarget(ScreenTarget::Hdr)->shaderResourceView;
+    --scene.renderList.entryCount;  // the glass box is the last entry
+    const std::vector<std::uint8_t> withoutGlass = RenderScene(scene);
+    ++scene.renderList.entryCount;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PipelineStateDesc desc = glass.description;
+        desc.blend = static_cast<std::uint8_t>(c.blend);
+        ASSERT_TRUE(graphics.CreateMaterialPipeline(desc, glass));
+        // The cloud card's texture: clear around its puffs.
+        const std::shared_ptr<Texture> cloud = graphics.LoadTexture("Textures/T_Cloud_C.dds");
+        ASSERT_FALSE(cloud->opaque);
+        ASSERT_TRUE(glass.SetTexture("AlbedoTexture", cloud));
+        ASSERT_TRUE(glass.SetUint("BlendMode", static_cast<std::uint32_t>(c.blend)));
+        const std::vector<std::uint8_t> skipping = RenderScene(scene);
+        const std::vector<std::uint8_t> skippingLight = ReadTarget(hdr);
+        EXPECT_FALSE(skipping == withoutGlass) << "the glass box is in view";
+
+        // A material that does not say its blend mode to the shader has every fragment lit.
+        ASSERT_TRUE(glass.SetUint("BlendMode", 0));
+        EXPECT_TRUE(RenderScene(scene) == skipping) << "the picture with every fragment lit";
+        EXPECT_EQ(ReadTarget(hdr) != skippingLight, c.alphaChannelShowsTheSkip);
+    }
 }
 
 TEST_F(FrameTest, TheBrdfTableIsIntegratedAtStartUp)

@@ -137,7 +137,11 @@ TEST_F(RenderQueues, EachItemGoesToTheQueueItsMaterialAndFlagsChoose)
         EXPECT_TRUE(other.empty()) << c.what;
         // The material's own flags (here its geometry-shader bit) come along.
         EXPECT_EQ(chosen[0].renderFlags, c.expectFlags | PipelineStateDesc::GeometryShaderFlag) << c.what;
-        EXPECT_EQ(chosen[0].pipelineState, &materials[0]->pipelineState) << c.what;
+        // Items of the deferred shader that neither dither nor dissolve draw its plain variant.
+        const Material& material = *materials[0];
+        EXPECT_EQ(chosen[0].pipelineState,
+                  c.forwardMaterial ? &material.pipelineState : &material.plainPipelineState)
+            << c.what;
     }
 }
 
