@@ -121,7 +121,12 @@ TEST(GameFrames, TheOutroPausesTheGameAndBringsBackTheMenuLevelWhileItPlays)
     Game game;
     ASSERT_TRUE(game.Init());
     game.SetPaused(false);
-    const Scene* before = game.GetScene();
+    // The level that was running is marked: its scene's memory may be reused by the one loaded after it,
+    // so the pointers alone cannot tell the two apart.
+    Scene* before = game.GetScene();
+    ASSERT_NE(before, nullptr);
+    ASSERT_FALSE(before->GetActors().empty());
+    before->AddActorToTag("TestMarkOfTheFirstMenuLevel", before->GetActors().front());
     auto* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>();
     ASSERT_NE(videos, nullptr);
 
@@ -139,7 +144,9 @@ TEST(GameFrames, TheOutroPausesTheGameAndBringsBackTheMenuLevelWhileItPlays)
     EXPECT_GT(updates, 10);
     EXPECT_LT(updates, 100000) << "the outro ends";
     EXPECT_TRUE(game.IsRunning());
-    EXPECT_NE(game.GetScene(), before) << "the menu level was loaded again";
+    ASSERT_NE(game.GetScene(), nullptr);
+    EXPECT_TRUE(game.GetScene()->GetActorsWithTag("TestMarkOfTheFirstMenuLevel").empty())
+        << "the menu level was loaded again";
     EXPECT_TRUE(game.paused);
 }
 
