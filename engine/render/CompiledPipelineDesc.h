@@ -39,10 +39,11 @@ enum class DepthStencilMode : std::uint32_t
     OffLessEqual = 5,  // no test, no writes (LESS_EQUAL)
 };
 
-// How a full-screen pass drawn at the far plane (depth 1) is tested against the frame's depth, which it
-// does not write: Geometry passes where something was drawn (GREATER), Background where nothing was (the
-// cleared far value, LESS_EQUAL). The software rasteriser rejects whole blocks that fail before it runs
-// their pixel shader. Outside the depth-stencil modes because those are numbers material files choose.
+// How a full-screen pass drawn at the far plane (depth 1, or nearer for a light's reach) is tested against
+// the frame's depth, which it does not write: Geometry passes where something was drawn in front of the
+// quad (GREATER), Background where nothing was (the cleared far value, LESS_EQUAL). The software rasteriser
+// rejects whole blocks that fail before it runs their pixel shader. Outside the depth-stencil modes
+// because those are numbers material files choose.
 enum class FarPlaneTest : std::uint8_t
 {
     None = 0,  // the depth-stencil mode decides

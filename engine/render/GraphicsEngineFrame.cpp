@@ -402,7 +402,7 @@ void GraphicsEngine::DrawLightPasses(GraphicsCommandList& list, Texture& hdr,
             }
         }
         UpdateConstantBuffer(list, ConstantBufferSlot::Light, &lightRecord, sizeof(lightRecord),
-                             ConstantBufferSlot::Light, directional ? PS | CS : PS);
+                             ConstantBufferSlot::Light, directional ? PS | CS : PS | VS);
         bindDepth(folded || !directional);
         if (folded)
         {

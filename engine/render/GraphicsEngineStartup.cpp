@@ -200,20 +200,24 @@ struct VariantRow
 
 // The vertex stage of passes drawn at the far plane and tested against the frame's depth.
 constexpr std::string_view FarPlaneVertexShader = "InternalFarPlane_VS";
+// The same for point and spot lights, at the far end of the light's range instead where that is nearer.
+constexpr std::string_view LightVolumeVertexShader = "DeferredLightVolume_VS";
 
 constexpr VariantRow VariantTable[] = {
     {PipelineVariant::DirLightNoShadow, BuiltInPipeline::DeferredDirLight, "Deferred_DirLightNoShadow_PS",
      ""},
-    // A point or spot light lights only geometry within its range: its pass skips the sky by the depth
-    // test and everything beside its range by the scissor rectangle the frame sets for it.
+    // A point or spot light lights only geometry within its range: its pass skips the sky and whatever
+    // lies beyond its range by the depth test, and everything beside its range by the scissor rectangle
+    // the frame sets for it.
     {PipelineVariant::PointLightNoShadow, BuiltInPipeline::DeferredPointLight,
-     "Deferred_PointLightNoShadow_PS", "", std::nullopt, FarPlaneVertexShader, FarPlaneTest::Geometry, true},
+     "Deferred_PointLightNoShadow_PS", "", std::nullopt, LightVolumeVertexShader, FarPlaneTest::Geometry,
+     true},
     {PipelineVariant::SpotLightNoShadow, BuiltInPipeline::DeferredSpotLight, "Deferred_SpotLightNoShadow_PS",
-     "", std::nullopt, FarPlaneVertexShader, FarPlaneTest::Geometry, true},
+     "", std::nullopt, LightVolumeVertexShader, FarPlaneTest::Geometry, true},
     {PipelineVariant::PointLightShadowed, BuiltInPipeline::DeferredPointLight, "Deferred_PointLight_PS", "",
-     std::nullopt, FarPlaneVertexShader, FarPlaneTest::Geometry, true},
+     std::nullopt, LightVolumeVertexShader, FarPlaneTest::Geometry, true},
     {PipelineVariant::SpotLightShadowed, BuiltInPipeline::DeferredSpotLight, "Deferred_SpotLight_PS", "",
-     std::nullopt, FarPlaneVertexShader, FarPlaneTest::Geometry, true},
+     std::nullopt, LightVolumeVertexShader, FarPlaneTest::Geometry, true},
     {PipelineVariant::Sky, BuiltInPipeline::DeferredDirLight, "Deferred_Sky_PS", "DeferredSky",
      BlendMode::Opaque, FarPlaneVertexShader, FarPlaneTest::Background},
     {PipelineVariant::ToneMappingNoCharge, BuiltInPipeline::ToneMapping, "ToneMappingNoCharge_PS", ""},
