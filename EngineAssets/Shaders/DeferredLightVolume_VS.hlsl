@@ -6,15 +6,11 @@
 
 FullscreenVertex main(uint id : SV_VertexID)
 {
-    const float2 corner = float2(id & 1, (id >> 1) & 1);  // (0,0) (1,0) (0,1) (1,1)
     // View depth of the farthest point the light can reach, a little beyond so that rounding never
     // rejects a lit pixel, taken through the projection's depth and w columns.
     const float centreDepth = mul(float4(Lights[0].Position, 1.0), View).z;
     const float reachDepth = (centreDepth + max(Lights[0].Range, 0.0)) * 1.001 + 1.0;
     const float w = reachDepth * Projection[2][3] + Projection[3][3];
     const float depth = w > 0.0 ? (reachDepth * Projection[2][2] + Projection[3][2]) / w : 1.0;
-    FullscreenVertex output;
-    output.UV = corner;
-    output.Position = float4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, saturate(depth), 1.0);
-    return output;
+    return FullscreenCorner(id, saturate(depth));
 }
