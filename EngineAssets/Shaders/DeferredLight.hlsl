@@ -1,5 +1,7 @@
 // The body of the three deferred light passes: one full-screen draw per light, added into "HDRTex",
-// reading the G-buffer (t0 to t6) and the light in record 0 of the light buffer.
+// reading the G-buffer (t0 to t6) and the light in record 0 of the light buffer. The frame cuts a point or
+// spot light's draw to the pixels its range can reach (DeferredLightVolume_VS and a scissor rectangle):
+// RangeFalloff and the cone's smoothstep are exactly zero beyond it, so the cut changes no pixel.
 //
 // The debug render modes 1 to 8 show a property of the surface instead of light. They are written by the
 // directional light's pass alone (point and spot passes add nothing in those modes), so that the
