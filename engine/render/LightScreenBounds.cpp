@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/render/Light.h"
 #include "engine/render/LightData.h"
 
 namespace
@@ -12,8 +13,8 @@ namespace
 using Vector3 = CommonUtilities::Vector3<float>;
 using Matrix = CommonUtilities::Matrix4x4<float>;
 
-// The light passes read a spot light's angles in degrees; from this outer angle on, the cone's part of the
-// range is no smaller than half of it and the whole range bounds it as tightly.
+// Spot light angles are in degrees, as the light passes read them. From this outer angle on, the cone
+// takes half of its range's sphere or more, and that whole sphere is its bound.
 constexpr float WideConeDegrees = 90.0f;
 
 // The range of a / z over the part of a circle (centre (ca, cz), radius r, in the plane of one screen axis
@@ -65,11 +66,14 @@ bool SlopeRange(float ca, float cz, float r, float nearZ, float& low, float& hig
 PixelRect ToPixels(float ndcLeft, float ndcRight, float ndcBottom, float ndcTop, std::uint32_t width,
                    std::uint32_t height)
 {
+    if (!(ndcLeft <= ndcRight) || !(ndcBottom <= ndcTop))
+    {
+        return {};  // nothing, or not a number from a broken transform
+    }
     auto edge = [](float ndc, float size, bool down)
     {
         const float clamped = std::clamp(ndc, -1.0f, 1.0f);
-        const float pixels = (down ? 1.0f - clamped : clamped + 1.0f) * 0.5f * size;
-        return pixels;
+        return (down ? 1.0f - clamped : clamped + 1.0f) * 0.5f * size;
     };
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
@@ -91,7 +95,7 @@ BoundingSphere LightReach(const LightData& light)
 {
     const Vector3 position(light.position[0], light.position[1], light.position[2]);
     const float range = std::max(light.range, 0.0f);
-    if (light.type != 2u || light.outerAngle >= WideConeDegrees)
+    if (light.type != static_cast<std::uint32_t>(LightType::Spot) || light.outerAngle >= WideConeDegrees)
     {
         return {position, range};
     }

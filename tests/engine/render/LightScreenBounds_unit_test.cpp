@@ -77,6 +77,7 @@ TEST(LightScreenBounds, KnownSpheresGiveTheirRectangles)
         {"around the camera", atOrigin, {0, 0, -0.5f}, 2.0f, whole},
         {"around the camera, centre ahead", atOrigin, {0.5f, 0.5f, 3}, 5.0f, whole},
         {"no radius", atOrigin, {0, 0, 10}, 0.0f, none},
+        {"centre not a number", atOrigin, {std::nanf(""), 0, 10}, 1.0f, none},
         {"camera moved back",
          Camera({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -10}),
          {0, 0, 0},
