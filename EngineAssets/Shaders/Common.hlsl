@@ -250,6 +250,17 @@ struct FullscreenVertex
     float2 UV : TEXCOORD0;  // 0, 0 at the top-left corner
 };
 
+// Corner `id` of the strip at the given depth: (0,0) (1,0) (0,1) (1,1) in texture coordinates, clockwise
+// on screen.
+FullscreenVertex FullscreenCorner(uint id, float depth)
+{
+    FullscreenVertex output;
+    const float2 corner = float2(id & 1, (id >> 1) & 1);
+    output.UV = corner;
+    output.Position = float4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, depth, 1.0);
+    return output;
+}
+
 #define KIV_PI 3.14159265
 
 #endif  // KIV_COMMON_HLSL

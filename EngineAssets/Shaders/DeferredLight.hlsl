@@ -1,5 +1,7 @@
 // The body of the three deferred light passes: one full-screen draw per light, added into "HDRTex",
-// reading the G-buffer (t0 to t6) and the light in record 0 of the light buffer.
+// reading the G-buffer (t0 to t6) and the light in record 0 of the light buffer. The frame cuts a point or
+// spot light's draw to the pixels its range can reach (DeferredLightVolume_VS and a scissor rectangle):
+// RangeFalloff and the cone's smoothstep are exactly zero beyond it, so the cut changes no pixel.
 //
 // The debug render modes 1 to 8 show a property of the surface instead of light. They are written by the
 // directional light's pass alone (point and spot passes add nothing in those modes), so that the
@@ -59,15 +61,17 @@ float4 ShadeDeferredLight(FullscreenVertex input, uint expectedType)
 
 // The sun's pass of a normal frame when the sun is the frame's first light: its direct light, the
 // surfaces' own light and their image-based ambient light (darkened by the material's and the screen-space
-// ambient occlusion) in one opaque draw, and the skybox where no geometry was drawn. The same sum the
-// sun's pass and the emissive pass add into a cleared "HDRTex" one after the other, without the clear and
-// the second reading of the G-buffer, which the software rasteriser pays for per pixel.
+// ambient occlusion) in one opaque draw. The same sum the sun's pass and the emissive pass add into a
+// cleared "HDRTex" one after the other, without the clear and the second reading of the G-buffer, which
+// the software rasteriser pays for per pixel. Its depth test leaves the pixels without geometry to the sky
+// pass (Deferred_Sky_PS), so the skybox lookup is not paid here; a pixel whose geometry wrote no G-buffer
+// position is black.
 float4 ShadeSunAndAmbient(FullscreenVertex input)
 {
     const GBufferSample g = ReadGBuffer(input.Position.xy);
     if (!g.Covered)
     {
-        return float4(SkyboxCube.SampleLevel(TrilinearClamp, ViewRayDirection(input.UV), 0).rgb, 1.0);
+        return float4(0, 0, 0, 1);
     }
     Surface surface = SurfaceOf(g);
     const float3 toEye = normalize(CameraPosition.xyz - g.Position);

@@ -5,9 +5,5 @@
 
 FullscreenVertex main(uint id : SV_VertexID)
 {
-    FullscreenVertex output;
-    const float2 corner = float2(id & 1, (id >> 1) & 1);  // (0,0) (1,0) (0,1) (1,1)
-    output.UV = corner;
-    output.Position = float4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
-    return output;
+    return FullscreenCorner(id, 0.0);
 }

@@ -119,5 +119,10 @@ void BM_HubFramePasses(benchmark::State& state)
     GameBench::RunUntilLevelRuns(*game);
     GameBench::RunPassTimedFrames(state);
 }
-BENCHMARK(BM_HubFramePasses)->Args({1600, 900})->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubFramePasses)
+    ->Args({1600, 900})
+    ->Args({640, 360})
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -39,6 +39,18 @@ enum class DepthStencilMode : std::uint32_t
     OffLessEqual = 5,  // no test, no writes (LESS_EQUAL)
 };
 
+// How a full-screen pass drawn at the far plane (depth 1, or nearer for a light's reach) is tested against
+// the frame's depth, which it does not write: Geometry passes where something was drawn in front of the
+// quad (GREATER), Background where nothing was (the cleared far value, LESS_EQUAL). The software rasteriser
+// rejects whole blocks that fail before it runs their pixel shader. Outside the depth-stencil modes
+// because those are numbers material files choose.
+enum class FarPlaneTest : std::uint8_t
+{
+    None = 0,  // the depth-stencil mode decides
+    Geometry = 1,
+    Background = 2,
+};
+
 // What RHIDevice::CreatePipelineState builds a PipelineState from. The bytecode belongs to shaders kept
 // by the graphics engine; the description only points to it.
 struct CompiledPipelineDesc
@@ -64,4 +76,6 @@ struct CompiledPipelineDesc
     RasterizerMode rasterizerMode = RasterizerMode::Back;
     BlendMode blendMode = BlendMode::Opaque;
     DepthStencilMode depthStencilMode = DepthStencilMode::Less;
+    FarPlaneTest farPlaneTest = FarPlaneTest::None;
+    bool scissor = false;  // draws only inside the list's scissor rectangle
 };

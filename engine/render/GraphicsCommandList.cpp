@@ -244,6 +244,17 @@ void GraphicsCommandList::UnbindRenderTargets()
     context->SetRenderTargets(0, nullptr, nullptr);
 }
 
+void GraphicsCommandList::SetScissorRect(std::int32_t left, std::int32_t top, std::int32_t right,
+                                         std::int32_t bottom)
+{
+    if (!IsOpen("GraphicsCommandList::SetScissorRect on a finished list"))
+    {
+        return;
+    }
+    const Kiv::Gpu::Rect rect{left, top, right, bottom};
+    context->SetScissorRects(1, &rect);
+}
+
 void GraphicsCommandList::UnbindGBuffer(const GBuffer*, std::uint32_t firstRegister, std::uint32_t stageFlags)
 {
     if (!IsOpen("GraphicsCommandList::UnbindGBuffer on a finished list"))

@@ -55,6 +55,9 @@ public:
     // The seven G-buffer targets (seven empty ones without a G-buffer) and the depth target.
     void SetGBufferTargets(const GBuffer* gbuffer, const Texture* depth);
     void UnbindRenderTargets();
+    // The rectangle of target pixels (left and top included, right and bottom not) that the draws of
+    // pipelines made with `scissor` are cut to.
+    void SetScissorRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
     // No targets, an empty viewport, and seven empty shader-resource slots from firstRegister for the
     // vertex, pixel and geometry stages in the flags.
     void UnbindGBuffer(const GBuffer* gbuffer, std::uint32_t firstRegister, std::uint32_t stageFlags);

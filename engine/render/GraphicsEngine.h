@@ -91,6 +91,12 @@ enum class PipelineVariant : std::uint8_t
     DirLightNoShadow,
     PointLightNoShadow,
     SpotLightNoShadow,
+    // The point and spot light passes of lights that cast a shadow, cut like those without one: drawn at
+    // the far plane against the frame's depth (no light on the sky) and inside the light's rectangle.
+    PointLightShadowed,
+    SpotLightShadowed,
+    // The sky where no geometry was drawn, before the sun's pass lights the rest.
+    Sky,
     ToneMappingNoCharge,
     Upscale,  // not a stand-in: the pass that scales a frame drawn below the client size up
     // Not stand-ins either: passes that do the work of two, so that the frame needs no full-size pass
@@ -434,6 +440,8 @@ private:
     void RenderDeferredLighting(GraphicsCommandList& commandList);
     // The light's pass: the variant without shadow lookups for a light that casts no dynamic shadow.
     const PipelineState& LightPassPipeline(const Light& light) const;
+    // One pass per frame light into "HDRTex" (the sun's folded with the sky's when it is given).
+    void DrawLightPasses(GraphicsCommandList& list, Texture& hdr, const PipelineState* sunAndAmbient);
     void RenderParticles(GraphicsCommandList& commandList);
     void RenderWireframe(GraphicsCommandList& commandList);
     void FillFrameLightBuffer();

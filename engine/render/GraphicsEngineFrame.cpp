@@ -7,6 +7,7 @@
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Light.h"
+#include "engine/render/LightScreenBounds.h"
 #include "engine/render/Material.h"
 #include "engine/render/PipelineState.h"
 #include "engine/render/RenderFlag.h"
@@ -315,13 +316,13 @@ const PipelineState& GraphicsEngine::LightPassPipeline(const Light& light) const
             return shadowed ? GetPipelineState(BuiltInPipeline::DeferredDirLight)
                             : GetPipelineState(PipelineVariant::DirLightNoShadow);
         case LightType::Point:
-            return shadowed ? GetPipelineState(BuiltInPipeline::DeferredPointLight)
-                            : GetPipelineState(PipelineVariant::PointLightNoShadow);
+            return GetPipelineState(shadowed ? PipelineVariant::PointLightShadowed
+                                             : PipelineVariant::PointLightNoShadow);
         case LightType::Spot:
             break;
     }
-    return shadowed ? GetPipelineState(BuiltInPipeline::DeferredSpotLight)
-                    : GetPipelineState(PipelineVariant::SpotLightNoShadow);
+    return GetPipelineState(shadowed ? PipelineVariant::SpotLightShadowed
+                                     : PipelineVariant::SpotLightNoShadow);
 }
 
 const PipelineState* GraphicsEngine::SunAndAmbientPipeline() const
@@ -338,13 +339,13 @@ const PipelineState* GraphicsEngine::SunAndAmbientPipeline() const
 void GraphicsEngine::RenderDeferredLighting(GraphicsCommandList& list)
 {
     // In a normal frame whose first light is the sun, the sun's pass also draws the surfaces' own and
-    // ambient light and the sky, opaque: it writes every pixel of "HDRTex", which then needs no clear, and
-    // the emissive pass is left out.
+    // ambient light, opaque, after the sky pass has drawn the pixels without geometry: together they write
+    // every pixel of "HDRTex", which then needs no clear, and the emissive pass is left out.
     const PipelineState* sunAndAmbient = SunAndAmbientPipeline();
+    Texture& hdr = *GetScreenTarget(ScreenTarget::Hdr);
     {
         const Annotation lighting(list, "Start Lighting Pass");
         const Annotation lightPass(list, "Render Deferred Items Lightpass");
-        Texture& hdr = *GetScreenTarget(ScreenTarget::Hdr);
         list.SetPipelineState(GetPipelineState(BuiltInPipeline::Default));
         if (sunAndAmbient == nullptr)
         {
@@ -355,19 +356,7 @@ void GraphicsEngine::RenderDeferredLighting(GraphicsCommandList& list)
         BindTexture(list, GetScreenTarget(ScreenTarget::Half), 97, PS);
         if (deferredCount > 0 && !frameLights.empty())
         {
-            for (Light* light : frameLights)
-            {
-                lightRecord = LightBufferRecord();
-                light->GetLightData(lightRecord.lights[0]);
-                lightRecord.count = 1;
-                const bool directional = light->GetType() == LightType::Directional;
-                UpdateConstantBuffer(list, ConstantBufferSlot::Light, &lightRecord, sizeof(lightRecord),
-                                     ConstantBufferSlot::Light, directional ? PS | CS : PS);
-                list.SetPipelineState(sunAndAmbient != nullptr && light == frameLights.front()
-                                          ? *sunAndAmbient
-                                          : LightPassPipeline(*light));
-                list.Draw(4);
-            }
+            DrawLightPasses(list, hdr, sunAndAmbient);
         }
     }
     if (debugRenderMode == NormalMode && sunAndAmbient == nullptr)
@@ -375,6 +364,63 @@ void GraphicsEngine::RenderDeferredLighting(GraphicsCommandList& list)
         list.SetPipelineState(GetPipelineState(BuiltInPipeline::Emissive));
         list.Draw(4);
     }
+}
+
+void GraphicsEngine::DrawLightPasses(GraphicsCommandList& list, Texture& hdr,
+                                     const PipelineState* sunAndAmbient)
+{
+    // The passes drawn at the far plane test the frame's depth without writing it; the plain directional
+    // pass (a second sun, a debug view) would write it, so it draws without.
+    bool depthBound = false;
+    auto bindDepth = [&](bool wanted)
+    {
+        if (wanted != depthBound)
+        {
+            list.SetRenderTarget(&hdr, wanted ? FrameDepthBuffer() : nullptr);
+            depthBound = wanted;
+        }
+    };
+    const auto width = static_cast<std::uint32_t>(hdr.viewport.width);
+    const auto height = static_cast<std::uint32_t>(hdr.viewport.height);
+    for (Light* light : frameLights)
+    {
+        lightRecord = LightBufferRecord();
+        const LightData& data = light->GetLightData(lightRecord.lights[0]);
+        lightRecord.count = 1;
+        const bool directional = light->GetType() == LightType::Directional;
+        const bool folded = sunAndAmbient != nullptr && light == frameLights.front();
+        // A point or spot light adds nothing beyond its range (its falloff reaches zero there), so its
+        // pass is cut to the pixels that range can cover, and a light that covers none is not drawn.
+        PixelRect reach;
+        if (!directional)
+        {
+            reach =
+                SphereScreenBounds(LightReach(data), frameRecord.view, frameRecord.projection, width, height);
+            if (reach.IsEmpty())
+            {
+                continue;
+            }
+        }
+        UpdateConstantBuffer(list, ConstantBufferSlot::Light, &lightRecord, sizeof(lightRecord),
+                             ConstantBufferSlot::Light, directional ? PS | CS : PS | VS);
+        bindDepth(folded || !directional);
+        if (folded)
+        {
+            list.SetPipelineState(GetPipelineState(PipelineVariant::Sky));
+            list.Draw(4);
+            list.SetPipelineState(*sunAndAmbient);
+        }
+        else
+        {
+            if (!directional)
+            {
+                list.SetScissorRect(reach.left, reach.top, reach.right, reach.bottom);
+            }
+            list.SetPipelineState(LightPassPipeline(*light));
+        }
+        list.Draw(4);
+    }
+    bindDepth(false);
 }
 
 void GraphicsEngine::RenderParticles(GraphicsCommandList& list)

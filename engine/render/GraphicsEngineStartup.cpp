@@ -193,23 +193,43 @@ struct VariantRow
     std::string_view pixelShader;
     std::string_view name;
     std::optional<BlendMode> blend = std::nullopt;  // the base row's unless given
+    std::string_view vertexShader = {};             // the base row's unless given
+    FarPlaneTest farPlaneTest = FarPlaneTest::None;
+    bool scissor = false;
 };
+
+// The vertex stage of passes drawn at the far plane and tested against the frame's depth.
+constexpr std::string_view FarPlaneVertexShader = "InternalFarPlane_VS";
+// The same for point and spot lights, at the far end of the light's range instead where that is nearer.
+constexpr std::string_view LightVolumeVertexShader = "DeferredLightVolume_VS";
 
 constexpr VariantRow VariantTable[] = {
     {PipelineVariant::DirLightNoShadow, BuiltInPipeline::DeferredDirLight, "Deferred_DirLightNoShadow_PS",
      ""},
+    // A point or spot light lights only geometry within its range: its pass skips the sky and whatever
+    // lies beyond its range by the depth test, and everything beside its range by the scissor rectangle
+    // the frame sets for it.
     {PipelineVariant::PointLightNoShadow, BuiltInPipeline::DeferredPointLight,
-     "Deferred_PointLightNoShadow_PS", ""},
+     "Deferred_PointLightNoShadow_PS", "", std::nullopt, LightVolumeVertexShader, FarPlaneTest::Geometry,
+     true},
     {PipelineVariant::SpotLightNoShadow, BuiltInPipeline::DeferredSpotLight, "Deferred_SpotLightNoShadow_PS",
-     ""},
+     "", std::nullopt, LightVolumeVertexShader, FarPlaneTest::Geometry, true},
+    {PipelineVariant::PointLightShadowed, BuiltInPipeline::DeferredPointLight, "Deferred_PointLight_PS", "",
+     std::nullopt, LightVolumeVertexShader, FarPlaneTest::Geometry, true},
+    {PipelineVariant::SpotLightShadowed, BuiltInPipeline::DeferredSpotLight, "Deferred_SpotLight_PS", "",
+     std::nullopt, LightVolumeVertexShader, FarPlaneTest::Geometry, true},
+    {PipelineVariant::Sky, BuiltInPipeline::DeferredDirLight, "Deferred_Sky_PS", "DeferredSky",
+     BlendMode::Opaque, FarPlaneVertexShader, FarPlaneTest::Background},
     {PipelineVariant::ToneMappingNoCharge, BuiltInPipeline::ToneMapping, "ToneMappingNoCharge_PS", ""},
     // The scaled frame's way into the back buffer, in the place of the anti-aliasing.
     {PipelineVariant::Upscale, BuiltInPipeline::Fxaa, "Upscale_PS", "Upscale_PSO"},
-    // The first light of a normal frame writes every pixel, sky included, so it replaces what "HDRTex" held.
+    // The first light of a normal frame writes every pixel the sky pass left, so together they replace
+    // what "HDRTex" held.
     {PipelineVariant::SunAndAmbient, BuiltInPipeline::DeferredDirLight, "Deferred_SunAmbient_PS",
-     "DeferredSunAndAmbient", BlendMode::Opaque},
+     "DeferredSunAndAmbient", BlendMode::Opaque, FarPlaneVertexShader, FarPlaneTest::Geometry},
     {PipelineVariant::SunAndAmbientNoShadow, BuiltInPipeline::DeferredDirLight,
-     "Deferred_SunAmbientNoShadow_PS", "DeferredSunAndAmbient", BlendMode::Opaque},
+     "Deferred_SunAmbientNoShadow_PS", "DeferredSunAndAmbient", BlendMode::Opaque, FarPlaneVertexShader,
+     FarPlaneTest::Geometry},
     {PipelineVariant::BrightDownsample, BuiltInPipeline::Luminance, "LuminanceDownsample_PS",
      "LuminanceDownsamplePSO"},
     {PipelineVariant::CombineUpsample, BuiltInPipeline::Combine, "CombineUpsample_PS", "CombineUpsamplePSO"},
@@ -417,7 +437,13 @@ bool GraphicsEngine::CreateBuiltInPipelines()
         describe(row, desc);
         desc.name = variant.name.empty() ? row.name : variant.name;
         desc.stages[CompiledPipelineDesc::PixelStage] = stage(variant.pixelShader);
+        if (!variant.vertexShader.empty())
+        {
+            desc.stages[CompiledPipelineDesc::VertexStage] = stage(variant.vertexShader);
+        }
         desc.blendMode = variant.blend.value_or(row.blend);
+        desc.farPlaneTest = variant.farPlaneTest;
+        desc.scissor = variant.scissor;
         auto state = std::make_unique<PipelineState>();
         if (!device->CreatePipelineState(desc, *state))
         {

@@ -64,6 +64,20 @@ DepthStencilDesc DepthStencilDescFor(DepthStencilMode mode)
     return desc;
 }
 
+DepthStencilDesc DepthStencilDescFor(DepthStencilMode mode, FarPlaneTest farPlaneTest)
+{
+    DepthStencilDesc desc = DepthStencilDescFor(mode);
+    if (farPlaneTest != FarPlaneTest::None)
+    {
+        desc.depthEnable = true;
+        desc.depthWriteEnable = false;
+        desc.stencilEnable = false;
+        desc.depthFunc =
+            farPlaneTest == FarPlaneTest::Geometry ? ComparisonFunc::Greater : ComparisonFunc::LessEqual;
+    }
+    return desc;
+}
+
 BlendDesc BlendDescFor(BlendMode mode)
 {
     BlendDesc desc;  // every target opaque: ONE, ZERO, ADD for colour and alpha, all channels written

@@ -100,8 +100,9 @@ bool RHIDevice::CreatePipelineState(const CompiledPipelineDesc& desc, PipelineSt
     }
 
     std::shared_ptr<Kiv::Gpu::RasterizerState> rasterizer;
-    if (device->CreateRasterizerState(RasterizerDescFor(desc.rasterizerMode, desc.depthStencilMode),
-                                      &rasterizer) == Result::Ok)
+    Kiv::Gpu::RasterizerDesc rasterizerDesc = RasterizerDescFor(desc.rasterizerMode, desc.depthStencilMode);
+    rasterizerDesc.scissorEnable = desc.scissor;
+    if (device->CreateRasterizerState(rasterizerDesc, &rasterizer) == Result::Ok)
     {
         rasterizer->SetDebugName(DebugName(desc.name, "_RS"));
         state.rasterizerState = std::move(rasterizer);
@@ -112,8 +113,8 @@ bool RHIDevice::CreatePipelineState(const CompiledPipelineDesc& desc, PipelineSt
     }
 
     std::shared_ptr<Kiv::Gpu::DepthStencilState> depthStencil;
-    if (device->CreateDepthStencilState(DepthStencilDescFor(desc.depthStencilMode), &depthStencil) ==
-        Result::Ok)
+    if (device->CreateDepthStencilState(DepthStencilDescFor(desc.depthStencilMode, desc.farPlaneTest),
+                                        &depthStencil) == Result::Ok)
     {
         depthStencil->SetDebugName(DebugName(desc.name, "_DSS"));
         state.depthStencilState = std::move(depthStencil);

@@ -533,6 +533,7 @@ TEST_F(CommandListTest, AFinishedListRefusesRecordingUntilReleased)
     // Recording on the finished list is refused: nothing reaches the next recording.
     list.Draw(6);
     list.BeginEvent("ignored");
+    list.SetScissorRect(0, 0, 4, 4);
     list.SetPipelineState(PipelineState());
     GpuBuffer buffer;
     ASSERT_TRUE(gpu.device.CreateConstantBuffer("B", 16, buffer));

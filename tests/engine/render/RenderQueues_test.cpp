@@ -480,10 +480,15 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
                                             "> Render Deferred Items Lightpass",
                                             "Default_PSO"};
     // The sun comes first; in a normal frame its pass also draws the surfaces' own and ambient light,
-    // which otherwise the emissive pass adds after the lights.
+    // which otherwise the emissive pass adds after the lights, and the sky pass draws where there is no
+    // geometry before it.
     auto lights = [](std::size_t spotCount, const char* sun)
     {
         std::vector<std::string> out = {sun, "DeferredPointLight"};
+        if (std::string(sun) == "DeferredSunAndAmbient")
+        {
+            out.insert(out.begin(), "DeferredSky");
+        }
         out.insert(out.end(), spotCount, "DeferredSpotLight");
         return out;
     };
