@@ -3,8 +3,10 @@
 // curve maps the light to 0..1, the grading table (t1, a 256 x 16 strip of 16 slices of 16 x 16) is applied
 // when one is bound, and the result is encoded for the sRGB display. Without KIV_NO_CHARGE_EFFECT the speed
 // lines are compiled in: the software rasteriser pays for them on every pixel even while the effect is off,
-// so the frame picks the variant without them then. Debug mode 10 shows the light without the curve,
-// grading or encoding; modes 1 to 8 show their property unchanged.
+// so the frame picks the variant without them then. For the same reason KIV_NO_GRADING leaves out the
+// grading (for frames without a table) and KIV_NORMAL_VIEW_ONLY the debug views (for normal frames).
+// Debug mode 10 shows the light without the curve, grading or encoding; modes 1 to 8 show their property
+// unchanged.
 #ifndef KIV_TONE_MAPPING_HLSL
 #define KIV_TONE_MAPPING_HLSL
 
@@ -49,6 +51,7 @@ float3 Grade(float3 colour)
 float4 ToneMap(FullscreenVertex input)
 {
     float3 light = SceneLight.SampleLevel(PointClamp, input.UV, 0).rgb;
+#ifndef KIV_NORMAL_VIEW_ONLY
     if (DebugMode == KIV_MODE_NO_GRADING)
     {
         return float4(saturate(light), 1.0);
@@ -58,6 +61,7 @@ float4 ToneMap(FullscreenVertex input)
         return float4(saturate(light), 1.0);  // already display values
     }
     if (DebugMode == 0)
+#endif
     {
         // The fog path's volumetric light: in-scattered light and transmittance (the other paths leave
         // the slot empty). The fog is drawn at a fraction of the frame's size; four bilinear taps half a
@@ -82,7 +86,11 @@ float4 ToneMap(FullscreenVertex input)
         light += SpeedLines.SampleLevel(TrilinearWrap, polar, 0).rgb * edge * ChargeEffect;
     }
 #endif
+#ifdef KIV_NO_GRADING
+    return float4(LinearToSrgb(FilmicCurve(light)), 1.0);
+#else
     return float4(LinearToSrgb(Grade(FilmicCurve(light))), 1.0);
+#endif
 }
 
 #endif  // KIV_TONE_MAPPING_HLSL

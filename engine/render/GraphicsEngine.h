@@ -92,6 +92,8 @@ enum class PipelineVariant : std::uint8_t
     PointLightNoShadow,
     SpotLightNoShadow,
     ToneMappingNoCharge,
+    // The tone mapping of a normal frame without the charge effect and without a grading table.
+    ToneMappingPlain,
     Upscale,  // not a stand-in: the pass that scales a frame drawn below the client size up
     // Not stand-ins either: passes that do the work of two, so that the frame needs no full-size pass
     // between them. The sun's pass with the emissive pass's light folded in, drawn opaque as the first

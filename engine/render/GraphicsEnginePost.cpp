@@ -174,8 +174,14 @@ void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
 
 const PipelineState& GraphicsEngine::ToneMappingPipeline() const
 {
-    return chargeEffect ? GetPipelineState(BuiltInPipeline::ToneMapping)
-                        : GetPipelineState(PipelineVariant::ToneMappingNoCharge);
+    if (chargeEffect)
+    {
+        return GetPipelineState(BuiltInPipeline::ToneMapping);
+    }
+    // Without a table the grading leaves every colour as it is, and a normal frame shows no debug view.
+    return frameVisuals.colourGradingTable == nullptr && debugRenderMode == 0
+               ? GetPipelineState(PipelineVariant::ToneMappingPlain)
+               : GetPipelineState(PipelineVariant::ToneMappingNoCharge);
 }
 
 void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)

@@ -203,6 +203,7 @@ constexpr VariantRow VariantTable[] = {
     {PipelineVariant::SpotLightNoShadow, BuiltInPipeline::DeferredSpotLight, "Deferred_SpotLightNoShadow_PS",
      ""},
     {PipelineVariant::ToneMappingNoCharge, BuiltInPipeline::ToneMapping, "ToneMappingNoCharge_PS", ""},
+    {PipelineVariant::ToneMappingPlain, BuiltInPipeline::ToneMapping, "ToneMappingPlain_PS", ""},
     // The scaled frame's way into the back buffer, in the place of the anti-aliasing.
     {PipelineVariant::Upscale, BuiltInPipeline::Fxaa, "Upscale_PS", "Upscale_PSO"},
     // The first light of a normal frame writes every pixel, sky included, so it replaces what "HDRTex" held.
