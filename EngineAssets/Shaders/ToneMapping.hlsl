@@ -1,5 +1,6 @@
-// The final colour of the frame from "HDRTex" (t0): the volumetric fog (t2, drawn at a fraction of the
-// frame's size) is composited over it, the charge effect's speed lines (t3) brighten the edges, a filmic
+// The final colour of the frame from "HDRTex" (t0): the bloom's blurred bright light (t4, "halfTex", half
+// the frame's size) is added to it, the volumetric fog (t2, drawn at a fraction of the frame's size) is
+// composited over it, the charge effect's speed lines (t3) brighten the edges, a filmic
 // curve maps the light to 0..1, the grading table (t1, a 256 x 16 strip of 16 slices of 16 x 16) is applied
 // when one is bound, and the result is encoded for the sRGB display. Without KIV_NO_CHARGE_EFFECT the speed
 // lines are compiled in: the software rasteriser pays for them on every pixel even while the effect is off,
@@ -10,12 +11,13 @@
 #ifndef KIV_TONE_MAPPING_HLSL
 #define KIV_TONE_MAPPING_HLSL
 
-#include "Common.hlsl"
+#include "Bloom.hlsl"
 
 Texture2D SceneLight : register(t0);
 Texture2D ColourGradingTable : register(t1);
 Texture2D VolumetricLight : register(t2);
 Texture2D SpeedLines : register(t3);
+Texture2D BloomBlur : register(t4);
 
 float3 FilmicCurve(float3 x)
 {
@@ -63,6 +65,19 @@ float4 ToneMap(FullscreenVertex input)
     if (DebugMode == 0)
 #endif
     {
+        // The bloom of a normal frame, scaled up with the resampler's four taps (the other frames leave the
+        // slot empty): added here, it needs no pass of its own over the lit scene.
+        uint bloomWidth = 0;
+        uint bloomHeight = 0;
+        BloomBlur.GetDimensions(bloomWidth, bloomHeight);
+        float2 taps[4];
+        FourTaps(input.UV, bloomWidth, bloomHeight, taps);
+        float3 blurred = float3(0, 0, 0);
+        [unroll] for (int i = 0; i < 4; ++i)
+        {
+            blurred += BloomBlur.SampleLevel(TrilinearClamp, taps[i], 0).rgb;
+        }
+        light += BloomLight(blurred * 0.25);
         // The fog path's volumetric light: in-scattered light and transmittance (the other paths leave
         // the slot empty). The fog is drawn at a fraction of the frame's size; four bilinear taps half a
         // fog texel around the pixel scale it up smoothly, as a resampling pass to the frame's size would.

@@ -98,11 +98,10 @@ enum class PipelineVariant : std::uint8_t
     // Not stand-ins either: passes that do the work of two, so that the frame needs no full-size pass
     // between them. The sun's pass with the emissive pass's light folded in, drawn opaque as the first
     // light of a normal frame (so "HDRTex" needs no clear), with and without its dynamic shadow; the
-    // bloom's bright pass straight into "halfTex"; the bloom's combine from "halfTex".
+    // bloom's bright pass straight into "halfTex" (the tone mapping adds the blurred result from there).
     SunAndAmbient,
     SunAndAmbientNoShadow,
     BrightDownsample,
-    CombineUpsample,
     // The shadow pipelines without a pixel shader, for casters whose albedo is opaque and that are not
     // dissolving: the shadow pixel shader would cut nothing out of them, and without it the rasteriser
     // writes depth alone.

@@ -213,7 +213,6 @@ constexpr VariantRow VariantTable[] = {
      "Deferred_SunAmbientNoShadow_PS", "DeferredSunAndAmbient", BlendMode::Opaque},
     {PipelineVariant::BrightDownsample, BuiltInPipeline::Luminance, "LuminanceDownsample_PS",
      "LuminanceDownsamplePSO"},
-    {PipelineVariant::CombineUpsample, BuiltInPipeline::Combine, "CombineUpsample_PS", "CombineUpsamplePSO"},
     {PipelineVariant::DepthOnlyShadow, BuiltInPipeline::DynamicShadow, "", ""},
     {PipelineVariant::DepthOnlyBakedShadow, BuiltInPipeline::BakedShadow, "", ""},
     {PipelineVariant::VolumetricFogNoVolumes, BuiltInPipeline::VolumetricFog, "VolumetricFogNoVolumes_PS",
