@@ -41,8 +41,8 @@ set(KIV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch when KIV_UNITY_TESTS 
 
 # kiv_library(<name> [NO_UNITY] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [UNITY_SKIP ...])
 # UNITY_SKIP names sources (relative to the calling folder) whose file-local names clash with a neighbour's
-# in a batch; they compile alone. NO_UNITY compiles every source alone (the game's components share many
-# file-local names such as their tags and panel names).
+# in a batch (the game's components' tags and panel names, for one); they compile alone. NO_UNITY compiles
+# every source alone.
 function(kiv_library name)
   cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;UNITY_SKIP" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

@@ -163,15 +163,21 @@ public:
         }
     }
 
-    // The named files missing from the root, each with the file that first named it.
-    std::vector<std::string> Missing() const
+    // The named files that the game target's build graph does not stage, or that the built root lacks, each
+    // with the file that first named it.
+    std::vector<std::string> Missing(const std::set<std::string>& staged) const
     {
         std::vector<std::string> missing;
         for (std::size_t i = 0; i < order.size(); ++i)
         {
-            if (!fs::is_regular_file(root / order[i]))
+            if (!staged.contains(order[i]))
             {
-                missing.push_back(order[i] + " (named by " + namers[i] + ")");
+                missing.push_back(order[i] + " (named by " + namers[i] +
+                                  "): the game target does not stage it");
+            }
+            else if (!fs::is_regular_file(root / order[i]))
+            {
+                missing.push_back(order[i] + " (named by " + namers[i] + "): not in the built asset root");
             }
         }
         return missing;
@@ -196,11 +202,31 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// The asset-root files a build graph makes on the way to the game's objects: every "bin/Assets/..." node that
+// `ninja -t graph` reaches from the game target's object-order step (it waits for the whole staging).
+std::set<std::string> StagedByGraph(const std::string& dot)
+{
+    std::set<std::string> staged;
+    const std::string prefix = "label=\"bin/Assets/";
+    for (std::size_t at = dot.find(prefix); at != std::string::npos; at = dot.find(prefix, at))
+    {
+        at += prefix.size();
+        const std::size_t end = dot.find('"', at);
+        if (end == std::string::npos)
+        {
+            break;
+        }
+        staged.insert(dot.substr(at, end - at));
+    }
+    return staged;
+}
+
 // The README's game command configures a Release build without tests and builds the game target alone. The
-// same configuration is made here in a fresh folder and everything the game target waits for is built, its
-// own compile aside (the dependencies of the game's objects: every library's generated files and the whole
-// staged asset root). Every file the sample content and the program name must then be there: a generator
-// that the game does not depend on leaves its files out, as it did for the models and the videos.
+// same configuration is made here in a fresh folder, and its build graph must stage every file the sample
+// content and the program name before the game compiles: a generator that the game does not depend on (as
+// the models' and the videos' once were), or one whose files the graph does not know, leaves them out. The
+// content is read from this build's staged root, which the same generators wrote; every named file must be
+// there too. Reading the graph instead of building the tree keeps the check to a few seconds.
 TEST(ReleaseStaging, TheGameTargetStagesEveryFileTheContentNames)
 {
     const char* source = std::getenv("KIV_SOURCE_DIR");
@@ -211,13 +237,18 @@ TEST(ReleaseStaging, TheGameTargetStagesEveryFileTheContentNames)
                                              "-DCMAKE_BUILD_TYPE=Release", "-DKIV_BUILD_TESTS=OFF"},
                                             {}, build / "configure");
     ASSERT_EQ(configure.exitCode, 0) << configure.standardOutput << configure.standardError;
-    const ProgramRun stage = RunProgram(
-        KIV_CMAKE_COMMAND,
-        {"--build", (build / "tree").string(), "--target", "cmake_object_order_depends_target_pellow"}, {},
-        build / "stage");
-    ASSERT_EQ(stage.exitCode, 0) << stage.standardOutput << stage.standardError;
+    const ProgramRun graph = RunProgram(
+        KIV_NINJA_COMMAND,
+        {"-C", (build / "tree").string(), "-t", "graph", "cmake_object_order_depends_target_pellow"}, {},
+        build / "graph");
+    ASSERT_EQ(graph.exitCode, 0) << graph.standardError;
+    const std::set<std::string> staged = StagedByGraph(graph.standardOutput);
+    // The copied sources alone are a few hundred files; the generated ones add sounds, textures and models.
+    ASSERT_TRUE(staged.contains("Audio/Sounds/Player_Jump.wav") && staged.contains("Textures/LUT1.dds") &&
+                staged.contains("Configuration/Levels.json"))
+        << staged.size() << " staged files in the graph";
 
-    const fs::path root = build / "tree" / "bin" / "Assets";
+    const fs::path root = BinDir() / "Assets";
     NamedFiles files(root);
     for (const std::string& file : ProgramNamedFiles)
     {
@@ -256,7 +287,8 @@ TEST(ReleaseStaging, TheGameTargetStagesEveryFileTheContentNames)
     {
         // Level files name their files by the rules of their records (below), not by paths.
         const bool levelFile = entry.path().parent_path().parent_path().filename() == "Levels";
-        if (entry.is_regular_file() && entry.path().extension() == ".json" && !levelFile)
+        const bool shipped = staged.contains(fs::relative(entry.path(), root).generic_string());
+        if (entry.is_regular_file() && entry.path().extension() == ".json" && !levelFile && shipped)
         {
             const Json document = ReadJson(entry.path());
             ASSERT_FALSE(document.is_discarded()) << entry.path();
@@ -270,7 +302,7 @@ TEST(ReleaseStaging, TheGameTargetStagesEveryFileTheContentNames)
     // The content names models, clips, animators, state machines, clip sets, materials, textures, sounds,
     // effects and scripts: many more files than the program's own list.
     EXPECT_GT(files.Count(), beforeContent + 40);
-    const std::vector<std::string> missing = files.Missing();
+    const std::vector<std::string> missing = files.Missing(staged);
     EXPECT_TRUE(missing.empty()) << missing.size() << " named files are not staged by the game target:\n"
                                  << Joined(missing);
 }
