@@ -1,19 +1,23 @@
-// The final colour of the frame from "HDRTex" (t0): the volumetric fog (t2, drawn at a fraction of the
-// frame's size) is composited over it, the charge effect's speed lines (t3) brighten the edges, a filmic
+// The final colour of the frame from "HDRTex" (t0): the bloom's blurred bright light (t4, "halfTex", half
+// the frame's size) is added to it, the volumetric fog (t2, drawn at a fraction of the frame's size) is
+// composited over it, the charge effect's speed lines (t3) brighten the edges, a filmic
 // curve maps the light to 0..1, the grading table (t1, a 256 x 16 strip of 16 slices of 16 x 16) is applied
 // when one is bound, and the result is encoded for the sRGB display. Without KIV_NO_CHARGE_EFFECT the speed
 // lines are compiled in: the software rasteriser pays for them on every pixel even while the effect is off,
-// so the frame picks the variant without them then. Debug mode 10 shows the light without the curve,
-// grading or encoding; modes 1 to 8 show their property unchanged.
+// so the frame picks the variant without them then. For the same reason KIV_NO_GRADING leaves out the
+// grading (for frames without a table) and KIV_NORMAL_VIEW_ONLY the debug views (for normal frames).
+// Debug mode 10 shows the light without the curve, grading or encoding; modes 1 to 8 show their property
+// unchanged.
 #ifndef KIV_TONE_MAPPING_HLSL
 #define KIV_TONE_MAPPING_HLSL
 
-#include "Common.hlsl"
+#include "Bloom.hlsl"
 
 Texture2D SceneLight : register(t0);
 Texture2D ColourGradingTable : register(t1);
 Texture2D VolumetricLight : register(t2);
 Texture2D SpeedLines : register(t3);
+Texture2D BloomBlur : register(t4);
 
 float3 FilmicCurve(float3 x)
 {
@@ -49,6 +53,7 @@ float3 Grade(float3 colour)
 float4 ToneMap(FullscreenVertex input)
 {
     float3 light = SceneLight.SampleLevel(PointClamp, input.UV, 0).rgb;
+#ifndef KIV_NORMAL_VIEW_ONLY
     if (DebugMode == KIV_MODE_NO_GRADING)
     {
         return float4(saturate(light), 1.0);
@@ -58,7 +63,21 @@ float4 ToneMap(FullscreenVertex input)
         return float4(saturate(light), 1.0);  // already display values
     }
     if (DebugMode == 0)
+#endif
     {
+        // The bloom of a normal frame, scaled up with the resampler's four taps (the other frames leave the
+        // slot empty): added here, it needs no pass of its own over the lit scene.
+        uint bloomWidth = 0;
+        uint bloomHeight = 0;
+        BloomBlur.GetDimensions(bloomWidth, bloomHeight);
+        float2 taps[4];
+        FourTaps(input.UV, bloomWidth, bloomHeight, taps);
+        float3 blurred = float3(0, 0, 0);
+        [unroll] for (int i = 0; i < 4; ++i)
+        {
+            blurred += BloomBlur.SampleLevel(TrilinearClamp, taps[i], 0).rgb;
+        }
+        light += BloomLight(blurred * 0.25);
         // The fog path's volumetric light: in-scattered light and transmittance (the other paths leave
         // the slot empty). The fog is drawn at a fraction of the frame's size; four bilinear taps half a
         // fog texel around the pixel scale it up smoothly, as a resampling pass to the frame's size would.
@@ -82,7 +101,11 @@ float4 ToneMap(FullscreenVertex input)
         light += SpeedLines.SampleLevel(TrilinearWrap, polar, 0).rgb * edge * ChargeEffect;
     }
 #endif
+#ifdef KIV_NO_GRADING
+    return float4(LinearToSrgb(FilmicCurve(light)), 1.0);
+#else
     return float4(LinearToSrgb(Grade(FilmicCurve(light))), 1.0);
+#endif
 }
 
 #endif  // KIV_TONE_MAPPING_HLSL

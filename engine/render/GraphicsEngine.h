@@ -98,15 +98,16 @@ enum class PipelineVariant : std::uint8_t
     // The sky where no geometry was drawn, before the sun's pass lights the rest.
     Sky,
     ToneMappingNoCharge,
+    // The tone mapping of a normal frame without the charge effect and without a grading table.
+    ToneMappingPlain,
     Upscale,  // not a stand-in: the pass that scales a frame drawn below the client size up
     // Not stand-ins either: passes that do the work of two, so that the frame needs no full-size pass
     // between them. The sun's pass with the emissive pass's light folded in, drawn opaque as the first
     // light of a normal frame (so "HDRTex" needs no clear), with and without its dynamic shadow; the
-    // bloom's bright pass straight into "halfTex"; the bloom's combine from "halfTex".
+    // bloom's bright pass straight into "halfTex" (the tone mapping adds the blurred result from there).
     SunAndAmbient,
     SunAndAmbientNoShadow,
     BrightDownsample,
-    CombineUpsample,
     // The shadow pipelines without a pixel shader, for casters whose albedo is opaque and that are not
     // dissolving: the shadow pixel shader would cut nothing out of them, and without it the rasteriser
     // writes depth alone.

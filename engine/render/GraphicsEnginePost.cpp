@@ -1,6 +1,6 @@
 // The full-screen passes of the frame: the ambient-occlusion chain after the G-buffer, the bloom chain after
-// the particles, and the final composite (volumetric fog, tone mapping with the colour-grading table and
-// anti-aliasing, or the plain tone mapping of the debug views).
+// the particles, and the final composite (bloom and volumetric fog, tone mapping with the colour-grading
+// table and anti-aliasing, or the plain tone mapping of the debug views).
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/PipelineState.h"
@@ -16,10 +16,10 @@ constexpr std::uint32_t PS = ShaderStageFlags::Pixel;
 constexpr std::uint32_t OverridePixel = PipelineOverrideFlags::PixelShader;
 constexpr std::uint32_t OverrideVertexPixel = PipelineOverrideFlags::VertexShader | OverridePixel;
 constexpr std::uint32_t OverrideRasterPixel = PipelineOverrideFlags::RasterizerState | OverridePixel;
-constexpr std::uint32_t OverridePixelBlend = OverridePixel | PipelineOverrideFlags::BlendState;
 
 constexpr std::uint32_t BlueNoiseRegister = 96;
 constexpr std::uint32_t AmbientOcclusionRegister = 97;
+constexpr std::uint32_t BloomRegister = 4;  // the tone mapping's blurred bright light
 }  // namespace
 
 void GraphicsEngine::DrawFullscreenPass(GraphicsCommandList& list, std::string_view name,
@@ -150,8 +150,9 @@ void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
     const Texture* quarterA = GetScreenTarget(ScreenTarget::QuarterA);
     const Texture* quarterB = GetScreenTarget(ScreenTarget::QuarterB);
     constexpr std::string_view name = "Bloom";
-    // The bright part goes straight into the half-size target and the combine reads the blur back from
-    // there: each does its resampling itself, so no pass at the frame's size stands between them.
+    // The bright part goes straight into the half-size target and the blur ends there, where the tone
+    // mapping reads it and adds it to the lit scene: each does its resampling itself, so no pass at the
+    // frame's size stands between them, and the lit scene is not read and written again to add it.
     DrawOneInputPass(list, name, GetPipelineState(PipelineVariant::BrightDownsample), hdr, 0,
                      ScreenTarget::Half, PS, OverridePixel);
     DrawOneInputPass(list, name, BuiltInPipeline::Resampler, half, 0, ScreenTarget::QuarterA, PS,
@@ -166,16 +167,19 @@ void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
                      OverrideRasterPixel);
     DrawOneInputPass(list, name, BuiltInPipeline::Resampler, quarterA, 0, ScreenTarget::Half, PS,
                      OverridePixel);
-    // The combine blends additively: the blurred bright light lands on the lit scene.
-    DrawOneInputPass(list, name, GetPipelineState(PipelineVariant::CombineUpsample), half, 0,
-                     ScreenTarget::Hdr, PS, OverridePixelBlend);
     list.UnbindRenderTargets();
 }
 
 const PipelineState& GraphicsEngine::ToneMappingPipeline() const
 {
-    return chargeEffect ? GetPipelineState(BuiltInPipeline::ToneMapping)
-                        : GetPipelineState(PipelineVariant::ToneMappingNoCharge);
+    if (chargeEffect)
+    {
+        return GetPipelineState(BuiltInPipeline::ToneMapping);
+    }
+    // Without a table the grading leaves every colour as it is, and a normal frame shows no debug view.
+    return frameVisuals.colourGradingTable == nullptr && debugRenderMode == 0
+               ? GetPipelineState(PipelineVariant::ToneMappingPlain)
+               : GetPipelineState(PipelineVariant::ToneMappingNoCharge);
 }
 
 void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
@@ -189,9 +193,12 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
         list.ClearPipelineOverride();
         list.SetRenderTarget(backBuffer.get(), nullptr);
         list.SetPipelineState(ToneMappingPipeline());
-        const Texture* inputs[3] = {hdr, grading, nullptr};
-        list.SetShaderResources(inputs, 3, 0, PS);
+        // A normal frame's bloom waits in "halfTex"; the debug views draw none.
+        const Texture* bloom = debugRenderMode == 0 ? GetScreenTarget(ScreenTarget::Half) : nullptr;
+        const Texture* inputs[5] = {hdr, grading, nullptr, nullptr, bloom};
+        list.SetShaderResources(inputs, 5, 0, PS);
         list.Draw(4);
+        list.UnbindShaderResources(BloomRegister, 1, PS);
         list.EndEvent();
         return;
     }
@@ -212,16 +219,19 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     list.Draw(4);
     list.UnbindShaderResources(0, 2, PS);
     list.UnbindRenderTargets();
-    // 3 and 4: tone mapping into the flip-flop target, then anti-aliasing into the back buffer.
-    const Texture* inputs[4] = {hdr, grading, fog, speedLinesTexture.get()};
+    // 3 and 4: tone mapping (the bloom added) into the flip-flop target, then anti-aliasing into the back
+    // buffer.
+    const Texture* inputs[5] = {hdr, grading, fog, speedLinesTexture.get(),
+                                GetScreenTarget(ScreenTarget::Half)};
     const bool scaled = renderScale < 1.0f;
     if (scaled || antiAliasingEnabled)
     {
         Texture* flipFlop = GetScreenTarget(ScreenTarget::FlipFlopBackBuffer);
         list.SetRenderTarget(flipFlop, nullptr);
         list.SetPipelineState(ToneMappingPipeline());
-        list.SetShaderResources(inputs, 4, 0, PS);
+        list.SetShaderResources(inputs, 5, 0, PS);
         list.Draw(4);
+        list.UnbindShaderResources(BloomRegister, 1, PS);
         list.SetRenderTarget(backBuffer.get(), nullptr);
         // A frame drawn below the client size goes up into the back buffer in one bilinear pass, which
         // smooths its edges in the place of the anti-aliasing, and lays the interface over it as it goes
@@ -251,8 +261,9 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     {
         list.SetRenderTarget(backBuffer.get(), nullptr);
         list.SetPipelineState(ToneMappingPipeline());
-        list.SetShaderResources(inputs, 4, 0, PS);
+        list.SetShaderResources(inputs, 5, 0, PS);
         list.Draw(4);
+        list.UnbindShaderResources(BloomRegister, 1, PS);
     }
     list.EndEvent();
 }

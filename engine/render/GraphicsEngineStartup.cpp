@@ -221,6 +221,7 @@ constexpr VariantRow VariantTable[] = {
     {PipelineVariant::Sky, BuiltInPipeline::DeferredDirLight, "Deferred_Sky_PS", "DeferredSky",
      BlendMode::Opaque, FarPlaneVertexShader, FarPlaneTest::Background},
     {PipelineVariant::ToneMappingNoCharge, BuiltInPipeline::ToneMapping, "ToneMappingNoCharge_PS", ""},
+    {PipelineVariant::ToneMappingPlain, BuiltInPipeline::ToneMapping, "ToneMappingPlain_PS", ""},
     // The scaled frame's way into the back buffer, in the place of the anti-aliasing.
     {PipelineVariant::Upscale, BuiltInPipeline::Fxaa, "Upscale_PS", "Upscale_PSO"},
     // The first light of a normal frame writes every pixel the sky pass left, so together they replace
@@ -232,7 +233,6 @@ constexpr VariantRow VariantTable[] = {
      FarPlaneTest::Geometry},
     {PipelineVariant::BrightDownsample, BuiltInPipeline::Luminance, "LuminanceDownsample_PS",
      "LuminanceDownsamplePSO"},
-    {PipelineVariant::CombineUpsample, BuiltInPipeline::Combine, "CombineUpsample_PS", "CombineUpsamplePSO"},
     {PipelineVariant::DepthOnlyShadow, BuiltInPipeline::DynamicShadow, "", ""},
     {PipelineVariant::DepthOnlyBakedShadow, BuiltInPipeline::BakedShadow, "", ""},
     {PipelineVariant::VolumetricFogNoVolumes, BuiltInPipeline::VolumetricFog, "VolumetricFogNoVolumes_PS",

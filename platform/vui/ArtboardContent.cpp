@@ -91,7 +91,7 @@ void ArtboardContent::SetNumber(std::size_t node, Attribute attribute, float val
     if (*target != value)
     {
         *target = value;
-        ++revision;
+        RaiseRevisionIfShown(node, attribute == Attribute::Opacity);
         if (attribute == Attribute::Width && nodes[node].layout != nullptr)
         {
             pango_layout_set_width(nodes[node].layout,
@@ -105,7 +105,7 @@ void ArtboardContent::SetVisible(std::size_t node, bool visible)
     if (nodes[node].attributes.visible != visible)
     {
         nodes[node].attributes.visible = visible;
-        ++revision;
+        RaiseRevisionIfShown(node, true);
     }
 }
 
@@ -116,7 +116,7 @@ void ArtboardContent::SetColor(std::size_t node, Attribute attribute, std::uint3
     if (target != argb)
     {
         target = argb;
-        ++revision;
+        RaiseRevisionIfShown(node, false);
     }
 }
 
@@ -126,7 +126,7 @@ void ArtboardContent::SetText(std::size_t node, std::string_view text)
     if (state.attributes.text != text)
     {
         state.attributes.text.assign(text);
-        ++revision;
+        RaiseRevisionIfShown(node, false);
         if (state.layout != nullptr)
         {
             pango_layout_set_text(state.layout, state.attributes.text.data(),
@@ -140,8 +140,29 @@ void ArtboardContent::SetImage(std::size_t node, std::int32_t image)
     if (nodes[node].attributes.image != image)
     {
         nodes[node].attributes.image = image;
-        ++revision;
+        RaiseRevisionIfShown(node, false);
     }
+}
+
+void ArtboardContent::RaiseRevisionIfShown(std::size_t node, bool ownVisibility)
+{
+    // Painting skips a node that is hidden or fully transparent together with its subtree, so a change
+    // there leaves the picture as it was; showing the node later raises the revision and paints what it
+    // holds by then. An animation running on a hidden page then costs no drawing and no upload.
+    const auto hides = [](const NodeAttributes& a) { return !a.visible || a.opacity <= 0.0f; };
+    if (!ownVisibility && hides(nodes[node].attributes))
+    {
+        return;
+    }
+    for (std::int32_t parent = definition.nodes[node].parent; parent >= 0;
+         parent = definition.nodes[static_cast<std::size_t>(parent)].parent)
+    {
+        if (hides(nodes[static_cast<std::size_t>(parent)].attributes))
+        {
+            return;
+        }
+    }
+    ++revision;
 }
 
 Transform2D ArtboardContent::LocalTransform(std::size_t node) const

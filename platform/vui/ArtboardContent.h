@@ -34,10 +34,12 @@ public:
     std::size_t NodeCount() const { return nodes.size(); }
     const NodeAttributes& Attributes(std::size_t node) const { return nodes[node].attributes; }
 
-    // Counts every change of what the artboard shows; equal revisions draw the same picture.
+    // Counts every change of what the artboard shows; equal revisions draw the same picture. A change to a
+    // node that a hidden or fully transparent node (itself or an ancestor) keeps off the picture is not
+    // counted.
     std::uint64_t Revision() const { return revision; }
 
-    // Attribute writes; each one that changes a value raises the revision.
+    // Attribute writes; each one that changes a value the picture shows raises the revision.
     void SetNumber(std::size_t node, Attribute attribute, float value);
     void SetVisible(std::size_t node, bool visible);
     void SetColor(std::size_t node, Attribute attribute, std::uint32_t argb);
@@ -69,6 +71,9 @@ private:
         float groupOpacity = 1.0f;
     };
 
+    // Raises the revision unless the node is off the picture: hidden by an ancestor, or by itself unless
+    // the change is to its own visibility or opacity.
+    void RaiseRevisionIfShown(std::size_t node, bool ownVisibility);
     PangoLayout* Layout(std::size_t node);
     // Horizontal offset of a text node without a width: its alignment is around the node's origin.
     double TextOffset(std::size_t node, PangoLayout* layout) const;

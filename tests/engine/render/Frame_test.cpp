@@ -1,13 +1,17 @@
 // Whole frames of the deferred renderer on llvmpipe through headless EGL: the test scene lit and shadowed,
 // the albedo debug view, and the BRDF table rendered at start-up, against reference images.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "DdsWriter.h"
 #include "FrameTestScene.h"
 #include "ReferenceImage.h"
 #include "RenderTestSupport.h"
@@ -260,6 +264,65 @@ TEST_F(FrameTest, BakedShadowOfTheLevelDarkensTheGroundBehindTheBoxes)
     }
     EXPECT_EQ(stillShadowed, 0u);
     graphics.SetFog(0.075f, 10000.0f);
+}
+
+// Without a grading table the tone mapping leaves the grading out; with one it grades. A table that maps
+// every colour to itself gives the frame without a table again (to the rounding of its 8-bit texels), and
+// the sample table's warm grade shifts the frame towards red.
+TEST_F(FrameTest, AnIdentityGradingTableGivesTheFrameWithoutATable)
+{
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    const std::vector<std::uint8_t> ungraded = RenderScene(scene);
+    ASSERT_EQ(ungraded.size(), static_cast<std::size_t>(Width) * Height * 4);
+
+    // 16 slices of 16 x 16 side by side: red across a slice, green down, blue from slice to slice.
+    std::vector<std::uint8_t> identity;
+    for (int green = 0; green < 16; ++green)
+    {
+        for (int blue = 0; blue < 16; ++blue)
+        {
+            for (int red = 0; red < 16; ++red)
+            {
+                for (const int value : {red * 17, green * 17, blue * 17, 255})
+                {
+                    identity.push_back(static_cast<std::uint8_t>(value));
+                }
+            }
+        }
+    }
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("kiv_identity_grading_" + std::to_string(::getpid()) + ".dds");
+    ASSERT_TRUE(DdsWriter::WriteFile(file.string(), DdsWriter::Build(DdsWriter::Rgba8(256, 16), identity)));
+    graphics.SetColorGradingLut(file);
+    ASSERT_NE(graphics.GetColorGradingLut(), nullptr);
+    const std::vector<std::uint8_t> identical = RenderScene(scene);
+    graphics.SetColorGradingLut("Textures/LUT1.dds");
+    ASSERT_NE(graphics.GetColorGradingLut(), nullptr);
+    const std::vector<std::uint8_t> warm = RenderScene(scene);
+    graphics.SetColorGradingLut("Textures/no such table.dds");  // a table that cannot be loaded: none
+    std::filesystem::remove(file);
+    ASSERT_EQ(graphics.GetColorGradingLut(), nullptr);
+    EXPECT_EQ(RenderScene(scene), ungraded);
+
+    int largest = 0;
+    double difference = 0.0;
+    double redShift = 0.0;
+    double blueShift = 0.0;
+    for (std::size_t i = 0; i < ungraded.size(); i += 4)
+    {
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            largest = std::max(largest, std::abs(identical[i + c] - ungraded[i + c]));
+            difference += std::abs(identical[i + c] - ungraded[i + c]);
+        }
+        redShift += warm[i] - ungraded[i];
+        blueShift += warm[i + 2] - ungraded[i + 2];
+    }
+    const double pixels = static_cast<double>(ungraded.size() / 4);
+    // The table's texels round to 1/255 of linear light, a few steps of the display's encoding in the dark.
+    EXPECT_LE(largest, 10) << "the identity table changes the frame";
+    EXPECT_LT(difference / (3.0 * pixels), 0.5) << "the identity table changes the frame";
+    EXPECT_GT((redShift - blueShift) / pixels, 4.0) << "the sample table does not warm the frame";
 }
 
 TEST_F(FrameTest, RenderModeOneShowsTheAlbedo)

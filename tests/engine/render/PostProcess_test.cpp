@@ -108,14 +108,13 @@ TEST_F(PostProcess, ChainsByRenderMode)
         {state(P::GaussianBlur), Target(T::QuarterB), 0, T::QuarterA, VS | PS, 32},
         {state(P::Resampler), Target(T::QuarterA), 0, T::Half, PS, 34},
     };
-    // The bright part straight into "halfTex", and the combine reads the blur back from there.
+    // The bright part straight into "halfTex", and the blur ends there, where the tone mapping reads it.
     const std::vector<Row> bloom = {
         {state(PipelineVariant::BrightDownsample), Target(T::Hdr), 0, T::Half, PS, 32},
         {state(P::Resampler), Target(T::Half), 0, T::QuarterA, PS, 32},
         {state(P::GaussianBlur), Target(T::QuarterA), 0, T::QuarterB, PS, 48},
         {state(P::GaussianBlur), Target(T::QuarterB), 0, T::QuarterA, PS, 48},
         {state(P::Resampler), Target(T::QuarterA), 0, T::Half, PS, 32},
-        {state(PipelineVariant::CombineUpsample), Target(T::Half), 0, T::Hdr, PS, 96},
     };
     std::vector<Row> normal = ambientOcclusion;
     normal.insert(normal.end(), bloom.begin(), bloom.end());
@@ -244,12 +243,13 @@ TEST_F(PostProcess, FogPathDrawsTheFogAtHalfSizeAndAntiAliasesIntoTheBackBuffer)
     EXPECT_EQ(values[2], 0.0f);
     EXPECT_EQ(values[3], 0.0f);
 
-    // The tone mapping reads the scene, the (not yet set) grading table, the fog at its own size and the
-    // speed lines; its target is the flip-flop buffer, which the anti-aliasing reads into the back buffer.
+    // The tone mapping reads the scene, the (not yet set) grading table, the fog at its own size, the speed
+    // lines and the bloom's blur in "halfTex" (unbound after it); its target is the flip-flop buffer, which
+    // the anti-aliasing reads into the back buffer.
     std::vector<const Kiv::Gpu::Command*> bindsAtZero;
     for (const Kiv::Gpu::Command& c : list.Commands())
     {
-        if (c.type == CommandType::SetShaderResources && c.start == 0 && c.count == 4 &&
+        if (c.type == CommandType::SetShaderResources && c.start == 0 && c.count == 5 &&
             c.stage == static_cast<std::uint8_t>(Kiv::Gpu::ShaderStage::Pixel))
         {
             bindsAtZero.push_back(&c);
@@ -260,6 +260,15 @@ TEST_F(PostProcess, FogPathDrawsTheFogAtHalfSizeAndAntiAliasesIntoTheBackBuffer)
     EXPECT_EQ(views[0], Target(ScreenTarget::Hdr)->shaderResourceView.get());
     EXPECT_EQ(views[1], nullptr);
     EXPECT_EQ(views[2], fog->shaderResourceView.get());
+    EXPECT_EQ(views[4], Target(ScreenTarget::Half)->shaderResourceView.get());
+    const auto bind = static_cast<std::size_t>(bindsAtZero[0] - all.data());
+    bool unbound = false;
+    for (std::size_t i = bind + 1; i < all.size() && !unbound; ++i)
+    {
+        unbound = all[i].type == CommandType::SetShaderResources && all[i].start == 4 && all[i].count == 1 &&
+                  static_cast<Kiv::Gpu::ShaderResourceView* const*>(all[i].data)[0] == nullptr;
+    }
+    EXPECT_TRUE(unbound);
 }
 
 TEST_F(PostProcess, DebugViewsToneMapStraightIntoTheBackBufferWithAnEmptyFogSlot)
@@ -272,7 +281,7 @@ TEST_F(PostProcess, DebugViewsToneMapStraightIntoTheBackBufferWithAnEmptyFogSlot
     const Kiv::Gpu::Command* toneMappingInputs = nullptr;
     for (const Kiv::Gpu::Command& c : list.Commands())
     {
-        if (c.type == CommandType::SetShaderResources && c.start == 0 && c.count == 3)
+        if (c.type == CommandType::SetShaderResources && c.start == 0 && c.count == 5)
         {
             toneMappingInputs = &c;
         }
@@ -281,6 +290,7 @@ TEST_F(PostProcess, DebugViewsToneMapStraightIntoTheBackBufferWithAnEmptyFogSlot
     const auto* views = static_cast<Kiv::Gpu::ShaderResourceView* const*>(toneMappingInputs->data);
     EXPECT_EQ(views[0], Target(ScreenTarget::Hdr)->shaderResourceView.get());
     EXPECT_EQ(views[2], nullptr);
+    EXPECT_EQ(views[4], nullptr);  // no bloom: "halfTex" holds the ambient occlusion
 }
 
 TEST_F(PostProcess, FullscreenPassClearsOnlyWithoutInputsAndSkipsAMissingTarget)

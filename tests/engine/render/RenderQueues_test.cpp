@@ -501,13 +501,13 @@ TEST_F(RenderQueues, FramePassSequenceByModeAndLightCount)
     const std::vector<std::string> lightsEnd = {"<", "<"};
     const std::vector<std::string> forwardAndParticles = {"> Render Forward items", "M_Glass", "<",
                                                           "> Particles", "<"};
-    // The normal frame: the bloom chain (no annotations), then fog, tone mapping and anti-aliasing.
+    // The normal frame: the bloom chain (no annotations), then fog, tone mapping (which adds the bloom) and
+    // anti-aliasing.
     const std::vector<std::string> normalEnd = {"LuminanceDownsamplePSO",
                                                 "ResamplerPSO",
                                                 "GaussianBlurPSO",
                                                 "GaussianBlurPSO",
                                                 "ResamplerPSO",
-                                                "CombineUpsamplePSO",
                                                 "> Volumetric Fog",
                                                 "VolumetricFogPSO",
                                                 "ToneMappingPSO",

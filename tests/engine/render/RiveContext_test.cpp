@@ -140,6 +140,96 @@ TEST_F(RiveContextTest, FlushUploadsPremultipliedRgbaAndSkipsAnUnchangedFrame)
     EXPECT_TRUE(Near(PixelAt(ReadTexture(context), 64, 10, 10), Rgba{0, 255, 0, 255}));
 }
 
+// A looping animation on a part of the interface that does not show (a hidden page, a page faded out, a
+// hidden node) changes nothing on the picture: no frame is uploaded for it. Showing the part uploads the
+// frame with the animated node where the animation has it by then, and while it shows every step uploads.
+TEST_F(RiveContextTest, AnAnimationOffThePictureUploadsNothingUntilItShows)
+{
+    ASSERT_TRUE(gpu.initialized);
+    Kiv::RiveContext& context = RegisterContext(64, 32);
+    const std::string text = R"({"format": "vui", "version": 1,
+      "viewModels": [{"name": "M", "properties": [{"name": "pageShown", "kind": "boolean"},
+        {"name": "pageOpacity", "kind": "number", "value": 1}, {"name": "barShown", "kind": "boolean"}]}],
+      "artboards": [{"name": "A", "width": 64, "height": 32, "viewModel": "M",
+        "nodes": [{"type": "group", "name": "page", "children": [
+                    {"type": "rect", "name": "bar", "width": 8, "height": 32, "fill": "#ff0000"}]}],
+        "bindings": [{"node": "page", "attribute": "visible", "property": "pageShown"},
+                     {"node": "page", "attribute": "opacity", "property": "pageOpacity"},
+                     {"node": "bar", "attribute": "visible", "property": "barShown"}],
+        "timelines": [{"name": "sweep", "duration": 1, "loop": true, "autoplay": true,
+          "tracks": [{"node": "bar", "attribute": "x", "keys": [{"time": 0, "value": 0}, {"time": 1, "value": 40}]}]}]}]})";
+    struct Case
+    {
+        const char* name;
+        bool pageShown;
+        float pageOpacity;
+        bool barShown;
+        const char* reveal;  // the property that shows the bar when set to true (or 1)
+    };
+    const Case cases[] = {
+        {"hidden page", false, 1.0f, true, "pageShown"},
+        {"transparent page", true, 0.0f, true, "pageOpacity"},
+        {"hidden bar", true, 1.0f, false, "barShown"},
+    };
+    std::string error;
+    auto file = Kiv::Vui::File::Import(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                       "t.riv", &error);
+    ASSERT_NE(file, nullptr) << error;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto artboard = file->DefaultArtboard();
+        auto scene = artboard->DefaultScene();
+        auto instance = file->DefaultViewModelInstance(*artboard);
+        artboard->BindViewModelInstance(instance, nullptr);
+        scene->BindViewModelInstance(instance, nullptr);
+        instance->FindProperty("pageShown")->SetBool(c.pageShown);
+        instance->FindProperty("pageOpacity")->SetNumber(c.pageOpacity);
+        instance->FindProperty("barShown")->SetBool(c.barShown);
+        const auto frame = [&]
+        {
+            context.BeginFrame(64, 32);
+            scene->AdvanceAndApply(0.1f);
+            scene->Draw(*context.GetRenderer());
+            context.Flush();
+        };
+        context.Resize(32, 32);  // a new texture: the first frame of each case is uploaded
+        context.Resize(64, 32);
+        frame();
+        const std::uint64_t first = context.GetUploadCount();
+        for (int i = 0; i < 4; ++i)
+        {
+            frame();  // the bar moves 4 units a frame, off the picture
+        }
+        EXPECT_EQ(context.GetUploadCount(), first);
+        EXPECT_TRUE(Near(PixelAt(ReadTexture(context), 64, 4, 10), Rgba{0, 0, 0, 0}));
+
+        // Half a second in, the bar stands at x = 20.
+        const auto reveal = instance->FindProperty(c.reveal);
+        if (std::string_view(c.reveal) == "pageOpacity")
+        {
+            reveal->SetNumber(1.0f);
+        }
+        else
+        {
+            reveal->SetBool(true);
+        }
+        context.BeginFrame(64, 32);
+        scene->AdvanceAndApply(0.0f);
+        scene->Draw(*context.GetRenderer());
+        context.Flush();
+        EXPECT_EQ(context.GetUploadCount(), first + 1);
+        auto pixels = ReadTexture(context);
+        EXPECT_TRUE(Near(PixelAt(pixels, 64, 24, 10), Rgba{255, 0, 0, 255}));
+        EXPECT_TRUE(Near(PixelAt(pixels, 64, 16, 10), Rgba{0, 0, 0, 0}));
+        EXPECT_TRUE(Near(PixelAt(pixels, 64, 4, 10), Rgba{0, 0, 0, 0}));
+        frame();
+        frame();
+        EXPECT_EQ(context.GetUploadCount(), first + 3);  // on the picture, every step shows
+        EXPECT_TRUE(Near(PixelAt(ReadTexture(context), 64, 30, 10), Rgba{255, 0, 0, 255}));
+    }
+}
+
 TEST_F(RiveContextTest, TheSplashMatchesItsReferenceImagesAtTwoTimes)
 {
     ASSERT_TRUE(gpu.initialized);
