@@ -154,8 +154,12 @@ TEST_F(LightPassTest, LightsReachingPartOfTheFrameLightItAsPassesOverTheWholeFra
     }
     const Frame frame = Render(scene);
     ASSERT_EQ(frame.pixels.size(), static_cast<std::size_t>(Width) * Height * 4);
-    // The reference was drawn by passes over the whole frame: the cut loses no light.
-    EXPECT_TRUE(RenderTest::MatchesReferenceImage(frame.pixels, Width, Height, "FrameLightsInPart", 0, 0.0));
+    // The reference was drawn by passes over the whole frame: the cut loses no light. It was drawn before the
+    // tone mapping took the bloom from the half-size target (a few pixels round one level apart) and the
+    // ambient occlusion its depth texel by texel (two pixels a few levels apart); a light cut short would
+    // differ over thousands.
+    EXPECT_TRUE(
+        RenderTest::MatchesReferenceImage(frame.pixels, Width, Height, "FrameLightsInPart", 1, 0.0005));
 
     // Each pass is cut to its light's rectangle; the lamp behind the camera draws none. The scene's own
     // lamp (shadowed) comes first, then the extra lights in order.
