@@ -52,6 +52,20 @@ void PlaceItem(RenderItem& item, const RenderEntry& entry, const Submesh& submes
     item.material = material;
     item.sortDepth = sortDepth;
 }
+
+// A value of the material's block at a parameter's offset; the fallback when the material has no such
+// parameter (offset -1) or the block is shorter.
+template <typename T>
+T BlockValue(const Material& material, std::int32_t offset, T fallback)
+{
+    if (offset < 0 || static_cast<std::size_t>(offset) + sizeof(T) > material.materialBuffer.size())
+    {
+        return fallback;
+    }
+    T value = fallback;
+    std::memcpy(&value, material.materialBuffer.data() + offset, sizeof(value));
+    return value;
+}
 }  // namespace
 
 RenderItem& GraphicsEngine::AppendItem(std::vector<RenderItem>& queue, std::size_t& count)
@@ -67,14 +81,7 @@ RenderItem& GraphicsEngine::AppendItem(std::vector<RenderItem>& queue, std::size
 
 float GraphicsEngine::MaterialAlpha(const Material& material) const
 {
-    if (material.alphaOffset < 0 ||
-        static_cast<std::size_t>(material.alphaOffset) + sizeof(float) > material.materialBuffer.size())
-    {
-        return 1.0f;
-    }
-    float alpha = 1.0f;
-    std::memcpy(&alpha, material.materialBuffer.data() + material.alphaOffset, sizeof(alpha));
-    return alpha;
+    return BlockValue(material, material.alphaOffset, 1.0f);
 }
 
 const PipelineState& GraphicsEngine::ItemPipeline(const Material& material, bool effectActive)
@@ -83,13 +90,8 @@ const PipelineState& GraphicsEngine::ItemPipeline(const Material& material, bool
     {
         return material.pipelineState;
     }
-    std::uint32_t dither = 0;
-    if (material.ditherOffset >= 0 &&
-        static_cast<std::size_t>(material.ditherOffset) + sizeof(dither) <= material.materialBuffer.size())
-    {
-        std::memcpy(&dither, material.materialBuffer.data() + material.ditherOffset, sizeof(dither));
-    }
-    return dither != 0 ? material.pipelineState : material.plainPipelineState;
+    return BlockValue(material, material.ditherOffset, 0u) != 0 ? material.pipelineState
+                                                                : material.plainPipelineState;
 }
 
 void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& m,
