@@ -305,11 +305,12 @@ float GraphicsEngine::ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t
         return chosen;
     }
     const double pixels = static_cast<double>(clientWidth) * static_cast<double>(clientHeight);
-    if (pixels <= RenderPixelBudget)
+    if (pixels <= 0.0)
     {
         return 1.0f;
     }
-    return std::max(SmallestRenderScale, static_cast<float>(std::sqrt(RenderPixelBudget / pixels)));
+    const auto withinBudget = static_cast<float>(std::sqrt(RenderPixelBudget / pixels));
+    return std::clamp(withinBudget, SmallestRenderScale, LargestDefaultRenderScale);
 }
 
 void GraphicsEngine::Resize()
@@ -325,7 +326,7 @@ void GraphicsEngine::Resize()
         const float scale = ChooseRenderScale(client.width, client.height, nullptr);
         if (client.width != 0 && client.height != 0 && scale != renderScale)
         {
-            device->RescaleScreenTextures(scale / renderScale);
+            device->RescaleScreenTextures(renderScale, scale);
             renderScale = scale;
             rescaled = true;
         }

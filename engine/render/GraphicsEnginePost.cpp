@@ -234,13 +234,20 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
         list.UnbindShaderResources(BloomRegister, 1, PS);
         list.SetRenderTarget(backBuffer.get(), nullptr);
         // A frame drawn below the client size goes up into the back buffer in one bilinear pass, which
-        // smooths its edges in the place of the anti-aliasing, and lays the interface over it as it goes
-        // when no screen-space text is to be drawn between the two.
-        const Texture* overlay =
-            scaled && frameInterface != nullptr && !PrepareScreenText() ? frameInterface : nullptr;
-        list.SetPipelineState(!scaled              ? GetPipelineState(BuiltInPipeline::Fxaa)
-                              : overlay != nullptr ? GetPipelineState(PipelineVariant::UpscaleInterface)
-                                                   : GetPipelineState(PipelineVariant::Upscale));
+        // smooths its edges in the place of the anti-aliasing; one at the client size is anti-aliased into
+        // it. Either pass lays the interface over the picture as it goes when no screen-space text is to be
+        // drawn between the two.
+        const Texture* overlay = frameInterface != nullptr && !PrepareScreenText() ? frameInterface : nullptr;
+        if (scaled)
+        {
+            list.SetPipelineState(overlay != nullptr ? GetPipelineState(PipelineVariant::UpscaleInterface)
+                                                     : GetPipelineState(PipelineVariant::Upscale));
+        }
+        else
+        {
+            list.SetPipelineState(overlay != nullptr ? GetPipelineState(PipelineVariant::FxaaInterface)
+                                                     : GetPipelineState(BuiltInPipeline::Fxaa));
+        }
         BindTexture(list, flipFlop, 0, PS);
         if (overlay != nullptr)
         {

@@ -239,6 +239,7 @@ constexpr VariantRow VariantTable[] = {
      ""},
     {PipelineVariant::UpscaleInterface, BuiltInPipeline::Fxaa, "UpscaleInterface_PS",
      "Upscale_Interface_PSO"},
+    {PipelineVariant::FxaaInterface, BuiltInPipeline::Fxaa, "FxaaInterface_PS", "fxaa_Interface_PSO"},
 };
 static_assert(std::size(VariantTable) == static_cast<std::size_t>(PipelineVariant::Count));
 

@@ -114,9 +114,12 @@ public:
                                 bool cube = false);
     bool CreateGBuffer(std::string_view name, std::uint32_t width, std::uint32_t height, GBuffer& gbuffer);
     void RegisterGBuffer(std::string_view name, GBuffer* gbuffer, float widthScale, float heightScale);
-    // Multiplies the scales of the screen textures and of the registered G-buffer; they take the new size at
-    // the next Resize.
-    void RescaleScreenTextures(float factor);
+    // Takes the scales of the screen textures and of the registered G-buffer, made for the render scale
+    // `from`, to the render scale `to`; they take the new size at the next Resize. Each scale is divided by
+    // `from` before it is multiplied by `to`: a target at a power of two of the render scale comes out
+    // exactly at that power of `to`, however often the scale changed, so that its size stays the render
+    // size's (a running product of factors drifts, and a target came out a pixel short).
+    void RescaleScreenTextures(float from, float to);
 
     // Immutable buffers with the list as content; false for an empty list.
     bool CreateVertexBuffer(std::string_view name, const std::vector<MeshVertex>& vertices,

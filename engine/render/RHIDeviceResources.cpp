@@ -294,15 +294,20 @@ void RHIDevice::RegisterGBuffer(std::string_view name, GBuffer* registered, floa
     gbufferHeightScale = heightScale;
 }
 
-void RHIDevice::RescaleScreenTextures(float factor)
+void RHIDevice::RescaleScreenTextures(float from, float to)
 {
+    if (!(from > 0.0f) || !(to > 0.0f))
+    {
+        return;
+    }
+    const auto rescale = [from, to](float& scale) { scale = scale / from * to; };
     for (ScreenTextureEntry& entry : screenTextures)
     {
-        entry.widthScale *= factor;
-        entry.heightScale *= factor;
+        rescale(entry.widthScale);
+        rescale(entry.heightScale);
     }
-    gbufferWidthScale *= factor;
-    gbufferHeightScale *= factor;
+    rescale(gbufferWidthScale);
+    rescale(gbufferHeightScale);
 }
 
 bool RHIDevice::CreateVertexBuffer(std::string_view name, const std::vector<MeshVertex>& vertices,

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "DdsWriter.h"
 #include "RenderTestSupport.h"
 #include "engine/render/GBuffer.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/Sampler.h"
 #include "engine/render/Texture.h"
@@ -133,6 +135,38 @@ TEST(RHIDevice, ScreenTexturesAndTheGBufferFollowTheClientSize)
     EXPECT_EQ(gpu.depthBuffer.resource->Desc().height, 51u);
     EXPECT_EQ(gpu.depthBuffer.viewport.height, 51.0f);
     EXPECT_EQ(device.GetScreenTextures().size(), 2u);  // re-creation does not add entries
+}
+
+// The render scale follows the window from size to size: every target keeps the size the frame is drawn
+// at (the client size times the scale, truncated), however many scales came before.
+TEST(RHIDevice, ScreenTexturesKeepTheRenderSizeThroughScaleChanges)
+{
+    RenderTest::HeadlessDevice gpu(BackendKind::Null, 1280, 720);
+    ASSERT_TRUE(gpu.initialized);
+    RHIDevice& device = gpu.device;
+    float scale = GraphicsEngine::ChooseRenderScale(1280, 720, nullptr);
+    Texture full;
+    Texture half;
+    ASSERT_TRUE(device.CreateScreenTexture("HDRTex", scale, scale, 10, 0x28, &full));
+    ASSERT_TRUE(device.CreateScreenTexture("halfTex", 0.5f * scale, 0.5f * scale, 10, 0x28, &half));
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{210, 120}, {1600, 900},  {1000, 700},
+                                                             {210, 120}, {3000, 2000}, {1913, 1071},
+                                                             {210, 120}, {1280, 720},  {211, 121}};
+    for (const auto& [width, height] : sizes)
+    {
+        const float next = GraphicsEngine::ChooseRenderScale(width, height, nullptr);
+        device.RescaleScreenTextures(scale, next);
+        scale = next;
+        device.SetHeadlessClientSize(width, height);
+        device.Resize(nullptr, gpu.backBuffer, gpu.depthBuffer);
+        const auto frameWidth = static_cast<std::uint32_t>(static_cast<float>(width) * scale);
+        const auto frameHeight = static_cast<std::uint32_t>(static_cast<float>(height) * scale);
+        EXPECT_EQ(full.resource->Desc().width, frameWidth) << width << "x" << height << " at " << scale;
+        EXPECT_EQ(full.resource->Desc().height, frameHeight) << width << "x" << height << " at " << scale;
+        EXPECT_EQ(half.resource->Desc().width,
+                  static_cast<std::uint32_t>(static_cast<float>(width) * 0.5f * scale))
+            << width << "x" << height << " at " << scale;
+    }
 }
 
 TEST(RHIDevice, GBufferTargetsHaveTheirFormatsAndNames)

@@ -77,6 +77,95 @@ protected:
             device, device->GetImmediateContext(), OverlayWidth, OverlayHeight));
     }
 
+    // Draws the frame at the scale with the interface handed over to it and without, and compares both
+    // with the overlay pass's window.
+    void ExpectTheInterfaceLaidOverInTheLastPass(float scale)
+    {
+        graphics.Shutdown();
+        graphics.SetHeadlessRenderScale(scale);
+        ASSERT_TRUE(RenderTest::StartHeadlessRenderer(OverlayWidth, OverlayHeight));
+        graphics.SetHeadlessRenderScale(1.0f);
+        ASSERT_EQ(graphics.GetRenderScale(), scale);
+        RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
+        Scene world;
+        ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
+        Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
+        Kiv::DebugTextManager labels;
+        ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
+        labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
+        rive.BeginFrame(OverlayWidth, OverlayHeight);
+        labels.Update(0.016f);
+        labels.Draw();
+        rive.Flush();
+        const Texture* shownInterface = rive.GetTexture();
+        ASSERT_NE(shownInterface, nullptr);
+
+        // The frame with the interface handed over beforehand, or only to the overlay pass; the draws each
+        // recorded, and the window.
+        const auto frame = [&](bool handedOver, std::size_t& draws)
+        {
+            graphics.SetFrameInterface(handedOver ? shownInterface : nullptr);
+            GraphicsCommandList list;
+            EXPECT_TRUE(graphics.InitCommandList("Overlay test", list));
+            frameScene.Render(graphics, list);
+            graphics.RenderOverlay(list, shownInterface, "Rive Interface");
+            list.Finish();
+            draws = 0;
+            for (const Kiv::Gpu::Command& c : list.GetRecorded()->Commands())
+            {
+                draws += c.type == Kiv::Gpu::CommandType::Draw ? 1 : 0;
+            }
+            graphics.ExecuteCommandList(list);
+            std::vector<std::uint8_t> pixels;
+            EXPECT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
+                          *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels),
+                      Kiv::Gpu::Result::Ok);
+            return pixels;
+        };
+        std::size_t overlayDraws = 0;
+        std::size_t foldedDraws = 0;
+        const std::vector<std::uint8_t> overlaid = frame(false, overlayDraws);
+        const std::vector<std::uint8_t> folded = frame(true, foldedDraws);
+        // Handed over for one frame only: the next frame draws the overlay pass again.
+        std::size_t nextDraws = 0;
+        const std::vector<std::uint8_t> next = frame(false, nextDraws);
+        EXPECT_EQ(foldedDraws + 1, overlayDraws);
+        EXPECT_EQ(nextDraws, overlayDraws);
+        EXPECT_EQ(next, overlaid);
+        ASSERT_EQ(folded.size(), overlaid.size());
+        int largest = 0;
+        for (std::size_t i = 0; i < folded.size(); ++i)
+        {
+            largest = std::max(largest, std::abs(folded[i] - overlaid[i]));
+        }
+        EXPECT_LE(largest, 1);
+
+        // The label is there: the interface is not an empty picture that any pass would pass.
+        graphics.SetFrameInterface(nullptr);
+        std::vector<std::uint8_t> bare;
+        {
+            GraphicsCommandList list;
+            ASSERT_TRUE(graphics.InitCommandList("Overlay test", list));
+            frameScene.Render(graphics, list);
+            list.Finish();
+            graphics.ExecuteCommandList(list);
+            ASSERT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
+                          *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &bare),
+                      Kiv::Gpu::Result::Ok);
+        }
+        int labelPixels = 0;
+        for (std::size_t i = 0; i < bare.size(); i += 4)
+        {
+            labelPixels +=
+                bare[i] != folded[i] || bare[i + 1] != folded[i + 1] || bare[i + 2] != folded[i + 2];
+        }
+        EXPECT_GT(labelPixels, 40);
+
+        Kiv::ServiceRegistry::Clear();
+        graphics.Shutdown();
+        ASSERT_TRUE(RenderTest::StartHeadlessRenderer(OverlayWidth, OverlayHeight));
+    }
+
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
 };
 
@@ -131,91 +220,15 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
     EXPECT_EQ(changed(0, OverlayHeight - 30, 60, OverlayHeight), 0);
 }
 
-// A frame drawn at half the window's size lays the interface over its picture in the pass that scales it
-// up: one full-size pass fewer, and the same window as the interface's own overlay pass gives.
-TEST_F(RiveOverlayTest, AScaledFrameLaysTheInterfaceOverItAsItScalesUp)
+// The frame's last full-size pass lays the interface over the picture as it goes: the scale-up of a frame
+// drawn at half the window's size, and the anti-aliasing of one drawn at the window's size. One full-size
+// pass fewer, and the same window as the interface's own overlay pass gives.
+TEST_F(RiveOverlayTest, TheFramesLastPassLaysTheInterfaceOverThePicture)
 {
-    graphics.Shutdown();
-    graphics.SetHeadlessRenderScale(0.5f);
-    ASSERT_TRUE(RenderTest::StartHeadlessRenderer(OverlayWidth, OverlayHeight));
-    graphics.SetHeadlessRenderScale(1.0f);
-    ASSERT_EQ(graphics.GetRenderScale(), 0.5f);
-    RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
-    Scene world;
-    ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
-    Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
-    Kiv::DebugTextManager labels;
-    ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
-    labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
-    rive.BeginFrame(OverlayWidth, OverlayHeight);
-    labels.Update(0.016f);
-    labels.Draw();
-    rive.Flush();
-    const Texture* shownInterface = rive.GetTexture();
-    ASSERT_NE(shownInterface, nullptr);
-
-    // The frame with the interface handed over beforehand, or only to the overlay pass; the draws each
-    // recorded, and the window.
-    const auto frame = [&](bool handedOver, std::size_t& draws)
+    for (const float scale : {0.5f, 1.0f})
     {
-        graphics.SetFrameInterface(handedOver ? shownInterface : nullptr);
-        GraphicsCommandList list;
-        EXPECT_TRUE(graphics.InitCommandList("Overlay test", list));
-        frameScene.Render(graphics, list);
-        graphics.RenderOverlay(list, shownInterface, "Rive Interface");
-        list.Finish();
-        draws = 0;
-        for (const Kiv::Gpu::Command& c : list.GetRecorded()->Commands())
-        {
-            draws += c.type == Kiv::Gpu::CommandType::Draw ? 1 : 0;
-        }
-        graphics.ExecuteCommandList(list);
-        std::vector<std::uint8_t> pixels;
-        EXPECT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
-                      *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &pixels),
-                  Kiv::Gpu::Result::Ok);
-        return pixels;
-    };
-    std::size_t overlayDraws = 0;
-    std::size_t foldedDraws = 0;
-    const std::vector<std::uint8_t> overlaid = frame(false, overlayDraws);
-    const std::vector<std::uint8_t> folded = frame(true, foldedDraws);
-    // Handed over for one frame only: the next frame draws the overlay pass again.
-    std::size_t nextDraws = 0;
-    const std::vector<std::uint8_t> next = frame(false, nextDraws);
-    EXPECT_EQ(foldedDraws + 1, overlayDraws);
-    EXPECT_EQ(nextDraws, overlayDraws);
-    EXPECT_EQ(next, overlaid);
-    ASSERT_EQ(folded.size(), overlaid.size());
-    int largest = 0;
-    for (std::size_t i = 0; i < folded.size(); ++i)
-    {
-        largest = std::max(largest, std::abs(folded[i] - overlaid[i]));
+        SCOPED_TRACE(scale);
+        ExpectTheInterfaceLaidOverInTheLastPass(scale);
     }
-    EXPECT_LE(largest, 1);
-
-    // The label is there: the interface is not an empty picture that any pass would pass.
-    graphics.SetFrameInterface(nullptr);
-    std::vector<std::uint8_t> bare;
-    {
-        GraphicsCommandList list;
-        ASSERT_TRUE(graphics.InitCommandList("Overlay test", list));
-        frameScene.Render(graphics, list);
-        list.Finish();
-        graphics.ExecuteCommandList(list);
-        ASSERT_EQ(graphics.GetDevice()->GetDevice()->ReadBack(
-                      *graphics.GetBackBuffer().renderTargetView->GetTexture(), 0, &bare),
-                  Kiv::Gpu::Result::Ok);
-    }
-    int labelPixels = 0;
-    for (std::size_t i = 0; i < bare.size(); i += 4)
-    {
-        labelPixels += bare[i] != folded[i] || bare[i + 1] != folded[i + 1] || bare[i + 2] != folded[i + 2];
-    }
-    EXPECT_GT(labelPixels, 40);
-
-    Kiv::ServiceRegistry::Clear();
-    graphics.Shutdown();
-    ASSERT_TRUE(RenderTest::StartHeadlessRenderer(OverlayWidth, OverlayHeight));
 }
 }  // namespace
