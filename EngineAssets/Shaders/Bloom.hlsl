@@ -1,7 +1,7 @@
 // What the bloom chain's own passes compute: the bright part of the lit scene and the light the blurred
-// bright part adds back, each also at a size other than its input's (four bilinear taps half a source
-// texel around the pixel: at half the source's size they average each 2 x 2 block of texels, at twice it
-// they are the resampler's smooth up-scale), so that the chain needs no separate resampling pass for them.
+// bright part adds back, each also at a size other than its input's (the bright part at half the lit
+// scene's size from four bilinear taps half a source texel around the pixel, which average each 2 x 2
+// block of texels), so that the chain needs no separate resampling pass for them.
 #ifndef KIV_BLOOM_HLSL
 #define KIV_BLOOM_HLSL
 

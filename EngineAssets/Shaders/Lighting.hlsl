@@ -51,7 +51,10 @@ struct Surface
 
 float3 FresnelSchlick(float cosine, float3 f0)
 {
-    return f0 + (1.0 - f0) * pow(1.0 - saturate(cosine), 5.0);
+    // The fifth power by multiplication: a pow is an exp2 of a log2 on the software rasteriser.
+    const float x = 1.0 - saturate(cosine);
+    const float x2 = x * x;
+    return f0 + (1.0 - f0) * (x2 * x2 * x);
 }
 
 float DistributionGgx(float nDotH, float roughness)

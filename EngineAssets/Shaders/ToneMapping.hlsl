@@ -65,19 +65,10 @@ float4 ToneMap(FullscreenVertex input)
     if (DebugMode == 0)
 #endif
     {
-        // The bloom of a normal frame, scaled up with the resampler's four taps (the other frames leave the
-        // slot empty): added here, it needs no pass of its own over the lit scene.
-        uint bloomWidth = 0;
-        uint bloomHeight = 0;
-        BloomBlur.GetDimensions(bloomWidth, bloomHeight);
-        float2 taps[4];
-        FourTaps(input.UV, bloomWidth, bloomHeight, taps);
-        float3 blurred = float3(0, 0, 0);
-        [unroll] for (int i = 0; i < 4; ++i)
-        {
-            blurred += BloomBlur.SampleLevel(TrilinearClamp, taps[i], 0).rgb;
-        }
-        light += BloomLight(blurred * 0.25);
+        // The bloom of a normal frame (the other frames leave the slot empty), scaled up by one bilinear tap:
+        // added here, it needs no pass of its own over the lit scene. Blurred as it is, it shows no
+        // difference from a wider up-scale, which would cost three more taps on every pixel of the frame.
+        light += BloomLight(BloomBlur.SampleLevel(TrilinearClamp, input.UV, 0).rgb);
         // The fog path's volumetric light: in-scattered light and transmittance (the other paths leave
         // the slot empty). The fog is drawn at a fraction of the frame's size; four bilinear taps half a
         // fog texel around the pixel scale it up smoothly, as a resampling pass to the frame's size would.

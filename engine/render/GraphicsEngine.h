@@ -204,12 +204,12 @@ public:
     // A small window is still drawn a little below its size: a frame at the window's size needs an
     // anti-aliasing pass at that size, where a scaled one is smoothed by the scale-up it needs anyway,
     // and with the frame's fixed costs a full-size 640x360 frame does not reach 60 frames a second on the
-    // software rasteriser, where one at 80% each way does. No window (0 x 0) gives 1. The setting is
+    // software rasteriser, where one at 75% each way does. No window (0 x 0) gives 1. The setting is
     // KIV_RENDER_SCALE's text or null.
     static float ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t clientHeight,
                                    const char* setting);
     static constexpr double RenderPixelBudget = 800.0 * 450.0;
-    static constexpr float LargestDefaultRenderScale = 0.8f;
+    static constexpr float LargestDefaultRenderScale = 0.75f;
     // Tests: the render scale of the next headless start-up (1 unless set).
     void SetHeadlessRenderScale(float scale) { headlessRenderScale = scale; }
     // Makes the swap chain, the G-buffer and the screen targets follow the window's client size; nothing

@@ -97,24 +97,25 @@ TEST(RenderScale, ChosenFromTheSettingOrThePixelBudget)
         float expected;
     };
     const Case cases[] = {
-        {1600, 900, nullptr, 0.5f},    // four times the budget: half the size each way
-        {1280, 720, nullptr, 0.625f},  // the budget
-        {1000, 562, nullptr, 0.8f},    // just over the budget: the largest default scale
-        {640, 360, nullptr, 0.8f},     // within the budget: the largest default scale
-        {800, 450, nullptr, 0.8f},     // exactly the budget
-        {1, 1, nullptr, 0.8f},         //
-        {3200, 1800, nullptr, 0.25f},  // the smallest scale
-        {6400, 3600, nullptr, 0.25f},  // not below it
-        {1600, 900, "1", 1.0f},        // the setting holds
-        {640, 360, "1", 1.0f},         //
-        {640, 360, "0.5", 0.5f},       //
-        {1600, 900, "0.75", 0.75f},    //
-        {640, 360, "0.1", 0.8f},       // out of range: the budget decides
-        {640, 360, "2", 0.8f},         //
-        {640, 360, "half", 0.8f},      // not a number
-        {640, 360, "0.5x", 0.8f},      //
-        {640, 360, "", 0.8f},          //
-        {0, 0, nullptr, 1.0f},         // no window yet
+        {1600, 900, nullptr, 0.5f},         // four times the budget: half the size each way
+        {1280, 720, nullptr, 0.625f},       // the budget
+        {1200, 675, nullptr, 2.0f / 3.0f},  // the budget
+        {960, 540, nullptr, 0.75f},         // over the budget, but within the largest default scale
+        {640, 360, nullptr, 0.75f},         // within the budget: the largest default scale
+        {800, 450, nullptr, 0.75f},         // exactly the budget
+        {1, 1, nullptr, 0.75f},             //
+        {3200, 1800, nullptr, 0.25f},       // the smallest scale
+        {6400, 3600, nullptr, 0.25f},       // not below it
+        {1600, 900, "1", 1.0f},             // the setting holds
+        {640, 360, "1", 1.0f},              //
+        {640, 360, "0.5", 0.5f},            //
+        {1600, 900, "0.75", 0.75f},         //
+        {640, 360, "0.1", 0.75f},           // out of range: the budget decides
+        {640, 360, "2", 0.75f},             //
+        {640, 360, "half", 0.75f},          // not a number
+        {640, 360, "0.5x", 0.75f},          //
+        {640, 360, "", 0.75f},              //
+        {0, 0, nullptr, 1.0f},              // no window yet
     };
     for (const Case& c : cases)
     {
