@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gpu/shader/CompiledShader.h"
+#include "platform/gpu/shader/GlslTranslator.h"
 #include "platform/gpu/shader/SpirvValidator.h"
 
 namespace Kiv::GpuShader
@@ -40,7 +41,10 @@ bool CheckFile(const std::filesystem::path& file)
         return false;
     }
     const std::optional<CompiledShader> container = CompiledShader::Parse(bytes.data(), bytes.size());
-    return container.has_value() && SpirvValidator::Validate(container->spirv, nullptr);
+    // The translation to GLSL is remembered as well: after validation it is the rest of what loading a
+    // container costs the loader's thread.
+    return container.has_value() && SpirvValidator::Validate(container->spirv, nullptr) &&
+           GlslTranslator::Translate(*container).ok;
 }
 
 // No exception leaves a worker: a file that cannot be checked counts as failed.

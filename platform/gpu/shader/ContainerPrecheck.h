@@ -1,9 +1,10 @@
 #pragma once
-// Checks the SPIR-V of many compiled shader containers at once, before a loader reads them one by one.
-// The validator remembers the modules that passed, so the loader's own check of each then costs nothing;
-// a container that fails here is simply checked (and refused) again by the loader, with its reason.
-// Validation is most of what loading a container costs, and the folder of built-in shaders is loaded
-// on the main thread at start-up while the rasteriser's threads are idle.
+// Checks the SPIR-V of many compiled shader containers at once, before a loader reads them one by one,
+// and translates the code that passed to GLSL. The validator and the translator remember what they did,
+// so the loader's own check and translation of each then cost nothing; a container that fails here is
+// simply checked (and refused) again by the loader, with its reason. Validation and translation are most
+// of what loading a container costs, and the folder of built-in shaders is loaded on the main thread at
+// start-up while the rasteriser's threads are idle.
 #include <cstddef>
 #include <filesystem>
 #include <vector>
@@ -14,9 +15,9 @@ namespace Kiv::GpuShader
 class ContainerPrecheck
 {
 public:
-    // Reads and checks every file, on up to `threads` threads counting the caller's. Returns how many
-    // hold a container whose code passed. Files that are missing or unreadable count as failed; nothing
-    // is thrown.
+    // Reads, checks and translates every file, on up to `threads` threads counting the caller's. Returns
+    // how many hold a container whose code passed and translated. Files that are missing or unreadable count
+    // as failed; nothing is thrown.
     static size_t Run(const std::vector<std::filesystem::path>& files, unsigned threads);
 };
 

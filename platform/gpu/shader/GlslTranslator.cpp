@@ -1,11 +1,15 @@
 #include "platform/gpu/shader/GlslTranslator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/gpu/shader/CbufferLayout.h"
 #include "platform/gpu/shader/ShaderReflector.h"
@@ -141,8 +145,81 @@ int GlslTranslator::VaryingLocation(const std::string& semantic)
     return 22 + static_cast<int>(hash % 8);
 }
 
+namespace
+{
+
+std::atomic<size_t> translationsRun{0};
+
+// The translations that succeeded, by the code's words. The built-in shaders take well under a megabyte;
+// past the budget (a fuzzer's stream of distinct modules) nothing more is kept.
+class TranslationMemo
+{
+public:
+    static TranslationMemo& Instance()
+    {
+        static TranslationMemo memo;
+        return memo;
+    }
+    bool Find(const std::vector<uint32_t>& words, GlslResult* out)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = results_.find(std::string(View(words)));
+        if (found == results_.end())
+        {
+            return false;
+        }
+        *out = found->second;
+        return true;
+    }
+    void Add(const std::vector<uint32_t>& words, const GlslResult& result)
+    {
+        const std::lock_guard lock(mutex_);
+        const std::string_view key = View(words);
+        const size_t bytes = key.size() + result.glsl.size();
+        if (bytes_ + bytes <= Budget && results_.emplace(key, result).second)
+        {
+            bytes_ += bytes;
+        }
+    }
+
+private:
+    static constexpr size_t Budget = 16u << 20;
+
+    static std::string_view View(const std::vector<uint32_t>& words)
+    {
+        return {reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t)};
+    }
+    std::mutex mutex_;
+    std::unordered_map<std::string, GlslResult> results_;
+    size_t bytes_ = 0;
+};
+
+}  // namespace
+
+size_t GlslTranslator::TranslationsRun()
+{
+    return translationsRun.load();
+}
+
 GlslResult GlslTranslator::Translate(const CompiledShader& shader)
 {
+    TranslationMemo& memo = TranslationMemo::Instance();
+    GlslResult result;
+    if (!shader.spirv.empty() && memo.Find(shader.spirv, &result))
+    {
+        return result;
+    }
+    result = TranslateOnce(shader);
+    if (result.ok && !shader.spirv.empty())
+    {
+        memo.Add(shader.spirv, result);
+    }
+    return result;
+}
+
+GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
+{
+    ++translationsRun;
     GlslResult result;
     HlslReflection reflection;
     std::string error;

@@ -9,6 +9,7 @@
 //   of them still meets the vertex shader's outputs: TEXCOORD0-15 at locations 0-15, COLOR0-1 at 16-17,
 //   NORMAL 18, TANGENT 19, BINORMAL 20, POSITION 21, any other semantic at 22-29 by a hash of its name
 //   (two such semantics meeting in one stage are refused; use TEXCOORDn then).
+#include <cstddef>
 #include <string>
 
 #include "platform/gpu/shader/CompiledShader.h"
@@ -29,10 +30,18 @@ struct GlslResult
 class GlslTranslator
 {
 public:
+    // The GLSL of a container's code. Translations that succeeded are remembered by the code's words
+    // (the GLSL depends on nothing else), up to a budget, so that a container translated ahead on another
+    // thread (ContainerPrecheck) or shared by several materials is translated once.
     static GlslResult Translate(const CompiledShader& shader);
+    // How many translations have run rather than been remembered, since the program started (for tests).
+    static size_t TranslationsRun();
 
     // Location of a varying by its semantic ("TEXCOORD3" -> 3); -1 for system values ("SV_...").
     static int VaryingLocation(const std::string& semantic);
+
+private:
+    static GlslResult TranslateOnce(const CompiledShader& shader);
 };
 
 }  // namespace Kiv::GpuShader

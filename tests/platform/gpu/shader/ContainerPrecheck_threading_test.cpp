@@ -1,6 +1,6 @@
 // Containers checked on several threads at once: the count of those that pass is the same as one by
 // one, damaged and foreign files fail without stopping the others, and what passed is then known to the
-// validator.
+// validator and the translator.
 #include "platform/gpu/shader/ContainerPrecheck.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestShaders.h"
+#include "platform/gpu/shader/GlslTranslator.h"
 #include "platform/gpu/shader/SpirvValidator.h"
 
 namespace Kiv::GpuShader
@@ -62,6 +63,17 @@ TEST(ContainerPrecheck, CountsTheContainersThatPassOnAnyNumberOfThreads)
     {
         EXPECT_TRUE(SpirvValidator::Validate(shader.spirv, nullptr));
     }
+    // The containers were translated on the precheck's threads: the loader's translations are remembered,
+    // and each is the GLSL of its own code.
+    const size_t translationsBefore = GlslTranslator::TranslationsRun();
+    for (size_t i = 0; i < good.size(); ++i)
+    {
+        const GlslResult translated = GlslTranslator::Translate(good[i]);
+        EXPECT_TRUE(translated.ok) << translated.error;
+        // The shader returns i + 0.25 + 7 i, folded to one constant.
+        EXPECT_NE(translated.glsl.find(std::to_string(i * 8) + ".25"), std::string::npos) << translated.glsl;
+    }
+    EXPECT_EQ(GlslTranslator::TranslationsRun(), translationsBefore);
     // A failed container is refused again when it is loaded, with its reason.
     std::string error;
     EXPECT_FALSE(SpirvValidator::Validate(damaged.spirv, &error));
