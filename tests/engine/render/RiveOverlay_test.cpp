@@ -77,6 +77,16 @@ protected:
             device, device->GetImmediateContext(), OverlayWidth, OverlayHeight));
     }
 
+    // The world and the interface context as StartWorldAndInterface makes them, and a label manager holding
+    // the crate's label.
+    void StartWorldWithCrateLabel(const RenderTest::FrameScene& frameScene, Scene& world,
+                                  Kiv::DebugTextManager& labels)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
+        ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
+        labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
+    }
+
     // Draws the frame at the scale with the interface handed over to it and without, and compares both
     // with the overlay pass's window.
     void ExpectTheInterfaceLaidOverInTheLastPass(float scale)
@@ -88,11 +98,9 @@ protected:
         ASSERT_EQ(graphics.GetRenderScale(), scale);
         RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
         Scene world;
-        ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
-        Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
         Kiv::DebugTextManager labels;
-        ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
-        labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
+        ASSERT_NO_FATAL_FAILURE(StartWorldWithCrateLabel(frameScene, world, labels));
+        Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
         rive.BeginFrame(OverlayWidth, OverlayHeight);
         labels.Update(0.016f);
         labels.Draw();
@@ -174,11 +182,9 @@ TEST_F(RiveOverlayTest, LabelsAreDrawnAtTheirProjectedPointsOverTheScene)
     ASSERT_TRUE(graphics.IsInitialized());
     RenderTest::FrameScene frameScene(graphics, OverlayWidth, OverlayHeight);
     Scene world;
-    ASSERT_NO_FATAL_FAILURE(StartWorldAndInterface(frameScene, world));
-    Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
     Kiv::DebugTextManager labels;
-    ASSERT_TRUE(labels.Initialize("Rive/debugtext.riv", "text"));
-    labels.AddText("Crate", {-250.0f, 230.0f, 50.0f})->scale = 0.5f;
+    ASSERT_NO_FATAL_FAILURE(StartWorldWithCrateLabel(frameScene, world, labels));
+    Kiv::RiveContext& rive = *Kiv::ServiceRegistry::Get<Kiv::RiveContext>();
     labels.AddText("Pillar", {150.0f, 330.0f, 250.0f})->scale = 0.5f;
     labels.AddText("Behind", {-150.0f, 650.0f, -1500.0f});  // behind the camera: not drawn
 
