@@ -12,14 +12,22 @@ using Bytes = std::vector<std::uint8_t>;
 // One BSON element: type, name "k", value bytes.
 Bytes Element(std::uint8_t type, const Bytes& value)
 {
-    Bytes element = {type, 'k', 0};
+    // Room reserved before the inserts: GCC 12 at -O3 reports a false -Warray-bounds for an insert that
+    // grows a vector of a few bytes (here and in Document).
+    Bytes element;
+    element.reserve(3 + value.size());
+    element.push_back(type);
+    element.push_back('k');
+    element.push_back(0);
     element.insert(element.end(), value.begin(), value.end());
     return element;
 }
 
 Bytes Document(const Bytes& elements)
 {
-    Bytes document(4);
+    Bytes document;
+    document.reserve(4 + elements.size() + 1);
+    document.resize(4);
     document.insert(document.end(), elements.begin(), elements.end());
     document.push_back(0);
     const auto size = static_cast<std::uint32_t>(document.size());
