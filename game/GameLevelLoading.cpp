@@ -379,7 +379,7 @@ void Game::LoadLevel(const LevelLoadRequest& request)
     Raise(*this, RiveEvent::SetTotalCollectibles{
                      count(collectibles != nullptr ? collectibles->GetLevelTotal(levelName) : 0)});
     Raise(*this, RiveEvent::SetCollectedCollectibles{
-                     count(collectibles != nullptr ? collectibles->GetCollectedCount(levelName) : 0u)});
+                     count(collectibles != nullptr ? collectibles->GetCollectedScrapCount(levelName) : 0u)});
     Raise(*this, RiveEvent::SetTotalCrewmates{
                      count(crewmates != nullptr ? crewmates->GetLevelCrewmateCount(levelName) : 0)});
     Raise(*this, RiveEvent::SetCollectedCrewmates{

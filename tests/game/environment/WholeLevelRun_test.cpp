@@ -594,4 +594,28 @@ TEST_F(WholeLevelRun, ADeathAfterARescueRestartsInFrontOfThePod)
     ExpectPlayerAt({inFront.x, p.y + 200.0f, inFront.z}, "the level reloaded after a death");
     EXPECT_EQ(crewmates->rescuedTotal, 1) << "the rescue stays";
 }
+
+// The glide unlock is no scrap of the level: the HUD's count of the hub leaves it out, when scrap is taken
+// after it and when the hub is entered again.
+TEST_F(WholeLevelRun, TheHudCountsOnlyTheLevelsScrap)
+{
+    int loads = events.loadsCompleted;
+    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{HubIndex, GameEvent::NoLevel, false});
+    ASSERT_TRUE(WaitForLevel("lvhub", loads));
+    constexpr int HubScrap = 6;
+    Teleport(Named("glideunlock")->transform.GetPosition() - Vec3{0.0f, 60.0f, 0.0f});
+    ASSERT_TRUE(RunUntil([&] { return collectibles->glideUnlocked; }, 120));
+    Frames(2);
+    ExpectHud(0, HubScrap, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Collect(*Named("collectible")));
+    ExpectHud(1, HubScrap, 0, 0);
+
+    loads = events.loadsCompleted;
+    Teleport(Named("leveltransition")->transform.GetPosition() - Vec3{0.0f, 100.0f, 0.0f});
+    ASSERT_TRUE(WaitForLevel("lv02", loads));
+    loads = events.loadsCompleted;
+    Teleport(Named("leveltransition")->transform.GetPosition() - Vec3{0.0f, 100.0f, 0.0f});
+    ASSERT_TRUE(WaitForLevel("lvhub", loads));
+    ExpectHud(1, HubScrap, 0, 0);
+}
 }  // namespace
