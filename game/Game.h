@@ -21,8 +21,9 @@ class Actor;
 class MeshComponent;
 namespace Kiv
 {
+class CheckpointManager;
 struct RiveProperty;
-}
+}  // namespace Kiv
 struct CameraKeyframe;
 
 // What one level load works from: taken on the main thread when the load starts, so the loading thread
@@ -165,6 +166,8 @@ private:
     void CompleteLoad();
     void UnloadLevelPhysics(const std::string& leavingLevelName);
     void PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpointIndex);
+    // The player's transform as placed becomes the level's restart transform.
+    void RecordPlayerAsRestart(Kiv::CheckpointManager& checkpoints) const;
     void BuildCameraRig(const LevelLoadRequest& request);
     void PlayOpeningCinematic();
     void SelectSunLight();

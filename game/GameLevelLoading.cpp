@@ -379,7 +379,7 @@ void Game::LoadLevel(const LevelLoadRequest& request)
     Raise(*this, RiveEvent::SetTotalCollectibles{
                      count(collectibles != nullptr ? collectibles->GetLevelTotal(levelName) : 0)});
     Raise(*this, RiveEvent::SetCollectedCollectibles{
-                     count(collectibles != nullptr ? collectibles->GetCollectedCount(levelName) : 0u)});
+                     count(collectibles != nullptr ? collectibles->GetCollectedScrapCount(levelName) : 0u)});
     Raise(*this, RiveEvent::SetTotalCrewmates{
                      count(crewmates != nullptr ? crewmates->GetLevelCrewmateCount(levelName) : 0)});
     Raise(*this, RiveEvent::SetCollectedCrewmates{
@@ -478,6 +478,7 @@ void Game::PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpoint
     {
         return;
     }
+    auto* checkpoints = Service<Kiv::CheckpointManager>();
     if (request.placeAtEntrance)
     {
         if (const char* tag = EntranceTag(request.levelIndex, request.previousLevel))
@@ -488,8 +489,14 @@ void Game::PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpoint
                 MoveActorTo(*playerActor, entrances->front()->transform);
             }
         }
+        // Until a checkpoint of this level is reached a fall returns the player to where the level was
+        // entered, not to the restart point of the level left behind (the hub's own restart point stays).
+        if (checkpoints != nullptr)
+        {
+            RecordPlayerAsRestart(*checkpoints);
+        }
     }
-    else if (auto* checkpoints = Service<Kiv::CheckpointManager>(); checkpoints == nullptr)
+    else if (checkpoints == nullptr)
     {
         return;
     }
@@ -502,13 +509,18 @@ void Game::PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpoint
     }
     else
     {
-        Kiv::CheckpointManager::TransformRecord spawned;
-        spawned.myMatrix = playerActor->transform;
-        spawned.myScale[0] = playerActor->scale.x;
-        spawned.myScale[1] = playerActor->scale.y;
-        spawned.myScale[2] = playerActor->scale.z;
-        checkpoints->SetCurrentTransform(spawned);
+        RecordPlayerAsRestart(*checkpoints);
     }
+}
+
+void Game::RecordPlayerAsRestart(Kiv::CheckpointManager& checkpoints) const
+{
+    Kiv::CheckpointManager::TransformRecord placed;
+    placed.myMatrix = playerActor->transform;
+    placed.myScale[0] = playerActor->scale.x;
+    placed.myScale[1] = playerActor->scale.y;
+    placed.myScale[2] = playerActor->scale.z;
+    checkpoints.SetCurrentTransform(placed);
 }
 
 void Game::SelectSunLight()

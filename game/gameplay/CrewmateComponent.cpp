@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "engine/assets/AnimationPlayer.h"
 #include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
@@ -25,6 +27,28 @@ using Vec3 = CommonUtilities::Vector3<float>;
 constexpr float ShakeFromSpeed = 30.0f;
 constexpr float ShakeToSpeed = 50.0f;
 constexpr float ShakeTrauma = 0.04f;
+constexpr std::string_view DialogueStartEvent = "DialogueStart";
+constexpr std::string_view FlyAwayStartEvent = "FlyAwayStart";
+
+// Whether the clip the base layer plays holds the named frame event and has gone past its frame. A clip
+// raises a frame event only from an update that starts on the event's frame; an update longer than a clip
+// frame (below the clips' 30 frames a second) can step over it, and the crewmate would wait for ever.
+bool PassedFrameEvent(const Kiv::AnimatorComponent& animator, std::string_view eventName)
+{
+    const AnimationPlayer* player = animator.GetCurrentAnimation(0);
+    if (player == nullptr || player->GetAnimation() == nullptr)
+    {
+        return false;
+    }
+    for (const FrameEvent& event : player->GetAnimation()->FrameEvents)
+    {
+        if (event.Name == eventName && (player->GetCurrentFrame() > event.FrameIndex || player->IsFinished()))
+        {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The animator's "thruster" socket; null for a model without one, which then flies without the thruster
 // effects instead of ending the game.
@@ -137,6 +161,10 @@ void CrewmateComponent::Update(float deltaSeconds)
             animator->SetBool("IsFloating", false);
             animator->SetBool("WakeUp", !wakePulseSent);
             wakePulseSent = true;
+            if (PassedFrameEvent(*animator, DialogueStartEvent))
+            {
+                state = CrewmateState::Talking;  // the dialogue frame went by without its event
+            }
             break;
         case CrewmateState::Talking:
             if (!dialogueStarted)
@@ -146,6 +174,10 @@ void CrewmateComponent::Update(float deltaSeconds)
             break;
         case CrewmateState::FlyingAway:
             animator->SetTrigger("IsFlyingAway");
+            if (!flightStarted && woken && PassedFrameEvent(*animator, FlyAwayStartEvent))
+            {
+                flightStarted = true;  // the take-off frame went by without its event
+            }
             if (flightStarted)
             {
                 Fly(deltaSeconds);

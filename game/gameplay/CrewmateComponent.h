@@ -25,7 +25,8 @@ enum class CrewmateState : std::int32_t
 // A crewmate asleep in its pod. The crewmate manager pairs it with a pod: it shares the pod's index, stands
 // where the pod stands and speaks the pod's dialogue. The rescue's camera path wakes it, its animation's
 // frame event starts its dialogue, the end of the dialogue sends it off, and the take-off frame event starts
-// its flight upward; it disappears after ten seconds of flight.
+// its flight upward; it disappears after ten seconds of flight. A clip that has gone past an event's frame
+// without raising it (a frame longer than a clip frame steps over it) counts as having raised it.
 class CrewmateComponent : public Component, public Kiv::SafeListener
 {
 public:

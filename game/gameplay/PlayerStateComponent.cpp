@@ -259,10 +259,11 @@ void PlayerStateComponent::Respawn()
     }
     current.health = PlayerStateRecord::FullHealth;
     PlaySound(RespawnSound);
+    // The level restarts at the checkpoint reached (the reload places the player there while the level
+    // keeps its checkpoint), not at its beginning.
     auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
     if (levels != nullptr && checkpoints != nullptr)
     {
-        checkpoints->ClearCheckpoint(levels->GetCurrentLevelName());
         Kiv::Event::Dispatch(
             GameEvent::RequestBeginLoadLevel{levels->GetCurrentLevelIndex(), GameEvent::NoLevel, false});
     }

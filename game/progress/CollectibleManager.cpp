@@ -220,6 +220,16 @@ unsigned CollectibleManager::GetCollectedCount(const std::string& levelName) con
     return set != collectedSets.end() ? static_cast<unsigned>(set->second.count()) : 0u;
 }
 
+unsigned CollectibleManager::GetCollectedScrapCount(const std::string& levelName) const
+{
+    const auto set = collectedSets.find(levelName);
+    if (set == collectedSets.end())
+    {
+        return 0u;
+    }
+    return static_cast<unsigned>(set->second.count()) - (set->second.test(GlideUnlockId) ? 1u : 0u);
+}
+
 int CollectibleManager::GetLevelTotal(const std::string& levelName) const
 {
     const auto total = levelTotals.find(levelName);
@@ -246,9 +256,10 @@ void CollectibleManager::AddCollected(const std::string& levelName, std::uint16_
     }
     set.set(id);
     ++collectedTotal;
-    KIV_LOG_INFO("Scrap collected in {}: {} of the level's {}, {} of the game's {}", levelName, set.count(),
+    const unsigned scrap = GetCollectedScrapCount(levelName);
+    KIV_LOG_INFO("Scrap collected in {}: {} of the level's {}, {} of the game's {}", levelName, scrap,
                  GetLevelTotal(levelName), collectedTotal, collectibleTotal);
-    Event::Dispatch(RiveEvent::SetCollectedCollectibles{static_cast<std::uint16_t>(set.count())});
+    Event::Dispatch(RiveEvent::SetCollectedCollectibles{static_cast<std::uint16_t>(scrap)});
     progress = ComputeProgress();
     Event::Dispatch(GameEvent::UpdateCollectibleProgress{progress});
 }

@@ -48,6 +48,9 @@ public:
 
     // Set bits of the level's set, the glide unlock included; 0 for a level never seen.
     unsigned GetCollectedCount(const std::string& levelName) const;
+    // The level's scrap taken, what the HUD shows against the level's total: the set without the glide
+    // unlock, which is no scrap of the level.
+    unsigned GetCollectedScrapCount(const std::string& levelName) const;
     int GetLevelTotal(const std::string& levelName) const;
     void AddCollected(const std::string& levelName, std::uint16_t id);
     void ReleaseChestCollectibles(Actor* chest);

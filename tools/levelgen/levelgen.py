@@ -94,6 +94,14 @@ def arch(level, name, centre, material):
     level.block(name + "Lintel", (x, y + 640, z), (420, 40, 60), material)
 
 
+def arch_exit(level, name, centre, target):
+    """The level exit through an arch at centre: a trigger filling the opening between the pillars from the
+    ground up to the lintel, and reaching 200 before and beyond them, so that a player who walks, jumps or
+    glides through the arch leaves the level."""
+    x, y, z = centre
+    level.trigger(name, (x, y + 300, z), (300, 300, 200), ["leveltransition", target])
+
+
 def tree(level, name, base, height=500):
     x, y, z = base
     level.block(name + "Trunk", (x, y + height / 2, z), (40, height / 2, 40), "M_Wood")
@@ -125,7 +133,7 @@ def hub():
 
     # The way on: a glowing arch to the north-east.
     arch(level, "Portal", (2000, 0, 2400), "M_Beacon")
-    level.trigger("ExitToLv02", (2000, 150, 2400), (300, 150, 100), ["leveltransition", "lv02"])
+    arch_exit(level, "ExitToLv02", (2000, 0, 2400), "lv02")
     level.add("PortalGlow", "VFXActor", scaled((1, 1, 1)), (2000, 150, 2400), ["portalglow"], [{
         "Name": "Effect", "TypeID": -1, "CustomType": "VFX_C", "Tags": ["VFX"],
         "Properties": [{"Name": "JsonName", "Value": "VFX_PortalGlow"}]}])
@@ -192,7 +200,7 @@ def lv02():
     level.prop("Spike", (200, 350, 5600), (1, 1, 1), mesh("Cube", "M_Spike"), ["spike"])
     checkpoint(level, "Checkpoint", (0, 450, 3800), (900, 150, 150), 300)
     checkpoint(level, "Checkpoint2", (750, 150, 8600), (2250, 150, 200), 0)
-    level.trigger("ExitToHub", (800, 150, 11200), (300, 150, 100), ["leveltransition", "lvhub"])
+    arch_exit(level, "ExitToHub", (800, 0, 11200), "lvhub")
     arch(level, "Exit", (800, 0, 11200), "M_Beacon")
 
     # On the way north past the wall, facing whoever comes up the meadow.

@@ -39,7 +39,9 @@
 #include "game/gameplay/DialogueController.h"
 #include "game/gameplay/DialogueTable.h"
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
+#include "game/gameplay/PlayerStateComponent.h"
 #include "game/gameplay/ShipComponent.h"
+#include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
 
@@ -69,12 +71,15 @@ class RunEvents : public Kiv::SafeListener
 {
 public:
     int loadsCompleted = 0;
+    int loadsRequested = 0;
     int gamesWon = 0;
     std::vector<const Dialogue*> dialoguesShown;
     RunEvents()
     {
         Subscribe<GameEvent::LoadLevelComplete>([this](const GameEvent::LoadLevelComplete&)
                                                 { ++loadsCompleted; });
+        Subscribe<GameEvent::RequestBeginLoadLevel>([this](const GameEvent::RequestBeginLoadLevel&)
+                                                    { ++loadsRequested; });
         Subscribe<GameEvent::GameWon>([this](const GameEvent::GameWon&) { ++gamesWon; });
         Subscribe<GameEvent::PlayDialogue>(
             [this](const GameEvent::PlayDialogue&) {
@@ -319,6 +324,67 @@ protected:
         EXPECT_TRUE(component->swapped) << "the pod shows its broken model";
     }
 
+    // A game started in the hub, then the portal to the action level, as a person takes it.
+    void EnterActionLevelFromTheHub()
+    {
+        int loads = events.loadsCompleted;
+        Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{HubIndex, GameEvent::NoLevel, false});
+        ASSERT_TRUE(WaitForLevel("lvhub", loads));
+        loads = events.loadsCompleted;
+        Teleport(Named("leveltransition")->transform.GetPosition() - Vec3{0.0f, 100.0f, 0.0f});
+        ASSERT_TRUE(WaitForLevel("lv02", loads));
+    }
+
+    int Health() const { return Player().GetComponent<PlayerStateComponent>()->GetCurrent().health; }
+
+    // Steps off the landing strip's east edge and waits for the kill volume's respawn (true) or for the
+    // level load a last health point lost asks for (false, once the level runs again).
+    bool FallOffTheLandingStrip()
+    {
+        const int health = Health();
+        const int loads = events.loadsCompleted;
+        const int requests = events.loadsRequested;
+        Teleport({1500.0f, 100.0f, 0.0f});
+        EXPECT_TRUE(RunUntil([&] { return events.loadsRequested > requests || Health() < health; }, 60 * 6))
+            << "the kill volume puts the player back";
+        Frames(2);  // a health of 0 asks for the load in the player state's next update
+        if (events.loadsRequested == requests)
+        {
+            return true;
+        }
+        EXPECT_TRUE(WaitForLevel("lv02", loads));
+        return false;
+    }
+
+    // Four bites of the meadow's attacking enemy, a little over the second of protection each grants apart,
+    // as its strike deals them (the enemy's own choices of when to strike are left out); then the death
+    // plays out and the level runs again.
+    void KilledByTheMeadowsAttacker()
+    {
+        const int loads = events.loadsCompleted;
+        const int requests = events.loadsRequested;
+        const Vec3 enemy = Named("attackingenemy")->transform.GetPosition();
+        auto* state = Player().GetComponent<PlayerStateComponent>();
+        for (int bite = 0; bite < PlayerStateRecord::FullHealth; ++bite)
+        {
+            state->TakeDamage(enemy);
+            Frames(66);
+        }
+        EXPECT_EQ(state->GetCurrent().status, PlayerStatus::Dead);
+        ASSERT_TRUE(RunUntil([&] { return events.loadsRequested > requests; }, 60 * 4))
+            << "the death ends in a reload";
+        ASSERT_TRUE(WaitForLevel("lv02", loads));
+    }
+
+    // The player stands where the restart transform puts it (its feet settle after the placement).
+    void ExpectPlayerAt(const Vec3& restart, const char* what) const
+    {
+        const Vec3 foot = Player().transform.GetPosition();
+        EXPECT_NEAR(foot.x, restart.x, 1.0f) << what;
+        EXPECT_NEAR(foot.z, restart.z, 1.0f) << what;
+        EXPECT_NEAR(foot.y, restart.y, 200.0f) << what;
+    }
+
     GameTest::EngineServices services;
     Game game;
     RunEvents events;
@@ -475,5 +541,81 @@ TEST_F(WholeLevelRun, FromTheHubThroughTheActionLevelBackToTheLaunch)
         << "the win plays the closing video";
     EXPECT_EQ(collectibles->collectedTotal, 22);
     EXPECT_EQ(crewmates->rescuedTotal, 2);
+}
+
+// A fall puts the player back at the restart point with one health less; the fourth costs the last health
+// and the death reloads the level, which again starts at the checkpoint reached. Before any checkpoint the
+// restart point is where the level was entered.
+TEST_F(WholeLevelRun, FallsAndDeathsRestartAtTheCheckpointReached)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterActionLevelFromTheHub());
+    const Vec3 entrance = Named("levelstart")->transform.GetPosition();
+    ASSERT_TRUE(FallOffTheLandingStrip());
+    ExpectPlayerAt(entrance, "a fall before any checkpoint: back where the level was entered");
+    EXPECT_EQ(Health(), 3);
+
+    auto& checkpoints = *Kiv::ServiceRegistry::Get<Kiv::CheckpointManager>();
+    Actor& checkpoint = *Named("checkpoint");
+    Teleport(checkpoint.transform.GetPosition() - Vec3{0.0f, 100.0f, 0.0f});
+    ASSERT_TRUE(RunUntil([&] { return checkpoints.GetCheckpointIndex("lv02") == 1; }, 30));
+    const Vec3 restart = checkpoint.transform.GetPosition();
+    for (int fall = 2; fall <= 3; ++fall)
+    {
+        SCOPED_TRACE(fall);
+        ASSERT_TRUE(FallOffTheLandingStrip());
+        ExpectPlayerAt(restart, "a fall after the checkpoint");
+        EXPECT_EQ(Health(), 4 - fall);
+    }
+    ASSERT_FALSE(FallOffTheLandingStrip()) << "the fourth fall costs the last health";
+    ExpectPlayerAt(restart, "the level reloaded after a death by falls");
+    EXPECT_EQ(Health(), 4);
+    EXPECT_EQ(checkpoints.GetCheckpointIndex("lv02"), 1) << "the death keeps the checkpoint";
+
+    ASSERT_NO_FATAL_FAILURE(KilledByTheMeadowsAttacker());
+    ExpectPlayerAt(restart, "the level reloaded after a death by an enemy");
+    EXPECT_EQ(checkpoints.GetCheckpointIndex("lv02"), 1);
+}
+
+// A rescue places the player in front of the pod for its shot, and that is where a later death restarts.
+TEST_F(WholeLevelRun, ADeathAfterARescueRestartsInFrontOfThePod)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterActionLevelFromTheHub());
+    auto& checkpoints = *Kiv::ServiceRegistry::Get<Kiv::CheckpointManager>();
+    Actor& checkpoint = *Named("checkpoint");
+    Teleport(checkpoint.transform.GetPosition() - Vec3{0.0f, 100.0f, 0.0f});
+    ASSERT_TRUE(RunUntil([&] { return checkpoints.GetCheckpointIndex("lv02") == 1; }, 30));
+
+    Actor& pod = *Named("crewmatepod", 0);
+    const Vec3 p = pod.transform.GetPosition();
+    const Vec3 f = pod.transform.GetForward().GetNormalized();
+    const Vec3 inFront = p + f * 1150.0f;  // where the shot places the player, 200 above the pod's foot
+    ASSERT_NO_FATAL_FAILURE(Rescue(pod, DialogueTable::Find("dg_lv2_first")));
+    ASSERT_NO_FATAL_FAILURE(KilledByTheMeadowsAttacker());
+    ExpectPlayerAt({inFront.x, p.y + 200.0f, inFront.z}, "the level reloaded after a death");
+    EXPECT_EQ(crewmates->rescuedTotal, 1) << "the rescue stays";
+}
+
+// The glide unlock is no scrap of the level: the HUD's count of the hub leaves it out, when scrap is taken
+// after it and when the hub is entered again.
+TEST_F(WholeLevelRun, TheHudCountsOnlyTheLevelsScrap)
+{
+    int loads = events.loadsCompleted;
+    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{HubIndex, GameEvent::NoLevel, false});
+    ASSERT_TRUE(WaitForLevel("lvhub", loads));
+    constexpr int HubScrap = 6;
+    Teleport(Named("glideunlock")->transform.GetPosition() - Vec3{0.0f, 60.0f, 0.0f});
+    ASSERT_TRUE(RunUntil([&] { return collectibles->glideUnlocked; }, 120));
+    Frames(2);
+    ExpectHud(0, HubScrap, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Collect(*Named("collectible")));
+    ExpectHud(1, HubScrap, 0, 0);
+
+    loads = events.loadsCompleted;
+    Teleport(Named("leveltransition")->transform.GetPosition() - Vec3{0.0f, 100.0f, 0.0f});
+    ASSERT_TRUE(WaitForLevel("lv02", loads));
+    loads = events.loadsCompleted;
+    Teleport(Named("leveltransition")->transform.GetPosition() - Vec3{0.0f, 100.0f, 0.0f});
+    ASSERT_TRUE(WaitForLevel("lvhub", loads));
+    ExpectHud(1, HubScrap, 0, 0);
 }
 }  // namespace

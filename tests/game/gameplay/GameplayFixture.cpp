@@ -250,17 +250,27 @@ Actor& GameplayFixture::SpawnPlayer(const Vec3& foot)
 
 void GameplayFixture::Frame()
 {
-    Kiv::Engine::GetTimer()->Advance(FrameSeconds);
-    physics->Step(FrameSeconds);
+    Frame(FrameSeconds);
+}
+
+void GameplayFixture::Frame(float seconds)
+{
+    Kiv::Engine::GetTimer()->Advance(seconds);
+    physicsBacklog += seconds;
+    if (physicsBacklog >= FrameSeconds)
+    {
+        physics->Step(FrameSeconds);
+        physicsBacklog -= FrameSeconds;
+    }
     inputService->Update();
     if (camera != nullptr)
     {
-        camera->Update(FrameSeconds);  // also updated with the scene, as the game does
+        camera->Update(seconds);  // also updated with the scene, as the game does
     }
-    scene->Update(FrameSeconds);
+    scene->Update(seconds);
     if (auto* effects = Kiv::ServiceRegistry::Get<Kiv::VFXManager>())
     {
-        effects->Update(FrameSeconds);
+        effects->Update(seconds);
     }
     Kiv::ServiceRegistry::Get<Kiv::Audio>()->Update();
 }

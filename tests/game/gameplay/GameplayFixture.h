@@ -85,6 +85,9 @@ protected:
     // One frame in the game's order; Frames runs several.
     void Frame();
     void Frames(int count);
+    // One frame of the given length, as the engine runs a slow one: the engine timer and the updates take
+    // the whole time, physics steps once by 1/60 s when the frames since its last step add up to that.
+    void Frame(float seconds);
     // Key events, handled by the input service at the start of the next frame (A/D/W/S move, Space jumps,
     // left Shift charges, left Ctrl cancels a glide).
     void Press(SDL_Scancode key);
@@ -115,6 +118,7 @@ protected:
 
 private:
     std::unique_ptr<Scene> ownedScene;
+    float physicsBacklog = 0.0f;  // frame time not yet stepped by physics
     std::filesystem::path savedRoot;
     std::unordered_map<std::uint32_t, std::uint32_t> soundOfBuffer;
     // The sound each voice was last started with, kept across TakeSounds.

@@ -129,7 +129,7 @@ TEST_F(PlayerState, FourHitsKillAndTheDeathRespawnsAtTheCheckpointWithFullHealth
     EXPECT_EQ(requests[0].myTargetLevel, 0);
     EXPECT_EQ(requests[0].myPreviousLevel, GameEvent::NoLevel);
     EXPECT_FALSE(requests[0].myFromInterface);
-    EXPECT_FALSE(checkpoints->bestIndex.contains("")) << "the restart is from the level's start";
+    EXPECT_EQ(checkpoints->bestIndex[""], 2) << "the reload restarts at the checkpoint reached";
     Kiv::Event::Unsubscribe<GameEvent::RequestBeginLoadLevel>(listener.get());
 }
 

@@ -57,13 +57,16 @@ protected:
         Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->SetLevelIndex(
             Kiv::LevelManager::FindLevelIndex("lv02"));
     }
+    void PlayRescue(float frameSeconds);
+
     FrameEvents frameEvents;
 };
 
-// The whole rescue with the generated crewmate and its animator: the touch starts the shot, the shot's last
-// key wakes the crewmate, its wake-up clip's frame event starts the dialogue, the end of the dialogue sends
-// it off, its take-off clip's frame event starts the flight, and it is gone ten seconds later.
-TEST_F(RescueEndToEnd, GeneratedCrewmateIsRescuedThroughItsAnimationsFrameEvents)
+// The whole rescue with the generated crewmate and its animator, played at frames of the given length: the
+// touch starts the shot, the shot's last key wakes the crewmate, its wake-up clip's dialogue frame starts the
+// dialogue, the end of the dialogue sends it off, its take-off clip's frame starts the flight, and it is
+// gone ten seconds later.
+void RescueEndToEnd::PlayRescue(float frameSeconds)
 {
     Recorded<GameEvent::PlayDialogue> dialogues;
     AddFloor(0.0f);
@@ -92,16 +95,18 @@ TEST_F(RescueEndToEnd, GeneratedCrewmateIsRescuedThroughItsAnimationsFrameEvents
     Actor* podActor = scene->GetActorsWithTag("crewmatepod").front();
     ASSERT_EQ(podActor->transform.GetUp(), (CommonUtilities::Vector3<float>{0.0f, 1.0f, 0.0f}));
     controller->SetFootPosition(podActor->transform.GetPosition());
-    Frame();
+    Frame(frameSeconds);
     EXPECT_TRUE(podActor->GetComponent<CrewmatePodComponent>()->opened);
+    // Whole frames within a time: the shot takes 3.5 s and the clip a little over one more.
+    const auto framesIn = [frameSeconds](float seconds) { return static_cast<int>(seconds / frameSeconds); };
     int frames = 0;
-    while (crewmate->GetState() != CrewmateState::Talking && frames < 60 * 10)
+    while (crewmate->GetState() != CrewmateState::Talking && frames < framesIn(10.0f))
     {
-        Frame();
+        Frame(frameSeconds);
         ++frames;
     }
-    ASSERT_EQ(crewmate->GetState(), CrewmateState::Talking) << "the wake-up clip's frame event";
-    Frame();
+    ASSERT_EQ(crewmate->GetState(), CrewmateState::Talking) << "the wake-up clip's dialogue frame";
+    Frame(frameSeconds);
     EXPECT_EQ(Kiv::ServiceRegistry::Get<DialogueController>()->GetCurrentDialogue(),
               DialogueTable::Find("dg_lv2_first"));
     EXPECT_EQ(dialogues.seen.size(), 1u);
@@ -110,15 +115,38 @@ TEST_F(RescueEndToEnd, GeneratedCrewmateIsRescuedThroughItsAnimationsFrameEvents
     // The overlay resumes the camera after the last line.
     Kiv::Event::Dispatch(GameEvent::CameraEventResume{"CrewmateCameraEnd"});
     frames = 0;
-    while (!crewmate->flightStarted && frames < 60 * 5)
+    while (!crewmate->flightStarted && frames < framesIn(5.0f))
     {
-        Frame();
+        Frame(frameSeconds);
         ++frames;
     }
-    ASSERT_TRUE(crewmate->flightStarted) << "the take-off clip's frame event";
+    ASSERT_TRUE(crewmate->flightStarted) << "the take-off clip's frame";
     const float start = crewmateActor.transform.GetPosition().y;
-    Frames(60 * 10 + 5);
+    for (int i = 0; i < framesIn(10.0f) + 5; ++i)
+    {
+        Frame(frameSeconds);
+    }
     EXPECT_FALSE(crewmateActor.IsActive());
     EXPECT_GT(crewmateActor.transform.GetPosition().y, start + 1000.0f);
 }
+
+TEST_F(RescueEndToEnd, GeneratedCrewmateIsRescuedThroughItsAnimationsFrameEvents)
+{
+    PlayRescue(FrameSeconds);
+}
+
+// Frames longer than the clips' 1/30 s frames step over clip frames, at some of these lengths the ones that
+// hold the dialogue and the take-off events: the rescue still runs its course. 0.1 s is the longest frame
+// the game lets an update have.
+class RescueAtFrameLength : public RescueEndToEnd, public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P(RescueAtFrameLength, RunsItsCourse)
+{
+    PlayRescue(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowFrames, RescueAtFrameLength,
+                         ::testing::Values(1.0f / 30.0f, 0.04f, 0.05f, 0.07f, 0.1f));
 }  // namespace

@@ -275,14 +275,17 @@ TEST_F(CollectibleManagerTest, PickupsCountOnceAndRaiseTheCountThenTheProgress)
                                            {"collectibleProgress", 0.25f},
                                            {"collected", 1},
                                            {"collectibleProgress", 0.5f},
-                                           // The level's count includes the unlock taken before.
-                                           {"collected", 3},
+                                           // The level's scrap: the unlock taken before is none.
+                                           {"collected", 2},
                                            {"collectibleProgress", 0.75f}}));
     EXPECT_EQ(manager.collectedTotal, 3);
     EXPECT_TRUE(manager.glideUnlocked);
-    EXPECT_EQ(manager.GetCollectedCount("lv02"), 3u);
+    EXPECT_EQ(manager.GetCollectedCount("lv02"), 3u) << "the set keeps the unlock";
     EXPECT_EQ(manager.GetCollectedCount("lvhub"), 1u);
     EXPECT_EQ(manager.GetCollectedCount("lv03"), 0u);
+    EXPECT_EQ(manager.GetCollectedScrapCount("lv02"), 2u);
+    EXPECT_EQ(manager.GetCollectedScrapCount("lvhub"), 1u);
+    EXPECT_EQ(manager.GetCollectedScrapCount("lv03"), 0u);
 }
 
 TEST_F(CollectibleManagerTest, IdsBeyondTheSetAreIgnored)
