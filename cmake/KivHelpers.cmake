@@ -3,6 +3,12 @@ add_library(kiv_options INTERFACE)
 target_compile_options(kiv_options INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
 target_include_directories(kiv_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(kiv_options INTERFACE $<$<CONFIG:Debug>:KIV_DEBUG=1>)
+# Actors build components in memory they zero first, so that members a component leaves uninitialised read
+# as zero. GCC's optimiser treats storage as dead until the constructor runs and drops that zeroing in
+# optimised builds (a component's uninitialised int read 32 in a Release build); this keeps it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(kiv_options INTERFACE -fno-lifetime-dse)
+endif()
 
 # RapidJSON's member iterators compare ambiguously under C++20 rules, which clang (not GCC) reports.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
