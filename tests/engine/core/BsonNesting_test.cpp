@@ -10,16 +10,22 @@ namespace
 using Bytes = std::vector<std::uint8_t>;
 
 // One BSON element: type, name "k", value bytes.
+// (Reserved first: GCC 12 at -O3 warns, wrongly, of a copy out of bounds when a range is inserted into a
+// vector it has seen made with a few bytes.)
 Bytes Element(std::uint8_t type, const Bytes& value)
 {
-    Bytes element = {type, 'k', 0};
+    Bytes element;
+    element.reserve(3 + value.size());
+    element.assign({type, 'k', 0});
     element.insert(element.end(), value.begin(), value.end());
     return element;
 }
 
 Bytes Document(const Bytes& elements)
 {
-    Bytes document(4);
+    Bytes document;
+    document.reserve(5 + elements.size());
+    document.resize(4);
     document.insert(document.end(), elements.begin(), elements.end());
     document.push_back(0);
     const auto size = static_cast<std::uint32_t>(document.size());
