@@ -439,6 +439,50 @@ TEST_F(PhysicsTriggers, BodiesAndTriggersThatReportAndThoseThatDoNot)
     EXPECT_EQ(Events(zone).size(), 4u) << "nothing more while disabled";
 }
 
+// A trigger that asks for it also meets the triggers it overlaps (a collectible falling into a kill
+// volume); triggers that do not ask still never pair, and two that ask do not pair with each other.
+TEST_F(PhysicsTriggers, ATriggerThatReportsTriggersMeetsOnlyThoseThatDoNot)
+{
+    Actor* volume = MakeActor();
+    Actor* pickup = MakeActor();
+    Actor* otherPickup = MakeActor();
+    Actor* plain = MakeActor();
+    AddBox(PhysXActorType::Trigger, {0, 0, 0}, {200, 200, 200}, volume);
+    Kiv::RigidActor* sphere = AddSphere(PhysXActorType::Trigger, {0, 0, 0}, 30.0f, pickup);
+    Kiv::RigidActor* otherSphere = AddSphere(PhysXActorType::Trigger, {10, 0, 0}, 30.0f, otherPickup);
+    AddSphere(PhysXActorType::Trigger, {0, 10, 0}, 30.0f, plain);
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(otherSphere, nullptr);
+    sphere->SetReportsTriggers(true);
+    otherSphere->SetReportsTriggers(true);
+    Step();
+    // Each asking sphere meets the volume and the plain sphere, once, its own side first.
+    for (Actor* asking : {pickup, otherPickup})
+    {
+        ASSERT_EQ(Events(asking).size(), 2u);
+        for (const Received& event : Events(asking))
+        {
+            EXPECT_EQ(event.kind, Received::Enter);
+            EXPECT_TRUE(event.other == volume || event.other == plain);
+            EXPECT_TRUE(event.trigger);
+        }
+    }
+    ASSERT_EQ(Events(volume).size(), 2u) << "told of both asking spheres, and of nothing else";
+    EXPECT_EQ(Events(plain).size(), 2u);
+    ASSERT_EQ(Log().size(), 8u);
+    EXPECT_TRUE(Log()[0].first == pickup || Log()[0].first == otherPickup) << "the asking side first";
+
+    Step(3);
+    EXPECT_EQ(Log().size(), 8u) << "a pair that lasts is reported once";
+    sphere->SetGlobalPose({{}, {1000, 0, 0}});
+    Step();
+    ASSERT_EQ(Events(pickup).size(), 4u);
+    EXPECT_EQ(Events(pickup)[2].kind, Received::Exit);
+    EXPECT_EQ(Events(pickup)[3].kind, Received::Exit);
+    EXPECT_EQ(Events(volume).back().kind, Received::Exit);
+    EXPECT_EQ(Events(volume).back().other, pickup);
+}
+
 TEST_F(PhysicsTriggers, HandlerMayDestroyTheSceneDuringDispatch)
 {
     Actor* zone = MakeActor();
