@@ -44,6 +44,19 @@ void WriteFile(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The staged built-in shaders but one, in the asset root of the folder.
+void CopyBuiltInShadersBut(const fs::path& left, const fs::path& folder)
+{
+    fs::create_directories(folder / "Assets" / "Shaders");
+    for (const fs::directory_entry& entry : fs::directory_iterator(BinDir() / "Assets" / "Shaders"))
+    {
+        if (entry.path().filename() != left)
+        {
+            fs::copy_file(entry.path(), folder / "Assets" / "Shaders" / entry.path().filename());
+        }
+    }
+}
+
 const std::vector<std::string> Headless = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
 
 std::vector<std::string> With(std::vector<std::string> base, const std::string& extra)
@@ -429,14 +442,7 @@ TEST(Game, AMissingBuiltInShaderEndsStartUpWithTheLookUpsError)
     const fs::path folder = Scratch("shader-missing");
     WriteFile(folder / "Assets/Configuration/Levels.json",
               "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": 0}");
-    fs::create_directories(folder / "Assets" / "Shaders");
-    for (const fs::directory_entry& entry : fs::directory_iterator(BinDir() / "Assets" / "Shaders"))
-    {
-        if (entry.path().filename() != "FXAA_PS.cso")
-        {
-            fs::copy_file(entry.path(), folder / "Assets" / "Shaders" / entry.path().filename());
-        }
-    }
+    CopyBuiltInShadersBut("FXAA_PS.cso", folder);
     const ProgramRun run = RunProgram(PlaceExecutable(folder), {}, Headless, folder / "output");
     EXPECT_EQ(run.exitCode, ExitFailure);
     EXPECT_NE(run.standardError.find("Unhandled exception: invalid unordered_map<K, T> key"),
@@ -471,14 +477,7 @@ TEST(Game, ARefusedBuiltInShaderIsNamedInTheLogWithTheReason)
         const fs::path folder = Scratch(std::string("shader-refused-") + c.name);
         WriteFile(folder / "Assets/Configuration/Levels.json",
                   "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": 0}");
-        fs::create_directories(folder / "Assets" / "Shaders");
-        for (const fs::directory_entry& entry : fs::directory_iterator(BinDir() / "Assets" / "Shaders"))
-        {
-            if (entry.path().filename() != "FXAA_PS.cso")
-            {
-                fs::copy_file(entry.path(), folder / "Assets" / "Shaders" / entry.path().filename());
-            }
-        }
+        CopyBuiltInShadersBut("FXAA_PS.cso", folder);
         WriteFile(folder / "Assets/Shaders/FXAA_PS.cso", c.bytes);
         const ProgramRun run = RunProgram(PlaceExecutable(folder), {}, Headless, folder / "output");
         EXPECT_EQ(run.exitCode, ExitFailure);

@@ -9,7 +9,6 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
-#include "engine/world/physics/CapsuleController.h"
 #include "game/gameplay/CameraAssistComponent.h"
 #include "game/gameplay/CameraControllerComponent.h"
 #include "game/gameplay/CameraKeyframe.h"
@@ -37,12 +36,6 @@ protected:
         last.myPosition = {200.0f, 400.0f, -800.0f};
         Kiv::Event::Dispatch(GameEvent::CameraEvent{{first, last}});
         ASSERT_EQ(cameraController->GetMode(), CameraMode::Cinematic);
-    }
-
-    Vec3 Foot() const
-    {
-        const CommonUtilities::Vector3<double> foot = controller->GetController()->GetFootPosition();
-        return {static_cast<float>(foot.x), static_cast<float>(foot.y), static_cast<float>(foot.z)};
     }
 };
 
@@ -99,11 +92,11 @@ TEST_F(PlayerCinematic, APlacementMovesTheActorAtOnceAndTheCapsuleAtTheNextUpdat
     {
         EXPECT_EQ(player->transform[i], place.myTransform.myMatrix[i]) << "element " << i;
     }
-    EXPECT_NEAR(Foot().x, 0.0f, 0.01f) << "the capsule waits for its update";
+    EXPECT_NEAR(CapsuleFoot().x, 0.0f, 0.01f) << "the capsule waits for its update";
     Frame();
-    EXPECT_NEAR(Foot().x, 800.0f, 0.01f);
-    EXPECT_NEAR(Foot().z, -300.0f, 0.01f);
-    EXPECT_NEAR(Foot().y, 0.0f, 1.0f);
+    EXPECT_NEAR(CapsuleFoot().x, 800.0f, 0.01f);
+    EXPECT_NEAR(CapsuleFoot().z, -300.0f, 0.01f);
+    EXPECT_NEAR(CapsuleFoot().y, 0.0f, 1.0f);
     EXPECT_TRUE(controller->IsGrounded());
 }
 

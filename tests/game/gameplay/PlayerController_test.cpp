@@ -8,7 +8,6 @@
 #include "GameplayFixture.h"
 #include "engine/core/events/GameInputEvents.h"
 #include "engine/world/Actor.h"
-#include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActorDesc.h"
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
@@ -24,12 +23,6 @@ constexpr std::uint8_t Pressed = 1;
 
 class PlayerController : public GameplayFixture
 {
-protected:
-    Vec3 Foot() const
-    {
-        const CommonUtilities::Vector3<double> foot = controller->GetController()->GetFootPosition();
-        return {static_cast<float>(foot.x), static_cast<float>(foot.y), static_cast<float>(foot.z)};
-    }
 };
 
 // No-clip: the movement flies the actor at the charge speed along the camera's axes (twice as fast with the
@@ -41,7 +34,7 @@ TEST_F(PlayerController, NoClipHoldsTheCapsuleWhileTheActorFlies)
     AddFloor();
     SpawnPlayer({0.0f, 0.0f, 0.0f});
     Frames(5);
-    const Vec3 rest = Foot();
+    const Vec3 rest = CapsuleFoot();
     Raise<GameInputEvent::NoClipToggle>(Pressed);
     ASSERT_TRUE(controller->IsNoClip());
     EXPECT_EQ(controller->GetVelocity(), (Vec3{0.0f, 0.0f, 0.0f}));
@@ -92,7 +85,7 @@ TEST_F(PlayerController, NoClipHoldsTheCapsuleWhileTheActorFlies)
         const float expected = flight.factor * speed * FlightFrames * FrameSeconds;
         EXPECT_NEAR(moved.Length(), expected, speed * FrameSeconds * 0.01f);
         EXPECT_NEAR(moved.y, flight.climbs * expected, speed * FrameSeconds * 0.01f);
-        EXPECT_NEAR((Foot() - rest).Length(), 0.0f, 1e-3f) << "the capsule stays, with no gravity";
+        EXPECT_NEAR((CapsuleFoot() - rest).Length(), 0.0f, 1e-3f) << "the capsule stays, with no gravity";
         EXPECT_TRUE(controller->pendingFoot) << "the teleport waits for the end of no-clip";
     }
     // Forward along the camera, twice as fast with the charge held.
@@ -114,18 +107,19 @@ TEST_F(PlayerController, NoClipHoldsTheCapsuleWhileTheActorFlies)
         // direction.
         EXPECT_NEAR(moved.Length(), factor * speed * FlightFrames * FrameSeconds,
                     factor * speed * FrameSeconds);
-        EXPECT_NEAR((Foot() - rest).Length(), 0.0f, 1e-3f);
+        EXPECT_NEAR((CapsuleFoot() - rest).Length(), 0.0f, 1e-3f);
     }
 
     const Vec3 flown = player->transform.GetPosition();
     Raise<GameInputEvent::NoClipToggle>(Pressed);
     EXPECT_FALSE(controller->IsNoClip());
     EXPECT_EQ(controller->GetVelocity(), (Vec3{0.0f, 0.0f, 0.0f}));
-    EXPECT_NEAR((Foot() - flown).Length(), 0.0f, 0.01f) << "the capsule rejoins the actor where it flew";
+    EXPECT_NEAR((CapsuleFoot() - flown).Length(), 0.0f, 0.01f)
+        << "the capsule rejoins the actor where it flew";
     Frame();
     EXPECT_FALSE(controller->pendingFoot);
-    EXPECT_NEAR(Foot().x, teleport.x, 0.01f) << "then the waiting teleport is taken";
-    EXPECT_NEAR(Foot().z, teleport.z, 0.01f);
+    EXPECT_NEAR(CapsuleFoot().x, teleport.x, 0.01f) << "then the waiting teleport is taken";
+    EXPECT_NEAR(CapsuleFoot().z, teleport.z, 0.01f);
     EXPECT_NEAR(player->transform.GetPosition().x, teleport.x, 0.01f);
     Frames(30);
     EXPECT_TRUE(controller->IsGrounded()) << "gravity again";
@@ -180,7 +174,7 @@ TEST_F(PlayerController, ACeilingCutsTheRiseInTheUpdateThatMeetsIt)
         ASSERT_TRUE(controller->CollidedUp());
         const float expected = rising * (1.0f - std::cos(a));
         EXPECT_NEAR(controller->GetVelocity().y, expected, 1e-3f * rising);
-        EXPECT_LT(Foot().y, 10.0f) << "stopped under the ceiling";
+        EXPECT_LT(CapsuleFoot().y, 10.0f) << "stopped under the ceiling";
         Frames(60);
         EXPECT_TRUE(controller->IsGrounded()) << "back on the floor";
     }
