@@ -215,11 +215,16 @@ void Game::InitializeRive()
                 paused = true;
                 SetGlobalParameter("Lowpass", 1.0f);
                 SetEnumIndex(currentPage, EndPage);
-                if (auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>())
-                {
-                    levels->SetLevelIndex(0);
-                }
-                RequestLevelLoad(false);
+                // Selecting the level changes what a running load reads, so it waits for that load.
+                WhenNoLoadInFlight(
+                    [this]
+                    {
+                        if (auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>())
+                        {
+                            levels->SetLevelIndex(0);
+                        }
+                        RequestLevelLoad(false);
+                    });
             }
             else if (event.videoName == "Intro" && event.status == 2)
             {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/core/Logging.h"
 #include "engine/render/AsciiCase.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/ShaderInfo.h"
@@ -147,8 +148,10 @@ bool GraphicsEngine::LoadCompiledShader(const fs::path& name)
         return false;
     }
     Shader shader;
-    if (!device->LoadShaderBlob(key, bytes.data(), bytes.size(), shader))
+    std::string reason;
+    if (!device->LoadShaderBlob(key, bytes.data(), bytes.size(), shader, &reason))
     {
+        KIV_LOG_ERROR("Shader {} refused: {}", path.string(), reason);
         return false;
     }
     shaders.emplace(std::move(key), std::move(shader));
@@ -200,8 +203,8 @@ void GraphicsEngine::LoadAllShaders()
     {
         return;
     }
-    // Every file is an attempt under its name without the last extension, so sources and other files
-    // beside a compiled shader name it again and change nothing; subfolders are not searched.
+    // Every file is an attempt under its name without the last extension; sources and other files beside
+    // a compiled shader name it again, and are tried once; subfolders are not searched.
     std::vector<fs::path> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
     {
@@ -210,6 +213,8 @@ void GraphicsEngine::LoadAllShaders()
             names.push_back(entry.path().filename().stem());
         }
     }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     PrecheckCompiledShaders(folder, names);
     for (const fs::path& name : names)
     {

@@ -140,16 +140,18 @@ public:
     // A dynamic constant buffer of exactly byteSize bytes (a multiple of 16, at most 65536).
     bool CreateConstantBuffer(std::string_view name, std::uint32_t byteSize, GpuBuffer& buffer);
 
-    // Shaders. A shader record keeps a copy of the compiled bytes; its kind comes from reflection.
-    bool LoadShaderBlob(std::string_view key, const void* bytecode, std::size_t length, Shader& shader);
+    // Shaders. A shader record keeps a copy of the compiled bytes; its kind comes from reflection. A refusal
+    // says why in reason, when given.
+    bool LoadShaderBlob(std::string_view key, const void* bytecode, std::size_t length, Shader& shader,
+                        std::string* reason = nullptr);
     // Compiles HLSL text (entry point "main") for a pixel, vertex or compute shader. Includes resolve
     // relative to the including file, starting from the source path's folder. On failure the compiler's
     // messages, when there are any, replace the graphics engine's shader diagnostics.
     bool CompileShader(std::string_view key, ShaderKind kind, std::string_view source,
                        const std::string& sourcePath, Shader& shader);
-    // Kind None (and nothing else) for bytes that are not a compiled shader. Each container is reflected
-    // once; the same bytes again give the same record.
-    ShaderInfo ReflectShader(const void* bytecode, std::size_t length);
+    // Kind None (and nothing else) for bytes that are not a compiled shader, with the reason in reason when
+    // given. Each container is reflected once; the same bytes again give the same record.
+    ShaderInfo ReflectShader(const void* bytecode, std::size_t length, std::string* reason = nullptr);
 
     Kiv::Gpu::Device* GetDevice() const { return device.get(); }
     Kiv::Gpu::DeviceContext* GetImmediateContext() const;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Logging.h"
 #include "engine/render/DebugNames.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/PipelineModes.h"
@@ -26,14 +27,15 @@ struct StageSlot
     ShaderStage stage;
     std::shared_ptr<Kiv::Gpu::Shader> PipelineState::*member;
     std::string_view suffix;
+    std::string_view stageName;
 };
 
 // In the order the description lists its stages.
 constexpr StageSlot StageSlots[4] = {
-    {ShaderStage::Vertex, &PipelineState::vertexShader, "_VS"},
-    {ShaderStage::Pixel, &PipelineState::pixelShader, "_PS"},
-    {ShaderStage::Geometry, &PipelineState::geometryShader, "_GS"},
-    {ShaderStage::Compute, &PipelineState::computeShader, "_CS"},
+    {ShaderStage::Vertex, &PipelineState::vertexShader, "_VS", "vertex"},
+    {ShaderStage::Pixel, &PipelineState::pixelShader, "_PS", "pixel"},
+    {ShaderStage::Geometry, &PipelineState::geometryShader, "_GS", "geometry"},
+    {ShaderStage::Compute, &PipelineState::computeShader, "_CS", "compute"},
 };
 
 }  // namespace
@@ -85,9 +87,17 @@ bool RHIDevice::CreatePipelineState(const CompiledPipelineDesc& desc, PipelineSt
             continue;  // an absent stage leaves the state's shader as it was
         }
         std::shared_ptr<Kiv::Gpu::Shader> shader;
-        if (device->CreateShaderFromContainer(stage.bytecode, stage.bytecodeSize, &shader) != Result::Ok ||
-            shader->Stage() != StageSlots[i].stage)
+        if (device->CreateShaderFromContainer(stage.bytecode, stage.bytecodeSize, &shader) != Result::Ok)
         {
+            KIV_LOG_ERROR("Pipeline {}: shader {} refused: {}", desc.name, stage.shaderName,
+                          Kiv::Gpu::LastErrorMessage());
+            built = false;
+            continue;
+        }
+        if (shader->Stage() != StageSlots[i].stage)
+        {
+            KIV_LOG_ERROR("Pipeline {}: shader {} is not a {} shader", desc.name, stage.shaderName,
+                          StageSlots[i].stageName);
             built = false;
             continue;
         }

@@ -22,9 +22,10 @@ using Kiv::GpuShader::HlslReflection;
 using Kiv::GpuShader::HlslStage;
 using Kiv::GpuShader::ShaderReflector;
 
-bool RHIDevice::LoadShaderBlob(std::string_view key, const void* bytecode, std::size_t length, Shader& shader)
+bool RHIDevice::LoadShaderBlob(std::string_view key, const void* bytecode, std::size_t length, Shader& shader,
+                               std::string* reason)
 {
-    const ShaderInfo info = ReflectShader(bytecode, length);
+    const ShaderInfo info = ReflectShader(bytecode, length, reason);
     if (info.kind == ShaderKind::None)
     {
         return false;
@@ -85,23 +86,32 @@ bool RHIDevice::CompileShader(std::string_view key, ShaderKind kind, std::string
     return true;
 }
 
-ShaderInfo RHIDevice::ReflectShader(const void* bytecode, std::size_t length)
+ShaderInfo RHIDevice::ReflectShader(const void* bytecode, std::size_t length, std::string* reason)
 {
     if (bytecode == nullptr)
     {
+        if (reason != nullptr)
+        {
+            *reason = "no bytes";
+        }
         return ShaderInfo{};
     }
+    std::string error;
     const std::optional<ShaderInfo> info = reflectedShaders.Get(
         bytecode, length,
         [&]() -> std::optional<ShaderInfo>
         {
-            const std::optional<CompiledShader> container = CompiledShader::Parse(bytecode, length);
+            const std::optional<CompiledShader> container = CompiledShader::Parse(bytecode, length, &error);
             HlslReflection reflection;
-            if (!container || !ShaderReflector::Reflect(*container, &reflection, nullptr))
+            if (!container || !ShaderReflector::Reflect(*container, &reflection, &error))
             {
                 return std::nullopt;
             }
             return ShaderInfoFromReflection(reflection);
         });
+    if (!info.has_value() && reason != nullptr)
+    {
+        *reason = std::move(error);
+    }
     return info.value_or(ShaderInfo{});
 }

@@ -48,14 +48,15 @@ void CreateCapsule(PhysXCharacterControllerComponent& controller, float radius)
     controller.CreateController(radius, CapsuleHeight, StepOffset, SlopeLimitDegrees, true, "");
 }
 
-// A trigger sphere of radius 30 at the actor, reported through trigger events.
-void AddTriggerSphere(Actor& actor)
+// A collectible's trigger sphere of radius 30 at the actor, reported through trigger events. It also meets
+// the trigger volumes it enters, so that one falling into a kill volume is taken.
+void AddCollectibleTrigger(Actor& actor)
 {
     PhysXComponentRecord record;
     record.radius = 30.0f;
     record.actorType = PhysXActorType::Trigger;
     record.geometryType = PhysXGeometryType::Sphere;
-    actor.AddComponent<RigidBodyComponent>(record);
+    actor.AddComponent<RigidBodyComponent>(record)->SetReportsTriggers(true);
 }
 
 // The first of the actor's tags, in tag order, that begins with the prefix (and passes the test); null when
@@ -135,13 +136,13 @@ void ApplyActorTagRules(Actor& actor)
     else if (actor.HasTag("collectible"))
     {
         actor.AddComponent<Collectible>();
-        AddTriggerSphere(actor);
+        AddCollectibleTrigger(actor);
         actor.isStatic = false;
     }
     else if (actor.HasTag("glideunlock"))
     {
         actor.AddComponent<GlideCollectibleComponent>();
-        AddTriggerSphere(actor);
+        AddCollectibleTrigger(actor);
         actor.isStatic = false;
     }
     else if (actor.HasTag("chest"))

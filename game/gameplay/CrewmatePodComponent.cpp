@@ -120,9 +120,15 @@ CrewmatePodComponent::CrewmatePodComponent(Actor* owner) : Component(owner)
 
 CrewmatePodComponent::~CrewmatePodComponent()
 {
-    if (ambience.IsValid())
+    if (!ambience.IsValid())
     {
-        StopAmbience();
+        return;
+    }
+    StopAmbience();
+    // The instance goes with the pod: every level load makes new pods.
+    if (Kiv::Audio* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>())
+    {
+        audio->ReleaseInstance(ambience);
     }
 }
 

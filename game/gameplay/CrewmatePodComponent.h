@@ -18,7 +18,7 @@ public:
 
     explicit CrewmatePodComponent(Actor* owner);
     // Stops the ambience of a pod that goes unopened (a level change), which would otherwise keep playing
-    // in the next level.
+    // in the next level, and gives its sound instance up.
     ~CrewmatePodComponent() override;
 
     void Update(float deltaSeconds) override;

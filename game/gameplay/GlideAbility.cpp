@@ -31,6 +31,8 @@ GlideAbility::~GlideAbility()
     if (loop.IsValid() && audio != nullptr)
     {
         audio->StopInstance(loop, StopAtOnce);
+        // The instance goes with the ability: every level load makes a new player.
+        audio->ReleaseInstance(loop);
     }
 }
 

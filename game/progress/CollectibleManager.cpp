@@ -93,6 +93,8 @@ Actor* CollectibleManager::CreateCollectibleActor()
     body.geometryType = PhysXGeometryType::Sphere;
     auto* rigidBody = actor->AddComponent<RigidBodyComponent>();
     rigidBody->Init(&body);
+    // It meets the trigger volumes it falls into: a kill volume takes it.
+    rigidBody->SetReportsTriggers(true);
     rigidBody->SetGlobalPosition({ParkingCoordinate, ParkingCoordinate, ParkingCoordinate});
 
     MeshComponentRecord mesh({"Materials/LV01/MI_Trim_01_Deffered"});

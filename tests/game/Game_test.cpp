@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
@@ -41,6 +42,19 @@ void WriteFile(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The staged built-in shaders but one, in the asset root of the folder.
+void CopyBuiltInShadersBut(const fs::path& left, const fs::path& folder)
+{
+    fs::create_directories(folder / "Assets" / "Shaders");
+    for (const fs::directory_entry& entry : fs::directory_iterator(BinDir() / "Assets" / "Shaders"))
+    {
+        if (entry.path().filename() != left)
+        {
+            fs::copy_file(entry.path(), folder / "Assets" / "Shaders" / entry.path().filename());
+        }
+    }
 }
 
 const std::vector<std::string> Headless = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
@@ -428,20 +442,57 @@ TEST(Game, AMissingBuiltInShaderEndsStartUpWithTheLookUpsError)
     const fs::path folder = Scratch("shader-missing");
     WriteFile(folder / "Assets/Configuration/Levels.json",
               "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": 0}");
-    fs::create_directories(folder / "Assets" / "Shaders");
-    for (const fs::directory_entry& entry : fs::directory_iterator(BinDir() / "Assets" / "Shaders"))
-    {
-        if (entry.path().filename() != "FXAA_PS.cso")
-        {
-            fs::copy_file(entry.path(), folder / "Assets" / "Shaders" / entry.path().filename());
-        }
-    }
+    CopyBuiltInShadersBut("FXAA_PS.cso", folder);
     const ProgramRun run = RunProgram(PlaceExecutable(folder), {}, Headless, folder / "output");
     EXPECT_EQ(run.exitCode, ExitFailure);
     EXPECT_NE(run.standardError.find("Unhandled exception: invalid unordered_map<K, T> key"),
               std::string::npos)
         << run.standardError;
     EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
+}
+
+// A built-in shader the renderer cannot take ends start-up with -1, and the log names the shader and says
+// why: a container whose code does not translate (a cbuffer that std140 cannot hold), and bytes that are not
+// a container at all (refused as the folder is loaded, before the look-up fails).
+TEST(Game, ARefusedBuiltInShaderIsNamedInTheLogWithTheReason)
+{
+    std::ifstream reproducer(fs::path(std::getenv("KIV_SOURCE_DIR")) /
+                                 "fuzz/reproducers/container_precheck/cbuffer-float3-after-float.cso",
+                             std::ios::binary);
+    ASSERT_TRUE(reproducer);
+    const std::string untranslatable{std::istreambuf_iterator<char>(reproducer), {}};
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> logged;  // in the standard output, in this order
+    };
+    const std::vector<Case> cases = {
+        {"untranslatable", untranslatable, {"Pipeline ", ": shader FXAA_PS refused: ", "std140"}},
+        {"not-a-container", "not a shader", {"Shader ", "FXAA_PS.cso refused: "}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Scratch(std::string("shader-refused-") + c.name);
+        WriteFile(folder / "Assets/Configuration/Levels.json",
+                  "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": 0}");
+        CopyBuiltInShadersBut("FXAA_PS.cso", folder);
+        WriteFile(folder / "Assets/Shaders/FXAA_PS.cso", c.bytes);
+        const ProgramRun run = RunProgram(PlaceExecutable(folder), {}, Headless, folder / "output");
+        EXPECT_EQ(run.exitCode, ExitFailure);
+        std::size_t at = 0;
+        for (const std::string& part : c.logged)
+        {
+            at = run.standardOutput.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << " in:\n" << run.standardOutput << run.standardError;
+        }
+        EXPECT_EQ(run.standardOutput.find(" refused: ", run.standardOutput.find(" refused: ") + 1),
+                  std::string::npos)
+            << "once:\n"
+            << run.standardOutput;
+        EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos);
+    }
 }
 
 TEST(Game, ExceptionEscapingStartUpIsReportedOnStandardError)

@@ -291,6 +291,19 @@ bool Audio::StopInstance(const AudioHandle& handle, int stopMode)
     return instance.IsValid() && Keep(system->StopInstance(instance, static_cast<Pa::StopMode>(stopMode)));
 }
 
+bool Audio::ReleaseInstance(const AudioHandle& handle)
+{
+    std::lock_guard lock(mutex);
+    const Pa::EventInstanceHandle instance = GetEventInstance(handle);
+    if (!instance.IsValid())
+    {
+        return false;
+    }
+    // GetEventInstance found the record and the number.
+    events.at(EventTable.at(handle.soundId)).instances.erase(handle.instanceNumber);
+    return Keep(system->ReleaseInstance(instance));
+}
+
 bool Audio::SetParameter(const AudioHandle& handle, const std::string& name, float value)
 {
     std::lock_guard lock(mutex);

@@ -48,6 +48,9 @@ public:
     bool StartInstance(const AudioHandle& handle, Actor* actor = nullptr);
     // stopMode: 0 lets the event fade out, 1 stops at once. The instance stays usable.
     bool StopInstance(const AudioHandle& handle, int stopMode);
+    // Gives the instance up: the sound system frees it once it has stopped, and the handle no longer finds
+    // it. For an owner that goes (a component destroyed with its level), so kept instances do not pile up.
+    bool ReleaseInstance(const AudioHandle& handle);
     bool SetParameter(const AudioHandle& handle, const std::string& name, float value);
     bool SetGlobalParameter(const std::string& name, float value);
     bool SetBusVolume(const std::string& busPath, float volume);

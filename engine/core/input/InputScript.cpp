@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,9 +17,30 @@ namespace Kiv
 {
 namespace
 {
+// A refused line is quoted up to this many bytes: enough to find it, not a whole file echoed.
+constexpr std::size_t QuotedLength = 80;
+
 [[noreturn]] void Refuse(std::size_t lineNumber, const std::string& line)
 {
-    throw std::runtime_error("input script line " + std::to_string(lineNumber) + ": \"" + line + "\"");
+    std::string quoted;
+    for (const char c : line.substr(0, QuotedLength))
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+        {
+            static constexpr char Hex[] = "0123456789abcdef";
+            quoted += {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xf]};
+        }
+        else
+        {
+            quoted += c;
+        }
+    }
+    if (line.size() > QuotedLength)
+    {
+        quoted += "...";
+    }
+    throw std::runtime_error("input script line " + std::to_string(lineNumber) + ": \"" + quoted + "\"");
 }
 
 bool ReadState(std::istringstream& words, bool& down)
@@ -58,14 +81,20 @@ std::unique_ptr<InputScript> InputScript::FromEnvironment()
     {
         return nullptr;
     }
+    // A folder opens as a stream on this platform and reads as nothing: it is refused as unreadable.
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error);
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (regular && file)
+    {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (!regular || !file || file.bad())
     {
         throw std::runtime_error(std::string("input script cannot be read: ") + path);
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str());
+    return Parse(text);
 }
 
 std::unique_ptr<InputScript> InputScript::Parse(const std::string& text)
@@ -81,6 +110,11 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text)
         if (first == std::string::npos || line[first] == '#')
         {
             continue;
+        }
+        // SDL reads a key name up to its first zero byte: "A" followed by anything would pass as "A".
+        if (line.find('\0') != std::string::npos)
+        {
+            Refuse(lineNumber, line);
         }
         std::istringstream words(line);
         Entry entry;

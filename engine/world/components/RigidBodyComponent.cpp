@@ -178,3 +178,11 @@ void RigidBodyComponent::SetCollisionEnabled(bool enabled)
         body->SetCollisionEnabled(enabled);
     }
 }
+
+void RigidBodyComponent::SetReportsTriggers(bool on)
+{
+    if (body != nullptr)
+    {
+        body->SetReportsTriggers(on);
+    }
+}

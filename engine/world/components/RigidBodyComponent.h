@@ -36,6 +36,8 @@ public:
     // At once (scale dropped); wakes the body.
     void SetTransform(const CommonUtilities::Matrix4x4<float>& transform);
     void SetCollisionEnabled(bool enabled);
+    // A trigger body that also reports the triggers it overlaps (see Kiv::PhysicsObject).
+    void SetReportsTriggers(bool on);
     // The body's pose after the last change made through this component.
     void GetTransform(CommonUtilities::Matrix4x4<float>& out) const { out = cachedPose; }
 

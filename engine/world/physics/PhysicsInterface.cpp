@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/filereadstream.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +58,14 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
 bool Positive(float value)
 {
     return std::isfinite(value) && value > 0.0f;
+}
+
+// A position that is not a finite number makes no surface to collide with, and no weld cell.
+bool AllFinite(std::span<const CommonUtilities::Vector3<float>> positions)
+{
+    return std::all_of(positions.begin(), positions.end(),
+                       [](const CommonUtilities::Vector3<float>& p)
+                       { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); });
 }
 
 PhysicsObjectKind KindOf(PhysXActorType type)
@@ -410,14 +419,14 @@ std::shared_ptr<const ConvexMesh> PhysicsInterface::CookConvexMesh(
     {
         return nullptr;
     }
+    if (!AllFinite(positions))
+    {
+        return nullptr;
+    }
     CommonUtilities::Vector3<float> lo = positions[0];
     CommonUtilities::Vector3<float> hi = positions[0];
     for (const auto& p : positions)
     {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-        {
-            return nullptr;
-        }
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
@@ -460,6 +469,10 @@ std::shared_ptr<const TriangleMesh> PhysicsInterface::CookTriangleMesh(
         {
             return nullptr;
         }
+    }
+    if (!AllFinite(positions))
+    {
+        return nullptr;
     }
     WeldedPositions welded = WeldPositions(positions, kWeldTolerance);
     std::vector<std::uint32_t> triangles = WeldTriangles(indices, welded.remap);

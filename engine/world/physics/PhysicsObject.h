@@ -52,6 +52,10 @@ public:
         return kind == PhysicsObjectKind::Static || kind == PhysicsObjectKind::Trigger;
     }
     bool IsCollisionEnabled() const { return collisionEnabled; }
+    // Triggers take no part in each other's reports, unless one asks: a trigger that reports triggers also
+    // reports every trigger it overlaps that does not itself ask (so that no pair is reported twice).
+    void SetReportsTriggers(bool on) { reportsTriggers = on; }
+    bool ReportsTriggers() const { return reportsTriggers; }
     std::uint32_t GetId() const { return id; }
     PhysicsScene& GetScene() const { return *scene; }
     // How often this object was added to or removed from its world or moved there (see
@@ -68,6 +72,7 @@ protected:
     std::uint32_t id;
     PhysicsObjectKind kind;
     bool collisionEnabled = true;
+    bool reportsTriggers = false;
 
 private:
     friend class PhysicsScene;

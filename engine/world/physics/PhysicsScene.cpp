@@ -43,13 +43,13 @@ void GroupOf(PhysicsObjectKind kind, int& group, int& mask)
     }
 }
 
-// Objects a trigger reports: moving bodies, kinematic bodies and character capsules; never another
-// trigger and never a static body.
+// Objects a trigger reports: moving bodies, kinematic bodies and character capsules, never a static body;
+// another trigger only when this one reports triggers and the other does not.
 class TriggerOverlapCallback final : public btCollisionWorld::ContactResultCallback
 {
 public:
-    TriggerOverlapCallback(const btCollisionObject* trigger, std::vector<PhysicsObject*>& found)
-        : trigger(trigger), found(found)
+    TriggerOverlapCallback(const PhysicsObject& trigger, std::vector<PhysicsObject*>& found)
+        : trigger(trigger.GetCollisionObject()), reportsTriggers(trigger.ReportsTriggers()), found(found)
     {
     }
 
@@ -57,7 +57,15 @@ public:
     {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const PhysicsObject* other = PhysicsObject::FromCollisionObject(object);
-        return other != nullptr && object != trigger && other->IsCollisionEnabled() && !other->IsStaticKind();
+        if (other == nullptr || object == trigger || !other->IsCollisionEnabled())
+        {
+            return false;
+        }
+        if (other->IsTrigger())
+        {
+            return reportsTriggers && !other->ReportsTriggers();
+        }
+        return !other->IsStaticKind();
     }
 
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
@@ -79,6 +87,7 @@ public:
 
 private:
     const btCollisionObject* trigger;
+    bool reportsTriggers;
     std::vector<PhysicsObject*>& found;
 };
 }  // namespace
@@ -234,7 +243,7 @@ void PhysicsScene::CollectTriggerPairs()
             continue;
         }
         found.clear();
-        TriggerOverlapCallback callback(trigger->GetCollisionObject(), found);
+        TriggerOverlapCallback callback(*trigger, found);
         world->contactTest(trigger->GetCollisionObject(), callback);
         for (PhysicsObject* other : found)
         {

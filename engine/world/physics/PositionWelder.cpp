@@ -1,5 +1,6 @@
 #include "engine/world/physics/PositionWelder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -19,15 +20,30 @@ struct CellHash
 {
     std::size_t operator()(const Cell& c) const
     {
-        return static_cast<std::size_t>(c.x * 73856093LL ^ c.y * 19349663LL ^ c.z * 83492791LL);
+        // Unsigned arithmetic: far cells wrap instead of overflowing.
+        return static_cast<std::size_t>(static_cast<std::uint64_t>(c.x) * 73856093u ^
+                                        static_cast<std::uint64_t>(c.y) * 19349663u ^
+                                        static_cast<std::uint64_t>(c.z) * 83492791u);
     }
 };
 
+// Cell indices stay well inside the 64-bit range, so that a neighbour's index never overflows: a coordinate
+// beyond it (or one that is not a number) shares the outermost cell, where the distance test still decides.
+constexpr double CellLimit = 4.0e18;
+
+std::int64_t CellIndex(float coordinate, float size)
+{
+    const double cell = std::floor(static_cast<double>(coordinate) / static_cast<double>(size));
+    if (!(cell > -CellLimit))
+    {
+        return static_cast<std::int64_t>(-CellLimit);
+    }
+    return static_cast<std::int64_t>(std::min(cell, CellLimit));
+}
+
 Cell CellOf(const CommonUtilities::Vector3<float>& p, float size)
 {
-    return {static_cast<std::int64_t>(std::floor(p.x / size)),
-            static_cast<std::int64_t>(std::floor(p.y / size)),
-            static_cast<std::int64_t>(std::floor(p.z / size))};
+    return {CellIndex(p.x, size), CellIndex(p.y, size), CellIndex(p.z, size)};
 }
 }  // namespace
 

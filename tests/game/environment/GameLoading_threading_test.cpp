@@ -12,6 +12,7 @@
 #include "GameTestSupport.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
+#include "engine/core/events/EngineEvents.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/core/events/RiveEvents.h"
 #include "engine/world/Actor.h"
@@ -235,5 +236,38 @@ TEST_F(GameLoading, RequestsAndNewGamesDuringALoadWaitForIt)
     EXPECT_EQ(Physics().GetActiveScene(), Physics().FindScene("lvhub"));
     EXPECT_EQ(Physics().FindScene("lv02"), nullptr);
     EXPECT_FALSE(game.placeAtEntrance) << "used by the hub load";
+}
+
+// The outro's end brings back the menu level. While a level loads, that choice waits for the load: the
+// loading thread reads the selected level's name and folder.
+TEST_F(GameLoading, TheOutrosEndDuringALoadChoosesTheMenuLevelOnceTheLoadIsDone)
+{
+    LoaderGate::Get().Hold();
+    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{2, 1, false});
+    services.RunFrame(game);
+    LoaderGate::Get().WaitUntilReached();
+
+    Kiv::Event::Dispatch(Kiv::Event::VideoStatusEvent{"Outro", 1});
+    EXPECT_TRUE(game.paused) << "the end page shows at once";
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_EQ(Levels().GetCurrentLevelName(), "lv02") << "the running load's level stays selected";
+        EXPECT_EQ(Levels().GetCurrentLevelIndex(), 2);
+        if (game.loadRequested)
+        {
+            // The next frame would wait for the held load.
+            ADD_FAILURE() << "a load was requested while one runs";
+            break;
+        }
+        services.RunFrame(game);
+    }
+
+    LoaderGate::Get().Release();
+    ASSERT_TRUE(RunFramesUntil([] { return Levels().GetCurrentLevelIndex() == 0; }));
+    EXPECT_TRUE(game.loadRequested || game.IsLoadInFlight()) << "the menu level's load follows";
+    ASSERT_TRUE(
+        RunFramesUntil([this] { return game.IsRunning() && !game.loadRequested && !game.IsLoadInFlight(); }));
+    EXPECT_EQ(Physics().GetActiveScene(), Physics().FindScene("lvmenu"));
+    EXPECT_EQ(Physics().FindScene("lv02"), nullptr);
 }
 }  // namespace

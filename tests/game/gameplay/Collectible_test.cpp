@@ -122,7 +122,8 @@ TEST_F(CollectibleTest, PulledCollectibleIsCollectedByTheContactAndCountsOnce)
     EXPECT_EQ(hud.seen[0].myCount, 1);
 }
 
-// Who may collect by contact, and when.
+// Who may collect by contact, and when (a kill volume's contact, which comes through the physics, has a test
+// of its own below).
 TEST_F(CollectibleTest, ContactCollectsOnlyForThePlayerOrAKillVolumeAfterThePickupDelay)
 {
     struct Case
@@ -136,7 +137,6 @@ TEST_F(CollectibleTest, ContactCollectsOnlyForThePlayerOrAKillVolumeAfterThePick
     };
     const std::vector<Case> cases = {
         {"player", {"player"}, 5.0f, true, true},
-        {"kill volume", {"deathzone"}, 5.0f, true, true},
         {"enemy", {"enemy"}, 5.0f, true, false},
         {"no actor", {}, 5.0f, true, false},
         {"player during the delay", {"player"}, 0.79f, true, false},
@@ -159,6 +159,53 @@ TEST_F(CollectibleTest, ContactCollectsOnlyForThePlayerOrAKillVolumeAfterThePick
         Of(collectible).OnCollisionEnter(touch);
         EXPECT_EQ(collectible.collected, c.collects);
         EXPECT_EQ(collectibles->collectedTotal, before + (c.collects ? 1 : 0));
+    }
+}
+
+// A kill volume is a trigger box, as a level's "TriggerBox" actor gives it. A released collectible that
+// falls into it is taken through the physics' trigger report, long before it would sink out of the world;
+// one that is inside it during its pickup delay is taken as the delay ends.
+TEST_F(CollectibleTest, CollectibleFallingIntoAKillVolumeIsTakenThroughTheTriggers)
+{
+    struct Case
+    {
+        const char* name;
+        float volumeTop;  // the volume spans 1000 below this
+        float earliest;   // seconds: not taken before
+        float latest;     // seconds: taken by then
+    };
+    // Launched from 100 at 1000 up under 2000 down: y = 100 + 1000 t - 1000 t^2, so its sphere of 30 meets
+    // a top at -200 after about 1.22 s (reported by the next step), and it would sink below -1500 at 1.85 s.
+    const Case cases[] = {
+        {"falls in after its delay", -200.0f, 1.15f, 1.35f},
+        {"inside from the start", 1000.0f, 0.79f, 0.85f},
+    };
+    std::uint16_t id = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Actor& volume = Spawn({"deathzone"}, {0.0f, c.volumeTop - 500.0f, 0.0f});
+        PhysXComponentRecord box;
+        box.actorType = PhysXActorType::Trigger;
+        box.geometryType = PhysXGeometryType::Box;
+        box.boxSize = {3000.0f, 500.0f, 3000.0f};
+        ASSERT_NE(volume.AddComponent<RigidBodyComponent>(box)->GetBody(), nullptr);
+        Collectible& collectible = SpawnDropped({0.0f, 100.0f, 0.0f}, 0.0f, id++);
+        const std::uint16_t before = collectibles->collectedTotal;
+        int frames = 0;
+        while (!collectible.collected && frames < 180)
+        {
+            Frame();
+            ++frames;
+        }
+        EXPECT_TRUE(collectible.collected);
+        EXPECT_FALSE(Of(collectible).IsActive());
+        EXPECT_EQ(collectibles->collectedTotal, before + 1);
+        EXPECT_GE(Seconds(frames), c.earliest);
+        EXPECT_LE(Seconds(frames), c.latest);
+        EXPECT_GT(Of(collectible).transform.GetPosition().y, -1500.0f) << "taken by the volume, not the fall";
+        volume.SetActive(false);
+        volume.GetComponent<RigidBodyComponent>()->SetCollisionEnabled(false);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/Game.h"
@@ -246,6 +247,12 @@ Actor& GameplayFixture::SpawnPlayer(const Vec3& foot)
     CameraRig::AddCollisionSweep(*camera, player);
     cameraController = camera->GetComponent<CameraControllerComponent>();
     return *player;
+}
+
+GameplayFixture::Vec3 GameplayFixture::CapsuleFoot() const
+{
+    const CommonUtilities::Vector3<double> foot = controller->GetController()->GetFootPosition();
+    return {static_cast<float>(foot.x), static_cast<float>(foot.y), static_cast<float>(foot.z)};
 }
 
 void GameplayFixture::Frame()

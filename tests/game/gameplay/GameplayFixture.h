@@ -77,6 +77,9 @@ protected:
     // player in orbit mode). Once per test.
     Actor& SpawnPlayer(const Vec3& foot);
 
+    // Where the player's capsule stands (its foot), which the controller copies into the actor each update.
+    Vec3 CapsuleFoot() const;
+
     // The game's effect service with the pools of "Configuration/VFXManager.json" (nothing is drawn).
     void LoadEffectPools();
     // How many actors of the named effect pool are playing.

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GameplayFixture.h"
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
 #include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/EventListener.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
+#include "engine/world/components/MeshComponent.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/gameplay/CameraAssistComponent.h"
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
@@ -250,6 +256,117 @@ TEST_F(PlayerAnimatorFlags, RunStopJumpFallLandDamageAndDeathSetTheirFlagsInOrde
     for (const char* never : {"IsCharging", "IsCharge02", "IsGliding", "IsAttacking", "IsChargeWall"})
     {
         EXPECT_FALSE(Flag(never)) << never;
+    }
+}
+
+// The player's own animator, as the level spawner gives it (the sample model's skeleton, the sample
+// animator's layers, machines and clips): the latched flags fall again once their clip has played.
+class PlayerSampleAnimator : public PlayerState
+{
+protected:
+    void SetUp() override
+    {
+        PlayerState::SetUp();
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>(), true);
+        const std::string path = PathToUtf8(ResolveAssetPath("Meshes/SK_Player.fbx"));
+        std::shared_ptr<Mesh> mesh = Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(path);
+        ASSERT_NE(mesh, nullptr) << path;
+        player->EmplaceComponent<MeshComponent>(mesh);
+        animator = player->AddComponent<Kiv::AnimatorComponent>();
+        animator->LoadAnimatorByName("SK_Player");
+        ASSERT_TRUE(animator->IsLoaded());
+        ASSERT_NE(animator->GetLayer(0), nullptr);
+        Frames(5);
+    }
+
+    bool Flag(const char* name) const
+    {
+        const AnimatorValue* value = animator->GetParameters()->Find(name);
+        return value != nullptr && std::get<bool>(*value);
+    }
+
+    // Runs frames until the flag falls; the frames it stayed up. On the way: it stays up until the clip it
+    // waits for has been seen finished on the base layer (the state reads the animator as the last frame
+    // left it), has played whole by then, and falls within two frames of it.
+    int HeldUntilPlayed(const char* flag, const char* clip)
+    {
+        int finishedAt = 0;
+        float duration = 0.0f;
+        for (int frame = 1; frame <= 400; ++frame)
+        {
+            Frame();
+            if (!Flag(flag))
+            {
+                EXPECT_NE(finishedAt, 0) << flag << " fell before " << clip << " had played";
+                EXPECT_GE(static_cast<float>(frame) * FrameSeconds, duration - 2.0f * FrameSeconds) << flag;
+                return frame;
+            }
+            const AnimationPlayer* current = animator->GetCurrentAnimation(0);
+            if (finishedAt == 0 && current != nullptr && current->GetAnimation() != nullptr &&
+                current->GetAnimation()->Name == clip)
+            {
+                duration = current->GetAnimation()->Duration;
+                finishedAt = current->IsFinished() ? frame : 0;
+            }
+            if (finishedAt != 0 && frame - finishedAt > 2)
+            {
+                ADD_FAILURE() << flag << " still up " << frame - finishedAt << " frames after " << clip
+                              << " finished";
+                return -1;
+            }
+        }
+        ADD_FAILURE() << flag << " never fell (" << clip
+                      << (finishedAt != 0 ? " finished)" : " never finished)");
+        return -1;
+    }
+
+    Kiv::AnimatorComponent* animator = nullptr;
+};
+
+TEST_F(PlayerSampleAnimator, LatchedFlagsFallOnceTheirClipHasPlayed)
+{
+    struct Latch
+    {
+        const char* flag;
+        const char* clip;
+        std::function<void()> start;
+    };
+    const std::vector<Latch> latches = {
+        {"IsLanded", "Landing",
+         [this]
+         {
+             Press(SDL_SCANCODE_SPACE);
+             Frames(10);
+             Release(SDL_SCANCODE_SPACE);
+         }},
+        {"IsRunStop", "RunStop",
+         [this]
+         {
+             Press(SDL_SCANCODE_W);
+             Frames(40);
+             Release(SDL_SCANCODE_W);
+         }},
+        {"IsDamaged", "TakeDamage",
+         [this] {
+             state->TakeDamage({0.0f, 0.0f, 100.0f});
+         }},
+        {"IsChargeWall", "ChargeWall", [this] { state->SetStatus(PlayerStatus::Stunned, 1.0f); }},
+    };
+    for (const Latch& latch : latches)
+    {
+        SCOPED_TRACE(latch.flag);
+        latch.start();
+        int rise = 0;
+        while (!Flag(latch.flag) && rise < 200)
+        {
+            Frame();
+            ++rise;
+        }
+        ASSERT_TRUE(Flag(latch.flag));
+        EXPECT_GT(HeldUntilPlayed(latch.flag, latch.clip), 1);
+        // Back at rest before the next one.
+        Frames(90);
+        EXPECT_FALSE(Flag(latch.flag));
     }
 }
 }  // namespace

@@ -55,6 +55,61 @@ TEST(ContentCache, KeyedByTheBytesAndKeepingOnlyWhatWasMade)
     EXPECT_EQ(cache.Size(), 4u);
 }
 
+// A stream of distinct bytes (damaged or fuzzed containers) does not grow the table past its budget: what
+// is kept stays found, what comes after the budget is made every time and handed out all the same.
+TEST(ContentCache, KeepsValuesOnlyUpToItsBudget)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t budget;
+        std::size_t keySize;
+        std::size_t keys;
+    };
+    const Case cases[] = {
+        {"small budget", 1000, 100, 50},
+        // The budget the device and the reflection table run with, under 48 MB of distinct containers.
+        {"default budget", ContentCache<std::string>::DefaultBudget, 64u << 10, 768},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ContentCache<std::string> cache(c.budget);
+        int made = 0;
+        std::string key(c.keySize, 'k');
+        const auto valueOf = [](std::size_t i) { return "value " + std::to_string(i); };
+        for (std::size_t i = 0; i < c.keys; ++i)
+        {
+            std::memcpy(key.data(), &i, sizeof(i));
+            const auto value = cache.Get(key.data(), key.size(),
+                                         [&]() -> std::optional<std::string>
+                                         {
+                                             ++made;
+                                             return valueOf(i);
+                                         });
+            EXPECT_EQ(value, valueOf(i));
+            EXPECT_LE(cache.KeptBytes(), c.budget);
+        }
+        const std::size_t kept = c.budget / c.keySize;
+        EXPECT_EQ(cache.Size(), kept);
+        EXPECT_EQ(cache.KeptBytes(), kept * c.keySize);
+        // The first keys are still found; a key past the budget is made again.
+        made = 0;
+        for (const std::size_t i : {std::size_t{0}, kept - 1, kept, c.keys - 1})
+        {
+            std::memcpy(key.data(), &i, sizeof(i));
+            EXPECT_EQ(cache.Get(key.data(), key.size(),
+                                [&]() -> std::optional<std::string>
+                                {
+                                    ++made;
+                                    return valueOf(i);
+                                }),
+                      valueOf(i));
+        }
+        EXPECT_EQ(made, 2);
+    }
+}
+
 TEST(ContentCache, ThreadsSharingItAllSeeOneValuePerKey)
 {
     ContentCache<std::vector<int>> cache;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,6 +59,80 @@ TEST(InputScript, LinesThatAreNotAnEventAreRefusedWithTheirNumber)
             EXPECT_NE(std::string(error.what()).find(c.line), std::string::npos) << error.what();
         }
     }
+}
+
+// A zero byte in a line is refused, not cut off where SDL would stop reading a key's name; a refused line is
+// quoted by its first bytes only, with control bytes written out.
+TEST(InputScript, ZeroBytesAreRefusedAndARefusedLineIsQuotedByItsStart)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string quote;  // what the message holds
+    };
+    const std::string longLine = "3 key down " + std::string(1u << 20, 'x');
+    const std::vector<Case> cases = {
+        {"key name cut by a zero byte", "3 key down A\0garbage"s, "line 1: \"3 key down A\\x00garbage\""},
+        {"zero byte after a key name", "1 key up Escape\n3 key down A\0"s, "line 2: \"3 key down A\\x00\""},
+        {"zero byte ending a quit", "3 quit\0"s, "line 1: \"3 quit\\x00\""},
+        {"a megabyte of key name", longLine, "line 1: \"" + longLine.substr(0, 80) + "...\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        try
+        {
+            Kiv::InputScript::Parse(c.text);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const std::runtime_error& error)
+        {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.quote), std::string::npos) << message.substr(0, 200);
+            EXPECT_LT(message.size(), 200u);
+        }
+    }
+}
+
+// KIV_INPUT_SCRIPT naming a folder or nothing readable ends start-up like a bad line does; an empty file is
+// a script without events.
+TEST(InputScript, TheVariableMustNameAReadableFile)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kiv_input_script_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path empty = folder / "empty.txt";
+    std::ofstream(empty).close();
+    const std::filesystem::path script = folder / "script.txt";
+    std::ofstream(script) << "2 key down Escape\n";
+    struct Case
+    {
+        std::filesystem::path path;
+        bool read;
+        std::size_t events;
+    };
+    for (const Case& c : {Case{folder, false, 0}, Case{folder / "missing.txt", false, 0},
+                          Case{empty, true, 0}, Case{script, true, 1}})
+    {
+        SCOPED_TRACE(c.path.string());
+        ASSERT_EQ(::setenv(Kiv::InputScript::Variable, c.path.c_str(), 1), 0);
+        try
+        {
+            const auto parsed = Kiv::InputScript::FromEnvironment();
+            ASSERT_NE(parsed, nullptr);
+            EXPECT_TRUE(c.read);
+            EXPECT_EQ(parsed->GetEventCount(), c.events);
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_FALSE(c.read) << error.what();
+            EXPECT_NE(std::string(error.what()).find("input script cannot be read"), std::string::npos);
+        }
+    }
+    ::unsetenv(Kiv::InputScript::Variable);
+    std::filesystem::remove_all(folder);
 }
 
 // The engine reads its script before SDL starts, when SDL's keyboard map is still empty: each key still

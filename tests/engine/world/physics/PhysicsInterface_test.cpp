@@ -16,6 +16,7 @@
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsMaterial.h"
 #include "engine/world/physics/PhysicsScene.h"
+#include "engine/world/physics/PositionWelder.h"
 #include "engine/world/physics/RaycastQuery.h"
 #include "engine/world/physics/RigidActor.h"
 #include "engine/world/physics/TriangleMesh.h"
@@ -233,6 +234,49 @@ TEST_F(PhysicsScenes, CookingWeldsVerticesCloserThanOneCentimetre)
         nullptr);
 }
 
+// A position that is not a finite number makes neither a hull nor a triangle mesh, wherever it stands.
+TEST_F(PhysicsScenes, CookingRefusesPositionsThatAreNotFinite)
+{
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    const std::vector<std::uint32_t> square = {0, 1, 2, 2, 1, 3};
+    for (const float value : bad)
+    {
+        for (std::size_t vertex = 0; vertex < 4; ++vertex)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                SCOPED_TRACE(testing::Message() << value << " at vertex " << vertex << ", axis " << axis);
+                std::vector<Vec3> quad = {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {100, 0, 100}};
+                (axis == 0 ? quad[vertex].x : axis == 1 ? quad[vertex].y : quad[vertex].z) = value;
+                EXPECT_EQ(Physics().CookTriangleMesh(quad, square), nullptr);
+                std::vector<Vec3> cube = Cube(50.0f);
+                (axis == 0 ? cube[vertex].x : axis == 1 ? cube[vertex].y : cube[vertex].z) = value;
+                EXPECT_EQ(Physics().CookConvexMesh(cube), nullptr);
+            }
+        }
+    }
+}
+
+// Welding files positions by cells of the tolerance's size; coordinates far beyond the cells' range share the
+// outermost cell, where the distance alone decides.
+TEST_F(PhysicsScenes, WeldingFarCoordinatesDecidesByDistanceAlone)
+{
+    const float far = 3.0e38f;
+    const std::vector<Vec3> positions = {{far, 0, 0},     {far, 0, 0},        {-far, 0, 0}, {0, -far, far},
+                                         {0, -far, far},  {1.0e30f, 0, 0},    {0, 0, 0},    {0.5f, 0, 0},
+                                         {far, far, far}, {far, far, 1.0e38f}};
+    const Kiv::WeldedPositions welded = Kiv::WeldPositions(positions, 1.0f);
+    const std::vector<std::uint32_t> remap = {0, 0, 1, 2, 2, 3, 4, 4, 5, 6};
+    EXPECT_EQ(welded.remap, remap);
+    ASSERT_EQ(welded.positions.size(), 7u);
+    // A tolerance so small that ordinary coordinates already leave the range.
+    const Kiv::WeldedPositions fine = Kiv::WeldPositions(positions, 1.0e-15f);
+    EXPECT_EQ(fine.remap, (std::vector<std::uint32_t>{0, 0, 1, 2, 2, 3, 4, 5, 6, 7}));
+    // Cooking keeps far but finite positions.
+    const std::vector<Vec3> triangle = {{0, 0, 0}, {1.0e30f, 0, 0}, {0, 0, 1.0e30f}};
+    EXPECT_NE(Physics().CookTriangleMesh(triangle, std::vector<std::uint32_t>{0, 1, 2}), nullptr);
+}
+
 TEST_F(PhysicsScenes, GeometryCacheKeepsKindsApartAndClearingKeepsMeshesInUse)
 {
     auto* cache = Kiv::ServiceRegistry::Get<Kiv::GeometryLibrary>();
@@ -437,6 +481,50 @@ TEST_F(PhysicsTriggers, BodiesAndTriggersThatReportAndThoseThatDoNot)
     EXPECT_EQ(Events(zone)[3].kind, Received::Exit);
     Step(2);
     EXPECT_EQ(Events(zone).size(), 4u) << "nothing more while disabled";
+}
+
+// A trigger that asks for it also meets the triggers it overlaps (a collectible falling into a kill
+// volume); triggers that do not ask still never pair, and two that ask do not pair with each other.
+TEST_F(PhysicsTriggers, ATriggerThatReportsTriggersMeetsOnlyThoseThatDoNot)
+{
+    Actor* volume = MakeActor();
+    Actor* pickup = MakeActor();
+    Actor* otherPickup = MakeActor();
+    Actor* plain = MakeActor();
+    AddBox(PhysXActorType::Trigger, {0, 0, 0}, {200, 200, 200}, volume);
+    Kiv::RigidActor* sphere = AddSphere(PhysXActorType::Trigger, {0, 0, 0}, 30.0f, pickup);
+    Kiv::RigidActor* otherSphere = AddSphere(PhysXActorType::Trigger, {10, 0, 0}, 30.0f, otherPickup);
+    AddSphere(PhysXActorType::Trigger, {0, 10, 0}, 30.0f, plain);
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(otherSphere, nullptr);
+    sphere->SetReportsTriggers(true);
+    otherSphere->SetReportsTriggers(true);
+    Step();
+    // Each asking sphere meets the volume and the plain sphere, once, its own side first.
+    for (Actor* asking : {pickup, otherPickup})
+    {
+        ASSERT_EQ(Events(asking).size(), 2u);
+        for (const Received& event : Events(asking))
+        {
+            EXPECT_EQ(event.kind, Received::Enter);
+            EXPECT_TRUE(event.other == volume || event.other == plain);
+            EXPECT_TRUE(event.trigger);
+        }
+    }
+    ASSERT_EQ(Events(volume).size(), 2u) << "told of both asking spheres, and of nothing else";
+    EXPECT_EQ(Events(plain).size(), 2u);
+    ASSERT_EQ(Log().size(), 8u);
+    EXPECT_TRUE(Log()[0].first == pickup || Log()[0].first == otherPickup) << "the asking side first";
+
+    Step(3);
+    EXPECT_EQ(Log().size(), 8u) << "a pair that lasts is reported once";
+    sphere->SetGlobalPose({{}, {1000, 0, 0}});
+    Step();
+    ASSERT_EQ(Events(pickup).size(), 4u);
+    EXPECT_EQ(Events(pickup)[2].kind, Received::Exit);
+    EXPECT_EQ(Events(pickup)[3].kind, Received::Exit);
+    EXPECT_EQ(Events(volume).back().kind, Received::Exit);
+    EXPECT_EQ(Events(volume).back().other, pickup);
 }
 
 TEST_F(PhysicsTriggers, HandlerMayDestroyTheSceneDuringDispatch)
