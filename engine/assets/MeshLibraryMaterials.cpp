@@ -1,5 +1,10 @@
+#include <exception>
+#include <filesystem>
+#include <string>
+
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Material.h"
 
@@ -8,6 +13,21 @@ namespace Kiv
 namespace
 {
 constexpr const char* DefaultMaterialName = "M_Default";
+
+// Loads the material file; a file the JSON library refuses is named before its error goes on to the caller.
+bool LoadNamingRefusal(GraphicsEngine& graphics, const std::filesystem::path& file, Material& material,
+                       std::string* why)
+{
+    try
+    {
+        return graphics.LoadMaterial(file.string(), material, why);
+    }
+    catch (const std::exception& error)
+    {
+        RefusedFiles::Report("Material", file, error.what());
+        throw;
+    }
+}
 }  // namespace
 
 void MeshLibrary::LoadDefaultMaterial()
@@ -15,7 +35,12 @@ void MeshLibrary::LoadDefaultMaterial()
     // A missing file still leaves a material in place: a freshly made one.
     auto material = std::make_shared<Material>();
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
-    graphics.LoadMaterial(ResolveAssetPath("Materials/M_Default.json").string(), *material);
+    const std::filesystem::path file = ResolveAssetPath("Materials/M_Default.json");
+    std::string why;
+    if (!LoadNamingRefusal(graphics, file, *material, &why) && FileExists(file))
+    {
+        RefusedFiles::Report("Material", file, why, "the default material stays blank");
+    }
     myMaterials.insert_or_assign(DefaultMaterialName, material);
     graphics.RegisterMaterial(material);
     myDefaultMaterialLoaded = true;
@@ -35,12 +60,20 @@ std::shared_ptr<Material> MeshLibrary::GetMaterial(const std::string& name)
 
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     auto material = std::make_shared<Material>();
-    if (!graphics.LoadMaterial(ResolveAssetPath(name + ".json").string(), *material))
+    const std::filesystem::path file = ResolveAssetPath(name + ".json");
+    std::string why;
+    if (!LoadNamingRefusal(graphics, file, *material, &why))
     {
         // The name itself as a path, unresolved: relative names open against the working directory.
         material = std::make_shared<Material>();
-        if (!graphics.LoadMaterial(name, *material))
+        if (!LoadNamingRefusal(graphics, name, *material, nullptr))
         {
+            // A file that is there but was refused is named; a name without a file is not content that
+            // can be mended, and stays quiet.
+            if (FileExists(file))
+            {
+                RefusedFiles::Report("Material", file, why, "the default material stands in");
+            }
             // Remembered as failed, so its files are not read again.
             myMaterials.insert_or_assign(name, nullptr);
             if (!myDefaultMaterialLoaded)

@@ -21,12 +21,12 @@ ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationIm
     ModelImporterSession session;
     if (!session.Open(path, status))
     {
-        return status;
+        return session.Named(path, status);
     }
     if (!session.Imported())
     {
         session.Close(status);
-        return status;
+        return session.Named(path, status);
     }
     Kiv::Fbx::Scene& scene = session.Scene();
     result.sourceUpAxis = session.SourceUpAxis();
@@ -41,7 +41,7 @@ ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationIm
     {
         session.Close(status);
         status.status = ModelImportStatus::NoJoints;
-        return status;
+        return session.Named(path, status);
     }
     for (const ImportedEvent& event : events)
     {
@@ -51,7 +51,7 @@ ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationIm
     {
         session.Close(status);
         status.status = ModelImportStatus::NoAnimationStack;
-        return status;
+        return session.Named(path, status);
     }
 
     const Kiv::Fbx::Take& take = scene.takes.front();
@@ -131,7 +131,7 @@ ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationIm
     }
 
     session.Close(status);
-    return status;
+    return session.Named(path, status);
 }
 
 ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsImportResult& result,
@@ -141,7 +141,7 @@ ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsIm
     ModelImporterSession session;
     if (!session.Open(path, status))
     {
-        return status;
+        return session.Named(path, status);
     }
     Kiv::Fbx::Scene& scene = session.Scene();
     if (session.Imported() && triangulate && !scene.Triangulate())
@@ -189,6 +189,6 @@ ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsIm
     }
 
     session.Close(status);
-    return status;
+    return session.Named(path, status);
 }
 }  // namespace ModelImporter

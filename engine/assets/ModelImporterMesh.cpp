@@ -404,13 +404,13 @@ ModelImportStatus ImportMesh(const std::filesystem::path& path, ModelImportResul
     ModelImporterSession session;
     if (!session.Open(path, status))
     {
-        return status;
+        return session.Named(path, status);
     }
     if (!session.Imported())
     {
         session.Close(status);
         status.status = ModelImportStatus::NothingImported;
-        return status;
+        return session.Named(path, status);
     }
     Kiv::Fbx::Scene& scene = session.Scene();
     result.sourceUpAxis = session.SourceUpAxis();
@@ -559,6 +559,6 @@ ModelImportStatus ImportMesh(const std::filesystem::path& path, ModelImportResul
     {
         status.status = ModelImportStatus::NothingImported;
     }
-    return status;
+    return session.Named(path, status);
 }
 }  // namespace ModelImporter

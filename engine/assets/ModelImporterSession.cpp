@@ -1,9 +1,12 @@
 #include "engine/assets/ModelImporterSession.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterContext.h"
+#include "engine/assets/RefusedFiles.h"
 
 namespace ModelImporter
 {
@@ -47,6 +50,41 @@ void ModelImporterSession::Close(ModelImportStatus& status)
         status.status = ModelImportStatus::SdkError;
     }
     scene_.Clear();
+}
+
+const ModelImportStatus& ModelImporterSession::Named(const std::filesystem::path& path,
+                                                     const ModelImportStatus& status) const
+{
+    if (status.Succeeded() || status.status == ModelImportStatus::FileNotFound ||
+        status.status == ModelImportStatus::NotInitialized)
+    {
+        return status;
+    }
+    std::string why;
+    if (status.status == ModelImportStatus::SdkError || readError_)
+    {
+        // The reader's words name the file by its full path; the line names it once, under the root.
+        why = "the FBX reader refused it: " + LastError();
+        const std::string full = PathToUtf8(path);
+        if (const std::size_t at = why.find(full); !full.empty() && at != std::string::npos)
+        {
+            why.replace(at, full.size(), Kiv::RefusedFiles::AssetName(path));
+        }
+    }
+    else if (status.status == ModelImportStatus::NoJoints)
+    {
+        why = "it has no joints to animate";
+    }
+    else if (status.status == ModelImportStatus::NoAnimationStack)
+    {
+        why = "it holds no animation";
+    }
+    else
+    {
+        why = "it holds no mesh";
+    }
+    Kiv::RefusedFiles::Report("Model", path, why);
+    return status;
 }
 
 std::uint8_t ModelImporterSession::SourceUpAxis() const

@@ -20,6 +20,11 @@ public:
     // Status 1 when any warning was raised, else 0; SdkError when the file could not be read.
     void Close(ModelImportStatus& status);
 
+    // The import's status, after a file that is there but gives nothing usable (refused by the reader, or
+    // without what the import reads from it) was named in the log. A missing file or importer is not the
+    // file's fault and is not named.
+    const ModelImportStatus& Named(const std::filesystem::path& path, const ModelImportStatus& status) const;
+
     // Source up axis and unit codes of the file.
     std::uint8_t SourceUpAxis() const;
     std::uint8_t SourceUnit() const;

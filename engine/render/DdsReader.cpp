@@ -1,6 +1,7 @@
 #include "engine/render/DdsReader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gpu/Device.h"
@@ -197,6 +198,43 @@ HRESULT FillInitData(std::uint32_t width, std::uint32_t height, std::uint32_t de
 }
 
 }  // namespace
+
+std::string DdsReader::Describe(HRESULT result)
+{
+    const char* words = "refused";
+    switch (result)
+    {
+        case HResult::Ok:
+            words = "read";
+            break;
+        case HResult::Fail:
+            words = "not a DDS file, or shorter than its header";
+            break;
+        case HResult::HandleEof:
+            words = "its texels end before the sizes in its header say";
+            break;
+        case HResult::InvalidData:
+            words = "its header holds sizes no texture can have";
+            break;
+        case HResult::InvalidArg:
+            words = "its format does not fit its sizes";
+            break;
+        case HResult::NotSupported:
+            words = "a format or layout this reader does not read";
+            break;
+        case HResult::ArithmeticOverflow:
+            words = "its sizes overflow";
+            break;
+        case HResult::OutOfMemory:
+            words = "too large for memory";
+            break;
+        default:
+            break;
+    }
+    char number[16];
+    std::snprintf(number, sizeof(number), "0x%08X", static_cast<std::uint32_t>(result));
+    return std::string(words) + " (" + number + ")";
+}
 
 std::uint32_t DdsReader::FormatBits(std::uint32_t f)
 {

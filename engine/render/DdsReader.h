@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/render/HResult.h"
@@ -34,6 +35,9 @@ public:
                                   std::shared_ptr<Kiv::Gpu::Texture>* texture,
                                   std::shared_ptr<Kiv::Gpu::ShaderResourceView>* view,
                                   std::size_t maxSize = 0, AlphaMode* alphaMode = nullptr);
+
+    // The reader's words for a result of LoadFromMemory, with its number.
+    static std::string Describe(HRESULT result);
 
     // Bits per pixel of a DXGI format (average bits for block-compressed and planar formats); 0 for
     // format 0 and every format above 115.

@@ -234,7 +234,8 @@ public:
 
     // Reads the font file (at most FontFileLimits::MaxFileBytes) into the font and loads its atlas texture;
     // true when the atlas loaded. A font file that cannot be opened or read leaves the font unchanged and
-    // gives false; the JSON library's parse and type errors pass to the caller.
+    // gives false; the JSON library's parse and type errors pass to the caller. A font file that is there
+    // but refused is named in the log.
     bool LoadFont(const std::filesystem::path& fontFile, const std::filesystem::path& atlasFile, Font& font);
     const std::shared_ptr<Font>& GetEngineFont() const { return engineFont; }
     const std::shared_ptr<TextWidget>& GetDebugTextWidget() const { return debugTextWidget; }
@@ -304,9 +305,10 @@ public:
     // Materials. LoadMaterial reads a material file (ReadMaterial its text): "Name", "ParticleSystem", the
     // pipeline "PSO", "Texture", "Settings" and "RenderFlags". A file without "PSO" succeeds and leaves the
     // material as it was. False when the file cannot be opened, is nested too deeply or its pipeline cannot
-    // be set up; the JSON library's parse and type errors pass to the caller as its exceptions.
-    bool LoadMaterial(std::string_view path, Material& material);
-    bool ReadMaterial(std::string_view text, Material& material);
+    // be set up; the JSON library's parse and type errors pass to the caller as its exceptions. `why`, when
+    // given, receives the reason of a false result.
+    bool LoadMaterial(std::string_view path, Material& material, std::string* why = nullptr);
+    bool ReadMaterial(std::string_view text, Material& material, std::string* why = nullptr);
     // Sets the material up from the description: its shaders (loaded when missing), the pipeline state
     // with the layout its domain picks, its texture slots and the parameters of the shaders'
     // "MaterialBuffer" with their default values. False for an empty name, a shader that cannot be
@@ -325,6 +327,10 @@ public:
     // holds an emitter afterwards; a file that is not valid leaves the component untouched. The reader's
     // exceptions pass to the caller.
     bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent& component);
+    // Why a particle-system file that was read gave no emitter, as the log names it.
+    static constexpr const char* NoEmitterReason =
+        "it builds no emitter (no \"Emitters\" list, an emitter's material that cannot be loaded, or no "
+        "emitter of type 1 or 2)";
     // Reads the file (at most ParticleSystemFileLimits::MaxFileBytes) into a record, loading each emitter's
     // material through the callback (when set): a material that fails ends the reading with the record
     // not valid. A file that cannot be opened (or is too large) throws std::runtime_error "Could not open

@@ -8,8 +8,10 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/render/Emitter.h"
 #include "engine/render/FrameConstants.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -207,8 +209,29 @@ ParticleSystemRecord GraphicsEngine::ReadParticleSystemText(std::string_view tex
 bool GraphicsEngine::LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent& component)
 {
     const std::filesystem::path file = path.is_absolute() ? ResolveAssetPath(path.string()) : path;
+    // An emitter's material that is there but refused is named here; the reader then gives up on the file.
     const MaterialLoadCallback loadMaterial = [this](const std::string& name, Material& material)
-    { return LoadMaterial(ResolveAssetPath(name).string(), material); };
+    {
+        const std::filesystem::path materialFile = ResolveAssetPath(name);
+        std::string why;
+        try
+        {
+            if (LoadMaterial(materialFile.string(), material, &why))
+            {
+                return true;
+            }
+        }
+        catch (const std::exception& error)
+        {
+            Kiv::RefusedFiles::Report("Material", materialFile, error.what());
+            throw;
+        }
+        if (FileExists(materialFile))
+        {
+            Kiv::RefusedFiles::Report("Material", materialFile, why);
+        }
+        return false;
+    };
     const ParticleSystemRecord record = ReadParticleSystemFile(file.string(), loadMaterial);
     if (!record.valid)
     {

@@ -365,7 +365,8 @@ bool GraphicsEngine::StartRenderer()
     }
     catch (const std::exception&)
     {
-        // A damaged font file leaves the engine without glyphs: the debug caption draws nothing.
+        // A damaged font file (named in the log) leaves the engine without glyphs: the debug caption draws
+        // nothing.
     }
     PipelineStateDesc fontDesc;
     fontDesc.name = "FontMaterial";

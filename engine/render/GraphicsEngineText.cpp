@@ -1,8 +1,12 @@
 // The engine font, the debug caption's widget and the screen-space text pass.
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/render/Font.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
@@ -38,10 +42,35 @@ bool ReadFontBytes(const std::filesystem::path& path, std::string& out)
 bool GraphicsEngine::LoadFont(const std::filesystem::path& fontFile, const std::filesystem::path& atlasFile,
                               Font& font)
 {
+    // Without a font the engine draws no glyphs: the debug caption stays empty.
+    constexpr const char* Consequence = "the debug caption draws nothing";
     std::string text;
-    if (!ReadFontBytes(fontFile, text) || !ReadFontFile(text, font))
+    if (!ReadFontBytes(fontFile, text))
     {
+        if (std::error_code error; std::filesystem::exists(fontFile, error))
+        {
+            Kiv::RefusedFiles::Report("Font", fontFile,
+                                      "it cannot be read, or it is larger than " +
+                                          std::to_string(FontFileLimits::MaxFileBytes) + " bytes",
+                                      Consequence);
+        }
         return false;
+    }
+    try
+    {
+        if (!ReadFontFile(text, font))
+        {
+            Kiv::RefusedFiles::Report(
+                "Font", fontFile,
+                "it is nested deeper than " + std::to_string(FontFileLimits::MaxNestingDepth) + " levels",
+                Consequence);
+            return false;
+        }
+    }
+    catch (const std::exception& error)
+    {
+        Kiv::RefusedFiles::Report("Font", fontFile, error.what(), Consequence);
+        throw;
     }
     font.atlas = LoadTexture(atlasFile.string());
     return font.atlas != nullptr;

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderFlag.h"
@@ -18,6 +21,25 @@ namespace
 
 // Material files are a few levels deep; anything deeper is not a material file.
 constexpr int MaxNestingDepth = 32;
+
+std::string PipelineRefusal(const PipelineStateDesc& desc)
+{
+    if (desc.name.empty())
+    {
+        return "its \"Name\" is empty";
+    }
+    if (desc.domain > 2)
+    {
+        return "its \"Domain\" " + std::to_string(desc.domain) + " is not 0, 1 or 2";
+    }
+    std::string shaders = "\"" + desc.vertexShader + "\" and \"" + desc.pixelShader + "\"";
+    if ((desc.flags & PipelineStateDesc::GeometryShaderFlag) != 0)
+    {
+        shaders += " with \"" + desc.geometryShader + "\"";
+    }
+    return "its pipeline of the shaders " + shaders +
+           " cannot be built (a shader missing or refused, or parameters beyond the 128-byte block)";
+}
 
 // The low 32 bits of a number of any JSON kind, a float truncated toward zero first. A value that is not
 // a number raises the JSON library's type error ("type must be number, but is ...").
@@ -155,24 +177,24 @@ void ReadTextures(GraphicsEngine& graphics, const Json& textures, Material& mate
 
 }  // namespace
 
-bool GraphicsEngine::LoadMaterial(std::string_view path, Material& material)
+bool GraphicsEngine::LoadMaterial(std::string_view path, Material& material, std::string* why)
 {
     const std::filesystem::path file(path);
     std::error_code error;
     if (std::filesystem::is_directory(file, error))
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, "it is a folder");
     }
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, "it cannot be opened");
     }
     const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    return ReadMaterial(text, material);
+    return ReadMaterial(text, material, why);
 }
 
-bool GraphicsEngine::ReadMaterial(std::string_view text, Material& material)
+bool GraphicsEngine::ReadMaterial(std::string_view text, Material& material, std::string* why)
 {
     bool tooDeep = false;
     const Json root = Json::parse(text.begin(), text.end(),
@@ -183,7 +205,8 @@ bool GraphicsEngine::ReadMaterial(std::string_view text, Material& material)
                                   });
     if (tooDeep)
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(
+            why, "it is nested deeper than " + std::to_string(MaxNestingDepth) + " levels");
     }
     static const Json Null;
     const auto name = root.is_object() ? root.find("Name") : root.end();
@@ -219,7 +242,7 @@ bool GraphicsEngine::ReadMaterial(std::string_view text, Material& material)
     }
     if (!CreateMaterialPipeline(desc, material))
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, PipelineRefusal(desc));
     }
     if (root.contains("Texture"))
     {

@@ -8,6 +8,7 @@
 
 #include "engine/render/CompiledPipelineDesc.h"
 #include "engine/render/GpuBuffer.h"
+#include "engine/render/HResult.h"
 #include "engine/render/MeshVertex.h"
 #include "engine/render/Sampler.h"
 #include "engine/render/Shader.h"
@@ -103,9 +104,9 @@ public:
                              std::uint32_t bindFlags, Texture* texture, std::uint32_t cpuAccessFlags = 0,
                              std::uint32_t usage = 0);
     // A DDS file's texture with all its mips; only the shader-resource view is kept (the viewport and the
-    // resource field are not changed).
+    // resource field are not changed). `readerResult`, when given, receives the DDS reader's result.
     bool CreateTextureFromDDS(std::string_view name, const std::uint8_t* bytes, std::size_t byteCount,
-                              Texture& texture);
+                              Texture& texture, HRESULT* readerResult = nullptr);
     // A square depth map (a cube of six faces when asked) with a depth view over all of it and a
     // shader-resource view of its depth.
     bool CreateShadowMapTexture(std::string_view name, float size, Texture& texture, bool cube);

@@ -164,7 +164,7 @@ bool RHIDevice::CreateScreenTexture(std::string_view name, float widthScale, flo
 }
 
 bool RHIDevice::CreateTextureFromDDS(std::string_view name, const std::uint8_t* bytes, std::size_t byteCount,
-                                     Texture& texture)
+                                     Texture& texture, HRESULT* readerResult)
 {
     if (!RenderPrecondition(!name.empty(), "RHIDevice::CreateTextureFromDDS without a name") ||
         device == nullptr)
@@ -173,7 +173,12 @@ bool RHIDevice::CreateTextureFromDDS(std::string_view name, const std::uint8_t* 
     }
     std::shared_ptr<Kiv::Gpu::Texture> resource;
     std::shared_ptr<ShaderResourceView> view;
-    if (Failed(DdsReader::LoadFromMemory(device.get(), bytes, byteCount, &resource, &view)))
+    const HRESULT read = DdsReader::LoadFromMemory(device.get(), bytes, byteCount, &resource, &view);
+    if (readerResult != nullptr)
+    {
+        *readerResult = read;
+    }
+    if (Failed(read))
     {
         return false;
     }

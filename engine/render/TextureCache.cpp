@@ -1,8 +1,11 @@
 #include "engine/render/TextureCache.h"
 
 #include <fstream>
+#include <string>
 #include <vector>
 
+#include "engine/assets/RefusedFiles.h"
+#include "engine/render/DdsReader.h"
 #include "engine/render/RHIDevice.h"
 
 std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesystem::path& resolvedPath)
@@ -23,28 +26,39 @@ std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesy
     {
         return nullptr;
     }
+    // A file that is there but cannot be used is named; what callers do without the texture is theirs.
+    const auto refuse = [&resolvedPath](const std::string& why)
+    {
+        Kiv::RefusedFiles::Report("Texture", resolvedPath, why);
+        return nullptr;
+    };
     std::ifstream file(resolvedPath, std::ios::binary | std::ios::ate);
     if (!file)
     {
-        return nullptr;
+        return refuse("it cannot be opened");
     }
     const std::streamoff end = file.tellg();
     if (end < 0)
     {
-        return nullptr;
+        return refuse("its size cannot be read");
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
     file.seekg(0);
     if (!bytes.empty() &&
         !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     {
-        return nullptr;
+        return refuse("it cannot be read");
+    }
+    if (bytes.empty())
+    {
+        return refuse("it is empty");
     }
     auto texture = std::make_shared<Texture>();
-    if (bytes.empty() ||
-        !device.CreateTextureFromDDS(resolvedPath.stem().string(), bytes.data(), bytes.size(), *texture))
+    HRESULT read = HResult::Ok;
+    if (!device.CreateTextureFromDDS(resolvedPath.stem().string(), bytes.data(), bytes.size(), *texture,
+                                     &read))
     {
-        return nullptr;
+        return Failed(read) ? refuse(DdsReader::Describe(read)) : nullptr;
     }
     const std::lock_guard lock(mutex);
     return textures.emplace(key, texture).first->second;

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/script/ScriptGraph.h"
@@ -54,9 +56,10 @@ void NodeScriptComponent::Init(const ComponentRecord& record)
     {
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                               std::istreambuf_iterator<char>());
-        if (!bytes.empty())
+        std::string why = "it is empty";
+        if (bytes.empty() || !editor->LoadGraph(bytes, &why))
         {
-            editor->LoadGraph(bytes);
+            Kiv::RefusedFiles::Report("Script graph", path, why);
         }
     }
     if (auto* manager = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>())

@@ -5,8 +5,10 @@
 #include <exception>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/BsonNesting.h"
 #include "engine/core/Logging.h"
 #include "engine/script/PureNodeChains.h"
@@ -132,7 +134,7 @@ const ScriptTypeInfo* FindDataType(const Json& pin)
 }
 }  // namespace
 
-bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
+bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes, std::string* why)
 {
     ClearGraph();
     try
@@ -159,8 +161,9 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
                 const ScriptTypeInfo* type = registry.FindValueTypeByName(typeName);
                 if (type == nullptr)
                 {
-                    KIV_LOG_WARN("Script variable {} has the unknown type {}", name, typeName);
-                    return false;
+                    return Kiv::RefusedFiles::Refuse(
+                        why, fmt::format("the variable {} has the unknown type {}; reading stopped there",
+                                         name, typeName));
                 }
                 AddVariable(name, type->type);
                 ScriptGraphVariable* added = graph.FindVariable(name);
@@ -183,14 +186,16 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
                 const ScriptTypeInfo* type = registry.FindTypeByName(typeName);
                 if (type == nullptr)
                 {
-                    KIV_LOG_WARN("Script node type {} is not registered", typeName);
-                    return false;
+                    return Kiv::RefusedFiles::Refuse(
+                        why,
+                        fmt::format("the node type {} is not registered; reading stopped there", typeName));
                 }
                 ScriptGraphNode* node = CreateNode(type->type);
                 if (node == nullptr)
                 {
-                    KIV_LOG_WARN("The graph refused a node of type {}", typeName);
-                    return false;
+                    return Kiv::RefusedFiles::Refuse(
+                        why,
+                        fmt::format("the graph refused a node of type {}; reading stopped there", typeName));
                 }
                 if (node->GetNodeKind() == 2)
                 {
@@ -206,8 +211,9 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
                         eventName == nullptr ? std::string() : ReadString(*eventName, "evt");
                     if (!RegisterEntryPoint(*node, name))
                     {
-                        KIV_LOG_WARN("The entry point {} is already taken", name);
-                        return false;
+                        return Kiv::RefusedFiles::Refuse(
+                            why,
+                            fmt::format("the entry point {} is already taken; reading stopped there", name));
                     }
                 }
                 node->RemoveAllDynamicPins();
@@ -298,17 +304,15 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes)
     catch (const std::exception& e)
     {
         // Covers malformed and truncated BSON as well: the file is refused as a whole.
-        KIV_LOG_ERROR("The script graph file is not valid and was not loaded: {}", e.what());
         ClearGraph();
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, e.what());
     }
 
     std::string problem;
     if (!Kiv::Script::CheckPureNodeChains(graph, problem))
     {
-        KIV_LOG_ERROR("The script graph file is not valid and was not loaded: {}", problem);
         ClearGraph();
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, problem);
     }
 
     for (const auto& [id, node] : graph.GetNodes())

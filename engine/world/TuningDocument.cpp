@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 
 namespace Kiv
@@ -25,8 +26,15 @@ bool ReadTuningDocument(const std::filesystem::path& path, rapidjson::Document& 
     }
     char buffer[256];
     rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
-    parsed = !ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream).IsError();
+    const rapidjson::ParseResult result = ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream);
+    parsed = !result.IsError();
     std::fclose(file);
+    if (!parsed || !document.IsObject())
+    {
+        RefusedFiles::Report("Tuning file", path,
+                             parsed ? "its top level is not an object" : RefusedFiles::JsonParseError(result),
+                             "its values keep their defaults");
+    }
     return true;
 }
 

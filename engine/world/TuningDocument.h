@@ -9,7 +9,8 @@ namespace Kiv
 
 // Opens and parses the file under the nesting limit. False, with "Error opening file for reading" and the
 // system's reason on standard error, when the file cannot be opened; otherwise `parsed` tells whether the
-// text was JSON nested no deeper than the limit.
+// text was JSON nested no deeper than the limit. A file that is not such JSON, or whose top level is not an
+// object, is named in the log.
 bool ReadTuningDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed);
 
 // Writes the document over the file, pretty-printed with four spaces. The text is made in memory and written

@@ -3,8 +3,12 @@
 #include <fmt/ranges.h>
 
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
@@ -55,15 +59,22 @@ void AIBehaviourCore::LoadBehaviourTree(std::int32_t kind)
     }
     // Trees are loaded on the level-loading thread: an error escaping here would end the program, so a bad
     // file leaves this enemy without behaviour instead.
+    const std::filesystem::path path = ResolveAssetPath(file);
+    std::vector<std::string> skipped;
     try
     {
-        tree->Load(ResolveAssetPath(file).string());
+        tree->Load(path.string(), &skipped);
     }
     catch (const std::exception& error)
     {
         tree->root.reset();
-        KIV_LOG_ERROR("The behaviour tree \"{}\" could not be read ({}); the enemy stays inert", file,
-                      error.what());
+        Kiv::RefusedFiles::Report("Behaviour tree", path, error.what(), "the enemy stays inert");
+        return;
+    }
+    if (!skipped.empty())
+    {
+        Kiv::RefusedFiles::ReportPartial("Behaviour tree", path, fmt::format("{}", fmt::join(skipped, ", ")),
+                                         "those nodes are left out");
     }
 }
 

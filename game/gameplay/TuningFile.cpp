@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/world/TuningDocument.h"
 
 namespace TuningFile
@@ -21,11 +23,19 @@ bool Load(const std::filesystem::path& path, std::span<Value> values)
     {
         return true;
     }
+    std::string skipped;
+    const auto skip = [&skipped](const char* key, const char* why)
+    { skipped += (skipped.empty() ? "\"" : ", \"") + std::string(key) + "\" " + why; };
     for (Value& value : values)
     {
         const auto it = document.FindMember(value.key);
-        if (it == document.MemberEnd() || !it->value.IsNumber())
+        if (it == document.MemberEnd())
         {
+            continue;
+        }
+        if (!it->value.IsNumber())
+        {
+            skip(value.key, "is not a number");
             continue;
         }
         // A number beyond the float range keeps the field (it has no float to become).
@@ -35,6 +45,14 @@ bool Load(const std::filesystem::path& path, std::span<Value> values)
             *value.field = static_cast<float>(number);
             value.read = true;
         }
+        else
+        {
+            skip(value.key, "is beyond the float range");
+        }
+    }
+    if (!skipped.empty())
+    {
+        Kiv::RefusedFiles::ReportPartial("Tuning file", path, skipped, "those values keep their defaults");
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/assets/SkeletonWalk.h"
 #include "engine/assets/animation/TransformBlend.h"
 #include "engine/core/Logging.h"
@@ -88,15 +89,17 @@ void AnimationLayer::LoadAnimations(std::shared_ptr<Kiv::StateMachine> stateMach
 {
     rapidjson::Document document;
     std::vector<ClipSetEntry> entries;
-    if (!LoadJsonDocument(clipSetPath, document) || !ReadClipSet(document, entries))
+    const bool parsed = LoadJsonDocument(clipSetPath, document);
+    if (!parsed || !ReadClipSet(document, entries))
     {
         name = layerName;
         jointIndex = joint;
         machine = std::move(stateMachine);
-        KIV_LOG_WARN(
-            "Animation layer \"{}\": the clip set \"{}\" is missing, malformed or lists no clip; the "
-            "layer stays still",
-            layerName, clipSetPath);
+        const std::string why = parsed ? "it has no \"Animations\" list with a usable clip"
+                                : document.HasParseError() ? Kiv::RefusedFiles::JsonParseError(document)
+                                                           : "it cannot be opened";
+        Kiv::RefusedFiles::Report("Clip set", ResolveAssetPath(clipSetPath), why,
+                                  fmt::format("the layer \"{}\" stays still", layerName));
         return;
     }
     LoadAnimations(std::move(stateMachine), entries, clipSetPath, layerName, joint, lookup);
@@ -139,8 +142,9 @@ void AnimationLayer::AddClip(const ClipSetEntry& entry, std::string_view source,
     std::shared_ptr<Mesh::Animation> clip = lookup(entry, path);
     if (!clip)
     {
-        KIV_LOG_WARN("Animation layer \"{}\": clip \"{}\" of \"{}\" could not be imported from \"{}\"", name,
-                     entry.Name, source, entry.Path);
+        // A file the importer refused was named by it already: this names a clip file that is not there.
+        Kiv::RefusedFiles::Report("Clip", path, "it cannot be imported",
+                                  fmt::format("the clip \"{}\" of \"{}\" is left out", entry.Name, source));
         return;
     }
     std::string missing;

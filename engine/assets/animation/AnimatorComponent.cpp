@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/assets/animation/TransformBlend.h"
 #include "engine/core/Logging.h"
@@ -97,7 +98,10 @@ void AnimatorComponent::LoadAnimator(std::string_view path, bool statesOnly)
     rapidjson::Document document;
     if (!LoadJsonDocument(path, document))
     {
-        KIV_LOG_WARN("Animator \"{}\" is missing or malformed; the actor is not animated", path);
+        RefusedFiles::Report(
+            "Animator", ResolveAssetPath(path),
+            document.HasParseError() ? RefusedFiles::JsonParseError(document) : "it cannot be opened",
+            "the actor is not animated");
         return;
     }
     LoadAnimator(ReadAnimatorFile(document), path, statesOnly);
@@ -141,7 +145,8 @@ void AnimatorComponent::LoadAnimator(const AnimatorFile& file, std::string_view 
 {
     if (!file.Layers)
     {
-        KIV_LOG_WARN("Animator \"{}\" has no \"Layers\" list; the actor is not animated", source);
+        RefusedFiles::Report("Animator", ResolveAssetPath(source), "it has no \"Layers\" list",
+                             "the actor is not animated");
         return;
     }
     if (file.Skipped > 0)
@@ -162,16 +167,16 @@ void AnimatorComponent::LoadAnimator(const AnimatorFile& file, std::string_view 
             continue;
         }
         auto machine = std::make_shared<StateMachine>();
+        std::string why = "there is no state-machine library";
         const bool machineLoaded =
-            library != nullptr && (statesOnly ? library->LoadStatesOnly(record.StateMachinePath, machine)
-                                              : library->Load(record.StateMachinePath, machine));
+            library != nullptr &&
+            (statesOnly ? library->LoadStatesOnly(record.StateMachinePath, machine, &why)
+                        : library->Load(record.StateMachinePath, machine, &why));
         if (!machineLoaded)
         {
             // A half-read machine must not reach a layer: an empty one leaves the layer still.
-            KIV_LOG_WARN(
-                "Animator \"{}\": the state machine \"{}\" of layer \"{}\" could not be loaded; the "
-                "layer stays still",
-                source, record.StateMachinePath, record.Name);
+            RefusedFiles::Report("State machine", ResolveAssetPath(record.StateMachinePath), why,
+                                 fmt::format("the layer \"{}\" of \"{}\" stays still", record.Name, source));
             machine = std::make_shared<StateMachine>();
         }
         const bool jointTaken = std::any_of(machines.begin(), machines.end(),

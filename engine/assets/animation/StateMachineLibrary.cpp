@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/assets/animation/AnimationJson.h"
 
 namespace Kiv
@@ -148,8 +149,8 @@ void ReadParameters(const Value& root, StateMachine& machine)
     }
 }
 
-// False when the load fails.
-bool ReadFull(const Value& root, StateMachine& machine)
+// Empty when the load succeeds, else why it fails.
+std::string ReadFull(const Value& root, StateMachine& machine)
 {
     ReadParameters(root, machine);
     if (const Value* anyState = Json::FindArray(root, "AnyStateTransitions"))
@@ -159,7 +160,7 @@ bool ReadFull(const Value& root, StateMachine& machine)
             TransitionRead read = ReadTransition(element, machine.TypeID);
             if (read.fails)
             {
-                return false;
+                return "an \"AnyStateTransitions\" entry has an empty \"Conditions\" list";
             }
             if (read.transition)
             {
@@ -170,7 +171,7 @@ bool ReadFull(const Value& root, StateMachine& machine)
     const Value* states = Json::FindArray(root, "States");
     if (states == nullptr || states->Empty())
     {
-        return false;
+        return "it has no \"States\" list, or an empty one";
     }
     for (const Value& element : states->GetArray())
     {
@@ -188,14 +189,14 @@ bool ReadFull(const Value& root, StateMachine& machine)
         }
         if (transitions->Empty())
         {
-            return false;
+            return "the state \"" + *name + "\" has an empty \"Transitions\" list";
         }
         for (const Value& item : transitions->GetArray())
         {
             TransitionRead read = ReadTransition(item, machine.TypeID);
             if (read.fails)
             {
-                return false;
+                return "a transition of the state \"" + *name + "\" has an empty \"Conditions\" list";
             }
             if (read.transition)
             {
@@ -208,7 +209,18 @@ bool ReadFull(const Value& root, StateMachine& machine)
             machine.States.push_back(std::move(state));
         }
     }
-    return !machine.States.empty();
+    return machine.States.empty() ? "no state has a usable transition" : "";
+}
+
+// Reads the file, or says why it cannot be read.
+bool ReadDocument(std::string_view path, rapidjson::Document& document, std::string* why)
+{
+    if (LoadJsonDocument(path, document))
+    {
+        return true;
+    }
+    return Kiv::RefusedFiles::Refuse(
+        why, document.HasParseError() ? RefusedFiles::JsonParseError(document) : "it cannot be opened");
 }
 
 // "States" that is missing or not an array gives a machine without states.
@@ -231,23 +243,25 @@ void ReadStatesOnly(const Value& root, StateMachine& machine)
 }
 }  // namespace
 
-bool StateMachineLibrary::Load(std::string_view path, std::shared_ptr<StateMachine>& machine)
+bool StateMachineLibrary::Load(std::string_view path, std::shared_ptr<StateMachine>& machine,
+                               std::string* why)
 {
     rapidjson::Document document;
-    return LoadJsonDocument(path, document) && LoadDocument(document, machine, false);
+    return ReadDocument(path, document, why) && LoadDocument(document, machine, false, why);
 }
 
-bool StateMachineLibrary::LoadStatesOnly(std::string_view path, std::shared_ptr<StateMachine>& machine)
+bool StateMachineLibrary::LoadStatesOnly(std::string_view path, std::shared_ptr<StateMachine>& machine,
+                                         std::string* why)
 {
     rapidjson::Document document;
-    return LoadJsonDocument(path, document) && LoadDocument(document, machine, true);
+    return ReadDocument(path, document, why) && LoadDocument(document, machine, true, why);
 }
 
 bool StateMachineLibrary::LoadText(std::string_view text, std::shared_ptr<StateMachine>& machine,
                                    bool statesOnly)
 {
     rapidjson::Document document;
-    return ParseJsonText(text, document) && LoadDocument(document, machine, statesOnly);
+    return ParseJsonText(text, document) && LoadDocument(document, machine, statesOnly, nullptr);
 }
 
 std::shared_ptr<StateMachine> StateMachineLibrary::Find(std::string_view name) const
@@ -257,12 +271,13 @@ std::shared_ptr<StateMachine> StateMachineLibrary::Find(std::string_view name) c
 }
 
 bool StateMachineLibrary::LoadDocument(const rapidjson::Document& document,
-                                       std::shared_ptr<StateMachine>& machine, bool statesOnly)
+                                       std::shared_ptr<StateMachine>& machine, bool statesOnly,
+                                       std::string* why)
 {
     std::optional<std::string> name = Json::ReadString(document, "Name");
     if (!name)
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, "it has no string \"Name\"");
     }
     if (std::shared_ptr<StateMachine> cached = Find(*name))
     {
@@ -277,16 +292,16 @@ bool StateMachineLibrary::LoadDocument(const rapidjson::Document& document,
     const std::optional<std::int32_t> kind = Json::ReadInt(document, "TypeID");
     if (!kind)
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, "it has no integer \"TypeID\"");
     }
     machine->TypeID = *kind;
     if (statesOnly)
     {
         ReadStatesOnly(document, *machine);
     }
-    else if (!ReadFull(document, *machine))
+    else if (std::string problem = ReadFull(document, *machine); !problem.empty())
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, std::move(problem));
     }
     machines.emplace(std::move(*name), machine);
     return true;

@@ -21,11 +21,13 @@ public:
     // Reads the file at the asset text. The caller hands in a new, empty machine (one is made when the
     // pointer is null). True when `machine` now holds the machine to use: that machine, filled and cached,
     // or the one cached earlier under the file's name. On false nothing is cached and `machine` may hold
-    // what was read before the failure; it must not be given to a layer.
-    bool Load(std::string_view path, std::shared_ptr<StateMachine>& machine);
+    // what was read before the failure; it must not be given to a layer. `why`, when given, receives the
+    // reason of a false result.
+    bool Load(std::string_view path, std::shared_ptr<StateMachine>& machine, std::string* why = nullptr);
     // As Load, but only the states' names are read (no parameters, no transitions); a file without states
     // gives a machine without states.
-    bool LoadStatesOnly(std::string_view path, std::shared_ptr<StateMachine>& machine);
+    bool LoadStatesOnly(std::string_view path, std::shared_ptr<StateMachine>& machine,
+                        std::string* why = nullptr);
     // Either load on JSON text handed over directly.
     bool LoadText(std::string_view text, std::shared_ptr<StateMachine>& machine, bool statesOnly);
 
@@ -35,7 +37,7 @@ public:
 
 private:
     bool LoadDocument(const rapidjson::Document& document, std::shared_ptr<StateMachine>& machine,
-                      bool statesOnly);
+                      bool statesOnly, std::string* why);
 
     std::unordered_map<std::string, std::shared_ptr<StateMachine>, Fnv1aHash, std::equal_to<>> machines;
 };

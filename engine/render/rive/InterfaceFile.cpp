@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/Logging.h"
 #include "platform/vui/File.h"
 #include "platform/vui/Limits.h"
@@ -35,7 +36,7 @@ std::shared_ptr<const Kiv::Vui::File> LoadInterfaceFile(const std::string& asset
         Kiv::Vui::File::Import(bytes.data(), bytes.size(), assetText, &error);
     if (imported == nullptr)
     {
-        KIV_LOG_ERROR("Interface file \"{}\" is not usable: {}", PathToUtf8(path), error);
+        RefusedFiles::Report("Interface file", path, error);
     }
     return imported;
 }

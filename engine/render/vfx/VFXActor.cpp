@@ -8,6 +8,7 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsEngine.h"
@@ -134,18 +135,19 @@ VFXActor::VFXActor()
 
 VFXActor::~VFXActor() = default;
 
-bool VFXActor::LoadDefinition(const std::string& path)
+bool VFXActor::LoadDefinition(const std::string& path, std::string* why)
 {
     if (ServiceRegistry::Get<MeshLibrary>() == nullptr)
     {
-        return false;
+        return RefusedFiles::Refuse(why, "there is no mesh library");
     }
     rapidjson::Document document;
     if (!LoadJsonDocument(path, document))
     {
-        return false;
+        return RefusedFiles::Refuse(
+            why, document.HasParseError() ? RefusedFiles::JsonParseError(document) : "it cannot be opened");
     }
-    return ReadDefinition(document);
+    return ReadDefinition(document) || RefusedFiles::Refuse(why, "its top level is not an object");
 }
 
 bool VFXActor::LoadDefinitionText(std::string_view text)
@@ -221,15 +223,19 @@ bool VFXActor::ReadDefinition(const rapidjson::Value& root)
             entry->component = std::make_shared<ParticleSystemComponent>(this);
             // A missing or broken particle-system file leaves the entry out, as one without emitters does.
             bool loaded = false;
+            const std::filesystem::path file = ResolveAssetPath(entry->contentPath.string());
             try
             {
-                loaded = GraphicsEngine::GetInstance().LoadParticleSystem(
-                    ResolveAssetPath(entry->contentPath.string()), *entry->component);
+                loaded = GraphicsEngine::GetInstance().LoadParticleSystem(file, *entry->component);
+                if (!loaded && FileExists(file))
+                {
+                    RefusedFiles::Report("Particle system", file, GraphicsEngine::NoEmitterReason,
+                                         "the effect plays without it");
+                }
             }
             catch (const std::exception& e)
             {
-                KIV_LOG_ERROR("The effect's particle system {} could not be loaded: {}",
-                              entry->contentPath.string(), e.what());
+                RefusedFiles::Report("Particle system", file, e.what(), "the effect plays without it");
             }
             if (!loaded)
             {

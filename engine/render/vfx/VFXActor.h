@@ -59,8 +59,9 @@ public:
 
     // Reads an effect definition (through the asset root) into the actor. False without the mesh library
     // service or when the file cannot be read, is not JSON or its root is not an object. A particle system
-    // whose file is missing or broken is left out (and logged), as one without emitters is.
-    bool LoadDefinition(const std::string& path);
+    // whose file is missing or broken is left out (and logged), as one without emitters is. `why`, when
+    // given, receives the reason of a false result.
+    bool LoadDefinition(const std::string& path, std::string* why = nullptr);
     // The same for the definition's text.
     bool LoadDefinitionText(std::string_view text);
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/DebugTextManager.h"
 
@@ -73,6 +76,15 @@ void VFXManager::LoadConfig()
     rapidjson::Document document;
     if (!LoadJsonDocument(ConfigPath, document))
     {
+        // Without the file there are no pools; a file that is there but unreadable is named.
+        const std::filesystem::path file = ResolveAssetPath(ConfigPath);
+        if (FileExists(file))
+        {
+            RefusedFiles::Report(
+                "Effect pools", file,
+                document.HasParseError() ? RefusedFiles::JsonParseError(document) : "it cannot be opened",
+                "no effect plays");
+        }
         return;
     }
     for (const VFXPoolConfig& config : ReadPoolConfig(document))
@@ -91,10 +103,11 @@ void VFXManager::CreatePool(const std::string& name, const std::string& definiti
     count = std::min(count, MaxPoolActors);
     VFXPool& pool = pools[name];
     pool.actors.reserve(pool.actors.size() + static_cast<std::size_t>(count));
+    std::string why;
     for (std::int32_t i = 0; i < count; ++i)
     {
         auto actor = std::make_unique<VFXActor>();
-        if (!actor->LoadDefinition(definitionPath))
+        if (!actor->LoadDefinition(definitionPath, &why))
         {
             break;
         }
@@ -103,6 +116,8 @@ void VFXManager::CreatePool(const std::string& name, const std::string& definiti
     if (pool.actors.empty())
     {
         pools.erase(name);
+        RefusedFiles::Report("Effect definition", ResolveAssetPath(definitionPath), why,
+                             "the effect pool \"" + name + "\" is left out");
     }
 }
 

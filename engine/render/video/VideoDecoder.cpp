@@ -15,6 +15,8 @@ extern "C"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
@@ -48,6 +50,14 @@ AVCodecContext* OpenCodec(const AVStream& stream)
     return context;
 }
 
+// FFmpeg's words for one of its error codes.
+std::string ErrorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof(text));
+    return text;
+}
+
 bool FileOpensForReading(const std::filesystem::path& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -71,9 +81,15 @@ VideoDecoder::~VideoDecoder()
 int VideoDecoder::Open(const std::filesystem::path& filePath, bool withSound)
 {
     Close();
+    openFailure.clear();
+    const auto fail = [this](int result, std::string why)
+    {
+        openFailure = std::move(why);
+        return result;
+    };
     if (!FileOpensForReading(filePath))
     {
-        return OpenNotFound;
+        return fail(OpenNotFound, "it cannot be opened");
     }
     path = PathToUtf8(filePath);
     // The name is a file's, never a URL: a name such as "data:,..." must not open anything else. What the
@@ -82,12 +98,12 @@ int VideoDecoder::Open(const std::filesystem::path& filePath, bool withSound)
     const int opened = avformat_open_input(&format, url.c_str(), nullptr, nullptr);
     if (opened < 0)
     {
-        return OpenNotFound;  // the demuxer freed what it had made
+        return fail(OpenNotFound, "the demuxer refused it: " + ErrorText(opened));  // it freed what it made
     }
-    if (avformat_find_stream_info(format, nullptr) < 0)
+    if (const int found = avformat_find_stream_info(format, nullptr); found < 0)
     {
         Release();
-        return OpenUnusable;
+        return fail(OpenUnusable, "its streams cannot be read: " + ErrorText(found));
     }
     for (unsigned i = 0; i < format->nb_streams; ++i)
     {
@@ -101,17 +117,27 @@ int VideoDecoder::Open(const std::filesystem::path& filePath, bool withSound)
             audioStreamIndex = static_cast<std::int32_t>(i);
         }
     }
-    if ((videoStreamIndex < 0 && audioStreamIndex < 0) || (videoStreamIndex >= 0 && !OpenVideoStream()) ||
-        (withSound && audioStreamIndex >= 0 && !OpenAudioStream()))
+    if (videoStreamIndex < 0 && audioStreamIndex < 0)
     {
         Release();
-        return OpenUnusable;
+        return fail(OpenUnusable, "it has no picture or sound stream");
+    }
+    if (videoStreamIndex >= 0 && !OpenVideoStream())
+    {
+        Release();
+        return fail(OpenUnusable, "its pictures cannot be decoded (codec, a side above " +
+                                      std::to_string(MaxPictureSide) + " or picture format)");
+    }
+    if (withSound && audioStreamIndex >= 0 && !OpenAudioStream())
+    {
+        Release();
+        return fail(OpenUnusable, "its sound cannot be decoded");
     }
     packet = av_packet_alloc();
     if (packet == nullptr)
     {
         Release();
-        return OpenUnusable;
+        return fail(OpenUnusable, "out of memory");
     }
     return OpenOk;
 }

@@ -45,8 +45,10 @@ public:
     VideoDecoder& operator=(const VideoDecoder&) = delete;
     ~VideoDecoder();
 
-    // OpenOk, or OpenUnusable / OpenNotFound (everything is released then).
+    // OpenOk, or OpenUnusable / OpenNotFound (everything is released then; GetOpenFailure says why).
     int Open(const std::filesystem::path& path, bool withSound);
+    // Why the last Open failed, in the decoder's words; empty after one that succeeded.
+    const std::string& GetOpenFailure() const { return openFailure; }
     // 0 when a picture is ready in the converted frame; -1 at the end of the stream or on a read error,
     // until Seek. At the end of the file the decoder first gives back every picture it still holds.
     int DecodeNextFrame();
@@ -111,6 +113,7 @@ private:
     SoundBuffer soundBuffer;
     std::unique_ptr<WaveOutRing> soundOutput;
     bool soundOpened = false;
+    std::string openFailure;
 
     int convertedWidth = 0;
     int convertedHeight = 0;

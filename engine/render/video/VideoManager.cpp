@@ -1,5 +1,9 @@
 #include "engine/render/video/VideoManager.h"
 
+#include <string>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/Logging.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineEvents.h"
@@ -25,9 +29,15 @@ bool VideoManager::AddVideo(const std::string& name, const std::filesystem::path
         return false;
     }
     const auto [entry, inserted] = videos.emplace(name, std::make_unique<VideoTexture>());
-    if (!entry->second->Open(path, false))
+    std::string why;
+    if (!entry->second->Open(path, false, &why))
     {
         videos.erase(entry);
+        // A video that is there but cannot be played is named; without the file there is nothing to mend.
+        if (FileExists(path))
+        {
+            RefusedFiles::Report("Video", path, why, "\"" + name + "\" is not shown");
+        }
         return false;
     }
     return true;

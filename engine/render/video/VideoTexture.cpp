@@ -1,7 +1,9 @@
 #include "engine/render/video/VideoTexture.h"
 
 #include <cmath>
+#include <string>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/Texture.h"
@@ -28,16 +30,17 @@ std::int32_t VideoTexture::PowerOfTwoSize(std::int32_t size)
     return static_cast<std::int32_t>(std::pow(2.0f, exponent));
 }
 
-bool VideoTexture::Open(const std::filesystem::path& path, bool withSound)
+bool VideoTexture::Open(const std::filesystem::path& path, bool withSound, std::string* why)
 {
     if (GraphicsEngine::GetInstance().GetDevice() == nullptr || decoder != nullptr)
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, "there is no renderer, or the video is open already");
     }
     decoder = std::make_unique<VideoDecoder>();
     if (decoder->Open(path, withSound) != VideoDecoder::OpenOk)
     {
-        return false;  // the decoder stays with the video until it is deleted
+        // The decoder stays with the video until it is deleted.
+        return Kiv::RefusedFiles::Refuse(why, decoder->GetOpenFailure());
     }
     decoder->DecodeFirstFrame();
     videoWidth = decoder->GetPictureWidth();
@@ -45,7 +48,7 @@ bool VideoTexture::Open(const std::filesystem::path& path, bool withSound)
     // A stream without a picture (sound only, or nothing decodable) has no size to show.
     if (videoWidth <= 0 || videoHeight <= 0)
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, "no picture of it can be decoded");
     }
     textureWidth = PowerOfTwoSize(videoWidth);
     textureHeight = PowerOfTwoSize(videoHeight);
@@ -53,7 +56,7 @@ bool VideoTexture::Open(const std::filesystem::path& path, bool withSound)
     state = VideoState::Playing;
     if (texture == nullptr && !CreateTexture(path))
     {
-        return false;
+        return Kiv::RefusedFiles::Refuse(why, "its texture cannot be created");
     }
 
     // Pictures due within the first 0.1 ms: none for any rate below 10000 per second.

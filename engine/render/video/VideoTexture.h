@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/render/video/VideoState.h"
 
@@ -30,8 +31,9 @@ public:
 
     // Opens the file, decodes its first picture and creates the texture at its size. False when the
     // renderer has no device, this video already has a decoder, the file does not open, it has no picture
-    // or the texture cannot be made. An opened video is idle until it is played.
-    bool Open(const std::filesystem::path& path, bool withSound);
+    // or the texture cannot be made. An opened video is idle until it is played. `why`, when given,
+    // receives the reason of a false result.
+    bool Open(const std::filesystem::path& path, bool withSound, std::string* why = nullptr);
     // Playing (state 1), looping at the end when asked.
     void Play(bool loop);
     // Idle and back at the start of the stream; the time not yet turned into pictures is kept.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/Logging.h"
 #include "engine/render/Emitter.h"
 #include "engine/render/GraphicsEngine.h"
@@ -34,10 +35,15 @@ void ParticleSystemComponent::Init(const ComponentRecord& record)
     try
     {
         loaded = GraphicsEngine::GetInstance().LoadParticleSystem(resolved, *this);
+        if (!loaded && FileExists(resolved))
+        {
+            Kiv::RefusedFiles::Report("Particle system", resolved, GraphicsEngine::NoEmitterReason,
+                                      "the effect shows nothing");
+        }
     }
     catch (const std::exception& e)
     {
-        KIV_LOG_ERROR("The particle system {} could not be loaded: {}", resolved.string(), e.what());
+        Kiv::RefusedFiles::Report("Particle system", resolved, e.what(), "the effect shows nothing");
     }
     if (loaded)
     {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/world/TuningDocument.h"
 
 namespace Kiv
@@ -85,20 +87,38 @@ bool JumpTuning::Load(const std::filesystem::path& path)
     {
         return true;
     }
+    std::string skipped;
+    const auto skip = [&skipped](const char* key, const char* why)
+    { skipped += (skipped.empty() ? "\"" : ", \"") + std::string(key) + "\" " + why; };
     for (const Member& member : kMembers)
     {
         const auto it = document.FindMember(member.key);
-        if (it == document.MemberEnd() || !it->value.IsNumber())
+        if (it == document.MemberEnd())
         {
+            continue;
+        }
+        if (!it->value.IsNumber())
+        {
+            skip(member.key, "is not a number");
             continue;
         }
         // A value beyond the float range, or a jump time of 0 or less, keeps the value in force.
         const double value = it->value.GetDouble();
-        if (!(std::fabs(value) <= std::numeric_limits<float>::max()) || (member.positiveOnly && value <= 0.0))
+        if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
         {
+            skip(member.key, "is beyond the float range");
+            continue;
+        }
+        if (member.positiveOnly && value <= 0.0)
+        {
+            skip(member.key, "is not above zero");
             continue;
         }
         this->*member.field = static_cast<float>(value);
+    }
+    if (!skipped.empty())
+    {
+        RefusedFiles::ReportPartial("Tuning file", path, skipped, "those values keep their defaults");
     }
     return true;
 }

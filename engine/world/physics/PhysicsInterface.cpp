@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
@@ -499,15 +500,21 @@ bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)
     char buffer[256];
     rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
     rapidjson::Document document;
-    const bool parsed = !ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream).IsError();
+    const rapidjson::ParseResult result = ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream);
     std::fclose(file);
-    if (!parsed || !document.IsObject())
+    constexpr const char* Consequence = "every body takes the default material";
+    if (result.IsError() || !document.IsObject())
     {
+        RefusedFiles::Report(
+            "Physics materials", path,
+            result.IsError() ? RefusedFiles::JsonParseError(result) : "its top level is not an object",
+            Consequence);
         return false;
     }
     const auto list = document.FindMember("Materials");
     if (list == document.MemberEnd() || !list->value.IsArray())
     {
+        RefusedFiles::Report("Physics materials", path, "it has no \"Materials\" list", Consequence);
         return false;
     }
     auto number = [](const rapidjson::Value& element, const char* key, float fallback)
@@ -515,15 +522,18 @@ bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)
         const auto it = element.FindMember(key);
         return it != element.MemberEnd() && it->value.IsNumber() ? it->value.GetFloat() : fallback;
     };
+    std::size_t unnamed = 0;
     for (const rapidjson::Value& element : list->value.GetArray())
     {
         if (!element.IsObject())
         {
+            ++unnamed;
             continue;
         }
         const auto name = element.FindMember("Name");
         if (name == element.MemberEnd() || !name->value.IsString())
         {
+            ++unnamed;
             continue;
         }
         if (impl == nullptr)
@@ -535,6 +545,14 @@ bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)
                            number(element, "Restitution", 0.6f));
         library->AddMaterial(std::string(name->value.GetString(), name->value.GetStringLength()),
                              material != nullptr ? material : impl->defaultMaterial);
+    }
+    if (unnamed > 0)
+    {
+        RefusedFiles::ReportPartial("Physics materials", path,
+                                    std::to_string(unnamed) + " of its " +
+                                        std::to_string(list->value.Size()) +
+                                        " entries have no string \"Name\"",
+                                    "those entries are left out");
     }
     return true;
 }

@@ -8,9 +8,9 @@
 #include "game/gameplay/bt/BT_Node.h"
 #include "game/gameplay/bt/BehaviourTreeFile.h"
 
-void BehaviourTree::Load(const std::string& path)
+void BehaviourTree::Load(const std::string& path, std::vector<std::string>* skipped)
 {
-    LoadBehaviourTreeFile(path, this);
+    LoadBehaviourTreeFile(path, this, skipped);
     player = AIWorld::FindPlayer();
     home = owner->transform.GetPosition();
     playerDistance = NoDistance;

@@ -2,6 +2,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/math/Vector3.h"
 #include "game/gameplay/bt/BT_Status.h"
@@ -23,8 +24,9 @@ public:
     BehaviourTree& operator=(const BehaviourTree&) = delete;
 
     // Reads the tree file (the reader's errors pass to the caller), then caches the player, takes the
-    // owner's position as home and forgets the player distance.
-    void Load(const std::string& path);
+    // owner's position as home and forgets the player distance. `skipped` receives the elements that made
+    // no node (see LoadBehaviourTreeFile).
+    void Load(const std::string& path, std::vector<std::string>* skipped = nullptr);
     // The cached player; while none is cached, the first actor tagged "player" (looked up each call).
     Actor* GetPlayer();
     // Refreshes the player distance when a player is cached, then ticks the root (Failure without one).

@@ -8,6 +8,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/gameplay/bt/BT_Composite_Node.h"
@@ -65,8 +67,15 @@ bool Names(std::int32_t number, std::size_t count)
 }
 }  // namespace
 
-void LoadBehaviourTreeFile(const std::string& path, BehaviourTree* tree)
+void LoadBehaviourTreeFile(const std::string& path, BehaviourTree* tree, std::vector<std::string>* skipped)
 {
+    const auto skip = [skipped](std::string what)
+    {
+        if (skipped != nullptr)
+        {
+            skipped->push_back(std::move(what));
+        }
+    };
     std::ifstream stream(path);
     bool tooDeep = false;
     const Json document = Json::parse(stream,
@@ -98,12 +107,15 @@ void LoadBehaviourTreeFile(const std::string& path, BehaviourTree* tree)
         if (!element.is_object() || !element.contains("Name"))
         {
             std::cout << "Error no name on node. Node will be skipped. \n";
+            skip("node " + std::to_string(i) + " has no name");
             continue;
         }
-        const std::int32_t type = FindNodeType(element["Name"].get<std::string>());
+        const std::string name = element["Name"].get<std::string>();
+        const std::int32_t type = FindNodeType(name);
         if (type < 0)
         {
             std::cout << "Error: Unhandled node name\n";
+            skip("node " + std::to_string(i) + " names the unknown node \"" + name + "\"");
             continue;
         }
         nodes[i] = CreateBehaviourTreeNode(static_cast<BT_NodeType>(type), tree);

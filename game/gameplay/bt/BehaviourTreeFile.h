@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 class BehaviourTree;
 
@@ -10,5 +11,7 @@ class BehaviourTree;
 // linked breadth first from it, a number naming no node, a node already linked or a child of a leaf is
 // passed over, so the result is always a tree. Nodes the root does not reach are released.
 // Throws the JSON reader's error for a missing, unreadable or malformed file and for a value of the wrong
-// type; the tree then keeps the root it had.
-void LoadBehaviourTreeFile(const std::string& path, BehaviourTree* tree);
+// type; the tree then keeps the root it had. `skipped`, when given, receives one text for each element that
+// made no node ("node 3 has no name"), for the caller that names the file.
+void LoadBehaviourTreeFile(const std::string& path, BehaviourTree* tree,
+                           std::vector<std::string>* skipped = nullptr);

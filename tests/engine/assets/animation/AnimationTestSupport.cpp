@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 
 namespace AnimationTest
 {
@@ -109,6 +110,8 @@ void ScratchAssets::Write(const std::string& assetText, const std::string& text)
 
 LogCapture::LogCapture() : sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream))
 {
+    // A file refused by an earlier test is named again here.
+    Kiv::RefusedFiles::BeginLevelLoad();
     spdlog::default_logger()->sinks().push_back(sink);
 }
 

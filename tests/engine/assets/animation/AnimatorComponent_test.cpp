@@ -186,7 +186,7 @@ TEST(AnimatorComponentTest, LoadTable)
     const Case cases[] = {
         {"no layer list", "{}", "not loaded | |", "no \"Layers\" list"},
         {"a layer list of another type", R"({"Layers": {}})", "not loaded | |", "no \"Layers\" list"},
-        {"not JSON", R"({"Layers": [)", "not loaded | |", "missing or malformed"},
+        {"not JSON", R"({"Layers": [)", "not loaded | |", "refused: Invalid value. (at byte 12)"},
         {"layers without a clip set",
          R"({"Layers": [{"Name": "A", "JointIndex": 0, "StateMachinePath": "SM/Base.json"}]})", "loaded | |",
          "1 layer(s)"},
@@ -215,7 +215,7 @@ TEST(AnimatorComponentTest, LoadTable)
          "loaded | 0:Base | Count=0 IsRunning=false Jump=false Speed=0", "a second layer on joint 0"},
         {"a machine that does not load leaves its layer still",
          Animator({Layer("Base", R"("JointIndex": 0)", "Broken", "Base")}), "loaded | 0:Base |",
-         "state machine \"SM/Broken.json\""},
+         "State machine \"SM/Broken.json\" refused"},
     };
     for (const Case& c : cases)
     {
@@ -237,7 +237,8 @@ TEST(AnimatorComponentTest, LoadTable)
     AnimatorRig rig;
     rig.animator->LoadAnimator("Animators/Missing.json", false);
     EXPECT_EQ(rig.Describe(), "not loaded | |");
-    EXPECT_NE(log.Text().find("\"Animators/Missing.json\" is missing or malformed"), std::string::npos);
+    EXPECT_NE(log.Text().find("Animator \"Animators/Missing.json\" refused: it cannot be opened"),
+              std::string::npos);
 }
 
 TEST(AnimatorComponentTest, SettersAndGettersFollowTheLoad)

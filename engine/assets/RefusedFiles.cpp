@@ -1,0 +1,132 @@
+#include "engine/assets/RefusedFiles.h"
+
+#include <rapidjson/error/en.h>
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/core/BoundedJson.h"
+#include "engine/core/Logging.h"
+
+namespace Kiv::RefusedFiles
+{
+namespace
+{
+// Readers run on the main thread and on the level-loading thread.
+struct Named
+{
+    std::mutex mutex;
+    std::vector<std::string> files;
+};
+
+Named& State()
+{
+    static Named named;
+    return named;
+}
+
+// True the first time the file is named since the current level load began.
+bool FirstNaming(const std::string& name)
+{
+    Named& state = State();
+    const std::lock_guard lock(state.mutex);
+    if (std::find(state.files.begin(), state.files.end(), name) != state.files.end())
+    {
+        return false;
+    }
+    state.files.push_back(name);
+    return true;
+}
+
+void Write(std::string_view what, const std::filesystem::path& file, std::string_view verb,
+           std::string_view reason, std::string_view consequence, const std::source_location& where)
+{
+    const std::string name = AssetName(file);
+    if (!FirstNaming(name) || !spdlog::default_logger_raw()->should_log(spdlog::level::warn))
+    {
+        return;
+    }
+    const std::string function = Log::FunctionName(where.function_name());
+    const spdlog::source_loc place{where.file_name(), static_cast<int>(where.line()), function.c_str()};
+    if (consequence.empty())
+    {
+        spdlog::default_logger_raw()->log(place, spdlog::level::warn, "{} \"{}\" {}: {}", what, name, verb,
+                                          reason);
+    }
+    else
+    {
+        spdlog::default_logger_raw()->log(place, spdlog::level::warn, "{} \"{}\" {}: {}; {}", what, name,
+                                          verb, reason, consequence);
+    }
+}
+}  // namespace
+
+std::string AssetName(const std::filesystem::path& file)
+{
+    // Lexically, as the readers resolve asset texts (the root followed by the text): a file reached through
+    // a link stays under the root it was named under.
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::absolute(EngineAssetRoot, error).lexically_normal();
+    const std::filesystem::path full = std::filesystem::absolute(file, error).lexically_normal();
+    if (!error && !EngineAssetRoot.empty())
+    {
+        const std::filesystem::path relative = full.lexically_relative(root);
+        if (!relative.empty() && *relative.begin() != "..")
+        {
+            return relative.generic_string();
+        }
+    }
+    return PathToUtf8(file);
+}
+
+void Report(std::string_view what, const std::filesystem::path& file, std::string_view reason,
+            std::string_view consequence, std::source_location where)
+{
+    Write(what, file, "refused", reason, consequence, where);
+}
+
+void ReportPartial(std::string_view what, const std::filesystem::path& file, std::string_view reason,
+                   std::string_view consequence, std::source_location where)
+{
+    Write(what, file, "read in part", reason, consequence, where);
+}
+
+void BeginLevelLoad()
+{
+    Named& state = State();
+    const std::lock_guard lock(state.mutex);
+    state.files.clear();
+}
+
+std::vector<std::string> NamedSinceLevelLoad()
+{
+    Named& state = State();
+    const std::lock_guard lock(state.mutex);
+    return state.files;
+}
+
+bool Refuse(std::string* why, std::string reason)
+{
+    if (why != nullptr)
+    {
+        *why = std::move(reason);
+    }
+    return false;
+}
+
+std::string JsonParseError(const rapidjson::Document& document)
+{
+    return JsonParseError(rapidjson::ParseResult(document.GetParseError(), document.GetErrorOffset()));
+}
+
+std::string JsonParseError(const rapidjson::ParseResult& result)
+{
+    // The readers' nesting limit is the only handler that stops a parse.
+    const std::string words = result.Code() == rapidjson::kParseErrorTermination
+                                  ? "it nests deeper than " + std::to_string(MaxJsonDepth) + " levels"
+                                  : rapidjson::GetParseError_En(result.Code());
+    return words + " (at byte " + std::to_string(result.Offset()) + ")";
+}
+}  // namespace Kiv::RefusedFiles

@@ -1,0 +1,40 @@
+#pragma once
+#include <filesystem>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+// Outside files that a reader refused, or read only in part, each named in one log line with its path under
+// the asset root and the reader's reason, so that a content author learns which file to mend. A file is
+// named once for each level load: a material or model that many actors use is read, and refused, for each.
+namespace Kiv::RefusedFiles
+{
+// Logs "<what> "<file>" refused: <reason>[; <consequence>]" unless the file was named since the current
+// level load began (or, before the first load, since start-up). The line carries the caller's place.
+void Report(std::string_view what, const std::filesystem::path& file, std::string_view reason,
+            std::string_view consequence = {}, std::source_location where = std::source_location::current());
+
+// The same for a file read in part: "<what> "<file>" read in part: <reason>[; <consequence>]".
+void ReportPartial(std::string_view what, const std::filesystem::path& file, std::string_view reason,
+                   std::string_view consequence = {},
+                   std::source_location where = std::source_location::current());
+
+// A level load begins: what the previous load refused is named again when this one meets it.
+void BeginLevelLoad();
+
+// The files named since the current level load began, in the order they were named.
+std::vector<std::string> NamedSinceLevelLoad();
+
+// The file as the log names it: relative to the asset root when it lies under it, else as given.
+std::string AssetName(const std::filesystem::path& file);
+
+// A reader's refusal: stores the reason where the caller asked for one (`why` not null) and answers false.
+bool Refuse(std::string* why, std::string reason);
+
+// RapidJSON's words for the document's parse error and where it is ("Invalid value. (at byte 12)").
+std::string JsonParseError(const rapidjson::Document& document);
+std::string JsonParseError(const rapidjson::ParseResult& result);
+}  // namespace Kiv::RefusedFiles
