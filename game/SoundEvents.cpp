@@ -1,5 +1,7 @@
 #include "game/SoundEvents.h"
 
+#include <string>
+
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
@@ -55,12 +57,29 @@ void InitializeSoundEvents()
         return;
     }
     int bound = 0;
+    std::string leftOut;
     for (const SoundEventEntry& entry : SoundEventTable)
     {
-        bound += audio->RegisterEvent(entry.path, entry.id) ? 1 : 0;  // a path the banks lack stays unbound
+        // A path the banks lack stays unbound; the line below names it.
+        if (audio->RegisterEvent(entry.path, entry.id))
+        {
+            ++bound;
+        }
+        else
+        {
+            leftOut += (leftOut.empty() ? "" : ", ") + std::string(entry.path);
+        }
     }
     // The music is never stopped: its handle is not kept.
     const bool music = audio->StartInstance(audio->CreateInstance(MusicSoundId));
-    KIV_LOG_INFO("Sounds: {} of {} bound, music {}", bound, SoundEventTable.size(),
-                 music ? "playing" : "silent");
+    if (leftOut.empty())
+    {
+        KIV_LOG_INFO("Sounds: {} of {} bound, music {}", bound, SoundEventTable.size(),
+                     music ? "playing" : "silent");
+    }
+    else
+    {
+        KIV_LOG_INFO("Sounds: {} of {} bound, music {}; left out: {}", bound, SoundEventTable.size(),
+                     music ? "playing" : "silent", bound == 0 ? std::string("every sound") : leftOut);
+    }
 }

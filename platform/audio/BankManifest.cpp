@@ -214,7 +214,6 @@ EventDefinition ReadEvent(const Json& json)
 Result BankManifest::Parse(std::string_view text, BankManifest& out, std::string* error)
 {
     out = BankManifest{};
-    Json json = Json::parse(text.begin(), text.end(), nullptr, false);
     auto fail = [&](Result result, const std::string& why)
     {
         if (error != nullptr)
@@ -224,7 +223,17 @@ Result BankManifest::Parse(std::string_view text, BankManifest& out, std::string
         out = BankManifest{};
         return result;
     };
-    if (json.is_discarded() || !json.is_object())
+    Json json;
+    try
+    {
+        json = Json::parse(text.begin(), text.end());
+    }
+    catch (const Json::exception& parseError)
+    {
+        // A syntax error names the byte where it stopped; a number beyond the double's range is one too.
+        return fail(Result::BankMalformed, parseError.what());
+    }
+    if (!json.is_object())
     {
         return fail(Result::BankMalformed, "not a JSON object");
     }

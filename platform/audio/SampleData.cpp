@@ -2,29 +2,46 @@
 
 #include <sndfile.h>
 
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace Kiv::Platform::Audio
 {
-Result SampleData::Decode(const std::filesystem::path& file, SampleData& out)
+Result SampleData::Decode(const std::filesystem::path& file, SampleData& out, std::string* error)
 {
     out = SampleData{};
+    const auto refuse = [error](Result result, std::string reason)
+    {
+        if (error != nullptr)
+        {
+            *error = std::move(reason);
+        }
+        return result;
+    };
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
     {
-        return Result::FileNotFound;
+        return refuse(Result::FileNotFound, "there is no such file");
     }
     SF_INFO info{};
     SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
     if (sound == nullptr)
     {
-        return Result::SoundDecode;
+        return refuse(Result::SoundDecode, sf_strerror(nullptr));
     }
-    Result result = Result::Ok;
-    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0 ||
-        info.frames > (sf_count_t(1) << 28))
+    std::string reason;
+    if (info.channels < 1 || info.channels > 2)
     {
-        result = Result::SoundDecode;
+        reason = "it has " + std::to_string(info.channels) + " channels; one or two are read";
+    }
+    else if (info.samplerate <= 0)
+    {
+        reason = "its sample rate " + std::to_string(info.samplerate) + " is not above zero";
+    }
+    else if (info.frames <= 0 || info.frames > (sf_count_t(1) << 28))
+    {
+        reason = "its frame count " + std::to_string(info.frames) + " is not 1 to 2^28";
     }
     else
     {
@@ -34,7 +51,7 @@ Result SampleData::Decode(const std::filesystem::path& file, SampleData& out)
         const sf_count_t read = sf_readf_short(sound, out.samples.data(), info.frames);
         if (read <= 0)
         {
-            result = Result::SoundDecode;
+            reason = std::string("no frame can be read: ") + sf_strerror(sound);
         }
         else
         {
@@ -42,10 +59,11 @@ Result SampleData::Decode(const std::filesystem::path& file, SampleData& out)
         }
     }
     sf_close(sound);
-    if (result != Result::Ok)
+    if (!reason.empty())
     {
         out = SampleData{};
+        return refuse(Result::SoundDecode, std::move(reason));
     }
-    return result;
+    return Result::Ok;
 }
 }  // namespace Kiv::Platform::Audio

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AudioResult.h"
@@ -17,7 +18,9 @@ struct SampleData
     std::size_t FrameCount() const { return channels > 0 ? samples.size() / channels : 0; }
     double Seconds() const { return sampleRate > 0 ? double(FrameCount()) / sampleRate : 0.0; }
 
-    // Decodes a sound file (any format libsndfile reads; one or two channels).
-    static Result Decode(const std::filesystem::path& file, SampleData& out);
+    // Decodes a sound file (any format libsndfile reads; one or two channels). `error`, when given,
+    // receives the reason of a refusal in the decoder's words. A file whose data ends before its header
+    // says decodes to the frames it holds.
+    static Result Decode(const std::filesystem::path& file, SampleData& out, std::string* error = nullptr);
 };
 }  // namespace Kiv::Platform::Audio

@@ -151,58 +151,34 @@ int StudioSystem::AddBus(const std::string& path)
     return index;
 }
 
-Result StudioSystem::LoadBankFile(const std::string& path, BankHandle& bank)
+Result StudioSystem::LoadBankFile(const std::string& path, BankHandle& bank, BankLoadReport* report)
 {
     std::lock_guard lock(mutex_);
-    return LoadBankLocked(path, bank);
+    BankLoadReport local;
+    BankLoadReport& out = report != nullptr ? *report : local;
+    out = BankLoadReport{};
+    return LoadBankLocked(path, bank, out);
 }
 
-Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank)
+std::string StudioSystem::CheckReferences(const BankManifest& manifest) const
 {
-    bank = {};
-    if (!initialized_)
-    {
-        return Result::NotInitialized;
-    }
-    for (const Bank& loaded : banks_)
-    {
-        if (loaded.alive && loaded.path == path)
-        {
-            return Result::BankAlreadyLoaded;
-        }
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-    {
-        return Result::FileNotFound;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        return Result::FileUnreadable;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    BankManifest manifest;
-    const Result parsed = BankManifest::Parse(text.str(), manifest);
-    if (parsed != Result::Ok)
-    {
-        return parsed;
-    }
-
-    // Check every reference before anything changes, so a bad bank leaves the system as it was.
     for (const EventDefinition& event : manifest.events)
     {
         if (eventByPath_.count(event.path) != 0)
         {
-            return Result::BankMalformed;
+            return "the event \"" + event.path + "\" is already loaded";
         }
         const bool busDeclared =
             FindBus(event.bus) >= 0 ||
             std::find(manifest.buses.begin(), manifest.buses.end(), event.bus) != manifest.buses.end();
-        if (!busDeclared || event.parameters.size() > std::size_t(kMaxEventParameters))
+        if (!busDeclared)
         {
-            return Result::BankMalformed;
+            return "the event \"" + event.path + "\" plays on the undeclared bus \"" + event.bus + "\"";
+        }
+        if (event.parameters.size() > std::size_t(kMaxEventParameters))
+        {
+            return "the event \"" + event.path + "\" has more than " + std::to_string(kMaxEventParameters) +
+                   " parameters";
         }
         for (const EffectDefinition& effect : event.effects)
         {
@@ -213,24 +189,65 @@ Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank)
                                             [&](const auto& p) { return p.name == effect.parameter; });
             if (!local && !global)
             {
-                return Result::BankMalformed;
+                return "an effect of the event \"" + event.path + "\" follows the undeclared parameter \"" +
+                       effect.parameter + "\"";
             }
         }
     }
+    return {};
+}
 
-    // Decode every sound the bank names, once per file, relative to the bank's folder.
+Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank, BankLoadReport& report)
+{
+    bank = {};
+    const auto refuse = [&report](Result result, std::string reason)
+    {
+        report.error = reason.empty() ? ResultText(result) : std::move(reason);
+        return result;
+    };
+    if (!initialized_)
+    {
+        return refuse(Result::NotInitialized, {});
+    }
+    for (const Bank& loaded : banks_)
+    {
+        if (loaded.alive && loaded.path == path)
+        {
+            return refuse(Result::BankAlreadyLoaded, {});
+        }
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+    {
+        return refuse(Result::FileNotFound, {});
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        return refuse(Result::FileUnreadable, {});
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    BankManifest manifest;
+    std::string error;
+    const Result parsed = BankManifest::Parse(text.str(), manifest, &error);
+    if (parsed != Result::Ok)
+    {
+        return refuse(parsed, std::move(error));
+    }
+
+    // Check every reference before anything changes, so a bad bank leaves the system as it was.
+    if (std::string problem = CheckReferences(manifest); !problem.empty())
+    {
+        return refuse(Result::BankMalformed, std::move(problem));
+    }
+
+    // Decode every sound the bank names, once per file, relative to the bank's folder. A file that cannot
+    // be used is remembered with its reason, and the events that need it are left out below.
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::unordered_map<std::string, int> soundByFile;
+    std::unordered_map<std::string, std::size_t> leftOutByFile;
     std::vector<int> newSounds;
-    auto rollBack = [&]
-    {
-        for (int index : newSounds)
-        {
-            output_->DestroyBuffer(sounds_[index].buffer);
-            sounds_[index] = Sound{};
-            freeSounds_.push_back(index);
-        }
-    };
     for (const EventDefinition& event : manifest.events)
     {
         for (const std::string& file : event.sounds)
@@ -239,21 +256,33 @@ Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank)
             {
                 continue;
             }
+            std::string reason;
             SampleData data;
-            Result decoded = SampleData::Decode(folder / file, data);
+            Result decoded = SampleData::Decode(folder / file, data, &reason);
             std::uint32_t buffer = 0;
             if (decoded == Result::Ok && event.positional && data.channels != 1)
             {
-                decoded = Result::SoundDecode;  // only one-channel sounds can be placed in the world
+                // Only one-channel sounds can be placed in the world.
+                decoded = Result::SoundDecode;
+                reason = "it has " + std::to_string(data.channels) +
+                         " channels, and a sound placed in the world must have one";
             }
             if (decoded == Result::Ok)
             {
                 decoded = output_->CreateBuffer(data, buffer);
+                if (decoded != Result::Ok)
+                {
+                    reason = ResultText(decoded);
+                }
             }
             if (decoded != Result::Ok)
             {
-                rollBack();
-                return decoded;
+                if (leftOutByFile.count(file) == 0)
+                {
+                    leftOutByFile.emplace(file, report.leftOut.size());
+                    report.leftOut.push_back({file, decoded, std::move(reason), {}});
+                }
+                continue;
             }
             int index;
             if (!freeSounds_.empty())
@@ -269,6 +298,33 @@ Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank)
             sounds_[index] = Sound{buffer, data.Seconds()};
             newSounds.push_back(index);
             soundByFile.emplace(file, index);
+        }
+    }
+    // An event plays only with every sound it names.
+    const auto usable = [&](const EventDefinition& event)
+    {
+        bool complete = true;
+        for (const std::string& file : event.sounds)
+        {
+            const auto missing = leftOutByFile.find(file);
+            if (missing != leftOutByFile.end())
+            {
+                std::vector<std::string>& events = report.leftOut[missing->second].events;
+                if (std::find(events.begin(), events.end(), event.path) == events.end())
+                {
+                    events.push_back(event.path);
+                }
+                complete = false;
+            }
+        }
+        return complete;
+    };
+    std::vector<const EventDefinition*> kept;
+    for (const EventDefinition& event : manifest.events)
+    {
+        if (usable(event))
+        {
+            kept.push_back(&event);
         }
     }
 
@@ -300,8 +356,9 @@ Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank)
             globals_.push_back(Parameter{parameter, parameter.defaultValue, parameter.defaultValue});
         }
     }
-    for (const EventDefinition& definition : manifest.events)
+    for (const EventDefinition* keptDefinition : kept)
     {
+        const EventDefinition& definition = *keptDefinition;
         std::size_t index = 0;
         while (index < events_.size() && events_[index].alive)
         {

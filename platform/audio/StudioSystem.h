@@ -11,6 +11,7 @@
 
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/AudioTypes.h"
+#include "platform/audio/BankLoadReport.h"
 #include "platform/audio/BankManifest.h"
 #include "platform/audio/OutputBackend.h"
 
@@ -52,8 +53,10 @@ public:
     Result Initialize(int maxChannels);
 
     // Banks: a bank file holds a manifest (see BankManifest); its sounds are decoded and handed to the
-    // output while it loads, so a bank that loads is ready to play.
-    Result LoadBankFile(const std::string& path, BankHandle& bank);
+    // output while it loads, so a bank that loads is ready to play. A sound file that cannot be used
+    // leaves out only the events that need it. `report`, when given, tells why a bank was refused and
+    // which sound files and events it left out.
+    Result LoadBankFile(const std::string& path, BankHandle& bank, BankLoadReport* report = nullptr);
     Result UnloadBank(BankHandle bank);
     Result GetBusCount(BankHandle bank, int& count) const;
     Result GetBusList(BankHandle bank, BusHandle* buses, int capacity, int& written) const;
@@ -186,7 +189,9 @@ private:
     int FindBus(std::string_view path) const;
     int FindGlobalParameter(std::string_view name) const;
     int AddBus(const std::string& path);
-    Result LoadBankLocked(const std::string& path, BankHandle& bank);
+    Result LoadBankLocked(const std::string& path, BankHandle& bank, BankLoadReport& report);
+    // Why the manifest's events cannot join the loaded ones; empty when they can.
+    std::string CheckReferences(const BankManifest& manifest) const;
 
     float ParameterValue(const Instance& instance, const Effect& effect) const;
     int SelectedSound(const Event& event, const Instance& instance) const;

@@ -1,8 +1,11 @@
 #include "engine/core/audio/Audio.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/audio/AudioHooks.h"
 
 namespace Kiv
@@ -16,6 +19,16 @@ constexpr int kMaxBusesPerBank = 64;
 constexpr int kMaxEventsPerBank = 128;
 constexpr const char* kStringsBank = "Audio/Desktop/Master.strings.bank";
 constexpr const char* kMasterBank = "Audio/Desktop/Master.bank";
+
+std::string JoinPaths(const std::vector<std::string>& paths)
+{
+    std::string joined;
+    for (const std::string& path : paths)
+    {
+        joined += (joined.empty() ? "" : ", ") + path;
+    }
+    return joined;
+}
 
 Pa::Vector ToVector(const CommonUtilities::Vector3<float>& v)
 {
@@ -84,7 +97,10 @@ void Audio::Init()
     {
         return;
     }
-    if (!LoadBank(kStringsBank, 0) || !LoadBank(kMasterBank, 0))
+    // Each bank on its own: one that cannot be read takes out only its own events.
+    const bool stringsLoaded = LoadBank(kStringsBank, 0);
+    const bool masterLoaded = LoadBank(kMasterBank, 0);
+    if (!stringsLoaded && !masterLoaded)
     {
         return;
     }
@@ -106,9 +122,18 @@ bool Audio::LoadBank(const std::string& path, int /*flags: none are defined*/)
     }
     const std::string key = resolved.string();
     Pa::BankHandle bank;
-    if (!Keep(system->LoadBankFile(key, bank)) || !bank.IsValid())
+    Pa::BankLoadReport report;
+    const bool loaded = Keep(system->LoadBankFile(key, bank, &report)) && bank.IsValid();
+    if (!loaded)
     {
+        RefusedFiles::Report("Sound bank", resolved, report.error, "its events are left out");
         return false;
+    }
+    const std::filesystem::path folder = resolved.parent_path();
+    for (const Pa::BankLoadReport::LeftOutSound& sound : report.leftOut)
+    {
+        RefusedFiles::Report("Sound file", (folder / sound.file).lexically_normal(), sound.reason,
+                             "left out: " + JoinPaths(sound.events));
     }
     banks[key] = bank;
 

@@ -39,7 +39,9 @@ public:
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
 
-    // Creates the sound system and loads the master banks; any failure leaves a silent service.
+    // Creates the sound system and loads the master banks; a failure of the system leaves a silent
+    // service. A bank or sound file that cannot be read is named in the log and leaves out only the events
+    // that need it; the other bank still loads.
     void Init();
 
     bool RegisterEvent(const std::string& eventPath, std::uint32_t soundId);

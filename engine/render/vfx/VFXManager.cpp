@@ -100,7 +100,15 @@ void VFXManager::CreatePool(const std::string& name, const std::string& definiti
     {
         return;
     }
-    count = std::min(count, MaxPoolActors);
+    // A name listed again adds to its pool up to the same bound, so that a file repeating one entry many
+    // times builds no more than the bound.
+    const VFXPool* existing = FindPool(name);
+    const auto held = existing != nullptr ? static_cast<std::int32_t>(existing->actors.size()) : 0;
+    count = std::min(count, MaxPoolActors - held);
+    if (count <= 0)
+    {
+        return;
+    }
     VFXPool& pool = pools[name];
     pool.actors.reserve(pool.actors.size() + static_cast<std::size_t>(count));
     std::string why;

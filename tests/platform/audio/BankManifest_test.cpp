@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadBank{"NotJson", "{ this is not json", Result::BankMalformed},
         BadBank{"Empty", "", Result::BankMalformed}, BadBank{"Array", "[]", Result::BankMalformed},
+        // A number beyond the double's range is an error of its own kind in the JSON reader.
+        BadBank{"NumberTooLarge", R"({"format": "kiv-audio-bank", "version": 1e999})", Result::BankMalformed},
         BadBank{"NoFormat", R"({"version": 1})", Result::BankMalformed},
         BadBank{"OtherFormat", R"({"format": "something", "version": 1})", Result::BankMalformed},
         BadBank{"VersionText", R"({"format": "kiv-audio-bank", "version": "1"})", Result::BankMalformed},

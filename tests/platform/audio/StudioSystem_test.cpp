@@ -4,6 +4,7 @@
 #include <AL/efx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -457,17 +458,17 @@ struct BrokenBank
     const char* name;
     const char* text;  // null: no bank file at all
     Result expected;
+    const char* reason;  // part of the report's reason
 };
 
 class StudioSystemBrokenBankTest : public testing::TestWithParam<BrokenBank>
 {
 };
 
-TEST_P(StudioSystemBrokenBankTest, LoadsNothingAndStaysUsable)
+TEST_P(StudioSystemBrokenBankTest, LoadsNothingSaysWhyAndStaysUsable)
 {
     TempFolder folder;
     Kiv::Tests::WriteStandardSounds(folder.Path());
-    Kiv::Tests::WriteTone(folder / "wide.wav", 0.05, 440.0, 2);
     if (GetParam().text != nullptr)
     {
         Kiv::Tests::WriteText(folder / "Broken.bank", GetParam().text);
@@ -476,46 +477,134 @@ TEST_P(StudioSystemBrokenBankTest, LoadsNothingAndStaysUsable)
     ASSERT_EQ(StudioSystem::Create(kLayerVersion, system), Result::Ok);
     ASSERT_EQ(system->Initialize(8), Result::Ok);
     BankHandle bank;
-    EXPECT_EQ(system->LoadBankFile((folder / "Broken.bank").string(), bank), GetParam().expected);
+    BankLoadReport report;
+    EXPECT_EQ(system->LoadBankFile((folder / "Broken.bank").string(), bank, &report), GetParam().expected);
     EXPECT_FALSE(bank.IsValid());
+    EXPECT_NE(report.error.find(GetParam().reason), std::string::npos) << report.error;
     EventDescriptionHandle event;
     EXPECT_EQ(system->GetEvent("event:/A", event), Result::EventNotFound);
     EXPECT_EQ(system->Update(), Result::Ok);
 
     // The same system still loads a good bank afterwards.
     Kiv::Tests::WriteText(folder / "Good.bank", Kiv::Tests::StandardBankText());
-    EXPECT_EQ(system->LoadBankFile((folder / "Good.bank").string(), bank), Result::Ok);
+    EXPECT_EQ(system->LoadBankFile((folder / "Good.bank").string(), bank, &report), Result::Ok);
+    EXPECT_TRUE(report.error.empty()) << report.error;
 }
 
 #define HEAD R"("format": "kiv-audio-bank", "version": 1)"
 INSTANTIATE_TEST_SUITE_P(
     Cases, StudioSystemBrokenBankTest,
     testing::Values(
-        BrokenBank{"Missing", nullptr, Result::FileNotFound},
-        BrokenBank{"Garbage", "\x01\x02 not a bank", Result::BankMalformed},
+        BrokenBank{"Missing", nullptr, Result::FileNotFound, "file not found"},
+        BrokenBank{"Garbage", "\x01\x02 not a bank", Result::BankMalformed, "parse error"},
         BrokenBank{"Truncated", "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "short.wav")",
-                   Result::BankMalformed},
-        BrokenBank{"MissingSound", "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "absent.wav"}]})",
-                   Result::FileNotFound},
-        BrokenBank{"SoundNotAudio", "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "Broken.bank"}]})",
-                   Result::SoundDecode},
-        BrokenBank{"StereoPositional",
-                   "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "wide.wav", "3d": true}]})",
-                   Result::SoundDecode},
+                   Result::BankMalformed, "parse error"},
         BrokenBank{"UndeclaredBus",
                    "{" HEAD R"(, "events": [{"path": "event:/A", "sound": "short.wav", "bus": "bus:/X"}]})",
-                   Result::BankMalformed},
+                   Result::BankMalformed, "the undeclared bus \"bus:/X\""},
         BrokenBank{
             "UndeclaredParameter",
             "{" HEAD
             R"(, "events": [{"path": "event:/A", "sound": "short.wav", "effects": [{"type": "volume", "parameter": "X"}]}]})",
-            Result::BankMalformed},
-        BrokenBank{
-            "SecondEventFails",
-            "{" HEAD
-            R"(, "events": [{"path": "event:/A", "sound": "short.wav"}, {"path": "event:/B", "sound": "absent.wav"}]})",
-            Result::FileNotFound}),
+            Result::BankMalformed, "the undeclared parameter \"X\""}),
     [](const testing::TestParamInfo<BrokenBank>& info) { return std::string(info.param.name); });
+
+// A sound file that cannot be used takes out only the events that need it: the bank loads, its other events
+// play, and the report names the file, why, and the events it took out.
+struct UnusableSound
+{
+    const char* name;
+    const char* events;   // the bank's "events" array
+    const char* file;     // the file left out
+    Result result;        // and why
+    const char* reason;   // part of the decoder's words
+    const char* leftOut;  // the events it took out, joined by spaces
+    const char* kept;     // an event that still plays
+};
+
+class StudioSystemUnusableSoundTest : public testing::TestWithParam<UnusableSound>
+{
+};
+
+TEST_P(StudioSystemUnusableSoundTest, LeavesOutOnlyTheEventsThatNeedIt)
+{
+    const UnusableSound& c = GetParam();
+    TempFolder folder;
+    Kiv::Tests::WriteStandardSounds(folder.Path());
+    Kiv::Tests::WriteTone(folder / "wide.wav", 0.05, 440.0, 2);
+    Kiv::Tests::WriteText(folder / "garbage.wav", "RIFF not really a wave file at all");
+    Kiv::Tests::WriteText(folder / "Partial.bank", std::string("{" HEAD R"(, "events": )") + c.events + "}");
+    std::unique_ptr<StudioSystem> system;
+    RecordingBackend* recording = nullptr;
+    SystemSettings settings;
+    settings.makeOutput = [&recording]() -> std::unique_ptr<OutputBackend>
+    {
+        auto output = std::make_unique<RecordingBackend>();
+        recording = output.get();
+        return output;
+    };
+    ASSERT_EQ(StudioSystem::Create(kLayerVersion, system, settings), Result::Ok);
+    ASSERT_EQ(system->Initialize(8), Result::Ok);
+    BankHandle bank;
+    BankLoadReport report;
+    ASSERT_EQ(system->LoadBankFile((folder / "Partial.bank").string(), bank, &report), Result::Ok)
+        << report.error;
+    EXPECT_TRUE(bank.IsValid());
+    EXPECT_TRUE(report.error.empty()) << report.error;
+
+    ASSERT_EQ(report.leftOut.size(), 1u);
+    const BankLoadReport::LeftOutSound& leftOut = report.leftOut.front();
+    EXPECT_EQ(leftOut.file, c.file);
+    EXPECT_EQ(leftOut.result, c.result);
+    EXPECT_NE(leftOut.reason.find(c.reason), std::string::npos) << leftOut.reason;
+    std::string events;
+    for (const std::string& path : leftOut.events)
+    {
+        events += (events.empty() ? "" : " ") + path;
+        EventDescriptionHandle event;
+        EXPECT_EQ(system->GetEvent(path, event), Result::EventNotFound) << path;
+    }
+    EXPECT_EQ(events, c.leftOut);
+    int count = -1;
+    EXPECT_EQ(system->GetEventCount(bank, count), Result::Ok);
+    EXPECT_EQ(count, 1);
+
+    // The event that does not need the file plays.
+    EventDescriptionHandle event;
+    ASSERT_EQ(system->GetEvent(c.kept, event), Result::Ok);
+    EventInstanceHandle instance;
+    ASSERT_EQ(system->CreateInstance(event, instance), Result::Ok);
+    ASSERT_EQ(system->StartInstance(instance), Result::Ok);
+    EXPECT_EQ(system->Update(), Result::Ok);
+    ASSERT_NE(recording, nullptr);
+    const auto records = recording->Records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const RecordingBackend::Record& record)
+                            { return record.call == RecordingBackend::Call::PlayVoice; }),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StudioSystemUnusableSoundTest,
+    testing::Values(
+        UnusableSound{
+            "MissingSound",
+            R"([{"path": "event:/A", "sound": "absent.wav"}, {"path": "event:/B", "sound": "short.wav"}])",
+            "absent.wav", Result::FileNotFound, "no such file", "event:/A", "event:/B"},
+        UnusableSound{
+            "SoundNotAudio",
+            R"([{"path": "event:/A", "sound": "short.wav"}, {"path": "event:/B", "sound": "garbage.wav"},
+                          {"path": "event:/C", "sounds": ["loop.wav", "garbage.wav"]}])",
+            "garbage.wav", Result::SoundDecode, "Format not recognised", "event:/B event:/C", "event:/A"},
+        UnusableSound{"StereoPositional",
+                      R"([{"path": "event:/A", "sound": "wide.wav", "3d": true},
+                          {"path": "event:/B", "sound": "short.wav", "3d": true}])",
+                      "wide.wav", Result::SoundDecode, "must have one", "event:/A", "event:/B"},
+        UnusableSound{
+            "SecondEventFails",
+            R"([{"path": "event:/A", "sound": "short.wav"}, {"path": "event:/B", "sound": "absent.wav"}])",
+            "absent.wav", Result::FileNotFound, "no such file", "event:/B", "event:/A"}),
+    [](const testing::TestParamInfo<UnusableSound>& info) { return std::string(info.param.name); });
 
 TEST(StudioSystemUninitialisedTest, EveryCallFailsQuietly)
 {

@@ -312,14 +312,36 @@ TEST_P(AudioBrokenBankTest, LeavesASilentServiceThatStillAnswers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AudioBrokenBankTest,
-                         testing::Values(BrokenAssets{"NoStringsBank", true, false, nullptr},
-                                         BrokenAssets{"NoMasterBank", false, true, nullptr},
+                         testing::Values(BrokenAssets{"NoMasterBank", false, true, nullptr},
                                          BrokenAssets{"NoBanks", true, true, nullptr},
                                          BrokenAssets{"MasterNotJson", false, false, "RIFF\x01garbage"},
                                          BrokenAssets{"MasterWrongVersion", false, false,
                                                       R"({"format": "kiv-audio-bank", "version": 9})"}),
                          [](const testing::TestParamInfo<BrokenAssets>& info)
                          { return std::string(info.param.name); });
+
+// The strings bank holds no event: without it, or with one that cannot be read, every event of the master
+// bank still binds and plays.
+TEST_F(AudioTest, AStringsBankThatCannotBeReadTakesOutNoEvent)
+{
+    for (const char* text : {static_cast<const char*>(nullptr), "{\"format\": \"kiv-audio-bank\""})
+    {
+        if (text == nullptr)
+        {
+            std::filesystem::remove(assets_.StringsBank());
+        }
+        else
+        {
+            Kiv::Tests::WriteFile(assets_.StringsBank(), text);
+        }
+        Audio::EventTable.clear();
+        auto audio = MakeAudio();
+        audio->Init();
+        EXPECT_TRUE(audio->RegisterEvent("event:/Music", 1)) << (text == nullptr ? "missing" : "cut short");
+        EXPECT_TRUE(audio->RegisterEvent("event:/Player/Jump", 13));
+        EXPECT_TRUE(audio->PlayOneShot(13));
+    }
+}
 
 TEST(AudioWithoutInitTest, EveryOperationFailsQuietly)
 {
