@@ -164,9 +164,7 @@ bool Game::Init()
     ResetLevel();
     scene->Clear();
     const LevelLoadRequest first = TakeLoadRequest();
-    loadInFlight = true;
-    LoadLevel(first);
-    CompleteLoad();
+    LoadFirstLevel(first);
     // 16-18.
     activeCamera = cameraActor;
     Kiv::Audio* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>();

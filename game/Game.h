@@ -161,9 +161,16 @@ private:
     void RunLoader(const LevelLoadRequest& request);
     // Main thread: joins a finished or running loader and completes its load.
     void JoinLoader();
-    // Main thread: when the running load is done, delivers its results and runs what waited for it.
+    // Main thread: when the running load is done, delivers its results and runs what waited for it; after a
+    // load that failed, returns to the start menu.
     void CompleteLoadIfDone();
     void CompleteLoad();
+    // A level that cannot be built must not leave the player on the loading page: the start menu is shown
+    // again over the menu backdrop level, which is loaded unless it is the level that failed.
+    void ReturnToStartMenu();
+    // The first level, on the main thread: a failure ends start-up with an error that names the level and
+    // the files refused while it loaded.
+    void LoadFirstLevel(const LevelLoadRequest& request);
     void UnloadLevelPhysics(const std::string& leavingLevelName);
     void PlacePlayer(const LevelLoadRequest& request, std::uint16_t checkpointIndex);
     // The player's transform as placed becomes the level's restart transform.
@@ -188,6 +195,7 @@ private:
     // Level loading. loadInFlight: from the start of a load until the main thread has taken its results.
     bool loadInFlight = false;
     std::atomic<bool> loaderFinished{false};
+    bool loadFailed = false;      // written by the loader before loaderFinished
     std::string loadedLevelName;  // the level whose physics scene exists
     std::mutex loaderResultsMutex;
     std::vector<std::function<void()>> loaderResults;

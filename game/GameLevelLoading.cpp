@@ -2,10 +2,15 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
@@ -43,6 +48,7 @@
 namespace
 {
 constexpr std::int32_t HubLevel = 1;
+constexpr std::int32_t StartPage = 0;
 constexpr std::int32_t LoadingPage = 2;
 
 Kiv::LevelManager& Levels()
@@ -78,6 +84,18 @@ template <typename Event>
 void Raise(Game& game, Event event)
 {
     game.PostToMainThread([event] { Kiv::Event::Dispatch(event); });
+}
+
+// "Loading level lvhub failed: <error>; files refused: Materials/M_Grass.json".
+std::string DescribeLoadFailure(const std::string& levelName, std::string_view error)
+{
+    std::string text = "Loading level " + levelName + " failed: " + std::string(error);
+    const std::vector<std::string> refused = Kiv::RefusedFiles::NamedSinceLevelLoad();
+    for (std::size_t i = 0; i < refused.size(); ++i)
+    {
+        text += (i == 0 ? "; files refused: " : ", ") + refused[i];
+    }
+    return text;
 }
 }  // namespace
 
@@ -170,7 +188,50 @@ void Game::CompleteLoadIfDone()
     if (loadInFlight && (IsRunning() || loaderFinished.load()))
     {
         CompleteLoad();
+        // A request that waited for the load goes elsewhere anyway.
+        if (loadFailed && !loadRequested)
+        {
+            ReturnToStartMenu();
+        }
     }
+}
+
+void Game::ReturnToStartMenu()
+{
+    const Kiv::LevelManager& levels = Levels();
+    KIV_LOG_WARN("Level {} could not be loaded: back to the start menu", levels.GetCurrentLevelName());
+    // The opening cinematic of a new game that could not start is not kept for a later load.
+    playIntroCinematic = false;
+    if (interfaceScene && interfaceScene->GetViewModelHandle() != nullptr)
+    {
+        // The interface pauses the game and closes its overlays on its start page.
+        SetEnumIndex(interfaceScene->GetViewModelHandle()->GetProperty("currentPage"), StartPage);
+    }
+    if (!interfaceVisible && interfaceScene)
+    {
+        interfaceVisible = true;  // a game started in a level shows no interface until now
+        interfaceScene->SetInputEnabled(true);
+    }
+    if (levels.GetCurrentLevelIndex() != 0)
+    {
+        Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{0, GameEvent::NoLevel, false});
+    }
+}
+
+void Game::LoadFirstLevel(const LevelLoadRequest& request)
+{
+    Kiv::RefusedFiles::BeginLevelLoad();
+    loadInFlight = true;
+    try
+    {
+        LoadLevel(request);
+    }
+    catch (const std::exception& error)
+    {
+        // Start-up ends with the exception report: it names what could not be read.
+        throw std::runtime_error(DescribeLoadFailure(request.levelName, error.what()));
+    }
+    CompleteLoad();
 }
 
 void Game::CompleteLoad()
@@ -215,7 +276,9 @@ void Game::StartLevelLoad()
     scene->Clear();
     const LevelLoadRequest request = TakeLoadRequest();
     KIV_LOG_INFO("Loading level {}", request.levelName);
+    Kiv::RefusedFiles::BeginLevelLoad();
     loadInFlight = true;
+    loadFailed = false;
     loaderFinished.store(false);
     // A thread that cannot start throws std::system_error; the entry point reports it.
     levelThread = std::thread([this, request] { RunLoader(request); });
@@ -268,11 +331,13 @@ void Game::RunLoader(const LevelLoadRequest& request)
     }
     catch (const std::exception& error)
     {
-        KIV_LOG_ERROR("Loading level {} failed: {}", request.levelName, error.what());
+        KIV_LOG_ERROR("{}", DescribeLoadFailure(request.levelName, error.what()));
+        loadFailed = true;
     }
     catch (...)
     {
-        KIV_LOG_ERROR("Loading level {} failed", request.levelName);
+        KIV_LOG_ERROR("{}", DescribeLoadFailure(request.levelName, "an unknown error"));
+        loadFailed = true;
     }
     loaderFinished.store(true);
 }

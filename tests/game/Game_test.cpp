@@ -503,4 +503,69 @@ TEST(Game, ExceptionEscapingStartUpIsReportedOnStandardError)
     EXPECT_NE(run.standardError.find("Unhandled exception: stoull"), std::string::npos) << run.standardError;
     EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
 }
+// An asset root beside a placed executable: a copy of the staged one in which the given file is cut to half
+// its length.
+void StageWithAFileCutInHalf(const fs::path& folder, const fs::path& file)
+{
+    const fs::path staged = BinDir() / "Assets";
+    fs::copy(staged, folder / "Assets", fs::copy_options::recursive);
+    std::ifstream whole(staged / file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    WriteFile(folder / "Assets" / file, bytes.substr(0, bytes.size() / 2));
+}
+
+// A new game from the start menu whose hub names a damaged material: the hub cannot be built, the log names
+// the file, and the player is taken from the loading page back to the start menu over the menu level (a
+// fixed frame time holds each frame until its load is done, so the frames are the same on any machine).
+TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
+{
+    const fs::path folder = Scratch("damaged-new-game");
+    StageWithAFileCutInHalf(folder, "Materials/M_Grass.json");
+    // Any key shows the start menu; the click is on "New game" in the offscreen 1024 x 768 window.
+    WriteFile(folder / "new-game.txt",
+              "130 key down Q\n132 key up Q\n200 motion 512 372 1 1\n201 button down left 512 372\n"
+              "203 button up left 512 372\n");
+    const ProgramRun run =
+        RunProgram(PlaceExecutable(folder), {},
+                   {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "KIV_FIXED_FRAME_TIME=0.0333",
+                    "KIV_RENDER_SCALE=0.25", "KIV_QUIT_AFTER_FRAMES=300",
+                    "KIV_INPUT_SCRIPT=" + (folder / "new-game.txt").string()},
+                   folder / "output");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    const std::string& log = run.standardOutput;
+    const auto at = [&log](const std::string& text, std::size_t from = 0) { return log.find(text, from); };
+    const std::size_t refused =
+        at("Material \"Materials/M_Grass.json\" refused: [json.exception.parse_error");
+    const std::size_t failed = at("Loading level lvhub failed: ");
+    const std::size_t back = at("Level lvhub could not be loaded: back to the start menu");
+    ASSERT_NE(refused, std::string::npos) << log;
+    ASSERT_NE(failed, std::string::npos) << log;
+    ASSERT_NE(back, std::string::npos) << log;
+    EXPECT_NE(at("; files refused: Materials/M_Grass.json", failed), std::string::npos) << log;
+    EXPECT_LT(at("Interface page 2"), failed) << log;
+    // The loading page is left for the start page, and the menu level runs behind it.
+    const std::size_t startPage = at("Interface page 0", back);
+    ASSERT_NE(startPage, std::string::npos) << log;
+    EXPECT_EQ(log.rfind("Interface page "), log.rfind("Interface page 0")) << log;
+    EXPECT_NE(at("Level lvmenu running", back), std::string::npos) << log;
+    EXPECT_EQ(at("Level lvhub running"), std::string::npos) << log;
+}
+
+// Started in the same damaged level, start-up ends with -1 and its report names the file.
+TEST(Game, ALevelThatCannotBeBuiltAtStartUpNamesTheFile)
+{
+    const fs::path folder = Scratch("damaged-ovlevel");
+    StageWithAFileCutInHalf(folder, "Materials/M_Grass.json");
+    const ProgramRun run =
+        RunProgram(PlaceExecutable(folder), {"ovlevel=" + (folder / "Assets/Levels/lvhub").string()},
+                   Headless, folder / "output");
+    EXPECT_EQ(run.exitCode, ExitFailure);
+    EXPECT_NE(run.standardError.find(
+                  "Unhandled exception: Loading level lvhub failed: [json.exception.parse_error"),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_NE(run.standardError.find("; files refused: Materials/M_Grass.json"), std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
+}
 }  // namespace
