@@ -1,0 +1,563 @@
+// Damaged content: one sample file at a time is damaged in a copy of the staged asset root, its reader is
+// run as the game runs it, and the log must name the file under the asset root with the reader's reason
+// (or, for the level readers, name nothing at all).
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "GameTestSupport.h"
+#include "engine/assets/AssetRoots.h"
+#include "engine/assets/MeshLibrary.h"
+#include "engine/assets/ModelImporter.h"
+#include "engine/assets/RefusedFiles.h"
+#include "engine/assets/animation/AnimationLayer.h"
+#include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/events/GameEvents.h"
+#include "engine/render/Font.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/rive/InterfaceFile.h"
+#include "engine/render/rive/RiveScene.h"
+#include "engine/render/rive/RiveValues.h"
+#include "engine/render/rive/RiveViewModelHandle.h"
+#include "engine/render/vfx/VFXManager.h"
+#include "engine/render/video/VideoManager.h"
+#include "engine/script/NodeScriptComponent.h"
+#include "engine/script/NodeScriptManager.h"
+#include "engine/world/Actor.h"
+#include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/ParticleSystemComponent.h"
+#include "engine/world/level/ComponentRecords.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelManager.h"
+#include "engine/world/physics/JumpTuning.h"
+#include "engine/world/physics/PhysicsInterface.h"
+#include "game/Game.h"
+#include "game/SoundEvents.h"
+#include "game/gameplay/AIBehaviourCore.h"
+#include "game/gameplay/TuningFile.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A copy of the staged asset root (a copy, not links: readers resolve asset paths to canonical ones, so a
+// bank reached through a link would read its sounds beside the staged bank). Damage writes a damaged file
+// over one file, Restore copies the staged one back. Removed with the object.
+class AssetCopy
+{
+public:
+    AssetCopy()
+    {
+        static std::atomic<int> counter{0};
+        root = fs::temp_directory_path() /
+               ("kiv_damaged_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::remove_all(root);
+        fs::copy(GameTest::StagedAssets(), root, fs::copy_options::recursive);
+    }
+    ~AssetCopy() { fs::remove_all(root); }
+    AssetCopy(const AssetCopy&) = delete;
+    AssetCopy& operator=(const AssetCopy&) = delete;
+
+    void Damage(const std::string& file, const std::function<std::string(const std::string&)>& damage) const
+    {
+        const fs::path staged = GameTest::StagedAssets() / file;
+        EXPECT_TRUE(fs::exists(staged)) << file;
+        std::ofstream(root / file, std::ios::binary | std::ios::trunc) << damage(ReadBytes(staged));
+    }
+    void Restore(const std::string& file) const
+    {
+        fs::copy_file(GameTest::StagedAssets() / file, root / file, fs::copy_options::overwrite_existing);
+    }
+
+    fs::path root;
+};
+
+// The engine's log while the object lives, every file unnamed so far.
+class LogCapture
+{
+public:
+    LogCapture() : sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream))
+    {
+        Kiv::RefusedFiles::BeginLevelLoad();
+        spdlog::default_logger()->sinks().push_back(sink);
+    }
+    ~LogCapture()
+    {
+        auto& sinks = spdlog::default_logger()->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::string Text() const { return stream.str(); }
+
+private:
+    std::ostringstream stream;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
+};
+
+// Damages.
+std::string Half(const std::string& bytes)
+{
+    return bytes.substr(0, bytes.size() / 2);
+}
+
+std::string NotItsKind(const std::string& bytes)
+{
+    // As many bytes as the file had, none of them making a header of any kind.
+    return std::string(bytes.size(), '\x7f');
+}
+
+std::function<std::string(const std::string&)> Text(std::string text)
+{
+    return [text](const std::string&) { return text; };
+}
+
+std::function<std::string(const std::string&)> Replace(std::string from, std::string to)
+{
+    return [from, to](const std::string& bytes)
+    {
+        std::string damaged = bytes;
+        const std::size_t at = damaged.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+        {
+            damaged.replace(at, from.size(), to);
+        }
+        return damaged;
+    };
+}
+
+std::string Deep(const std::string&)
+{
+    return "{\"Materials\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+}
+
+// Readers as the game calls them.
+void Material()
+{
+    EXPECT_ANY_THROW(Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMaterial("Materials/M_Grass"));
+}
+
+void MaterialStandIn()
+{
+    Kiv::MeshLibrary& library = *Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
+    EXPECT_EQ(library.GetMaterial("Materials/M_Grass"), library.GetMaterial("M_Default"));
+}
+
+void Texture()
+{
+    EXPECT_EQ(GraphicsEngine::GetInstance().LoadTexture("Textures/T_Cloud_C.dds"), nullptr);
+}
+
+void Model()
+{
+    EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(
+                  ResolveAssetPath("Meshes/SM_Crate.fbx").string()),
+              nullptr);
+}
+
+void Clip()
+{
+    AnimationImportResult result;
+    EXPECT_FALSE(
+        ModelImporter::ImportAnimation(ResolveAssetPath("Animations/SK_Player_Run.fbx"), result).Succeeded());
+}
+
+void Sounds(GameTest::EngineServices& services)
+{
+    // A fresh sound service, which loads the banks as the game's start-up does.
+    Kiv::ServiceRegistry::Remove<Kiv::Audio>();
+    Kiv::Audio::EventTable.clear();
+    services.RegisterRecordingAudio();
+    InitializeSoundEvents();
+}
+
+void ScriptGraph()
+{
+    Kiv::NodeScriptManager().RegisterScriptTypes();
+    Actor actor;
+    NodeScriptComponentRecord record;
+    record.kind = NodeScriptKind;
+    record.scriptName = "RotatingPlatform.data";
+    actor.AddComponent<NodeScriptComponent>()->Init(record);
+}
+
+void BehaviourTree()
+{
+    Actor enemy;
+    enemy.AddComponent<AIBehaviourCore>()->LoadBehaviourTree(1);
+}
+
+void Video()
+{
+    EXPECT_FALSE(Kiv::ServiceRegistry::Get<Kiv::VideoManager>()->AddVideo(
+        "Intro", ResolveAssetPath("Video/intro.mp4")));
+}
+
+void JumpTuning()
+{
+    Kiv::JumpTuning tuning;
+    EXPECT_TRUE(tuning.Load(ResolveAssetPath("Configuration/P_JumpVariables.json")));
+}
+
+void OrbitTuning()
+{
+    float fov = 1.0f;
+    TuningFile::Value values[] = {{"myMinFov", &fov}};
+    EXPECT_TRUE(TuningFile::Load(ResolveAssetPath("Configuration/P_OrbitCameraVariables.json"), values));
+    EXPECT_EQ(fov, 1.0f);
+}
+
+void MovementTuning()
+{
+    float run = 1.0f;
+    float charge = 1.0f;
+    TuningFile::Value values[] = {{"myRunSpeed", &run}, {"myChargeSpeed", &charge}};
+    EXPECT_TRUE(TuningFile::Load(ResolveAssetPath("Configuration/P_MovementVariables.json"), values));
+    EXPECT_EQ(run, 1.0f);
+    EXPECT_EQ(charge, 1000.0f);
+}
+
+void ParticleSystem()
+{
+    Actor actor;
+    ParticleSystemComponentRecord record;
+    record.kind = ParticleSystemKind;
+    record.particleFile = "PS_Sparks";
+    auto* particles = actor.AddComponent<ParticleSystemComponent>();
+    particles->Init(record);
+    EXPECT_EQ(particles->GetEmitterCount(), 0u);
+}
+
+void EffectPools()
+{
+    Kiv::VFXManager effects;
+    effects.LoadConfig();
+    EXPECT_EQ(effects.FindPool("JumpVFX"), nullptr);
+}
+
+// The player's actor with its skeletal mesh, animated as the level's tag rule animates it.
+void PlayerAnimator()
+{
+    Actor player;
+    player.EmplaceComponent<MeshComponent>(Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(
+        ResolveAssetPath("Meshes/SK_Player.fbx").string()));
+    player.AddComponent<Kiv::AnimatorComponent>()->LoadAnimatorByName("SK_Player");
+}
+
+void PhysicsMaterials()
+{
+    EXPECT_FALSE(Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>()->LoadMaterials(
+        ResolveAssetPath("Configuration/PhysicsMaterials.json")));
+}
+
+void InterfaceFile()
+{
+    EXPECT_EQ(Kiv::LoadInterfaceFile("Rive/splash.riv"), nullptr);
+}
+
+void EngineFont()
+{
+    Font font;
+    EXPECT_ANY_THROW(GraphicsEngine::GetInstance().LoadFont(ResolveAssetPath("Text/comic.json"),
+                                                            ResolveAssetPath("Text/comic.dds"), font));
+}
+
+void LevelVisuals()
+{
+    Kiv::LevelManager levels;
+    levels.Init();
+    levels.ApplyLevelVisuals();
+}
+
+void LevelFile()
+{
+    EXPECT_TRUE(LevelLoader::Get()
+                    .LoadLevelFile(ResolveAssetPath("Levels/lvhub/lvhub_Level.json").string(), nullptr)
+                    .empty());
+}
+
+struct DamageCase
+{
+    const char* name;
+    const char* file;
+    std::function<std::string(const std::string&)> damage;
+    std::function<void(GameTest::EngineServices&)> load;
+    std::vector<std::string> lines;  // parts of the lines the log must hold; none: the file is not named
+};
+
+// The reader given no services: called as a plain function.
+std::function<void(GameTest::EngineServices&)> Plain(void (*reader)())
+{
+    return [reader](GameTest::EngineServices&) { reader(); };
+}
+
+TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
+{
+    const std::vector<DamageCase> cases = {
+        {"material cut in half",
+         "Materials/M_Grass.json",
+         Half,
+         Plain(Material),
+         {"Material \"Materials/M_Grass.json\" refused: [json.exception.parse_error"}},
+        {"material with a domain out of range",
+         "Materials/M_Grass.json",
+         Replace("\"Domain\": 1", "\"Domain\": 7"),
+         Plain(MaterialStandIn),
+         {"Material \"Materials/M_Grass.json\" refused: its \"Domain\" 7 is not 0, 1 or 2; the default "
+          "material "
+          "stands in"}},
+        {"texture that is not a DDS file",
+         "Textures/T_Cloud_C.dds",
+         NotItsKind,
+         Plain(Texture),
+         {"Texture \"Textures/T_Cloud_C.dds\" refused: not a DDS file, or shorter than its header "
+          "(0x80004005)"}},
+        {"texture cut in half",
+         "Textures/T_Cloud_C.dds",
+         Half,
+         Plain(Texture),
+         {"Texture \"Textures/T_Cloud_C.dds\" refused: its texels end before the sizes in its header say"}},
+        {"model cut in half",
+         "Meshes/SM_Crate.fbx",
+         Half,
+         Plain(Model),
+         {"Model \"Meshes/SM_Crate.fbx\" refused: the FBX reader refused it: "}},
+        {"clip file holding a model without joints",
+         "Animations/SK_Player_Run.fbx",
+         [](const std::string&) { return ReadBytes(GameTest::StagedAssets() / "Meshes/SM_Crate.fbx"); },
+         Plain(Clip),
+         {"Model \"Animations/SK_Player_Run.fbx\" refused: it has no joints to animate"}},
+        {"sound file that is no sound",
+         "Audio/Sounds/Player_Jump.wav",
+         NotItsKind,
+         Sounds,
+         {"Sound file \"Audio/Sounds/Player_Jump.wav\" refused: ", "; left out: event:/Player/Jump",
+          "Sounds: 39 of 40 bound, music playing; left out: event:/Player/Jump\n"}},
+        {"bank without its format",
+         "Audio/Desktop/Master.bank",
+         Replace("\"format\": \"kiv-audio-bank\"", "\"form\": \"kiv-audio-bank\""),
+         Sounds,
+         {"Sound bank \"Audio/Desktop/Master.bank\" refused: \"format\" must be \"kiv-audio-bank\"; its "
+          "events "
+          "are left out",
+          "Sounds: 0 of 40 bound, music silent; left out: every sound"}},
+        {"script graph cut in half",
+         "Scripts/RotatingPlatform.data",
+         Half,
+         Plain(ScriptGraph),
+         {"Script graph \"Scripts/RotatingPlatform.data\" refused: [json.exception.parse_error"}},
+        {"behaviour tree with a name of the wrong type",
+         "BehaviourTree/AttackingEnemy.json",
+         Text(R"([{"Name": 7}])"),
+         Plain(BehaviourTree),
+         {"Behaviour tree \"BehaviourTree/AttackingEnemy.json\" refused: [json.exception.type_error",
+          "; the enemy stays inert"}},
+        {"behaviour tree with nodes without a usable name",
+         "BehaviourTree/AttackingEnemy.json",
+         Text(R"([{"Name": "Root", "Number": 0, "Root": true, "Children": [1, 2]}, {"Nom": "Leaf_Surprise"},
+                  {"Name": "Leaf_Dance"}])"),
+         Plain(BehaviourTree),
+         {"Behaviour tree \"BehaviourTree/AttackingEnemy.json\" read in part: node 1 has no name, node 2 "
+          "names "
+          "the unknown node \"Leaf_Dance\"; those nodes are left out"}},
+        {"video that is no video",
+         "Video/intro.mp4",
+         NotItsKind,
+         Plain(Video),
+         {"Video \"Video/intro.mp4\" refused: the demuxer refused it: ", "; \"Intro\" is not shown"}},
+        {"jump tuning with NaN",
+         "Configuration/P_JumpVariables.json",
+         Replace("500.0", "NaN"),
+         Plain(JumpTuning),
+         {"Tuning file \"Configuration/P_JumpVariables.json\" refused: Invalid value. (at byte "}},
+        {"orbit tuning with 1e999",
+         "Configuration/P_OrbitCameraVariables.json",
+         Text("{\"myMinFov\": 1e999}"),
+         Plain(OrbitTuning),
+         {"Tuning file \"Configuration/P_OrbitCameraVariables.json\" refused: Number too big to be stored in "
+          "double. (at byte 13)"}},
+        {"movement tuning with a value of the wrong type",
+         "Configuration/P_MovementVariables.json",
+         Replace("450.0", "\"fast\""),
+         Plain(MovementTuning),
+         {"Tuning file \"Configuration/P_MovementVariables.json\" read in part: \"myRunSpeed\" is not a "
+          "number; "
+          "those values keep their defaults"}},
+        {"particle system with emitters of the wrong type",
+         "VFX/PS_Sparks.json",
+         Text("{\"Emitters\": 3}"),
+         Plain(ParticleSystem),
+         {"Particle system \"VFX/PS_Sparks.json\" refused: it builds no emitter"}},
+        {"particle system cut in half",
+         "VFX/PS_Sparks.json",
+         Half,
+         Plain(ParticleSystem),
+         {"Particle system \"VFX/PS_Sparks.json\" refused: [json.exception.parse_error"}},
+        {"effect pools cut in half",
+         "Configuration/VFXManager.json",
+         Half,
+         Plain(EffectPools),
+         {"Effect pools \"Configuration/VFXManager.json\" refused: "}},
+        {"effect definition that is not an object",
+         "VFX/Definitions/VFX_Jump.json",
+         Text("[1, 2]"),
+         Plain(EffectPools),
+         {"Effect definition \"VFX/Definitions/VFX_Jump.json\" refused: its top level is not an object; the "
+          "effect pool \"JumpVFX\" is left out"}},
+        {"animator cut in half",
+         "Animations/AnimatorJSONs/SK_Player_Animator.json",
+         Half,
+         Plain(PlayerAnimator),
+         {"Animator \"Animations/AnimatorJSONs/SK_Player_Animator.json\" refused: "}},
+        {"state machine without states",
+         "Animations/AnimatorJSONs/Player/Player_SM.json",
+         Replace("\"States\"", "\"Staates\""),
+         Plain(PlayerAnimator),
+         {"State machine \"Animations/AnimatorJSONs/Player/Player_SM.json\" refused: it has no \"States\" "
+          "list"}},
+        {"clip set without clips",
+         "Animations/AnimatorJSONs/Player/Player_Clips.json",
+         Text("{\"Animations\": []}"),
+         Plain(PlayerAnimator),
+         {"Clip set \"Animations/AnimatorJSONs/Player/Player_Clips.json\" refused: it has no \"Animations\" "
+          "list with a usable clip"}},
+        {"physics materials nested too deeply",
+         "Configuration/PhysicsMaterials.json",
+         Deep,
+         Plain(PhysicsMaterials),
+         {"Physics materials \"Configuration/PhysicsMaterials.json\" refused: it nests deeper than 128 "
+          "levels (at "
+          "byte 142)"}},
+        {"interface file cut in half",
+         "Rive/splash.riv",
+         Half,
+         Plain(InterfaceFile),
+         {"Interface file \"Rive/splash.riv\" refused: "}},
+        {"font cut in half",
+         "Text/comic.json",
+         Half,
+         Plain(EngineFont),
+         {"Font \"Text/comic.json\" refused: [json.exception.parse_error"}},
+        // The level readers write no message.
+        {"level visuals cut in half", "Configuration/LevelVisuals.json", Half, Plain(LevelVisuals), {}},
+        {"level file cut in half", "Levels/lvhub/lvhub_Level.json", Half, Plain(LevelFile), {}},
+    };
+    // One set of services over the copy for every case: each case damages its file, runs its reader, and
+    // puts the file back. Readers that keep what they read (the libraries' caches) keep only what loaded.
+    const AssetCopy assets;
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    for (const DamageCase& c : cases)
+    {
+        assets.Damage(c.file, c.damage);
+        const LogCapture log;
+        c.load(services);
+        assets.Restore(c.file);
+        const std::string text = log.Text();
+        for (const std::string& line : c.lines)
+        {
+            EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
+        }
+        if (c.lines.empty())
+        {
+            EXPECT_EQ(text.find(fs::path(c.file).filename().string()), std::string::npos) << c.name << "\n"
+                                                                                          << text;
+        }
+        // Named once, however many readers met the file.
+        const std::string name = "\"" + std::string(c.file) + "\"";
+        const std::size_t first = text.find(name);
+        EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
+            << c.name << "\n"
+            << text;
+    }
+}
+
+// The level list is read before any service: a damaged one ends start-up with no message (the program test
+// checks the exit code), and its reader names nothing.
+TEST(DamagedContent, ADamagedLevelListIsRefusedSilently)
+{
+    const AssetCopy assets;
+    assets.Damage("Configuration/Levels.json", Half);
+    const fs::path previous = EngineAssetRoot;
+    EngineAssetRoot = assets.root;
+    const LogCapture log;
+    EXPECT_FALSE(LevelLoader::Get().LoadLevelList());
+    EngineAssetRoot = previous;
+    EXPECT_EQ(log.Text(), "");
+}
+// A level exit into a level that cannot be built (its wall material damaged): the failure is logged with the
+// file, and the player is not left on the loading page but taken to the start menu, paused, over the menu
+// level.
+TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
+{
+    const AssetCopy assets;
+    assets.Damage("Materials/M_Wall.json", Half);
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    services.RegisterRecordingAudio();
+    Game game;
+    ASSERT_TRUE(game.Init());
+    Kiv::RiveViewModelHandle* interface = game.interfaceScene->GetViewModelHandle();
+    ASSERT_NE(interface, nullptr);
+    const auto page = [interface] { return GetEnumIndex(interface->GetProperty("currentPage")); };
+    const auto level = [] { return Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(); };
+    const auto runUntil = [&](const std::function<bool()>& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!condition() || game.IsLoadInFlight() || game.loadRequested)
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+            {
+                return false;
+            }
+            services.RunFrame(game);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    // The hub, chosen in the interface, loads.
+    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
+    ASSERT_TRUE(runUntil([&] { return game.IsRunning() && level() == 1; }));
+    ASSERT_EQ(page(), 1u);
+
+    // Its exit to lv02 shows the loading page; the load fails, and the start menu follows.
+    const LogCapture log;
+    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{2, 1, false});
+    services.RunFrame(game);
+    EXPECT_EQ(page(), 2u);
+    ASSERT_TRUE(runUntil([&] { return game.IsRunning() && level() == 0; }));
+    services.RunFrame(game);  // the interface's rules follow the page at its next advance
+    EXPECT_EQ(page(), 0u);
+    EXPECT_TRUE(game.paused);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Material \"Materials/M_Wall.json\" refused: [json.exception.parse_error"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Loading level lv02 failed: "), std::string::npos) << text;
+    EXPECT_NE(text.find("; files refused: Materials/M_Wall.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("Level lv02 could not be loaded: back to the start menu"), std::string::npos) << text;
+}
+}  // namespace
