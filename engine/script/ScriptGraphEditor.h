@@ -27,8 +27,8 @@ public:
     // (an unregistered type, a node the graph refuses, a taken entry-point name: what was built so far
     // stays) or when the bytes are no valid graph file (malformed or truncated BSON, a missing key, a
     // value of the wrong kind, pure nodes feeding each other in a cycle or in an overlong chain: the graph
-    // is left empty). `why`, when given, receives the reason of a false result; the caller, which knows
-    // the file, names it.
+    // is left empty). `why`, when given, receives the reason of a false result for the caller, which knows
+    // the file, to name it; without it the reason is logged.
     bool LoadGraph(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 
     bool CanAddNode(std::type_index nodeType) const;

@@ -132,6 +132,18 @@ const ScriptTypeInfo* FindDataType(const Json& pin)
     }
     return ScriptTypeRegistry::Get().FindValueTypeByName(datatype->get_ref<const std::string&>());
 }
+
+// The reason of a refusal goes to the caller that asked for it, which names the file; without one, the log
+// has it.
+bool RefuseGraph(std::string* why, std::string reason)
+{
+    if (why == nullptr)
+    {
+        KIV_LOG_ERROR("The script graph file was refused: {}", reason);
+        return false;
+    }
+    return Kiv::RefusedFiles::Refuse(why, std::move(reason));
+}
 }  // namespace
 
 bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes, std::string* why)
@@ -161,7 +173,7 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes, std::stri
                 const ScriptTypeInfo* type = registry.FindValueTypeByName(typeName);
                 if (type == nullptr)
                 {
-                    return Kiv::RefusedFiles::Refuse(
+                    return RefuseGraph(
                         why, fmt::format("the variable {} has the unknown type {}; reading stopped there",
                                          name, typeName));
                 }
@@ -186,14 +198,14 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes, std::stri
                 const ScriptTypeInfo* type = registry.FindTypeByName(typeName);
                 if (type == nullptr)
                 {
-                    return Kiv::RefusedFiles::Refuse(
+                    return RefuseGraph(
                         why,
                         fmt::format("the node type {} is not registered; reading stopped there", typeName));
                 }
                 ScriptGraphNode* node = CreateNode(type->type);
                 if (node == nullptr)
                 {
-                    return Kiv::RefusedFiles::Refuse(
+                    return RefuseGraph(
                         why,
                         fmt::format("the graph refused a node of type {}; reading stopped there", typeName));
                 }
@@ -211,7 +223,7 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes, std::stri
                         eventName == nullptr ? std::string() : ReadString(*eventName, "evt");
                     if (!RegisterEntryPoint(*node, name))
                     {
-                        return Kiv::RefusedFiles::Refuse(
+                        return RefuseGraph(
                             why,
                             fmt::format("the entry point {} is already taken; reading stopped there", name));
                     }
@@ -305,14 +317,14 @@ bool ScriptGraphEditor::LoadGraph(std::span<const std::uint8_t> bytes, std::stri
     {
         // Covers malformed and truncated BSON as well: the file is refused as a whole.
         ClearGraph();
-        return Kiv::RefusedFiles::Refuse(why, e.what());
+        return RefuseGraph(why, e.what());
     }
 
     std::string problem;
     if (!Kiv::Script::CheckPureNodeChains(graph, problem))
     {
         ClearGraph();
-        return Kiv::RefusedFiles::Refuse(why, problem);
+        return RefuseGraph(why, problem);
     }
 
     for (const auto& [id, node] : graph.GetNodes())
