@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "AudioTestFiles.h"
@@ -461,6 +462,11 @@ struct BrokenBank
     const char* reason;  // part of the report's reason
 };
 
+void PrintTo(const BrokenBank& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StudioSystemBrokenBankTest : public testing::TestWithParam<BrokenBank>
 {
 };
@@ -521,6 +527,11 @@ struct UnusableSound
     const char* leftOut;  // the events it took out, joined by spaces
     const char* kept;     // an event that still plays
 };
+
+void PrintTo(const UnusableSound& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StudioSystemUnusableSoundTest : public testing::TestWithParam<UnusableSound>
 {
