@@ -159,11 +159,24 @@ void AnimatorComponent::LoadAnimator(const AnimatorFile& file, std::string_view 
     // The machines of this load by joint: the first layer listed on a joint is the one kept.
     std::vector<std::pair<std::int32_t, std::shared_ptr<StateMachine>>> machines;
     std::vector<std::pair<std::int32_t, std::unique_ptr<AnimationLayer>>> loadedLayers;
+    // A second layer of this file on a joint would be dropped: it is not read at all, so that a file listing
+    // one joint many times costs no more than listing it once.
+    std::size_t dropped = 0;
+    std::string firstDropped;
     for (const AnimatorLayerRecord& record : file.Layers.value())
     {
         const std::optional<std::int32_t> joint = ResolveJoint(record, source);
         if (!joint)
         {
+            continue;
+        }
+        if (std::any_of(machines.begin(), machines.end(),
+                        [&](const auto& entry) { return entry.first == *joint; }))
+        {
+            if (dropped++ == 0)
+            {
+                firstDropped = fmt::format("\"{}\" on joint {}", record.Name, *joint);
+            }
             continue;
         }
         auto machine = std::make_shared<StateMachine>();
@@ -179,12 +192,7 @@ void AnimatorComponent::LoadAnimator(const AnimatorFile& file, std::string_view 
                                  fmt::format("the layer \"{}\" of \"{}\" stays still", record.Name, source));
             machine = std::make_shared<StateMachine>();
         }
-        const bool jointTaken = std::any_of(machines.begin(), machines.end(),
-                                            [&](const auto& entry) { return entry.first == *joint; });
-        if (!jointTaken)
-        {
-            machines.emplace_back(*joint, machine);
-        }
+        machines.emplace_back(*joint, machine);
         auto layer = std::make_unique<AnimationLayer>(owner, *skeleton);
         layer->LoadAnimations(machine, record.AnimationsPath, record.Name, *joint, lookup);
         loadedLayers.emplace_back(*joint, std::move(layer));
@@ -212,6 +220,13 @@ void AnimatorComponent::LoadAnimator(const AnimatorFile& file, std::string_view 
             continue;
         }
         layers.emplace(at, joint, std::move(layer));
+    }
+    if (dropped > 0)
+    {
+        KIV_LOG_WARN(
+            "Animator \"{}\": {} layer(s) on a joint an earlier layer of the file holds are dropped (the "
+            "first: {})",
+            source, dropped, firstDropped);
     }
 
     for (const auto& [socketName, socket] : skeleton->sockets)

@@ -212,7 +212,10 @@ TEST(AnimatorComponentTest, LoadTable)
          "loaded | 0:Base 3:Upper | Count=0 IsRunning=false Jump=false Speed=0 Waving=false", nullptr},
         {"the first layer on a joint stays, and so do its declarations",
          Animator({base, Layer("Second", R"("JointIndex": 0)", "Upper", "Upper")}),
-         "loaded | 0:Base | Count=0 IsRunning=false Jump=false Speed=0", "a second layer on joint 0"},
+         "loaded | 0:Base | Count=0 IsRunning=false Jump=false Speed=0",
+         "1 layer(s) on a joint an earlier layer of the file holds are dropped (the first: \"Second\" on "
+         "joint "
+         "0)"},
         {"a machine that does not load leaves its layer still",
          Animator({Layer("Base", R"("JointIndex": 0)", "Broken", "Base")}), "loaded | 0:Base |",
          "State machine \"SM/Broken.json\" refused"},
@@ -239,6 +242,27 @@ TEST(AnimatorComponentTest, LoadTable)
     EXPECT_EQ(rig.Describe(), "not loaded | |");
     EXPECT_NE(log.Text().find("Animator \"Animators/Missing.json\" refused: it cannot be opened"),
               std::string::npos);
+}
+
+// A second layer of a file on a joint is dropped without being read: a file that lists one joint many times
+// (here with a machine that is not there and the clips of another layer) costs what listing it once does,
+// and the log has one line for all of them.
+TEST(AnimatorComponentTest, LayersOnAJointTakenInTheFileAreNotRead)
+{
+    LogCapture log;
+    AnimatorRig rig;
+    std::vector<std::string> layers = {Layer("Base", R"("JointIndex": 0)", "Base", "Base")};
+    layers.insert(layers.end(), 1000, Layer("Again", R"("JointIndex": 0)", "Missing", "Upper"));
+    rig.Load(Animator(layers));
+    EXPECT_EQ(rig.Describe(), "loaded | 0:Base | Count=0 IsRunning=false Jump=false Speed=0");
+    const std::vector<std::string> baseClipsOnly = {"Idle|plain", "Run|plain"};
+    EXPECT_EQ(rig.shelf.requests, baseClipsOnly);
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("SM/Missing.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("1000 layer(s) on a joint an earlier layer of the file holds are dropped (the first: "
+                        "\"Again\" on joint 0)"),
+              std::string::npos)
+        << text;
 }
 
 TEST(AnimatorComponentTest, SettersAndGettersFollowTheLoad)
