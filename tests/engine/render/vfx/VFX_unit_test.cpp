@@ -424,7 +424,8 @@ TEST_F(Effects, TheConfigurationBuildsBoundedPools)
         {"Name": "", "Path": "VFX/Defs/Empty.json", "PoolCount": 1},
         {"Name": "NoPath", "PoolCount": 1},
         7,
-        {"Name": "Two", "Path": "VFX/Defs/Empty.json", "PoolCount": 1}
+        {"Name": "Two", "Path": "VFX/Defs/Empty.json", "PoolCount": 1},
+        {"Name": "Huge", "Path": "VFX/Defs/Empty.json", "PoolCount": 2147483647}
     ]})");
     VFXManager manager;
     manager.LoadConfig();
@@ -432,6 +433,7 @@ TEST_F(Effects, TheConfigurationBuildsBoundedPools)
     ASSERT_NE(manager.FindPool("Two"), nullptr);
     EXPECT_EQ(manager.FindPool("Two")->actors.size(), 3u);  // a second element adds to the pool
     ASSERT_NE(manager.FindPool("Huge"), nullptr);
+    // Listed twice, the pool still holds no more than the bound.
     EXPECT_EQ(manager.FindPool("Huge")->actors.size(), static_cast<std::size_t>(VFXManager::MaxPoolActors));
     EXPECT_EQ(manager.Spawn("Broken", nullptr, nullptr, false), nullptr);
     EXPECT_GE(manager.GetActive().capacity(), 128u);
