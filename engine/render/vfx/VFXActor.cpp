@@ -147,7 +147,19 @@ bool VFXActor::LoadDefinition(const std::string& path, std::string* why)
         return RefusedFiles::Refuse(
             why, document.HasParseError() ? RefusedFiles::JsonParseError(document) : "it cannot be opened");
     }
-    return ReadDefinition(document) || RefusedFiles::Refuse(why, "its top level is not an object");
+    std::size_t withoutContent = 0;
+    if (!ReadDefinition(document, &withoutContent))
+    {
+        return RefusedFiles::Refuse(why, "its top level is not an object");
+    }
+    if (withoutContent > 0)
+    {
+        RefusedFiles::ReportPartial(
+            "Effect definition", ResolveAssetPath(path),
+            std::to_string(withoutContent) + " of its entries have no string \"ContentPath\"",
+            "those entries are left out");
+    }
+    return true;
 }
 
 bool VFXActor::LoadDefinitionText(std::string_view text)
@@ -161,7 +173,7 @@ bool VFXActor::LoadDefinitionText(std::string_view text)
     return !document.HasParseError() && ReadDefinition(document);
 }
 
-bool VFXActor::ReadDefinition(const rapidjson::Value& root)
+bool VFXActor::ReadDefinition(const rapidjson::Value& root, std::size_t* withoutContent)
 {
     if (!root.IsObject())
     {
@@ -182,6 +194,10 @@ bool VFXActor::ReadDefinition(const rapidjson::Value& root)
                 element.IsObject() ? StringMember(element, "ContentPath") : nullptr;
             if (content == nullptr)
             {
+                if (withoutContent != nullptr)
+                {
+                    ++*withoutContent;
+                }
                 continue;
             }
             auto entry = std::make_shared<MeshVFXEntry>();
@@ -215,6 +231,10 @@ bool VFXActor::ReadDefinition(const rapidjson::Value& root)
                 element.IsObject() ? StringMember(element, "ContentPath") : nullptr;
             if (content == nullptr)
             {
+                if (withoutContent != nullptr)
+                {
+                    ++*withoutContent;
+                }
                 continue;
             }
             auto entry = std::make_shared<ParticleEntry>();

@@ -87,7 +87,8 @@ public:
 private:
     friend class VFXManager;
 
-    bool ReadDefinition(const rapidjson::Value& root);
+    // `withoutContent`, when given, receives how many mesh-group and particle entries had no "ContentPath".
+    bool ReadDefinition(const rapidjson::Value& root, std::size_t* withoutContent = nullptr);
 
     std::array<std::shared_ptr<MeshVFXEntry>, MaxMeshGroups> meshGroups;
     const CommonUtilities::Matrix4x4<float>* followTarget = nullptr;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
@@ -87,7 +88,27 @@ void VFXManager::LoadConfig()
         }
         return;
     }
-    for (const VFXPoolConfig& config : ReadPoolConfig(document))
+    const std::vector<VFXPoolConfig> configs = ReadPoolConfig(document);
+    const rapidjson::Value* list = nullptr;
+    if (document.IsObject())
+    {
+        const auto member = document.FindMember("VFXPools");
+        list = member != document.MemberEnd() && member->value.IsArray() ? &member->value : nullptr;
+    }
+    if (list == nullptr)
+    {
+        RefusedFiles::Report("Effect pools", ResolveAssetPath(ConfigPath), "it has no \"VFXPools\" list",
+                             "no effect plays");
+    }
+    else if (configs.size() < list->Size())
+    {
+        RefusedFiles::ReportPartial(
+            "Effect pools", ResolveAssetPath(ConfigPath),
+            std::to_string(list->Size() - configs.size()) + " of its " + std::to_string(list->Size()) +
+                " entries lack a non-empty \"Name\" or \"Path\" or an integer \"PoolCount\"",
+            "those pools are left out");
+    }
+    for (const VFXPoolConfig& config : configs)
     {
         CreatePool(config.name, config.path, config.count);
     }

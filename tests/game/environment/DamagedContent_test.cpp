@@ -257,7 +257,6 @@ void EffectPools()
 {
     Kiv::VFXManager effects;
     effects.LoadConfig();
-    EXPECT_EQ(effects.FindPool("JumpVFX"), nullptr);
 }
 
 // The player's actor with its skeletal mesh, animated as the level's tag rule animates it.
@@ -423,6 +422,17 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
          Half,
          Plain(EffectPools),
          {"Effect pools \"Configuration/VFXManager.json\" refused: "}},
+        {"effect pools with an entry of the wrong type",
+         "Configuration/VFXManager.json",
+         Replace("\"PoolCount\": 3}", "\"PoolCount\": \"3\"}"),
+         Plain(EffectPools),
+         {"Effect pools \"Configuration/VFXManager.json\" read in part: 1 of its "}},
+        {"effect definition with an entry without content",
+         "VFX/Definitions/VFX_Jump.json",
+         Text(R"({"ParticleSystems": [{"ContentPath": 7}, {"ContentPath": "VFX/PS_Dust.json"}]})"),
+         Plain(EffectPools),
+         {"Effect definition \"VFX/Definitions/VFX_Jump.json\" read in part: 1 of its entries have no string "
+          "\"ContentPath\"; those entries are left out"}},
         {"effect definition that is not an object",
          "VFX/Definitions/VFX_Jump.json",
          Text("[1, 2]"),
