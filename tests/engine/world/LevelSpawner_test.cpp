@@ -12,6 +12,7 @@
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/ServiceRegistry.h"
@@ -122,7 +123,7 @@ protected:
     {
         const std::string_view text(message.payload.data(), message.payload.size());
         if (message.level == spdlog::level::warn && text.starts_with("Animator \"") &&
-            text.find("is missing") != std::string_view::npos)
+            text.find("refused: it cannot be opened") != std::string_view::npos)
         {
             cancelFlag = true;
         }
@@ -142,6 +143,8 @@ protected:
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::NodeScriptManager>());
         cancelFlag = false;
+        // Each case is a level load of its own: a file refused by an earlier case is named again.
+        Kiv::RefusedFiles::BeginLevelLoad();
     }
     void TearDown() override
     {
@@ -503,9 +506,11 @@ TEST_F(LevelSpawner, CancelDropsTheActorUnderConstruction)
     EXPECT_EQ(scene->GetActors().size(), 1u);
     EXPECT_TRUE(scene->FindTagList("stop")->empty());
 
-    // Cancelled by the last component: the actor is the scene's already and stays, with its animator.
+    // Cancelled by the last component: the actor is the scene's already and stays, with its animator. A new
+    // level load names the missing file again.
     cancelFlag = false;
     scene = std::make_unique<Scene>();
+    Kiv::RefusedFiles::BeginLevelLoad();
     Kiv::SetGameplayHooks({});
     EXPECT_FALSE(Spawn(
         {Record("Last", ActorArchetype::SkeletalMeshActor, {SkeletalRecordOf("SK_Hero")}, {}, {"player"})}));
