@@ -41,15 +41,15 @@ bool FirstNaming(const std::string& name)
 }
 
 void Write(std::string_view what, const std::filesystem::path& file, std::string_view verb,
-           std::string_view reason, std::string_view consequence, const std::source_location& where)
+           std::string_view reason, std::string_view consequence, const CallSite& where)
 {
     const std::string name = AssetName(file);
     if (!FirstNaming(name) || !spdlog::default_logger_raw()->should_log(spdlog::level::warn))
     {
         return;
     }
-    const std::string function = Log::FunctionName(where.function_name());
-    const spdlog::source_loc place{where.file_name(), static_cast<int>(where.line()), function.c_str()};
+    const std::string function = where.function;
+    const spdlog::source_loc place{where.file, where.line, function.c_str()};
     if (consequence.empty())
     {
         spdlog::default_logger_raw()->log(place, spdlog::level::warn, "{} \"{}\" {}: {}", what, name, verb,
@@ -82,13 +82,13 @@ std::string AssetName(const std::filesystem::path& file)
 }
 
 void Report(std::string_view what, const std::filesystem::path& file, std::string_view reason,
-            std::string_view consequence, std::source_location where)
+            std::string_view consequence, CallSite where)
 {
     Write(what, file, "refused", reason, consequence, where);
 }
 
 void ReportPartial(std::string_view what, const std::filesystem::path& file, std::string_view reason,
-                   std::string_view consequence, std::source_location where)
+                   std::string_view consequence, CallSite where)
 {
     Write(what, file, "read in part", reason, consequence, where);
 }

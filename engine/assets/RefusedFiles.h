@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,15 +11,23 @@
 // named once for each level load: a material or model that many actors use is read, and refused, for each.
 namespace Kiv::RefusedFiles
 {
+// The caller's place, taken where the call is written. std::source_location is not usable with every
+// compiler the project builds with (clang 14 on libstdc++ 12 lacks it); the builtins are.
+struct CallSite
+{
+    const char* file = __builtin_FILE();
+    int line = __builtin_LINE();
+    const char* function = __builtin_FUNCTION();
+};
+
 // Logs "<what> "<file>" refused: <reason>[; <consequence>]" unless the file was named since the current
 // level load began (or, before the first load, since start-up). The line carries the caller's place.
 void Report(std::string_view what, const std::filesystem::path& file, std::string_view reason,
-            std::string_view consequence = {}, std::source_location where = std::source_location::current());
+            std::string_view consequence = {}, CallSite where = {});
 
 // The same for a file read in part: "<what> "<file>" read in part: <reason>[; <consequence>]".
 void ReportPartial(std::string_view what, const std::filesystem::path& file, std::string_view reason,
-                   std::string_view consequence = {},
-                   std::source_location where = std::source_location::current());
+                   std::string_view consequence = {}, CallSite where = {});
 
 // A level load begins: what the previous load refused is named again when this one meets it.
 void BeginLevelLoad();
