@@ -160,7 +160,7 @@ class Level:
 
     def ramp(self, name, start, end, width, material, thickness=50.0):
         """A slab whose top runs from start to end (engine points at the middle of its two top edges), along
-        z or along x."""
+        z or along x; `thickness` across the slab (a thick one reaches the ground under its high end)."""
         dx, dy, dz = (end[i] - start[i] for i in range(3))
         if abs(dz) >= abs(dx):
             run = math.hypot(dy, dz)

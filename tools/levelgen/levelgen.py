@@ -70,12 +70,15 @@ def clouds(level, count):
 
 def checkpoint(level, name, centre, half, ground):
     """An invisible checkpoint trigger across the way, turned like a player start, with a lamp post on the
-    ground just inside each of its ends so that a player sees where it is."""
+    ground just inside each of its ends so that a player sees where it is. Each post is solid up to its lamp
+    (a box as wide as the lamp, centred on its foot), so that the camera comes in front of a post between it
+    and the player instead of looking through it."""
     level.trigger(name, centre, half, ["checkpoint"], facing=True)
     x, _, z = centre
     for side, end in (("L", -1), ("R", 1)):
-        level.prop(name + "Post" + side, (x + end * (half[0] - 100), ground, z), (1, 1, 1),
-                   model("SM_Checkpoint", ["M_Ship", "M_CheckpointGlow"], 1, "/Game/Meshes/Gameplay/"))
+        post = level.prop(name + "Post" + side, (x + end * (half[0] - 100), ground, z), (1, 1, 1),
+                          model("SM_Checkpoint", ["M_Ship", "M_CheckpointGlow"], 1, "/Game/Meshes/Gameplay/"))
+        post["Components"].append(body("Static", (24, 340, 24), post["Transform"]))
 
 
 def pod(level, name, position, heading, dialogue):
@@ -140,7 +143,8 @@ def hub():
     # The island: a grass plain with a stone mesa to the east reached by a ramp.
     level.ground("Floor", (-3000, 3000), (-3000, 3000), 0, "M_Grass")
     level.ground("Ledge", (1900, 2900), (-600, 600), 450, "M_Stone", bottom=-100, tags=["ledge"])
-    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 600, "M_Sand")
+    # Solid down to the floor: nobody walks in under it (where the camera would have no room).
+    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 600, "M_Sand", thickness=420)
     level.block("Path", (0, -20, -900), (300, 25, 2000), "M_Sand")
     level.camera("HubCamera", (-2600, 2200, -4400), (0, 0, 300), ["hubcamera"])
     player(level, (0, 100, -2300))
@@ -189,10 +193,10 @@ def hub():
 
 def lv02():
     level = Level()
-    # The landing strip (sand), a ramp up to the meadow (grass), a gap to the crash site (sand, lower)
+    # The landing strip (sand), a solid ramp up to the meadow (grass), a gap to the crash site (sand, lower)
     # that the glide crosses, and a wooden bridge around it on the east.
     level.ground("Floor", (-1250, 1250), (-750, 3500), 0, "M_Sand")
-    level.ramp("RampUp", (0, 0, 2500), (0, 300, 3500), 1000, "M_Stone")
+    level.ramp("RampUp", (0, 0, 2500), (0, 300, 3500), 1000, "M_Stone", thickness=300)
     level.ground("Meadow", (-1500, 1500), (3500, 7000), 300, "M_Grass")
     level.ground("Overlook", (1500, 3000), (6000, 7000), 300, "M_Grass")
     level.ramp("Bridge", (2750, 300, 7000), (2750, 0, 8250), 500, "M_Wood")

@@ -42,7 +42,7 @@ class CameraRig : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(game.Init()); }
 
-    void LoadHubWithPlayer(bool playIntroCinematic)
+    void LoadHubWithPlayer(bool playIntroCinematic, float mouseSensitivity = 0.4f)
     {
         Kiv::LevelManager& levels = *Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
         levels.SetLevelIndex(Hub);
@@ -58,7 +58,7 @@ protected:
         request.levelIndex = Hub;
         request.leavingLevelName = "lvmenu";
         request.playIntroCinematic = playIntroCinematic;
-        request.mouseSensitivity = 0.4f;
+        request.mouseSensitivity = mouseSensitivity;
         game.LoadLevel(request);
         game.SetPaused(false);
     }
@@ -73,7 +73,7 @@ protected:
     GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Game game;
     Actor* player = nullptr;
-    const Vec3 playerAt{1200.0f, 50.0f, -400.0f};
+    Vec3 playerAt{1200.0f, 50.0f, -400.0f};
 };
 
 // The rig's components in the set-up's order, the orbit camera on the player, and the camera behind the
@@ -155,5 +155,20 @@ TEST_F(CameraRig, TheOpeningCinematicHandsOverToTheOrbitCamera)
 TEST_F(CameraRig, TheMenuBackdropHasNoRig)
 {
     EXPECT_EQ(ComponentTypes(*game.cameraActor), std::vector<std::type_index>{typeid(CameraComponent)});
+}
+
+// A checkpoint's lamp post between the player and the camera: the camera's sweep meets it, and the camera
+// comes in front of it instead of showing the post.
+TEST_F(CameraRig, ALampPostBetweenThePlayerAndTheCameraBringsTheCameraInFrontOfIt)
+{
+    // The hub's checkpoint posts stand at x = 500 and -500 on z = 0; the player faces +x beyond the first.
+    playerAt = {750.0f, 0.0f, 0.0f};
+    LoadHubWithPlayer(false);
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        game.Update(1.0f / 60.0f);
+    }
+    EXPECT_LT(game.cameraActor->GetComponent<CameraOrbitComponent>()->myTargetDistance, 300.0f);
+    EXPECT_GT(game.cameraActor->transform.GetPosition().x, 515.0f) << "in front of the post";
 }
 }  // namespace

@@ -67,20 +67,25 @@ const std::vector<Expected>& Levels()
     static const std::vector<Expected> levels = {
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
         {"lvhub",
-         {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "ShipPad",
-          "Ship", "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA",
-          "HubCamera", "HubPortal1"},
-         {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "ShipPad",
-          "Ship", "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
+         {"Floor",           "Ledge",           "LedgeRamp",     "Path",
+          "CheckpointPostL", "CheckpointPostR", "PortalPillarL", "PortalPillarR",
+          "PortalLintel",    "ShipPad",         "Ship",          "ShipWings",
+          "ShipEngine",      "TreeATrunk",      "TreeACrown",    "TreeBTrunk",
+          "TreeBCrown",      "RockA",           "HubCamera",     "HubPortal1"},
+         {"Floor", "Ledge", "LedgeRamp", "Path", "CheckpointPostL", "CheckpointPostR", "PortalPillarL",
+          "PortalPillarR", "PortalLintel", "ShipPad", "Ship", "ShipWings", "ShipEngine", "TreeATrunk",
+          "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
          {"RotatingPlatform"}},
         {"lv02",
-         {"Floor",       "RampUp",     "Meadow",         "Overlook",       "Bridge",
-          "CrashSite",   "Lookout",    "HiddenPlatform", "ChargeWall",     "ExitPillarL",
-          "ExitPillarR", "ExitLintel", "TreeTrunk",      "TreeCrown",      "RockMeadow",
-          "Tower",       "LevelStart", "StaticEnemy",    "HidingSpotWest", "HidingSpotEast"},
-         {"Floor", "RampUp", "Meadow", "Overlook", "Bridge", "CrashSite", "Lookout", "HiddenPlatform",
-          "ChargeWall", "ExitPillarL", "ExitPillarR", "ExitLintel", "TreeTrunk", "TreeCrown", "RockMeadow",
-          "Tower"},
+         {"Floor",           "RampUp",           "Meadow",           "Overlook",      "Bridge",
+          "CrashSite",       "Lookout",          "HiddenPlatform",   "ChargeWall",    "CheckpointPostL",
+          "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR", "ExitPillarL",   "ExitPillarR",
+          "ExitLintel",      "TreeTrunk",        "TreeCrown",        "RockMeadow",    "Tower",
+          "LevelStart",      "StaticEnemy",      "HidingSpotWest",   "HidingSpotEast"},
+         {"Floor",           "RampUp",           "Meadow",           "Overlook",    "Bridge",
+          "CrashSite",       "Lookout",          "HiddenPlatform",   "ChargeWall",  "CheckpointPostL",
+          "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR", "ExitPillarL", "ExitPillarR",
+          "ExitLintel",      "TreeTrunk",        "TreeCrown",        "RockMeadow",  "Tower"},
          {"MovingBlock"}},
     };
     return levels;
@@ -534,6 +539,48 @@ TEST_F(SampleLevelsSpawn, CloudCardsStandWhereTheViewShowsThemBeyondTheLevel)
             EXPECT_GE(elevation, row.lowest);
             EXPECT_LE(elevation, row.highest);
         }
+    }
+}
+
+// Nobody walks in under a ramp's high end, where the camera would have no room and would end up in the
+// player's head: each ramp is solid down to the ground it rests on, so a ray at a player's chest height along
+// that ground, from beside the ramp's high end, meets the ramp's side.
+TEST_F(SampleLevelsSpawn, RampsAreSolidDownToTheGroundUnderTheirHighEnd)
+{
+    struct Row
+    {
+        const char* level;
+        const char* ramp;
+        Vec3 from;
+        Vec3 direction;
+        float toSide;
+    };
+    const Row rows[] = {
+        {"lv02", "RampUp", {800.0f, 100.0f, 3400.0f}, {-1.0f, 0.0f, 0.0f}, 300.0f},
+        {"lvhub", "LedgeRamp", {1800.0f, 100.0f, 600.0f}, {0.0f, 0.0f, -1.0f}, 300.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.ramp);
+        const std::vector<ActorRecord> records = Load(row.level);
+        const std::vector<Actor*> actors = Spawned();
+        Actor* ramp = nullptr;
+        std::size_t next = 0;
+        for (const ActorRecord& record : records)
+        {
+            if (record.archetype != ActorArchetype::TextRenderActor)
+            {
+                ramp = record.name == row.ramp ? actors[next] : ramp;
+                ++next;
+            }
+        }
+        ASSERT_NE(ramp, nullptr);
+        services.physics->Step(1.0f / 60.0f);
+        const RaycastQuery ray{row.from, row.direction, 2000.0f, nullptr, 0};
+        QueryHit hit;
+        ASSERT_TRUE(ray.Raycast(hit, Kiv::QueryFlag::Static)) << "the ray passes under the ramp";
+        EXPECT_EQ(hit.actor, ramp);
+        EXPECT_NEAR(hit.distance, row.toSide, 1.0f);
     }
 }
 
