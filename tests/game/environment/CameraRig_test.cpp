@@ -6,6 +6,7 @@
 #include "GameTestSupport.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
+#include "engine/core/events/EngineInputEvents.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
@@ -155,6 +156,42 @@ TEST_F(CameraRig, TheOpeningCinematicHandsOverToTheOrbitCamera)
 TEST_F(CameraRig, TheMenuBackdropHasNoRig)
 {
     EXPECT_EQ(ComponentTypes(*game.cameraActor), std::vector<std::type_index>{typeid(CameraComponent)});
+}
+
+// At the sensitivity the options start with, one count of the mouse turns the camera a fraction of a degree
+// sideways and up or down: an inch of a common 800-count mouse then turns it between 80 and 400 degrees.
+// The camera actor is updated twice a frame and the look input lasts the frame of the motion.
+TEST_F(CameraRig, AMouseCountTurnsTheCameraAFractionOfADegreeAtTheStartingSensitivity)
+{
+    ASSERT_FLOAT_EQ(game.mouseSensitivity, 0.97999996f) << "the options' starting sensitivity";
+    LoadHubWithPlayer(false, game.mouseSensitivity);
+    const auto* orbit = game.cameraActor->GetComponent<CameraOrbitComponent>();
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        game.Update(1.0f / 60.0f);
+    }
+    constexpr float Counts = 20.0f;
+    const auto degreesPerCount = [this](float x, float y, const float& angle)
+    {
+        const float before = angle;
+        EngineInputEvent::OrbitCamera look;
+        look.value.device = 1;
+        look.value.x = x;
+        look.value.y = y;
+        Kiv::Event::Dispatch(look);
+        game.Update(1.0f / 60.0f);
+        look.value.x = 0.0f;
+        look.value.y = 0.0f;
+        Kiv::Event::Dispatch(look);  // the frame without motion
+        game.Update(1.0f / 60.0f);
+        return (angle - before) / Counts * 57.29578f;
+    };
+    const float sideways = degreesPerCount(Counts, 0.0f, orbit->myYaw);
+    EXPECT_GT(sideways, 0.1f);
+    EXPECT_LT(sideways, 0.5f);
+    const float down = degreesPerCount(0.0f, Counts, orbit->myPitch);
+    EXPECT_GT(down, 0.1f);
+    EXPECT_LT(down, 0.5f);
 }
 
 // A checkpoint's lamp post between the player and the camera: the camera's sweep meets it, and the camera
