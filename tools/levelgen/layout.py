@@ -98,36 +98,26 @@ def mesh(mesh_name, material, path=None, kind=1):
     }
 
 
-def body(actor_type, half, transform):
-    """A box body; half = engine half extents (x, y, z), written as the editor's x, y, z."""
+def _body(actor_type, geometry, transform, shape):
     return {
         "Name": "Body",
         "TypeID": -1,
         "CustomType": "PhysX_C",
         "Transform": transform,
-        "Properties": [
-            {"Name": "ActorType", "Value": actor_type},
-            {"Name": "PhysicsGeometryType", "Value": "Box"},
-            {"Name": "BoxSize", "Value": {"x": _round(half[2]), "y": _round(half[0]), "z": _round(half[1])}},
-            {"Name": "PhysicsMaterial", "Value": "PM_Default"},
-        ],
+        "Properties": [{"Name": "ActorType", "Value": actor_type}, {"Name": "PhysicsGeometryType", "Value": geometry}]
+        + shape + [{"Name": "PhysicsMaterial", "Value": "PM_Default"}],
     }
+
+
+def body(actor_type, half, transform):
+    """A box body; half = engine half extents (x, y, z), written as the editor's x, y, z."""
+    size = {"x": _round(half[2]), "y": _round(half[0]), "z": _round(half[1])}
+    return _body(actor_type, "Box", transform, [{"Name": "BoxSize", "Value": size}])
 
 
 def mesh_body(actor_type, mesh_path, transform):
     """A body shaped by the triangles of a model (the one the actor draws), posed by the actor's matrix."""
-    return {
-        "Name": "Body",
-        "TypeID": -1,
-        "CustomType": "PhysX_C",
-        "Transform": transform,
-        "Properties": [
-            {"Name": "ActorType", "Value": actor_type},
-            {"Name": "PhysicsGeometryType", "Value": "TriangleMesh"},
-            {"Name": "Mesh", "Value": mesh_path},
-            {"Name": "PhysicsMaterial", "Value": "PM_Default"},
-        ],
-    }
+    return _body(actor_type, "TriangleMesh", transform, [{"Name": "Mesh", "Value": mesh_path}])
 
 
 class Level:
