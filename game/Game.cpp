@@ -29,6 +29,7 @@
 #include "game/AnimationEventHandler.h"
 #include "game/FinalStateReport.h"
 #include "game/InputBindings.h"
+#include "game/LevelHints.h"
 #include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
 #include "game/gameplay/AIEnemyFrame.h"
@@ -149,6 +150,15 @@ bool Game::Init()
     CountLevelTotals();
     Subscribe<GameEvent::UpdateMouseSensitivity>([this](const GameEvent::UpdateMouseSensitivity& event)
                                                  { mouseSensitivity = event.mySensitivity; });
+    // Every rescue reports the progress: the one that finishes the level takes its hints down.
+    Subscribe<GameEvent::UpdateCrewmateProgress>(
+        [](const GameEvent::UpdateCrewmateProgress&)
+        {
+            if (const auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>())
+            {
+                HideHintsOfFinishedLevel(levels->GetCurrentLevelName());
+            }
+        });
     // 14: interface.
     InitializeRive();
     if (startedInLevel)

@@ -37,6 +37,7 @@
 #include "engine/world/physics/GeometryLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/Game.h"
+#include "game/LevelHints.h"
 #include "game/LevelTotals.h"
 #include "game/gameplay/CraterComponent.h"
 #include "game/gameplay/PlayerAbility.h"
@@ -433,6 +434,7 @@ void Game::LoadLevel(const LevelLoadRequest& request)
     {
         crewmates->RegisterLevelCrewmates(levelName, scene.get());
         crewmates->ApplyRescuedState(levelName, scene.get());
+        HideHintsOfFinishedLevel(levelName);
     }
     if (collectibles != nullptr)
     {

@@ -238,6 +238,9 @@ void FileReader::ReadTimeline(const Value& value, const ArtboardDefinition& artb
                               TimelineDefinition& timeline)
 {
     timeline.duration = context.RequiredNumber(value, "duration", 0.001, 100000.0);
+    // Times are checked against the length as written: kept in single precision it may lie just below it,
+    // and a key at the very end would then be refused.
+    const double end = value["duration"].GetDouble();
     timeline.loop = context.OptionalBool(value, "loop", false);
     timeline.autoplay = context.OptionalBool(value, "autoplay", false);
     if (const Value* tracks = context.OptionalArray(value, "tracks", Limits::MaxTracksPerTimeline))
@@ -267,7 +270,7 @@ void FileReader::ReadTimeline(const Value& value, const ArtboardDefinition& artb
                 const Value& keyValue = (*keys)[k];
                 context.ExpectObject(keyValue, {"time", "value", "ease"});
                 KeyFrame key;
-                key.time = context.RequiredNumber(keyValue, "time", 0.0, timeline.duration);
+                key.time = context.RequiredNumber(keyValue, "time", 0.0, end);
                 if (!track.keys.empty() && key.time < track.keys.back().time)
                 {
                     ReadContext::Scope timeScope(context, "time");
@@ -319,7 +322,7 @@ void FileReader::ReadTimeline(const Value& value, const ArtboardDefinition& artb
             const Value& entry = (*events)[i];
             context.ExpectObject(entry, {"time", "actions"});
             TimedActions event;
-            event.time = context.RequiredNumber(entry, "time", 0.0, timeline.duration);
+            event.time = context.RequiredNumber(entry, "time", 0.0, end);
             if (!timeline.events.empty() && event.time < timeline.events.back().time)
             {
                 ReadContext::Scope timeScope(context, "time");

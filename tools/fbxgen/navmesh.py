@@ -3,7 +3,8 @@
 The walkable grounds of the level (boxes named in WALKABLE, flat or sloped) are covered with quads of
 about CELL centimetres; a quad is left out where a solid thing stands on it (another box body of an actor
 with a mesh, reaching into the first CLEARANCE centimetres above the ground) or where another walkable
-surface lies just above it (the foot of a ramp on the ground it rests on). Neighbouring grounds line up
+ground fills that space (a ramp resting on the ground, solid down to it or leaving too little room under
+it). Neighbouring grounds line up
 on a common grid, so quads that meet share their corners and welding joins them into one graph.
 
 The engine reads the mesh with the importer (Y up, nothing turned) and then turns every point into the
@@ -78,6 +79,7 @@ class Surface:
         centre, axes, half = box
         up = axes[1] if axes[1][1] > 0 else [-v for v in axes[1]]
         top = [centre[k] + half[1] * up[k] for k in range(3)]
+        self.thickness = 2 * half[1]
         self.corners = [[top[k] + su * half[0] * axes[0][k] + sv * half[2] * axes[2][k] for k in range(3)]
                         for su, sv in ((-1, -1), (-1, 1), (1, 1), (1, -1))]
         self.normal = up
@@ -93,6 +95,14 @@ class Surface:
             return None
         n, p = self.normal, self.point
         return p[1] - (n[0] * (x - p[0]) + n[2] * (z - p[2])) / n[1]
+
+    def fills(self, x, y):
+        """Whether the box reaches into the first CLEARANCE centimetres above a ground at height y at (x, z):
+        its top is above that ground and its underside less than CLEARANCE above it."""
+        top = self.height_at(x[0], x[1])
+        if top is None or top <= y + 5.0:
+            return False
+        return top - self.thickness / self.normal[1] < y + CLEARANCE
 
     def point_at(self, u, v):
         a, b, c, d = self.corners  # (-u,-v), (-u,+v), (+u,+v), (+u,-v)
@@ -130,8 +140,7 @@ def walkable_quads(level_document, names):
                 quad = [surface.point_at(u0, v0), surface.point_at(u0, v1), surface.point_at(u1, v1),
                         surface.point_at(u1, v0)]
                 centre = [sum(p[k] for p in quad) / 4 for k in range(3)]
-                covered = any(other is not surface and (other.height_at(centre[0], centre[2]) or -1e9) >
-                              centre[1] + 5.0 and other.height_at(centre[0], centre[2]) < centre[1] + CLEARANCE
+                covered = any(other is not surface and other.fills((centre[0], centre[2]), centre[1])
                               for other in surfaces)
                 if not covered and not _blocked(quad, centre[1], obstacles):
                     quads.append(quad)

@@ -52,40 +52,45 @@ def broken_pod():
     return figure
 
 
-# The ship lies tilted nose down and rolled, as it crashed; every piece shares this pose so the three
-# files fit together when they are placed at the same transform.
-SHIP_TILT = (-6, 0, 7)
-SHIP_SINK = 20
+# The ship: a hull, two swept wings on three landing legs, and two engines with a tail fin, built standing
+# ready on its legs, nose forward (+z). Once the crew is home the game turns every static ship piece about its
+# origin (210 degrees about z, then 3 about x, then 180 about y, each about the world's axis) and lowers it
+# 1450. Every piece's geometry therefore sits off the origin by one offset: the level places the origin so
+# that the turned and lowered pieces stand on the pad, and where the level places them, the same turn undone
+# leaves the ship lying on its back, nose in the ground, as it crashed.
+SHIP_LEG_HEIGHT = 70
+SHIP_PIVOT_OFFSET = (15.0, 580.0, 155.0)
 
 
-def _tilted(solid):
-    return shapes.place(shapes.place(solid, rotation=SHIP_TILT), (0, -SHIP_SINK, 0))
+def _ship_part(solid, lift=SHIP_LEG_HEIGHT):
+    return shapes.place(shapes.place(solid, (0, lift, 0)), SHIP_PIVOT_OFFSET)
 
 
 def ship_hull():
     figure = Figure(["M_Ship", "M_ShipGlass"])
     metal, glass = 0, 1
-    figure.add(_tilted(shapes.place(shapes.ellipsoid((130, 110, 430), 14, 9), (0, 130, 0))), metal)
-    figure.add(_tilted(shapes.place(shapes.ellipsoid((72, 52, 130), 12, 6), (0, 212, 170))), glass)
-    figure.add(_tilted(shapes.place(shapes.frustum(10, 40, 0, 0, 90), (0, 125, 420), (90, 0, 0))), metal)
-    figure.add(_tilted(shapes.solid_box((-140, 120, -120), (140, 136, 140))), metal)
+    figure.add(_ship_part(shapes.place(shapes.ellipsoid((130, 110, 430), 14, 9), (0, 130, 0))), metal)
+    figure.add(_ship_part(shapes.place(shapes.ellipsoid((72, 52, 130), 12, 6), (0, 212, 170))), glass)
+    figure.add(_ship_part(shapes.place(shapes.frustum(10, 40, 0, 0, 90), (0, 125, 420), (90, 0, 0))), metal)
+    figure.add(_ship_part(shapes.solid_box((-140, 120, -120), (140, 136, 140))), metal)
     return figure
+
+
+# Where the landing legs stand (x, z) and the height each reaches into the hull or wing above it.
+SHIP_LEGS = ((0, 300, 60), (-270, -120, 120), (270, -120, 120))
 
 
 def ship_wings():
     figure = Figure(["M_Ship", "M_ShipDark"])
     metal, dark = 0, 1
-    # The left wing whole, swept back; the right one snapped off short and bent down.
-    left = [(-110, -200), (-110, 90), (-540, -110), (-540, -190)]
-    figure.add(_tilted(shapes.prism(left, 116, 136)), metal)
-    figure.add(_tilted(shapes.prism([(-500, -125), (-540, -112), (-540, -190), (-500, -190)], 112, 140)), dark)
-    right = [(110, -200), (110, 90), (330, -40), (330, -190)]
-    figure.add(_tilted(shapes.place(shapes.prism(right, -10, 10), (110, 126, 0), (0, 0, -14))), metal)
-    # The broken tip lies on the ground beside the ship.
-    tip = [(0, -70), (0, 60), (150, -20), (150, -75)]
-    figure.add(shapes.place(shapes.prism(tip, 0, 16), (560, 0, 120), (0, 35, 8)), metal)
-    figure.add(shapes.place(shapes.prism([(110, -60), (150, -20), (150, -75), (110, -75)], 0, 18), (560, 0, 120),
-                            (0, 35, 8)), dark)
+    for side in (-1, 1):
+        wing = [(side * x, z) for x, z in ((110, -200), (110, 90), (540, -110), (540, -190))]
+        tip = [(side * x, z) for x, z in ((500, -125), (540, -112), (540, -190), (500, -190))]
+        figure.add(_ship_part(shapes.prism(wing, 116, 136)), metal)
+        figure.add(_ship_part(shapes.prism(tip, 112, 140)), dark)
+    for x, z, top in SHIP_LEGS:
+        figure.add(_ship_part(shapes.place(shapes.frustum(8, 8, 8, 6, top + 10), (x, 0, z)), 0), dark)
+        figure.add(_ship_part(shapes.place(shapes.frustum(8, 30, 24, 0, 8), (x, 0, z)), 0), dark)
     return figure
 
 
@@ -93,14 +98,14 @@ def ship_engine():
     figure = Figure(["M_Ship", "M_ShipDark", "M_ShipGlow"])
     metal, dark, glow = 0, 1, 2
     for x in (-95, 95):
-        figure.add(_tilted(shapes.place(shapes.frustum(12, 52, 58, 0, 170), (x, 150, -440), (90, 0, 0))), metal)
-        figure.add(_tilted(shapes.place(shapes.frustum(12, 40, 50, -40, 0), (x, 150, -440), (90, 0, 0))), dark)
-        figure.add(_tilted(shapes.place(shapes.ellipsoid((36, 36, 6), 12, 4), (x, 150, -478))), glow)
-        figure.add(_tilted(shapes.solid_box((x - 10 if x > 0 else 0, 140, -380),
-                                            (0 if x > 0 else x + 10, 160, -300))), dark)
+        figure.add(_ship_part(shapes.place(shapes.frustum(12, 52, 58, 0, 170), (x, 150, -440), (90, 0, 0))), metal)
+        figure.add(_ship_part(shapes.place(shapes.frustum(12, 40, 50, -40, 0), (x, 150, -440), (90, 0, 0))), dark)
+        figure.add(_ship_part(shapes.place(shapes.ellipsoid((36, 36, 6), 12, 4), (x, 150, -478))), glow)
+        figure.add(_ship_part(shapes.solid_box((x - 10 if x > 0 else 0, 140, -380),
+                                               (0 if x > 0 else x + 10, 160, -300))), dark)
     # A tail fin standing on the back of the hull: its outline is (height, z), turned upright.
     fin = [(150, -460), (150, -300), (300, -420), (300, -470)]
-    figure.add(_tilted(shapes.place(shapes.prism(fin, -8, 8), rotation=(0, 0, 90))), dark)
+    figure.add(_ship_part(shapes.place(shapes.prism(fin, -8, 8), rotation=(0, 0, 90))), dark)
     return figure
 
 

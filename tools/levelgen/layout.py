@@ -60,6 +60,21 @@ def multiply(a, b):
     return tuple(tuple(sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)) for i in range(3))
 
 
+def transposed(rows):
+    """The inverse of a rotation."""
+    return tuple(tuple(rows[j][i] for j in range(3)) for i in range(3))
+
+
+def apply(vector, rows):
+    """A row vector times a 3x3 matrix."""
+    return tuple(sum(vector[k] * rows[k][j] for k in range(3)) for j in range(3))
+
+
+def turned(rows):
+    """Rows that the spawner's quarter turn brings to the given engine rows (facing() for any rotation)."""
+    return multiply(rotation_y(-90.0), rows)
+
+
 def look_rows(position, target):
     """Right, up and forward rows of a camera at position looking at target (y up, left-handed)."""
     forward = [t - p for t, p in zip(target, position)]
@@ -83,20 +98,26 @@ def mesh(mesh_name, material, path=None, kind=1):
     }
 
 
-def body(actor_type, half, transform):
-    """A box body; half = engine half extents (x, y, z), written as the editor's x, y, z."""
+def _body(actor_type, geometry, transform, shape):
     return {
         "Name": "Body",
         "TypeID": -1,
         "CustomType": "PhysX_C",
         "Transform": transform,
-        "Properties": [
-            {"Name": "ActorType", "Value": actor_type},
-            {"Name": "PhysicsGeometryType", "Value": "Box"},
-            {"Name": "BoxSize", "Value": {"x": _round(half[2]), "y": _round(half[0]), "z": _round(half[1])}},
-            {"Name": "PhysicsMaterial", "Value": "PM_Default"},
-        ],
+        "Properties": [{"Name": "ActorType", "Value": actor_type}, {"Name": "PhysicsGeometryType", "Value": geometry}]
+        + shape + [{"Name": "PhysicsMaterial", "Value": "PM_Default"}],
     }
+
+
+def body(actor_type, half, transform):
+    """A box body; half = engine half extents (x, y, z), written as the editor's x, y, z."""
+    size = {"x": _round(half[2]), "y": _round(half[0]), "z": _round(half[1])}
+    return _body(actor_type, "Box", transform, [{"Name": "BoxSize", "Value": size}])
+
+
+def mesh_body(actor_type, mesh_path, transform):
+    """A body shaped by the triangles of a model (the one the actor draws), posed by the actor's matrix."""
+    return _body(actor_type, "TriangleMesh", transform, [{"Name": "Mesh", "Value": mesh_path}])
 
 
 class Level:
@@ -129,7 +150,7 @@ class Level:
 
     def ramp(self, name, start, end, width, material, thickness=50.0):
         """A slab whose top runs from start to end (engine points at the middle of its two top edges), along
-        z or along x."""
+        z or along x; `thickness` across the slab (a thick one reaches the ground under its high end)."""
         dx, dy, dz = (end[i] - start[i] for i in range(3))
         if abs(dz) >= abs(dx):
             run = math.hypot(dy, dz)

@@ -13,9 +13,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fbxgen"))
 
-from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, body, directional_light, facing,  # noqa: E402
-                    mesh, point_light, rotation_y, scaled, spot_light)
+from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, apply, body, directional_light,  # noqa: E402
+                    facing, mesh, mesh_body, multiply, point_light, rotation_x, rotation_y, rotation_z, scaled,
+                    spot_light, transposed, turned)
+from props import SHIP_PIVOT_OFFSET  # noqa: E402
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
 
@@ -67,12 +70,15 @@ def clouds(level, count):
 
 def checkpoint(level, name, centre, half, ground):
     """An invisible checkpoint trigger across the way, turned like a player start, with a lamp post on the
-    ground just inside each of its ends so that a player sees where it is."""
+    ground just inside each of its ends so that a player sees where it is. Each post is solid up to its lamp
+    (a box as wide as the lamp, centred on its foot), so that the camera comes in front of a post between it
+    and the player instead of looking through it."""
     level.trigger(name, centre, half, ["checkpoint"], facing=True)
     x, _, z = centre
     for side, end in (("L", -1), ("R", 1)):
-        level.prop(name + "Post" + side, (x + end * (half[0] - 100), ground, z), (1, 1, 1),
-                   model("SM_Checkpoint", ["M_Ship", "M_CheckpointGlow"], 1, "/Game/Meshes/Gameplay/"))
+        post = level.prop(name + "Post" + side, (x + end * (half[0] - 100), ground, z), (1, 1, 1),
+                          model("SM_Checkpoint", ["M_Ship", "M_CheckpointGlow"], 1, "/Game/Meshes/Gameplay/"))
+        post["Components"].append(body("Static", (24, 340, 24), post["Transform"]))
 
 
 def pod(level, name, position, heading, dialogue):
@@ -102,6 +108,30 @@ def arch_exit(level, name, centre, target):
     level.trigger(name, (x, y + 300, z), (300, 300, 200), ["leveltransition", target])
 
 
+# Once the crew is home with enough scrap, the game turns every static ship piece about its origin, 210 degrees
+# about z, 3 about x and 180 about y (the world's axes, in that order), and lowers it 1450.
+SHIP_TURN = multiply(multiply(rotation_z(210.0), rotation_x(-3.0)), rotation_y(180.0))
+SHIP_DROP = 1450.0
+
+
+def ship(level, pad, heading):
+    """The ship's three pieces placed so that the game's turn and drop stand them on the pad (the legs on the
+    given point, the nose toward the heading). Undone, the turn leaves the ship on its back, nose down, beside
+    the pad: the wreck the player finds. Each piece is solid where its model is, in either pose."""
+    ready = rotation_y(heading)
+    offset = apply(SHIP_PIVOT_OFFSET, ready)
+    pivot = tuple(pad[i] + (SHIP_DROP if i == 1 else 0.0) - offset[i] for i in range(3))
+    wreck = turned(multiply(ready, transposed(SHIP_TURN)))
+    for piece in ("Hull", "Wings", "Engine"):
+        path = "/Game/Models/Gameplay/SM_Ship_" + piece + ".fbx"
+        materials = ["M_Ship", "M_ShipGlass" if piece == "Hull" else "M_ShipDark"]
+        materials += ["M_ShipGlow"] if piece == "Engine" else []
+        actor = level.prop("Ship" if piece == "Hull" else "Ship" + piece, pivot, (1, 1, 1),
+                           model("SM_Ship_" + piece, materials, 1, "/Game/Meshes/Gameplay/"), ["ship"],
+                           rotation=wreck)
+        actor["Components"].append(mesh_body("Static", path, actor["Transform"]))
+
+
 def tree(level, name, base, height=500):
     x, y, z = base
     level.block(name + "Trunk", (x, y + height / 2, z), (40, height / 2, 40), "M_Wood")
@@ -113,7 +143,8 @@ def hub():
     # The island: a grass plain with a stone mesa to the east reached by a ramp.
     level.ground("Floor", (-3000, 3000), (-3000, 3000), 0, "M_Grass")
     level.ground("Ledge", (1900, 2900), (-600, 600), 450, "M_Stone", bottom=-100, tags=["ledge"])
-    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 600, "M_Sand")
+    # Solid down to the floor: nobody walks in under it (where the camera would have no room).
+    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 600, "M_Sand", thickness=420)
     level.block("Path", (0, -20, -900), (300, 25, 2000), "M_Sand")
     level.camera("HubCamera", (-2600, 2200, -4400), (0, 0, 300), ["hubcamera"])
     player(level, (0, 100, -2300))
@@ -121,7 +152,7 @@ def hub():
     level.light("Sun", "DirectionalLight", (0, 3000, 0), directional_light((1.0, 0.95, 0.85), 3.0),
                 rows=SUN_ROWS)
     level.light("CampLamp", "PointLight", (600, 300, -1800), point_light((1.0, 0.8, 0.6), 8.0, 1500.0))
-    level.light("ShipSpot", "PointLight", (-1700, 900, 1700), spot_light((1.0, 1.0, 0.9), 16.0, 2000.0, 20.0,
+    level.light("ShipSpot", "PointLight", (-1400, 900, 1800), spot_light((1.0, 1.0, 0.9), 16.0, 2000.0, 20.0,
                                                                           35.0), ["spot"], rows=SPOT_DOWN)
     level.light("PortalLamp", "PointLight", (2000, 400, 2300), point_light((0.5, 0.7, 1.0), 10.0, 1500.0))
 
@@ -138,18 +169,13 @@ def hub():
         "Name": "Effect", "TypeID": -1, "CustomType": "VFX_C", "Tags": ["VFX"],
         "Properties": [{"Name": "JsonName", "Value": "VFX_PortalGlow"}]}])
 
-    # The wrecked ship to the north-west, nose toward the island: its three pieces share one frame and each
-    # has a solid box (along the nose, up, across); the hatch beside it is the touch.
-    ship = facing(160)
-    for piece, half in (("Hull", (460, 260, 145)), ("Wings", (190, 65, 610)), ("Engine", (110, 120, 150))):
-        actor = level.prop("Ship" if piece == "Hull" else "Ship" + piece, (-1800, 0, 1700), (1, 1, 1),
-                           model("SM_Ship_" + piece, ["M_Ship", "M_ShipGlass" if piece == "Hull" else "M_ShipDark"] +
-                                 (["M_ShipGlow"] if piece == "Engine" else []), 1, "/Game/Meshes/Gameplay/"),
-                           ["ship"], rotation=ship)
-        actor["Components"].append(body("Static", half, actor["Transform"]))
+    # The wrecked ship to the north-west, on its back beside its pad; once it is mended it stands on the pad,
+    # nose east, side on to whoever comes to the hatch from the island. The hatch is the touch.
+    level.block("ShipPad", (-1250, -19, 1800), (480, 31, 420), "M_Stone")
+    ship(level, (-1250, 12, 1800), 90)
     level.trigger("ShipHatch", (-1500, 150, 1050), (250, 150, 200), ["ship"])
     level.trigger("ShipScreen", (-1000, 150, 700), (250, 150, 250), ["shipuitrigger"])
-    level.prop("CrewmateAtShip", (-1150, 0, 900), (1, 1, 1), model(*CREWMATE), ["crewmateship"], rotation=facing(200))
+    level.prop("CrewmateAtShip", (-850, 0, 1250), (1, 1, 1), model(*CREWMATE), ["crewmateship"], rotation=facing(240))
     level.prop("Crater1", (-1000, 2, -1500), (400, 1, 400), mesh("Plane", "M_Crater"), ["crater"])
     level.prop("Crater2", (-2400, 2, -600), (300, 1, 300), mesh("Plane", "M_Crater"), ["crater"])
 
@@ -167,10 +193,10 @@ def hub():
 
 def lv02():
     level = Level()
-    # The landing strip (sand), a ramp up to the meadow (grass), a gap to the crash site (sand, lower)
+    # The landing strip (sand), a solid ramp up to the meadow (grass), a gap to the crash site (sand, lower)
     # that the glide crosses, and a wooden bridge around it on the east.
     level.ground("Floor", (-1250, 1250), (-750, 3500), 0, "M_Sand")
-    level.ramp("RampUp", (0, 0, 2500), (0, 300, 3500), 1000, "M_Stone")
+    level.ramp("RampUp", (0, 0, 2500), (0, 300, 3500), 1000, "M_Stone", thickness=300)
     level.ground("Meadow", (-1500, 1500), (3500, 7000), 300, "M_Grass")
     level.ground("Overlook", (1500, 3000), (6000, 7000), 300, "M_Grass")
     level.ramp("Bridge", (2750, 300, 7000), (2750, 0, 8250), 500, "M_Wood")

@@ -238,7 +238,14 @@ private:
 
     bool EncodeVideoFrame(int index, std::string& error)
     {
-        ClipPattern::FillFrame(rgb, desc.width, desc.height, index, desc.detail);
+        if (desc.picture)
+        {
+            desc.picture(rgb, desc.width, desc.height, index);
+        }
+        else
+        {
+            ClipPattern::FillFrame(rgb, desc.width, desc.height, index, desc.detail);
+        }
         if (av_frame_make_writable(video.frame) < 0)
         {
             error = "video frame";

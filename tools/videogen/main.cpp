@@ -1,10 +1,12 @@
 // Writes the game's two videos, "Video/intro.mp4" and "Video/outro.mp4", under the asset root given as the
-// only argument: a few seconds of the clip pattern with a sine tone.
+// only argument: three seconds each of the story's pictures (the title and the crash; the crew flying home)
+// with a sine tone.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "ClipWriter.h"
+#include "StoryFrames.h"
 
 int main(int argc, char** argv)
 {
@@ -17,9 +19,11 @@ int main(int argc, char** argv)
     struct Clip
     {
         const char* path;
+        StoryFrames::Story story;
         double toneHz;
     };
-    for (const Clip& clip : {Clip{"Video/intro.mp4", 440.0}, Clip{"Video/outro.mp4", 660.0}})
+    for (const Clip& clip : {Clip{"Video/intro.mp4", StoryFrames::Story::Intro, 440.0},
+                             Clip{"Video/outro.mp4", StoryFrames::Story::Outro, 660.0}})
     {
         ClipWriter::ClipDesc desc;
         desc.width = 640;
@@ -27,6 +31,8 @@ int main(int argc, char** argv)
         desc.framesPerSecond = 30;
         desc.frameCount = 90;
         desc.toneHz = clip.toneHz;
+        desc.picture = [&clip, &desc](std::vector<std::uint8_t>& rgb, int width, int height, int frameIndex)
+        { StoryFrames::DrawFrame(clip.story, rgb, width, height, frameIndex, desc.frameCount); };
         std::string error;
         if (!ClipWriter::WriteClip(root / clip.path, desc, error))
         {

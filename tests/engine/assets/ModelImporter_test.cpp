@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <set>
 #include <tuple>
@@ -775,9 +776,9 @@ TEST_F(ModelImporterTest, SampleModelsImport)
     ASSERT_EQ(ModelImporter::ImportPositions(assets / "Levels/lv02/lv02_NavMesh.fbx", nav, true).status,
               ModelImportStatus::Success);
     ASSERT_EQ(nav.parts.size(), 1u);
-    // 559 quads of the grounds' shared 250 cm grid, two triangles each; corners the quads share are welded.
-    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 559u);
-    EXPECT_EQ(nav.parts[0].vertices.size(), 679u);
+    // 547 quads of the grounds' shared 250 cm grid, two triangles each; corners the quads share are welded.
+    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 547u);
+    EXPECT_EQ(nav.parts[0].vertices.size(), 670u);
 }
 
 // The turn between two joint transforms, in degrees (their rotation parts, from the trace of R1 R0^T).
@@ -962,10 +963,12 @@ TEST_F(ModelImporterTest, SampleCharactersAndTheirClipsImport)
     }
 }
 
-// The static sample models: each a single named mesh with its material slots, standing on the floor at a
-// size that reads as what it is. The three ship pieces share one frame and touch the hull where they are
-// placed together. The flame's cone opens forward from its apex and, placed 100 above the feet, stays
-// clear of the floor, whichever way the player faces.
+// The static sample models: each a single named mesh with its material slots, at a size that reads as what it
+// is. The pods stand on the floor at their origin. The three ship pieces share one frame, touch the hull and
+// stand on the wings' landing legs, their feet the lowest point of the ship; they sit off their origin (the
+// level places that where the game's turn for the launch takes them onto the pad), so their extent is read
+// from their vertices (the import's bounds always hold the origin). The flame's cone opens forward from its
+// apex and, placed 100 above the feet, stays clear of the floor, whichever way the player faces.
 TEST_F(ModelImporterTest, SamplePropsImport)
 {
     const fs::path assets = KIV_ASSET_DIR;
@@ -974,18 +977,18 @@ TEST_F(ModelImporterTest, SamplePropsImport)
         const char* file;
         const char* mesh;
         std::size_t materials;
-        float minHeight;
+        float minHeight;  // of its top above its lowest point
         float maxHeight;
-        bool onFloor;  // the engines hang on the hull
+        bool onFloor;  // its lowest point at its origin's height
     };
     const Case cases[] = {
         {"Meshes/Gameplay/SM_Pod.fbx", "SM_Pod", 2, 180, 220, true},
         {"Meshes/Gameplay/SM_Pod_Broken.fbx", "CM_Pod_Broken", 2, 50, 100, true},
-        {"Meshes/Gameplay/SM_Ship_Hull.fbx", "SM_Ship_Hull", 2, 200, 400, true},
-        {"Meshes/Gameplay/SM_Ship_Wings.fbx", "SM_Ship_Wings", 2, 100, 250, true},
-        {"Meshes/Gameplay/SM_Ship_Engine.fbx", "SM_Ship_Engine", 3, 180, 400, false},
+        {"Meshes/Gameplay/SM_Ship_Hull.fbx", "SM_Ship_Hull", 2, 200, 300, false},
+        {"Meshes/Gameplay/SM_Ship_Wings.fbx", "SM_Ship_Wings", 2, 150, 250, false},
+        {"Meshes/Gameplay/SM_Ship_Engine.fbx", "SM_Ship_Engine", 3, 150, 250, false},
     };
-    std::array<float, 6> hull{};
+    std::map<std::string, std::array<float, 6>> ship;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
@@ -993,34 +996,49 @@ TEST_F(ModelImporterTest, SamplePropsImport)
         ASSERT_EQ(ModelImporter::ImportMesh(assets / c.file, model, false, true).status,
                   ModelImportStatus::Success);
         std::set<std::string> names;
+        std::array<float, 6> box = {1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
         for (const ImportedMeshPart& part : model.parts)
         {
             names.insert(part.name);
+            for (const ImportedVertex& vertex : part.vertices)
+            {
+                for (std::size_t axis = 0; axis < 3; ++axis)
+                {
+                    box[axis] = std::min(box[axis], vertex.position[axis]);
+                    box[axis + 3] = std::max(box[axis + 3], vertex.position[axis]);
+                }
+            }
         }
         EXPECT_EQ(names, std::set<std::string>{c.mesh});
         EXPECT_EQ(model.parts.size(), c.materials);  // one part per material slot
         EXPECT_EQ(model.materials.size(), c.materials);
         EXPECT_TRUE(model.skeleton.joints.empty());
         EXPECT_GE(model.indexCount / 3, 50u);
-        EXPECT_GT(model.boundsCorners[4], c.minHeight);
-        EXPECT_LT(model.boundsCorners[4], c.maxHeight);
-        // On the floor; the crashed ship sits a little way into the ground.
+        EXPECT_GT(box[4] - box[1], c.minHeight);
+        EXPECT_LT(box[4] - box[1], c.maxHeight);
         if (c.onFloor)
         {
-            EXPECT_LT(model.boundsCorners[1], 1.0f);
-            EXPECT_GT(model.boundsCorners[1], -60.0f);
+            EXPECT_NEAR(box[1], 0.0f, 1.0f);
         }
-        if (std::string(c.mesh) == "SM_Ship_Hull")
+        else
         {
-            hull = model.boundsCorners;
+            ship[c.mesh] = box;
         }
-        else if (std::string(c.mesh).starts_with("SM_Ship_"))
+    }
+    ASSERT_EQ(ship.size(), 3u);
+    const std::array<float, 6>& hull = ship["SM_Ship_Hull"];
+    const float feet = ship["SM_Ship_Wings"][1];
+    for (const auto& [name, box] : ship)
+    {
+        SCOPED_TRACE(name);
+        for (int axis = 0; axis < 3; ++axis)
         {
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                EXPECT_LT(model.boundsCorners[axis], hull[axis + 3]) << axis;
-                EXPECT_GT(model.boundsCorners[axis + 3], hull[axis]) << axis;
-            }
+            EXPECT_LT(box[axis], hull[axis + 3]) << axis;
+            EXPECT_GT(box[axis + 3], hull[axis]) << axis;
+        }
+        if (name != "SM_Ship_Wings")
+        {
+            EXPECT_GT(box[1], feet + 50.0f) << "clear of the ground the legs stand on";
         }
     }
 

@@ -6,6 +6,7 @@
 #include "GameTestSupport.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
+#include "engine/core/events/EngineInputEvents.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
@@ -42,7 +43,7 @@ class CameraRig : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(game.Init()); }
 
-    void LoadHubWithPlayer(bool playIntroCinematic)
+    void LoadHubWithPlayer(bool playIntroCinematic, float mouseSensitivity = 0.4f)
     {
         Kiv::LevelManager& levels = *Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
         levels.SetLevelIndex(Hub);
@@ -58,7 +59,7 @@ protected:
         request.levelIndex = Hub;
         request.leavingLevelName = "lvmenu";
         request.playIntroCinematic = playIntroCinematic;
-        request.mouseSensitivity = 0.4f;
+        request.mouseSensitivity = mouseSensitivity;
         game.LoadLevel(request);
         game.SetPaused(false);
     }
@@ -73,7 +74,7 @@ protected:
     GameTest::EngineServices services{GameTest::EngineServices::Renderer::DeviceOnly};
     Game game;
     Actor* player = nullptr;
-    const Vec3 playerAt{1200.0f, 50.0f, -400.0f};
+    Vec3 playerAt{1200.0f, 50.0f, -400.0f};
 };
 
 // The rig's components in the set-up's order, the orbit camera on the player, and the camera behind the
@@ -155,5 +156,56 @@ TEST_F(CameraRig, TheOpeningCinematicHandsOverToTheOrbitCamera)
 TEST_F(CameraRig, TheMenuBackdropHasNoRig)
 {
     EXPECT_EQ(ComponentTypes(*game.cameraActor), std::vector<std::type_index>{typeid(CameraComponent)});
+}
+
+// At the sensitivity the options start with, one count of the mouse turns the camera a fraction of a degree
+// sideways and up or down: an inch of a common 800-count mouse then turns it between 80 and 400 degrees.
+// The camera actor is updated twice a frame and the look input lasts the frame of the motion.
+TEST_F(CameraRig, AMouseCountTurnsTheCameraAFractionOfADegreeAtTheStartingSensitivity)
+{
+    ASSERT_FLOAT_EQ(game.mouseSensitivity, 0.97999996f) << "the options' starting sensitivity";
+    LoadHubWithPlayer(false, game.mouseSensitivity);
+    const auto* orbit = game.cameraActor->GetComponent<CameraOrbitComponent>();
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        game.Update(1.0f / 60.0f);
+    }
+    constexpr float Counts = 20.0f;
+    const auto degreesPerCount = [this](float x, float y, const float& angle)
+    {
+        const float before = angle;
+        EngineInputEvent::OrbitCamera look;
+        look.value.device = 1;
+        look.value.x = x;
+        look.value.y = y;
+        Kiv::Event::Dispatch(look);
+        game.Update(1.0f / 60.0f);
+        look.value.x = 0.0f;
+        look.value.y = 0.0f;
+        Kiv::Event::Dispatch(look);  // the frame without motion
+        game.Update(1.0f / 60.0f);
+        return (angle - before) / Counts * 57.29578f;
+    };
+    const float sideways = degreesPerCount(Counts, 0.0f, orbit->myYaw);
+    EXPECT_GT(sideways, 0.1f);
+    EXPECT_LT(sideways, 0.5f);
+    const float down = degreesPerCount(0.0f, Counts, orbit->myPitch);
+    EXPECT_GT(down, 0.1f);
+    EXPECT_LT(down, 0.5f);
+}
+
+// A checkpoint's lamp post between the player and the camera: the camera's sweep meets it, and the camera
+// comes in front of it instead of showing the post.
+TEST_F(CameraRig, ALampPostBetweenThePlayerAndTheCameraBringsTheCameraInFrontOfIt)
+{
+    // The hub's checkpoint posts stand at x = 500 and -500 on z = 0; the player faces +x beyond the first.
+    playerAt = {750.0f, 0.0f, 0.0f};
+    LoadHubWithPlayer(false);
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        game.Update(1.0f / 60.0f);
+    }
+    EXPECT_LT(game.cameraActor->GetComponent<CameraOrbitComponent>()->myTargetDistance, 300.0f);
+    EXPECT_GT(game.cameraActor->transform.GetPosition().x, 515.0f) << "in front of the post";
 }
 }  // namespace

@@ -83,6 +83,8 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
     EXPECT_EQ(game.GetScene()->GetActorsWithTag("camera").front(), game.cameraActor);
     EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene, game.GetScene());
     EXPECT_EQ(game.previousLevel, 9999999u);
+    // The menu level lies behind every menu page and the end page: no world label of it floats over them.
+    EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>()->GetLabelCount(), 0u);
     // The interface: both scenes loaded, the splash showing, the game paused behind it.
     ASSERT_NE(game.splashScene, nullptr);
     ASSERT_NE(game.interfaceScene, nullptr);

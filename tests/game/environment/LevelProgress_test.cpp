@@ -13,6 +13,7 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/core/events/RiveEvents.h"
+#include "engine/render/rive/DebugTextManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/level/LevelLoader.h"
@@ -241,5 +242,35 @@ TEST_F(LevelProgress, TheGlideUnlockTakenReachesThePlayerOfTheNextLoad)
     Kiv::Event::Dispatch(GameEvent::StartGame{});
     ASSERT_TRUE(LoadLv02());
     EXPECT_FALSE(glideUnlocked()) << "a new game starts without it";
+}
+
+// lv02's world label tells a new player to find both pods: it stays while a pod is shut, goes with the
+// rescue that opens the last one, stays away on later visits, and is back for a new game.
+TEST_F(LevelProgress, TheHintGoesOnceTheLevelsCrewmatesAreRescued)
+{
+    std::size_t hints = 0;
+    for (const ActorRecord& record :
+         LevelLoader::Get().LoadLevelFile(ResolveAssetPath("Levels/lv02/lv02_Level.json").string(), nullptr))
+    {
+        hints += record.archetype == ActorArchetype::TextRenderActor ? 1 : 0;
+    }
+    ASSERT_EQ(hints, 1u);
+    auto& crewmates = *Kiv::ServiceRegistry::Get<Kiv::CrewmateManager>();
+    const auto labels = [] { return Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>()->GetLabelCount(); };
+
+    ASSERT_TRUE(LoadLv02());
+    ASSERT_EQ(labels(), hints);
+    const std::vector<Actor*> pods = Tagged("crewmatepod");
+    ASSERT_EQ(pods.size(), 2u);
+    crewmates.AddRescued("lv02", pods[1]->GetComponent<CrewmatePodComponent>()->index);
+    EXPECT_EQ(labels(), hints) << "one pod is still shut";
+    crewmates.AddRescued("lv02", pods[0]->GetComponent<CrewmatePodComponent>()->index);
+    EXPECT_EQ(labels(), 0u);
+    ASSERT_TRUE(LoadLv02());
+    EXPECT_EQ(labels(), 0u);
+
+    Kiv::Event::Dispatch(GameEvent::StartGame{});
+    ASSERT_TRUE(LoadLv02());
+    EXPECT_EQ(labels(), hints);
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
@@ -41,6 +42,9 @@
 #include "game/gameplay/AIRequest.h"
 #include "game/gameplay/ActorTagSetup.h"
 #include "game/gameplay/CloudCardComponent.h"
+#include "game/gameplay/ShipComponent.h"
+#include "game/progress/CollectibleManager.h"
+#include "game/progress/CrewmateManager.h"
 #include "tests/engine/world/OctreeObjects.h"
 
 namespace
@@ -63,20 +67,25 @@ const std::vector<Expected>& Levels()
     static const std::vector<Expected> levels = {
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
         {"lvhub",
-         {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
-          "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA",
-          "HubCamera", "HubPortal1"},
-         {"Floor", "Ledge", "LedgeRamp", "Path", "PortalPillarL", "PortalPillarR", "PortalLintel", "Ship",
-          "ShipWings", "ShipEngine", "TreeATrunk", "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
+         {"Floor",           "Ledge",           "LedgeRamp",     "Path",
+          "CheckpointPostL", "CheckpointPostR", "PortalPillarL", "PortalPillarR",
+          "PortalLintel",    "ShipPad",         "Ship",          "ShipWings",
+          "ShipEngine",      "TreeATrunk",      "TreeACrown",    "TreeBTrunk",
+          "TreeBCrown",      "RockA",           "HubCamera",     "HubPortal1"},
+         {"Floor", "Ledge", "LedgeRamp", "Path", "CheckpointPostL", "CheckpointPostR", "PortalPillarL",
+          "PortalPillarR", "PortalLintel", "ShipPad", "Ship", "ShipWings", "ShipEngine", "TreeATrunk",
+          "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
          {"RotatingPlatform"}},
         {"lv02",
-         {"Floor",       "RampUp",     "Meadow",         "Overlook",       "Bridge",
-          "CrashSite",   "Lookout",    "HiddenPlatform", "ChargeWall",     "ExitPillarL",
-          "ExitPillarR", "ExitLintel", "TreeTrunk",      "TreeCrown",      "RockMeadow",
-          "Tower",       "LevelStart", "StaticEnemy",    "HidingSpotWest", "HidingSpotEast"},
-         {"Floor", "RampUp", "Meadow", "Overlook", "Bridge", "CrashSite", "Lookout", "HiddenPlatform",
-          "ChargeWall", "ExitPillarL", "ExitPillarR", "ExitLintel", "TreeTrunk", "TreeCrown", "RockMeadow",
-          "Tower"},
+         {"Floor",           "RampUp",           "Meadow",           "Overlook",      "Bridge",
+          "CrashSite",       "Lookout",          "HiddenPlatform",   "ChargeWall",    "CheckpointPostL",
+          "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR", "ExitPillarL",   "ExitPillarR",
+          "ExitLintel",      "TreeTrunk",        "TreeCrown",        "RockMeadow",    "Tower",
+          "LevelStart",      "StaticEnemy",      "HidingSpotWest",   "HidingSpotEast"},
+         {"Floor",           "RampUp",           "Meadow",           "Overlook",    "Bridge",
+          "CrashSite",       "Lookout",          "HiddenPlatform",   "ChargeWall",  "CheckpointPostL",
+          "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR", "ExitPillarL", "ExitPillarR",
+          "ExitLintel",      "TreeTrunk",        "TreeCrown",        "RockMeadow",  "Tower"},
          {"MovingBlock"}},
     };
     return levels;
@@ -531,5 +540,134 @@ TEST_F(SampleLevelsSpawn, CloudCardsStandWhereTheViewShowsThemBeyondTheLevel)
             EXPECT_LE(elevation, row.highest);
         }
     }
+}
+
+// Nobody walks in under a ramp's high end, where the camera would have no room and would end up in the
+// player's head: each ramp is solid down to the ground it rests on, so a ray at a player's chest height along
+// that ground, from beside the ramp's high end, meets the ramp's side.
+TEST_F(SampleLevelsSpawn, RampsAreSolidDownToTheGroundUnderTheirHighEnd)
+{
+    struct Row
+    {
+        const char* level;
+        const char* ramp;
+        Vec3 from;
+        Vec3 direction;
+        float toSide;
+    };
+    const Row rows[] = {
+        {"lv02", "RampUp", {800.0f, 100.0f, 3400.0f}, {-1.0f, 0.0f, 0.0f}, 300.0f},
+        {"lvhub", "LedgeRamp", {1800.0f, 100.0f, 600.0f}, {0.0f, 0.0f, -1.0f}, 300.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.ramp);
+        const std::vector<ActorRecord> records = Load(row.level);
+        const std::vector<Actor*> actors = Spawned();
+        Actor* ramp = nullptr;
+        std::size_t next = 0;
+        for (const ActorRecord& record : records)
+        {
+            if (record.archetype != ActorArchetype::TextRenderActor)
+            {
+                ramp = record.name == row.ramp ? actors[next] : ramp;
+                ++next;
+            }
+        }
+        ASSERT_NE(ramp, nullptr);
+        services.physics->Step(1.0f / 60.0f);
+        const RaycastQuery ray{row.from, row.direction, 2000.0f, nullptr, 0};
+        QueryHit hit;
+        ASSERT_TRUE(ray.Raycast(hit, Kiv::QueryFlag::Static)) << "the ray passes under the ramp";
+        EXPECT_EQ(hit.actor, ramp);
+        EXPECT_NEAR(hit.distance, row.toSide, 1.0f);
+    }
+}
+
+// The hub's ship in its two poses. As the level places it, it lies wrecked on its back by its pad, nose in
+// the ground. Once the crew is home with enough scrap, the game turns every static ship piece and lowers it:
+// then the ship stands upright on the pad, its legs' feet on the pad's top and nothing under it, and its
+// bodies stand with it.
+TEST_F(SampleLevelsSpawn, TheHubsWreckStandsReadyOnItsPadOnceTheCrewIsHome)
+{
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::CrewmateManager>(), true);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::CollectibleManager>(), true);
+    auto& crewmates = *Kiv::ServiceRegistry::Get<Kiv::CrewmateManager>();
+    auto& collectibles = *Kiv::ServiceRegistry::Get<Kiv::CollectibleManager>();
+    // The game's totals, which the ship copies when it is spawned.
+    crewmates.crewmateTotal = 2;
+    collectibles.collectibleTotal = 28;
+    const std::vector<ActorRecord> records = Load("lvhub");
+    const std::vector<Actor*> actors = Spawned();
+    std::map<std::string, Actor*> byName;
+    std::size_t next = 0;
+    for (const ActorRecord& record : records)
+    {
+        if (record.archetype != ActorArchetype::TextRenderActor)
+        {
+            byName[record.name] = actors[next++];
+        }
+    }
+    Actor* pad = byName.at("ShipPad");
+    const float padTop = pad->transform.GetPosition().y + pad->transform.GetUp().Length() * 50.0f;
+    const std::vector<Actor*> pieces = {byName.at("Ship"), byName.at("ShipWings"), byName.at("ShipEngine")};
+
+    // Lowest and highest point of the pieces' models where they stand, and how far up their up axis points.
+    struct Pose
+    {
+        float lowest = 1.0e9f;
+        float highest = -1.0e9f;
+        float upright = 1.0f;
+    };
+    const auto pose = [&pieces]
+    {
+        Pose result;
+        for (Actor* piece : pieces)
+        {
+            const Mesh* mesh = piece->GetComponent<MeshComponent>()->GetMesh().get();
+            EXPECT_NE(mesh, nullptr);
+            for (const MeshVertex& vertex : mesh != nullptr ? mesh->vertices : std::vector<MeshVertex>{})
+            {
+                const Vec3 at = piece->transform.TransformPoint(
+                    Vec3{vertex.position[0], vertex.position[1], vertex.position[2]});
+                result.lowest = std::min(result.lowest, at.y);
+                result.highest = std::max(result.highest, at.y);
+            }
+            result.upright = std::min(result.upright, piece->transform.GetUp().GetNormalized().y);
+        }
+        return result;
+    };
+
+    const Pose wreck = pose();
+    EXPECT_LT(wreck.upright, -0.5f) << "on its back";
+    EXPECT_LT(wreck.lowest, 0.0f) << "nose in the ground";
+    EXPECT_GT(wreck.lowest, -200.0f);
+    EXPECT_GT(wreck.highest, 200.0f);
+
+    // The crew home with half of the game's scrap: the hatch's ship component, which updates, sees it.
+    crewmates.rescuedTotal = 2;
+    collectibles.collectedTotal = 14;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        services.physics->Step(1.0f / 60.0f);
+        scene->Update(1.0f / 60.0f);
+    }
+    const Pose ready = pose();
+    // The game's turn is three rotations in single precision: its axes stay within a few millionths.
+    EXPECT_GT(ready.upright, 0.9999f) << "upright";
+    // The legs' feet stand on the pad (the turn moves points some 600 from the pieces' origin: a few
+    // hundredths of a unit of rounding).
+    EXPECT_NEAR(ready.lowest, padTop, 0.5f);
+    EXPECT_GT(ready.highest, padTop + 250.0f);
+    EXPECT_LT(ready.highest, padTop + 450.0f);
+
+    // Solid where it stands: straight down over the pad's middle the ray meets the hull's top.
+    const Vec3 padCentre = pad->transform.GetPosition();
+    const RaycastQuery ray{{padCentre.x, 2000.0f, padCentre.z}, {0.0f, -1.0f, 0.0f}, 3000.0f, nullptr, 0};
+    QueryHit hit;
+    ASSERT_TRUE(ray.Raycast(hit, Kiv::QueryFlag::Static));
+    EXPECT_EQ(hit.actor, byName.at("Ship"));
+    EXPECT_GT(hit.position.y, padTop + 250.0f);
+    EXPECT_LT(hit.position.y, ready.highest + 0.5f);
 }
 }  // namespace

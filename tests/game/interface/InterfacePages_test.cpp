@@ -105,4 +105,86 @@ TEST_F(InterfacePages, EachPageMatchesItsReferenceImage)
             std::string("qz_interface_") + row.name, 3, 0.005, ReferenceFolder));
     }
 }
+
+// Every button lights up while the pointer is over it (a lighter face and a golden rim) and settles back
+// when the pointer leaves. The face is read inside its left edge, where no text is drawn.
+TEST_F(InterfacePages, EveryButtonLightsUpUnderThePointer)
+{
+    struct Row
+    {
+        const char* button;
+        std::function<void()> arrange;
+        float x, y;  // the button's top-left corner
+    };
+    const auto overlay = [this](std::uint32_t value) { SetEnumIndex(Property("overlayPage"), value); };
+    const auto startMenu = [this, overlay]
+    {
+        Page(0);
+        overlay(0);
+        FireTrigger(Property("pStartMenu/continue"));
+    };
+    const auto endPage = [this, overlay]
+    {
+        overlay(0);
+        Page(4);
+    };
+    const auto pause = [this, overlay]
+    {
+        overlay(0);
+        Page(1);
+        Draw();  // the game page releases the pause when it shows; the pause menu comes after
+        SetBoolValue(Property("gpGlobalValues/pleasePause"), true);
+    };
+    const Row rows[] = {
+        {"new game", startMenu, 300, 200},
+        {"choose level", startMenu, 300, 248},
+        {"options", startMenu, 300, 296},
+        {"quit", startMenu, 300, 344},
+        {"resume", pause, 300, 180},
+        {"pause options", pause, 300, 228},
+        {"main menu", pause, 300, 276},
+        {"end page's menu", endPage, 300, 280},
+        {"options back", [overlay] { overlay(1); }, 300, 350},
+        {"the camp", [overlay] { overlay(3); }, 300, 160},
+        {"the crash site", [overlay] { overlay(3); }, 300, 208},
+        {"levels back", [overlay] { overlay(3); }, 300, 300},
+    };
+    const auto pointAt = [](float x, float y)
+    {
+        EngineInputEvent::MousePosition position;
+        position.value.device = 1;
+        position.value.x = x;
+        position.value.y = y;
+        Kiv::Event::Dispatch(position);
+    };
+    const auto face = [](const std::vector<std::uint8_t>& frame, const Row& row)
+    {
+        const std::size_t at = (static_cast<std::size_t>(row.y + 18) * GameInterfaceTest::Width +
+                                static_cast<std::size_t>(row.x + 5)) *
+                               4;
+        return std::vector<int>{frame[at], frame[at + 1], frame[at + 2]};
+    };
+    const auto brightness = [](const std::vector<int>& c) { return c[0] + c[1] + c[2]; };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.button);
+        pointAt(5, 5);
+        row.arrange();
+        Draw(0.2f);
+        const std::vector<int> resting = face(Draw(0.2f), row);
+        pointAt(row.x + 100, row.y + 18);
+        Draw(0.2f);
+        const std::vector<int> lit = face(Draw(0.2f), row);
+        pointAt(5, 5);
+        Draw(0.2f);
+        const std::vector<int> settled = face(Draw(0.2f), row);
+        // From the face's dark blue (#26335c) to a lighter one (#3a53a0): about 130 levels over the three
+        // channels.
+        EXPECT_GT(brightness(lit), brightness(resting) + 100);
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(settled[c], resting[c], 2) << c;
+        }
+    }
+}
 }  // namespace

@@ -279,4 +279,43 @@ TEST(FileImport, DeepNestingAndOversizedInputFailWithoutExhaustingTheStack)
     EXPECT_EQ(error, "null.riv: not JSON: The document is empty. at byte 0");
     EXPECT_EQ(File::Import(nullptr, 0, "null.riv", nullptr), nullptr);  // no error wanted
 }
+
+// A key or a timed action may sit at the very end of its timeline. The length is kept in single precision,
+// which rounds most decimals down or up; the end as written must fit whichever way it rounds, and a time
+// past it must not.
+TEST(FileImport, KeysAndActionsAtTheEndOfATimelineFitWhateverItsLengthRoundsTo)
+{
+    struct Case
+    {
+        const char* duration;
+        const char* time;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"0.08", "0.08", true},  // rounds down in single precision
+        {"0.1", "0.1", true},    // rounds up
+        {"0.7", "0.7", true},    // rounds down
+        {"1.2", "1.2", true},    // rounds up
+        {"0.125", "0.125", true}, {"0.08", "0.0801", false}, {"1.2", "1.2001", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.duration) + " " + c.time);
+        const std::string timeline = std::string(R"("nodes": [{"type": "rect", "name": "r"}], "timelines": [
+            {"name": "t", "duration": )") +
+                                     c.duration + R"(, "tracks": [{"node": "r", "attribute": "x",
+            "keys": [{"time": 0, "value": 0}, {"time": )" +
+                                     c.time + R"(, "value": 1}]}]}])";
+        const std::string error = ImportError(OneArtboard(MainViewModel, timeline));
+        EXPECT_EQ(error.empty(), c.fits) << error;
+        if (!c.fits)
+        {
+            EXPECT_NE(error.find("keys[1].time: must lie between 0 and"), std::string::npos) << error;
+        }
+        const std::string event = std::string(R"("timelines": [{"name": "t", "duration": )") + c.duration +
+                                  R"(, "events": [{"time": )" + c.time +
+                                  R"(, "actions": [{"fire": "go"}]}]}])";
+        EXPECT_EQ(ImportError(OneArtboard(MainViewModel, event)).empty(), c.fits);
+    }
+}
 }  // namespace
