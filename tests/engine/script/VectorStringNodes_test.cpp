@@ -16,6 +16,15 @@ using ScriptTest::NodeFixture;
 using V2 = ScriptTypes::Vector2;
 using V3 = ScriptTypes::Vector3;
 using V4 = ScriptTypes::Vector4;
+
+// The format node's input pin i. Appended rather than written "S" + text: GCC 12 at -O3 takes that
+// concatenation for overlapping copies (-Wrestrict).
+std::string FormatPin(std::size_t i)
+{
+    std::string name = "S";
+    name += std::to_string(i);
+    return name;
+}
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 void ExpectVector(const V2& actual, const V2& expected)
@@ -219,7 +228,7 @@ TEST(StringNodes, FormatReplacesPlaceholdersOncePerPass)
         f.Set(format, "Format", c.format);
         for (std::size_t i = 0; i < c.parts.size(); ++i)
         {
-            f.Set(format, "S" + std::to_string(i), c.parts[i]);
+            f.Set(format, FormatPin(i), c.parts[i]);
         }
         ASSERT_EQ(f.RunPure(format).kind, NodeResultKind::Finished);
         EXPECT_EQ(f.Get<std::string>(format, "Result"), c.expected) << c.format;
@@ -236,7 +245,7 @@ TEST(StringNodes, FormatFailsOnlyWhenNoInputCanBeRead)
         ScriptGraphNode& div = f.Make("MathDiv");
         ScriptGraphNode& text = f.Make("FloatToString");
         ASSERT_TRUE(f.Link(div, "Result", text, "Float"));
-        ASSERT_TRUE(f.Link(text, "String", format, "S" + std::to_string(i)));
+        ASSERT_TRUE(f.Link(text, "String", format, FormatPin(static_cast<std::size_t>(i))));
     }
     EXPECT_EQ(f.RunPure(format).kind, NodeResultKind::Error);
     EXPECT_EQ(format.GetErrorMessage(), "Failed to read any string pins");
