@@ -1,8 +1,13 @@
 // The main of every test executable: headless drivers and the source and build folders are set here, so a
 // test binary behaves the same under ctest and when run by hand. Values already in the environment win.
+// KIV_TEST_ESTIMATE=low|high|exact hands the engine's reciprocal-square-root estimate to a stand-in at that
+// end of its documented bound (or the exact value) for the whole run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "engine/core/math/EstimateStandIn.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +19,17 @@ int main(int argc, char** argv)
     setenv("KIV_BIN_DIR", KIV_TEST_BIN_DIR, 0);
     // Programs a test starts (the game executable) share the leak checker's known library leaks.
     setenv("LSAN_OPTIONS", "suppressions=" KIV_TEST_SOURCE_DIR "/scripts/lsan.supp", 0);
+    const char* estimate = std::getenv("KIV_TEST_ESTIMATE");
+    if (estimate != nullptr &&
+        !CommonUtilities::EstimateStandIn::ModeFromName(estimate, CommonUtilities::EstimateStandIn::mode))
+    {
+        std::fprintf(stderr, "KIV_TEST_ESTIMATE=%s: give low, high or exact\n", estimate);
+        return 2;
+    }
+    if (estimate != nullptr && *estimate != '\0')
+    {
+        std::printf("The reciprocal-square-root estimate answers %s for this run.\n", estimate);
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
