@@ -4,6 +4,8 @@
 // documented bound and the float roundings after it, never from what one processor answered: the
 // estimate's low bits differ between processor makers. The test programs run against a stand-in at each
 // end of the bound as well (KIV_TEST_ESTIMATE), which shows these suffice.
+#include <cmath>
+
 #include "engine/core/math/FastMath.h"
 
 namespace EstimateBounds
@@ -33,4 +35,19 @@ inline constexpr float kDecomposedRotation = 4.0f * kNormalised + 16.0f * kRound
 // row's length is its fast length, within kFastLength; its direction, from the quaternion, within
 // kRecomposedDirection (rows of a quaternion off unit length by its error are off by twice that).
 inline constexpr float kRecomposedDirection = 2.0f * kDecomposedRotation + 8.0f * kRounding;
+
+// How far an axis element (rows 0 to 2) of a transform whose row is rowLength long may move in `passes`
+// trips through being taken apart and put back together: each trip scales the row by its fast length's
+// error and turns it by the recomposed direction's.
+inline float RecomposedAxisTolerance(float rowLength, int passes)
+{
+    return rowLength * static_cast<float>(std::pow(1.0 + kFastLength + kRecomposedDirection, passes) - 1.0);
+}
+
+// The same for a whole vector carried by such a transform: each row contributes its scale error along the
+// vector's length, and its direction error once per component (at most sqrt(3) times the length).
+inline float RecomposedVectorError(int passes)
+{
+    return static_cast<float>(std::pow(1.0 + kFastLength + 1.7320509 * kRecomposedDirection, passes) - 1.0);
+}
 }  // namespace EstimateBounds
