@@ -9,6 +9,7 @@
 #include "NodeTestSupport.h"
 #include "engine/script/ScriptValueTypes.h"
 #include "engine/script/TestEventNode.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -108,7 +109,8 @@ TEST(VectorNodes, DotLengthAndNormalize)
     ASSERT_TRUE(f.Type<V3>(length3, "A"));
     f.Set(length3, "A", V3(3, 4, 0));
     ASSERT_EQ(f.RunPure(length3).kind, NodeResultKind::Finished);
-    EXPECT_NEAR(f.Get<float>(length3, "Result"), 5.0f, 5.0f * 0.0004f);
+    // Three components: the squared length times its bare reciprocal-square-root estimate.
+    EXPECT_NEAR(f.Get<float>(length3, "Result"), 5.0f, 5.0f * EstimateBounds::kFastLength);
 
     struct NormalizeCase
     {
@@ -129,7 +131,8 @@ TEST(VectorNodes, DotLengthAndNormalize)
     EXPECT_EQ(f.Get<V3>(normalize3, "Result"), V3(0, 0, 0));
     f.Set(normalize3, "A", V3(0, 0, -2));
     ASSERT_EQ(f.RunPure(normalize3).kind, NodeResultKind::Finished);
-    EXPECT_NEAR(f.Get<V3>(normalize3, "Result").z, -1.0f, 1e-5f);
+    // The estimate refined by one Newton step.
+    EXPECT_NEAR(f.Get<V3>(normalize3, "Result").z, -1.0f, EstimateBounds::kNormalised);
 }
 
 TEST(VectorNodes, LerpClampsAlpha)
