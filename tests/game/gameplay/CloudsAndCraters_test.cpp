@@ -55,7 +55,6 @@ protected:
 // The start angles stay within one turn and spread over it; a fixed seed (a scripted run's) repeats them.
 TEST_F(CloudsAndCraters, StartAnglesStayWithinOneTurn)
 {
-    AIRandom::SharedGenerator();  // made (from a seed of its own) before the sequence starts
     AIRandom::UseFixedSeed(7);
     const float first = CloudCardComponent::DrawStartAngle();
     const float second = CloudCardComponent::DrawStartAngle();
