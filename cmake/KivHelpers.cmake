@@ -3,12 +3,10 @@ add_library(kiv_options INTERFACE)
 target_compile_options(kiv_options INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
 target_include_directories(kiv_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(kiv_options INTERFACE $<$<CONFIG:Debug>:KIV_DEBUG=1>)
-# Actors build components in memory they zero first, so that members a component leaves uninitialised read
-# as zero. GCC's optimiser treats storage as dead until the constructor runs and drops that zeroing in
-# optimised builds (a component's uninitialised int read 32 in a Release build); this keeps it.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(kiv_options INTERFACE -fno-lifetime-dse)
-endif()
+# Components are made in zero-filled memory and leave to it what their constructors do not set
+# (Actor::CreateZeroed). GCC takes the filling for dead once the constructor begins the object's lifetime
+# and drops it at -O2 and above, so optimised builds handed out components with stale members.
+target_compile_options(kiv_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-lifetime-dse>)
 
 # RapidJSON's member iterators compare ambiguously under C++20 rules, which clang (not GCC) reports.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -65,6 +63,10 @@ endfunction()
 
 # The shared main of the test executables (headless drivers, source and build folders).
 if(KIV_BUILD_TESTS)
+  # Test builds can hand the reciprocal-square-root estimate to a stand-in at either end of its documented
+  # bound (engine/core/math/EstimateStandIn.h, chosen by KIV_TEST_ESTIMATE when a test program starts);
+  # builds without tests (the game's, the benchmarks') call the instruction alone.
+  target_compile_definitions(kiv_options INTERFACE KIV_TEST_ESTIMATES=1)
   add_library(kiv_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(kiv_test_main PUBLIC GTest::gtest GTest::gmock)
   target_compile_definitions(kiv_test_main PRIVATE KIV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -73,7 +75,7 @@ if(KIV_BUILD_TESTS)
 endif()
 
 
-# kiv_test(<name> [PER_CASE [TIMEOUT <seconds>]] SOURCES ... LIBS ... LABELS <label>)
+# kiv_test(<name> [PER_CASE [TIMEOUT <seconds>]] [ESTIMATE_BOUNDS] SOURCES ... LIBS ... LABELS <label>)
 # One GoogleTest executable, run by CTest as one test carrying the label. A process per test case cost
 # about two CPU-seconds of sanitizer start-up and exit each, most of a cold CI run; tests that need a fresh
 # process start one themselves (the renderer's cases share one process too: alone, each paid some seven
@@ -83,8 +85,11 @@ endif()
 # gets SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null, EGL_PLATFORM=surfaceless,
 # KIV_SOURCE_DIR (the repository) and KIV_BIN_DIR (<build>/bin) unless the environment sets them.
 # Under ThreadSanitizer only tests labelled "threading" are built.
+# ESTIMATE_BOUNDS runs the executable three more times (label "estimate"), with the reciprocal-square-root
+# estimate at the low end of its documented bound, at the high end and exact (KIV_TEST_ESTIMATE): for the
+# programs over the engine's maths that render nothing, whose results must not hang on the processor's bits.
 function(kiv_test name)
-  cmake_parse_arguments(ARG "PER_CASE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE;ESTIMATE_BOUNDS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(KIV_TSAN AND NOT "threading" IN_LIST ARG_LABELS)
     return()
   endif()
@@ -121,6 +126,14 @@ function(kiv_test name)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1500)
+  endif()
+  if(ARG_ESTIMATE_BOUNDS AND NOT KIV_TSAN)
+    foreach(estimate low high exact)
+      add_test(NAME ${name}.estimate_${estimate} COMMAND ${name} --gtest_brief=1
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+      set_tests_properties(${name}.estimate_${estimate} PROPERTIES LABELS estimate TIMEOUT 1500
+                           ENVIRONMENT KIV_TEST_ESTIMATE=${estimate})
+    endforeach()
   endif()
   set_property(GLOBAL APPEND PROPERTY KIV_TEST_TARGETS ${name})
 endfunction()

@@ -37,6 +37,9 @@ ninja -C build/clang -j "$jobs" "${clang_objects[@]}"
 
 # LeakSanitizer's own tracer now and then crashes at exit on a loaded machine ("Tracer caught signal 11")
 # after every test in the program passed; a test fails the run only when it fails twice in a row.
+# Among them, the label "estimate" runs the unit programs over the engine's maths once more with the
+# reciprocal-square-root estimate at each end of its documented bound and exact, so that no result hangs on
+# this processor's bits of it.
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_BUILD_TESTS=ON "${lean[@]}" >/dev/null

@@ -148,6 +148,9 @@ void GraphicsEngine::ReleaseDevice()
     directionalShadowMap = nullptr;
     spotShadowMaps.clear();
     pointShadowMaps.clear();
+    // The registered materials hold pipeline states of this device, and a renderer started again may not
+    // track materials at all.
+    materialsByShader.clear();
     backBuffer = std::make_unique<Texture>();
     depthBuffer = std::make_unique<Texture>();
     device.reset();
@@ -200,7 +203,6 @@ void GraphicsEngine::Shutdown()
 {
     ReleaseDevice();
     shaders.clear();
-    materialsByShader.clear();
 }
 
 bool GraphicsEngine::CreateConstantBuffer(std::uint8_t slot, std::string_view name, std::uint32_t byteSize)

@@ -1,10 +1,10 @@
 #pragma once
 #include <fmt/format.h>
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <string>
 
+#include "engine/core/math/FastMath.h"
 #include "engine/script/ScriptValueTypes.h"
 
 // Per-width helpers of the vector nodes.
@@ -39,20 +39,13 @@ inline float Dot(const ScriptTypes::Vector4& a, const ScriptTypes::Vector4& b)
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
 
-// The processor's reciprocal square root estimate (about 12 bits).
-inline float ReciprocalSqrtEstimate(float s)
-{
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-}
-
 inline float Length(const ScriptTypes::Vector2& a)
 {
     return std::sqrt(a.x * a.x + a.y * a.y);
 }
 inline float Length(const ScriptTypes::Vector3& a)
 {
-    const float s = a.x * a.x + a.y * a.y + a.z * a.z;
-    return s <= 0.0f ? 0.0f : s * ReciprocalSqrtEstimate(s);
+    return CommonUtilities::FastSqrt(a.x * a.x + a.y * a.y + a.z * a.z);
 }
 inline float Length(const ScriptTypes::Vector4& a)
 {
@@ -71,7 +64,7 @@ inline ScriptTypes::Vector3 Normalize(const ScriptTypes::Vector3& a)
     {
         return {0.0f, 0.0f, 0.0f};
     }
-    float r = ReciprocalSqrtEstimate(s);
+    float r = CommonUtilities::ReciprocalSqrtEstimate(s);
     r = r * (1.5f - 0.5f * s * r * r);
     return {a.x * r, a.y * r, a.z * r};
 }

@@ -19,9 +19,12 @@ Source& GetSource()
     return source;
 }
 
+// Its first seed comes from the random device itself, never from a fixed sequence: UseFixedSeed makes the
+// generator and then seeds it, and a draw from the sequence on the way would start the stream one seed
+// later the first time than every time after.
 std::mt19937& Shared()
 {
-    static std::mt19937 generator(NextSeed());
+    static std::mt19937 generator(std::random_device{}());
     return generator;
 }
 }  // namespace

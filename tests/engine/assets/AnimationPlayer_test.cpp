@@ -10,6 +10,7 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineEvents.h"
 #include "engine/world/Actor.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -49,10 +50,18 @@ std::shared_ptr<Mesh::Animation> MakePlayerClip(std::size_t frames, float frameR
     return clip;
 }
 
-void ExpectMatrix(const Mat& actual, const Mat& expected, float tolerance, const char* what)
+// A sampled pose against its expected matrix: the axes (rows 0 to 2) after `passes` trips through being
+// taken apart and put back together (0: never sampled, exact), within what the estimate's bound allows;
+// the translation, only interpolated, within `translation` (the frame position's rounding).
+void ExpectMatrix(const Mat& actual, const Mat& expected, int passes, float translation, const char* what)
 {
     for (std::size_t i = 0; i < 16; ++i)
     {
+        const std::size_t row = i / 4;
+        const float rowLength = expected.GetRow(static_cast<int>(row)).Length();
+        const float tolerance = row < 3 ? EstimateBounds::RecomposedAxisTolerance(rowLength, passes) +
+                                              4.0f * EstimateBounds::kRounding * rowLength
+                                        : translation;
         EXPECT_NEAR(actual[i], expected[i], tolerance) << what << ", element " << i;
     }
 }
@@ -100,11 +109,11 @@ TEST_F(AnimationPlayerTest, PoseBetweenTwoFramesMatchesHandComputedMatrices)
 
     // Halfway: scale 1.5, an eighth of a turn, half the way.
     const float c = 1.5f * std::cos(0.78539816f);
-    ExpectMatrix(player.GetPose()[1], Mat({c, 0, c, 0, 0, 1.5f, 0, 0, -c, 0, c, 0, 5, 10, 15, 1}), 2e-3f,
+    ExpectMatrix(player.GetPose()[1], Mat({c, 0, c, 0, 0, 1.5f, 0, 0, -c, 0, c, 0, 5, 10, 15, 1}), 1, 2e-3f,
                  "arm");
-    ExpectMatrix(player.GetPose()[2], Mat::CreateTranslation({0.5f, 0, 0}), 1e-3f, "hand, below the arm");
-    ExpectMatrix(player.GetPose()[0], Mat(), 0.0f, "root, above the sampled joint");
-    ExpectMatrix(player.GetPose()[3], Mat(), 0.0f, "leg, outside the subtree");
+    ExpectMatrix(player.GetPose()[2], Mat::CreateTranslation({0.5f, 0, 0}), 1, 1e-3f, "hand, below the arm");
+    ExpectMatrix(player.GetPose()[0], Mat(), 0, 0.0f, "root, above the sampled joint");
+    ExpectMatrix(player.GetPose()[3], Mat(), 0, 0.0f, "leg, outside the subtree");
 }
 
 TEST_F(AnimationPlayerTest, BoundPlayerOnlySamplesUntilCleared)
@@ -113,11 +122,12 @@ TEST_F(AnimationPlayerTest, BoundPlayerOnlySamplesUntilCleared)
     player.Update(0.55f);
     EXPECT_EQ(player.GetElapsed(), 0.0f);
     EXPECT_EQ(player.GetCurrentFrame(), 0u);
-    ExpectMatrix(player.GetPose()[2], Mat(), 1e-3f, "frame 0 sampled");
+    ExpectMatrix(player.GetPose()[2], Mat(), 1, 1e-3f, "frame 0 sampled");
     player.ClearFinished();
     player.Update(0.55f);
     EXPECT_EQ(player.GetCurrentFrame(), 5u);
-    ExpectMatrix(player.GetPose()[2], Mat::CreateTranslation({5.5f, 0, 0}), 1e-3f, "between frames 5 and 6");
+    ExpectMatrix(player.GetPose()[2], Mat::CreateTranslation({5.5f, 0, 0}), 1, 1e-3f,
+                 "between frames 5 and 6");
 }
 
 TEST_F(AnimationPlayerTest, EventsFireOnceOnTheirFrameAndNeverWhenSteppedOver)
@@ -183,7 +193,7 @@ TEST_F(AnimationPlayerTest, LoopingWrapsWithAndWithoutALoopStart)
     EXPECT_EQ(player.GetNextFrame(), 11u);
     EXPECT_EQ(player.GetFramePosition(), 10.0f);
     EXPECT_NEAR(player.GetElapsed(), 10.0f / 40.0f + 0.025f, 1e-5f);
-    ExpectMatrix(player.GetPose()[0], Mat::CreateTranslation({10.0f, 0, 0}), 1e-3f, "sampled at frame 10");
+    ExpectMatrix(player.GetPose()[0], Mat::CreateTranslation({10.0f, 0, 0}), 1, 1e-3f, "sampled at frame 10");
 }
 
 TEST_F(AnimationPlayerTest, EveryUpdateSamplesItsOwnFramePair)
@@ -307,10 +317,10 @@ TEST_F(AnimationPlayerTest, ShortAndBrokenClipsNeverStallOrFault)
     single->Frames[0]["Root"] = Mat::CreateTranslation({7, 0, 0});
     Play(single);
     player.Update(0.05f);
-    ExpectMatrix(player.GetPose()[0], Mat(), 0.0f, "nothing sampled yet");
+    ExpectMatrix(player.GetPose()[0], Mat(), 0, 0.0f, "nothing sampled yet");
     player.Update(0.06f);
     EXPECT_EQ(player.GetNextFrame(), 0u);
-    ExpectMatrix(player.GetPose()[0], Mat::CreateTranslation({7, 0, 0}), 1e-3f, "the single frame");
+    ExpectMatrix(player.GetPose()[0], Mat::CreateTranslation({7, 0, 0}), 1, 1e-3f, "the single frame");
 
     // No frames (a window that kept none): never steps or samples, and counts as finished.
     for (const bool looping : {false, true})
@@ -324,7 +334,7 @@ TEST_F(AnimationPlayerTest, ShortAndBrokenClipsNeverStallOrFault)
         EXPECT_NO_THROW(empty.Update(0.5f));
         EXPECT_NO_THROW(empty.SampleJoint(0));
         EXPECT_TRUE(empty.IsFinished());
-        ExpectMatrix(empty.GetPose()[0], Mat(), 0.0f, "untouched");
+        ExpectMatrix(empty.GetPose()[0], Mat(), 0, 0.0f, "untouched");
     }
     EXPECT_TRUE(raised.empty());
 

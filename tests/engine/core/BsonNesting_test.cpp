@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,26 +11,21 @@ namespace
 using Bytes = std::vector<std::uint8_t>;
 
 // One BSON element: type, name "k", value bytes.
+// Sized once and filled: GCC 12 at -O3 takes growing a three-byte vector by insertion for a write out of
+// bounds (-Warray-bounds).
 Bytes Element(std::uint8_t type, const Bytes& value)
 {
-    // Room reserved before the inserts: GCC 12 at -O3 reports a false -Warray-bounds for an insert that
-    // grows a vector of a few bytes (here and in Document).
-    Bytes element;
-    element.reserve(3 + value.size());
-    element.push_back(type);
-    element.push_back('k');
-    element.push_back(0);
-    element.insert(element.end(), value.begin(), value.end());
+    Bytes element(3 + value.size());
+    element[0] = type;
+    element[1] = 'k';
+    std::copy(value.begin(), value.end(), element.begin() + 3);
     return element;
 }
 
 Bytes Document(const Bytes& elements)
 {
-    Bytes document;
-    document.reserve(4 + elements.size() + 1);
-    document.resize(4);
-    document.insert(document.end(), elements.begin(), elements.end());
-    document.push_back(0);
+    Bytes document(4 + elements.size() + 1);
+    std::copy(elements.begin(), elements.end(), document.begin() + 4);
     const auto size = static_cast<std::uint32_t>(document.size());
     std::memcpy(document.data(), &size, 4);
     return document;

@@ -264,6 +264,9 @@ TEST_F(FrameTest, BakedShadowOfTheLevelDarkensTheGroundBehindTheBoxes)
     }
     EXPECT_EQ(stillShadowed, 0u);
     graphics.SetFog(0.075f, 10000.0f);
+    // The record outlives the level by design and the fog reads it: the renderer starts again, never baked,
+    // as the other tests' frames and reference pictures expect it in any order.
+    EXPECT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height));
 }
 
 // Without a grading table the tone mapping leaves the grading out; with one it grades. A table that maps

@@ -596,7 +596,10 @@ TEST_F(MaterialTest, WithTrackingMaterialsAreRecordedByShaderAndKeepOnlyTheirSha
     EXPECT_EQ(material.textures[0], nullptr);
     EXPECT_TRUE(material.texturePaths.empty());
 
+    // The registrations go with the renderer that made them: started again, it answers none of them.
     ASSERT_TRUE(engine.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, 64, 64, false));
+    EXPECT_EQ(engine.GetMaterialsUsingShader("matplain_ps"), nullptr);
+    EXPECT_EQ(engine.GetMaterialsUsingShader("matsource_ps"), nullptr);
 }
 
 }  // namespace

@@ -12,14 +12,22 @@
 #include "engine/world/Actor.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "platform/gpu/Gpu.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
 using Vector3 = CommonUtilities::Vector3<float>;
 using Vector4 = CommonUtilities::Vector4<float>;
 
-// The estimate's relative error is below 1.5 * 2^-12.
-constexpr float Relative = 4e-4f;
+// A length the ribbon measures (the squared length times its bare reciprocal-square-root estimate) is
+// within kFastLength of the true one, relative; a direction made by dividing by it, within Direction of
+// unit length; a point laid along such a direction, within Direction of the distance laid.
+constexpr float Direction =
+    EstimateBounds::kFastLength / (1.0f - EstimateBounds::kFastLength) + EstimateBounds::kRounding;
+// A texture coordinate is a ratio of two sums of measured lengths: within twice that, relative.
+constexpr float Coordinate = 2.0f * Direction;
+// Shorter moves count as standing still (the emitter's own threshold).
+constexpr float MovingThreshold = 1e-4f;
 
 Vector3 RibbonPositionOf(const ParticleVertex& p)
 {
@@ -125,7 +133,14 @@ TEST_F(Ribbons, WithoutARateEachUpdateLaysOnePoint)
 // position; a jump of three and a half carries the half step to the next move.
 TEST_F(Ribbons, MovingLaysPointsAStepApart)
 {
-    constexpr float Step = 0.05f;
+    constexpr float Step = 0.02f;
+    // A hair beyond three steps: each of the three points may be laid up to Step * Direction further than
+    // a step, so the third is laid only when the hair is longer than three times that; and the end must
+    // then be nearer than the moving threshold, which the hair and the same error must not reach. The
+    // window between is what bounds the step: at 0.05 it would be empty.
+    constexpr float Hair = 5e-5f;
+    constexpr float Drift = 3.0f * Step * Direction * (1.0f + Direction);
+    static_assert(Drift < Hair && Hair + Drift < MovingThreshold);
     RibbonEmitter& ribbon = Add(Settings(10.0f, 10.0f, Step));
     ribbon.Play();
     ribbon.Update(0.0f);  // the first update fills the ring with the start
@@ -133,29 +148,29 @@ TEST_F(Ribbons, MovingLaysPointsAStepApart)
     EXPECT_EQ(static_cast<std::uint64_t>(full), ribbon.GetCapacity());
     const std::int32_t head = ribbon.GetHead();
 
-    // A hair beyond three steps, so that the estimated length of the last step is never short of it.
-    MoveTo({3 * Step + 0.00005f, 0, 0});
+    MoveTo({3 * Step + Hair, 0, 0});
     ribbon.Update(0.0f);
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 3);
     for (int i = 0; i < 3; ++i)
     {
         ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(full - 3 + i)), {Step * (i + 1), 0, 0},
-                         Step * Relative * 3, "point " + std::to_string(i));
+                         Step * Direction * static_cast<float>(i + 1), "point " + std::to_string(i));
     }
     EXPECT_EQ(ribbon.GetDistanceAccumulator(), 0.0f);
 
-    MoveTo({6.5f * Step, 0, 0});  // three and a half steps further
+    MoveTo({6.5f * Step, 0, 0});  // three and a half steps further, less the hair
     ribbon.Update(0.0f);
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 6);
-    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(full - 1)), {6 * Step, 0, 0}, Step * Relative * 6,
-                     "last");
-    EXPECT_NEAR(ribbon.GetDistanceAccumulator(), 0.5f * Step, Step * Relative * 6);
+    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(full - 1)), {6 * Step + Hair, 0, 0},
+                     Step * Direction * 6, "last");
+    // What is left of the move, measured once more.
+    EXPECT_NEAR(ribbon.GetDistanceAccumulator(), 0.5f * Step - Hair, Step * Direction * 6.5f);
     // The carried half step and a little more make one more point.
     MoveTo({7.1f * Step, 0, 0});
     ribbon.Update(0.0f);
     EXPECT_EQ((ribbon.GetHead() - head + full) % full, 7);
-    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(full - 1)), {7 * Step, 0, 0}, Step * Relative * 7,
-                     "carried");
+    ExpectRibbonNear(RibbonPositionOf(ribbon.GetPoint(full - 1)), {7 * Step + Hair, 0, 0},
+                     Step * Direction * 7, "carried");
 }
 
 // Standing still with distance-based laying still lays points at the rate.
@@ -224,8 +239,8 @@ TEST_F(Ribbons, ThePointPassTapersColoursAndMeasures)
         const Vector4 end{0, 0, 1, 0};
         EXPECT_EQ(oldest.color, fade == 1 ? start : end) << fade;
         EXPECT_EQ(newest.color, fade == 1 ? end : start) << fade;
-        ExpectRibbonNear(oldest.velocity, {1, 0, 0}, Relative, "oldest direction");
-        ExpectRibbonNear(newest.velocity, {1, 0, 0}, Relative, "newest direction");
+        ExpectRibbonNear(oldest.velocity, {1, 0, 0}, Direction, "oldest direction");
+        ExpectRibbonNear(newest.velocity, {1, 0, 0}, Direction, "newest direction");
         EXPECT_EQ(newest.channelMask, (Vector4{1, 1, 1, 1}));
         EXPECT_EQ(newest.angle, 1.0f);
         EXPECT_EQ(newest.size, (CommonUtilities::Vector2<float>{1, 1}));
@@ -260,15 +275,17 @@ TEST_F(Ribbons, CoordinatesFollowLengthAndDirectionsSkipCoincidentPoints)
     const float v[] = {0.0f, 0.25f, 0.25f, 1.0f, 1.0f};
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_NEAR(ribbon.GetPoint(i).custom.y, v[i], 1e-3f) << i;
+        EXPECT_NEAR(ribbon.GetPoint(i).custom.y, v[i], v[i] * Coordinate) << i;
         EXPECT_EQ(ribbon.GetPoint(i).position.w, 0.01f);
     }
-    ExpectRibbonNear(ribbon.GetPoint(0).velocity, Vector3{1, 3, 0} / 3.1622777f, 1e-3f,
-                     "oldest: toward the newest");
-    ExpectRibbonNear(ribbon.GetPoint(1).velocity, {1, 0, 0}, 1e-3f, "segment");
-    ExpectRibbonNear(ribbon.GetPoint(2).velocity, {0, 1, 0}, 1e-3f, "coincident: toward the newest");
-    ExpectRibbonNear(ribbon.GetPoint(3).velocity, {0, 1, 0}, 1e-3f, "segment");
-    ExpectRibbonNear(ribbon.GetPoint(4).velocity, {0, 1, 0}, 1e-3f, "at the newest: the previous direction");
+    // (sqrt(10) rounded to a float once more.)
+    ExpectRibbonNear(ribbon.GetPoint(0).velocity, Vector3{1, 3, 0} / 3.1622777f,
+                     Direction + EstimateBounds::kRounding, "oldest: toward the newest");
+    ExpectRibbonNear(ribbon.GetPoint(1).velocity, {1, 0, 0}, Direction, "segment");
+    ExpectRibbonNear(ribbon.GetPoint(2).velocity, {0, 1, 0}, Direction, "coincident: toward the newest");
+    ExpectRibbonNear(ribbon.GetPoint(3).velocity, {0, 1, 0}, Direction, "segment");
+    ExpectRibbonNear(ribbon.GetPoint(4).velocity, {0, 1, 0}, Direction,
+                     "at the newest: the previous direction");
 }
 
 // n points give 4 (n - 1) vertices: previous, start, end, next per segment, the ends repeated.
@@ -297,7 +314,9 @@ TEST_F(Ribbons, TheVertexListIsALineListWithAdjacency)
     }
     ribbon.UpdateBounds();
     ExpectRibbonNear(ribbon.GetBoundsCenter(), {1.5f, 0, 0}, 1e-5f, "centre");
-    EXPECT_NEAR(ribbon.GetBoundsRadius(), 1.5f + 1.5f, 1.5f * Relative);  // half the box plus 1.5 widths
+    // Half the box's measured diagonal plus 1.5 widths.
+    EXPECT_NEAR(ribbon.GetBoundsRadius(), 1.5f + 1.5f,
+                1.5f * EstimateBounds::kFastLength + 3.0f * EstimateBounds::kRounding);
 }
 
 // Play empties the ring; Stop keeps the last vertices until the first update after the next Play, which

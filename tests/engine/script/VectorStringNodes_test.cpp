@@ -9,22 +9,23 @@
 #include "NodeTestSupport.h"
 #include "engine/script/ScriptValueTypes.h"
 #include "engine/script/TestEventNode.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
-// "S0".."S5". Appending to a named string, not `"S" + std::to_string(i)`: GCC 12 at -O3 reports a false
-// -Wrestrict on the literal-plus-temporary form.
-std::string PinName(std::size_t i)
+using ScriptTest::NodeFixture;
+using V2 = ScriptTypes::Vector2;
+using V3 = ScriptTypes::Vector3;
+using V4 = ScriptTypes::Vector4;
+
+// The format node's input pin i. Appended rather than written "S" + text: GCC 12 at -O3 takes that
+// concatenation for overlapping copies (-Wrestrict).
+std::string FormatPin(std::size_t i)
 {
     std::string name = "S";
     name += std::to_string(i);
     return name;
 }
-
-using ScriptTest::NodeFixture;
-using V2 = ScriptTypes::Vector2;
-using V3 = ScriptTypes::Vector3;
-using V4 = ScriptTypes::Vector4;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 void ExpectVector(const V2& actual, const V2& expected)
@@ -108,7 +109,8 @@ TEST(VectorNodes, DotLengthAndNormalize)
     ASSERT_TRUE(f.Type<V3>(length3, "A"));
     f.Set(length3, "A", V3(3, 4, 0));
     ASSERT_EQ(f.RunPure(length3).kind, NodeResultKind::Finished);
-    EXPECT_NEAR(f.Get<float>(length3, "Result"), 5.0f, 5.0f * 0.0004f);
+    // Three components: the squared length times its bare reciprocal-square-root estimate.
+    EXPECT_NEAR(f.Get<float>(length3, "Result"), 5.0f, 5.0f * EstimateBounds::kFastLength);
 
     struct NormalizeCase
     {
@@ -129,7 +131,8 @@ TEST(VectorNodes, DotLengthAndNormalize)
     EXPECT_EQ(f.Get<V3>(normalize3, "Result"), V3(0, 0, 0));
     f.Set(normalize3, "A", V3(0, 0, -2));
     ASSERT_EQ(f.RunPure(normalize3).kind, NodeResultKind::Finished);
-    EXPECT_NEAR(f.Get<V3>(normalize3, "Result").z, -1.0f, 1e-5f);
+    // The estimate refined by one Newton step.
+    EXPECT_NEAR(f.Get<V3>(normalize3, "Result").z, -1.0f, EstimateBounds::kNormalised);
 }
 
 TEST(VectorNodes, LerpClampsAlpha)
@@ -228,7 +231,7 @@ TEST(StringNodes, FormatReplacesPlaceholdersOncePerPass)
         f.Set(format, "Format", c.format);
         for (std::size_t i = 0; i < c.parts.size(); ++i)
         {
-            f.Set(format, PinName(i), c.parts[i]);
+            f.Set(format, FormatPin(i), c.parts[i]);
         }
         ASSERT_EQ(f.RunPure(format).kind, NodeResultKind::Finished);
         EXPECT_EQ(f.Get<std::string>(format, "Result"), c.expected) << c.format;
@@ -245,7 +248,7 @@ TEST(StringNodes, FormatFailsOnlyWhenNoInputCanBeRead)
         ScriptGraphNode& div = f.Make("MathDiv");
         ScriptGraphNode& text = f.Make("FloatToString");
         ASSERT_TRUE(f.Link(div, "Result", text, "Float"));
-        ASSERT_TRUE(f.Link(text, "String", format, PinName(i)));
+        ASSERT_TRUE(f.Link(text, "String", format, FormatPin(static_cast<std::size_t>(i))));
     }
     EXPECT_EQ(f.RunPure(format).kind, NodeResultKind::Error);
     EXPECT_EQ(format.GetErrorMessage(), "Failed to read any string pins");

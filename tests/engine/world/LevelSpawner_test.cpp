@@ -31,6 +31,7 @@
 #include "engine/world/level/LevelLoader.h"
 #include "physics/PhysicsTestSupport.h"
 #include "tests/engine/world/OctreeObjects.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -306,8 +307,9 @@ TEST_F(LevelSpawner, ActorsTakeTheirRecordsTransformScaleArchetypeAndTags)
     ASSERT_EQ(scene->GetActors().size(), 1u);  // no actor for a text label
     const Actor* actor = Find(0);
     EXPECT_EQ(actor->transform, record.transform);
-    EXPECT_NEAR(actor->scale.x, 2.0f, 2e-3f);
-    EXPECT_NEAR(actor->scale.y, 3.0f, 3e-3f);
+    // Row lengths taken as scales are fast lengths (the bare reciprocal-square-root estimate).
+    EXPECT_NEAR(actor->scale.x, 2.0f, 2.0f * EstimateBounds::kFastLength);
+    EXPECT_NEAR(actor->scale.y, 3.0f, 3.0f * EstimateBounds::kFastLength);
     EXPECT_EQ(actor->scale.z, 0.0f);
     EXPECT_EQ(actor->archetype, ActorArchetype::PointLight);
     EXPECT_EQ(actor->GetTags(), (std::vector<std::string>{"lamp", "warm", "nonstaticactor"}));

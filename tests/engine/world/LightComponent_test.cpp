@@ -7,6 +7,7 @@
 #include "engine/render/Light.h"
 #include "engine/world/Actor.h"
 #include "engine/world/level/ComponentRecords.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -109,13 +110,16 @@ TEST(LightComponent, UpdateLightTakesTheOwnersTransformOrFollowsATarget)
     component->SetFollowActor(&player, 5000.0f);
     EXPECT_TRUE(component->IsFollowing());
     component->UpdateLight();
-    EXPECT_NEAR(light->GetTransform().GetPosition().x, 100.0f, 1e-2f);
-    EXPECT_NEAR(light->GetTransform().GetPosition().y, 5000.0f, 1e-2f);
-    EXPECT_NEAR(light->GetTransform().GetPosition().z, 50.0f, 1e-2f);
+    // 5000 along the normalised forward axis (the refined estimate's error), added to positions rounded to
+    // floats near 5000.
+    const float followTolerance = 5000.0f * EstimateBounds::kNormalised + 5010.0f * EstimateBounds::kRounding;
+    EXPECT_NEAR(light->GetTransform().GetPosition().x, 100.0f, followTolerance);
+    EXPECT_NEAR(light->GetTransform().GetPosition().y, 5000.0f, followTolerance);
+    EXPECT_NEAR(light->GetTransform().GetPosition().z, 50.0f, followTolerance);
     EXPECT_EQ(light->GetTransform().GetForward(), (Vec3{0, -1, 0}));  // its own rotation stays
     player.transform.SetPosition({-40, 10, 0});
     component->UpdateLight();
-    EXPECT_NEAR(light->GetTransform().GetPosition().y, 5010.0f, 1e-2f);
+    EXPECT_NEAR(light->GetTransform().GetPosition().y, 5010.0f, followTolerance);
 
     component->SetFollowActor(nullptr, 5000.0f);
     EXPECT_FALSE(component->IsFollowing());

@@ -20,6 +20,7 @@
 #include "game/gameplay/CameraFollowComponent.h"
 #include "game/gameplay/CameraFreeComponent.h"
 #include "game/gameplay/CameraOrbitComponent.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -149,7 +150,12 @@ TEST_F(CameraRig, TheOpeningCinematicHandsOverToTheOrbitCamera)
     // Then the two-second blend back.
     EXPECT_NEAR(frames, 70, 1);
     EXPECT_EQ(controller->GetMode(), CameraMode::Orbit);
-    EXPECT_NEAR(DistanceToLookPoint(), 800.0f, 1.0f);
+    // The blend ends where the orbit puts the camera: its distance measured as a fast length (the bare
+    // estimate's error) along a normalised forward axis (the refined one's), at positions near 1200 that
+    // round a few times.
+    EXPECT_NEAR(DistanceToLookPoint(), 800.0f,
+                800.0f * (EstimateBounds::kFastLength + EstimateBounds::kNormalised) +
+                    8.0f * 1200.0f * EstimateBounds::kRounding);
 }
 
 // The menu backdrop shows its placed camera: no rig.

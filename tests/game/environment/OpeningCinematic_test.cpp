@@ -2,6 +2,7 @@
 
 #include "game/Game.h"
 #include "game/gameplay/CameraKeyframe.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -72,7 +73,8 @@ TEST(OpeningCinematic, FiveKeysAroundThePlayer)
         EXPECT_EQ(k.myEventKind, i == 4 ? static_cast<std::int32_t>(CameraKeyframeEventKind::MoveCraters) : 0)
             << key;
     }
-    EXPECT_NEAR(forwardZ, std::cos(0.6f), 1e-5f);
+    // Normalised with the refined estimate; the rotation's cosine and sine rounded once each.
+    EXPECT_NEAR(forwardZ, std::cos(0.6f), EstimateBounds::kNormalised + 2.0f * EstimateBounds::kRounding);
 
     // A player without a forward row looks straight down at itself at the last key.
     CommonUtilities::Matrix4x4<float> flat;

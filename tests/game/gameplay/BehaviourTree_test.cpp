@@ -22,6 +22,7 @@
 #include "game/gameplay/bt/BehaviourTreeFile.h"
 #include "game/gameplay/bt/leaves/BT_Leaf_AmIHome.h"
 #include "game/gameplay/bt/leaves/BT_Leaf_IsInCombat.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -440,7 +441,7 @@ TEST(BehaviourTree, PlayerDistanceWaitsForAPlayerAndARootlessTreeFails)
     tree.player = &player;
     tree.root = std::make_shared<BT_Selector_Node>(&tree);
     EXPECT_EQ(tree.Tick(), BT_Status::Failure);
-    // Horizontal only: 300, 400 -> 500 (to the estimate's precision).
-    EXPECT_NEAR(tree.playerDistance, 500.0f, 0.5f);
+    // Horizontal only: 300, 400 -> 500, a fast length (the bare reciprocal-square-root estimate).
+    EXPECT_NEAR(tree.playerDistance, 500.0f, 500.0f * EstimateBounds::kFastLength);
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/gameplay/CameraCinematicComponent.h"
 #include "game/gameplay/CameraKeyframe.h"
 #include "game/gameplay/CameraOrbitComponent.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -148,8 +149,11 @@ TEST(CameraCinematic, PathsBetweenKeys)
         keys[0].myCurved = keys[1].myCurved = true;
         Player play(keys);
         play.cinematic->Step(1.0f);
-        // Half way: a quarter of each end and half the control point 100 above the middle.
-        EXPECT_NEAR((play.Position() - Vec3{200.0f, 50.0f, 0.0f}).Length(), 0.0f, 0.1f);
+        // Half way: a quarter of each end and half the control point 100 above the middle, raised by a
+        // quarter of the keys' fast distance apart (the bare estimate's error), rounded on terms up to 400.
+        EXPECT_NEAR(
+            (play.Position() - Vec3{200.0f, 50.0f, 0.0f}).Length(), 0.0f,
+            0.125f * 400.0f * EstimateBounds::kFastLength + 6.0f * 400.0f * EstimateBounds::kRounding);
     }
     {
         // Keys without a position of their own leave the camera where it stands.
@@ -170,10 +174,13 @@ TEST(CameraCinematic, LooksAtItsPoints)
     Player play(keys);
     play.camera.transform = CommonUtilities::Matrix4x4<float>::CreateRotationAroundY(2.0f);
     play.cinematic->Step(0.5f);
+    // Forward and right are normalised (the refined estimate's error); up is their cross product, within
+    // the product of their lengths.
+    const float axis = 2.0f * EstimateBounds::kNormalised + 2.0f * EstimateBounds::kRounding;
     const Vec3 forward = play.camera.transform.GetForward();
-    EXPECT_NEAR(forward.z, 1.0f, 1e-5f);
-    EXPECT_NEAR(play.camera.transform.GetRight().x, 1.0f, 1e-5f);
-    EXPECT_NEAR(play.camera.transform.GetUp().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(forward.z, 1.0f, axis);
+    EXPECT_NEAR(play.camera.transform.GetRight().x, 1.0f, axis);
+    EXPECT_NEAR(play.camera.transform.GetUp().y, 1.0f, axis);
 }
 
 // A pause key holds until the resume event; a key named differently from the last resume name does not

@@ -15,6 +15,7 @@
 #include "game/gameplay/CameraInputState.h"
 #include "game/gameplay/CameraMath.h"
 #include "game/gameplay/CameraOrbitComponent.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -310,7 +311,10 @@ TEST_F(Orbit, BlendBackEndsBehindThePlayer)
     EXPECT_NEAR((camera.transform.GetPosition() - target).Length(), 0.0f, 0.1f);
     EXPECT_NEAR(orbit.myYaw, std::numbers::pi_v<float> / 2.0f, 1e-3f);
     EXPECT_NEAR(orbit.myPitch, 0.0f, 1e-3f);
-    EXPECT_NEAR(orbit.myDistance, 800.0f, 0.5f);
+    // The distance is measured as a fast length (the bare estimate's error), from a position blended
+    // between points some 6000 apart (a few roundings there).
+    EXPECT_NEAR(orbit.myDistance, 800.0f,
+                800.0f * EstimateBounds::kFastLength + 4.0f * 6000.0f * EstimateBounds::kRounding);
     // Done: further calls change nothing.
     const auto done = camera.transform;
     orbit.UpdateBlendBack(1.0f, input);

@@ -11,6 +11,7 @@
 #include "game/gameplay/PlayerAbilityComponent.h"
 #include "game/gameplay/PlayerInputState.h"
 #include "game/gameplay/PlayerStateComponent.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -54,7 +55,9 @@ TEST_F(ChargeWorld, BuiltUpChargeDefeatsEveryEnemyInTheSweepAndBreaksTheChestEar
             EXPECT_EQ(state->current.status, PlayerStatus::Stunned) << c.what;
             EXPECT_EQ(state->current.statusTotal, 1.0f) << c.what;
             EXPECT_TRUE(state->current.knockback) << c.what;
-            EXPECT_NEAR(state->current.knockbackDirection.z, -1.0f, 1e-5f) << c.what << ": pushed back";
+            EXPECT_NEAR(state->current.knockbackDirection.z, -1.0f,
+                        EstimateBounds::kNormalised + 2.0f * EstimateBounds::kRounding)
+                << c.what << ": pushed back";
             EXPECT_EQ(assist->myTrauma, 0.0f) << c.what;
         }
         TearDown();

@@ -15,9 +15,13 @@
 #include "game/gameplay/CraterComponent.h"
 #include "game/gameplay/LookAtMatrix.h"
 #include "tests/game/gameplay/LevelObjectsWorld.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
+// Two directions normalised with the refined estimate: their dot product is within each one's error of
+// the cosine between them, and rounds three times more.
+constexpr float UnitDot = 2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding;
 using LevelObjectsTest::LevelObjectsWorld;
 using LevelObjectsTest::Vec3;
 constexpr float TwoPi = 2.0f * std::numbers::pi_v<float>;
@@ -51,7 +55,6 @@ protected:
 // The start angles stay within one turn and spread over it; a fixed seed (a scripted run's) repeats them.
 TEST_F(CloudsAndCraters, StartAnglesStayWithinOneTurn)
 {
-    AIRandom::SharedGenerator();  // made (from a seed of its own) before the sequence starts
     AIRandom::UseFixedSeed(7);
     const float first = CloudCardComponent::DrawStartAngle();
     const float second = CloudCardComponent::DrawStartAngle();
@@ -107,7 +110,7 @@ TEST_F(CloudsAndCraters, CardsCircleThePlayerAtTheirLayer)
         EXPECT_NEAR(std::hypot(at.x - centre.x, at.z - centre.z), 5000.0f, 0.5f);
         EXPECT_NEAR(std::remainder(AngleAround(actor, *player) - row.angle, TwoPi), 0.0f, 2e-3f);
         const Vec3 facing = (Vec3{centre.x, 2500.0f, centre.z} - at).GetNormalized();
-        EXPECT_NEAR(actor.transform.GetForward().Dot(facing), 1.0f, 1e-5f);
+        EXPECT_NEAR(actor.transform.GetForward().Dot(facing), 1.0f, UnitDot);
         EXPECT_NEAR(
             std::remainder(AngleAround(*partner.GetOwner(), *player) - AngleAround(actor, *player), TwoPi),
             1.5f, 2e-3f);
@@ -178,11 +181,14 @@ TEST(LookAtMatrixTest, AxesAreUnitAndOrthogonal)
     {
         const auto m = LookAtMatrix(c.eye, c.target, {0.0f, 1.0f, 0.0f});
         const Vec3 right = m.GetRight(), up = m.GetUp(), forward = m.GetForward();
-        EXPECT_NEAR(right.Length(), 1.0f, 1e-5f);
-        EXPECT_NEAR(up.Length(), 1.0f, 1e-5f);
-        EXPECT_NEAR(forward.Length(), 1.0f, 1e-5f);
+        // Normalised axes (the refined estimate's error, and the length's own roundings); right and up
+        // are perpendicular by construction, to the roundings of a cross product.
+        const float unit = EstimateBounds::kNormalised + 2.0f * EstimateBounds::kRounding;
+        EXPECT_NEAR(right.Length(), 1.0f, unit);
+        EXPECT_NEAR(up.Length(), 1.0f, unit);
+        EXPECT_NEAR(forward.Length(), 1.0f, unit);
         EXPECT_NEAR(right.Dot(up), 0.0f, 1e-5f);
-        EXPECT_NEAR(forward.Dot((c.target - c.eye).GetNormalized()), 1.0f, 1e-5f);
+        EXPECT_NEAR(forward.Dot((c.target - c.eye).GetNormalized()), 1.0f, UnitDot);
         EXPECT_EQ(m.GetPosition(), c.eye);
         EXPECT_GT(up.y, 0.0f);
     }

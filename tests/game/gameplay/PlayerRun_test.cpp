@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "GameplayFixture.h"
@@ -8,6 +9,7 @@
 #include "game/gameplay/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/PlayerMovementComponent.h"
 #include "game/gameplay/PlayerStateComponent.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -17,6 +19,23 @@ using Vec3 = GameplayFixture::Vec3;
 Vec3 Flat(const Vec3& v)
 {
     return Vec3{v.x, 0.0f, v.z}.GetNormalized();
+}
+
+// The angle between two horizontal directions, well conditioned everywhere (an arc cosine of their dot
+// product is not, near 0 and a half turn).
+float AngleBetween(const Vec3& a, const Vec3& b)
+{
+    return std::atan2(std::fabs(a.x * b.z - a.z * b.x), a.Dot(b));
+}
+
+// The player turns by a share of the angle it measures as the arc cosine of the dot product of two
+// normalised directions: that dot product is within each one's error (the refined estimate's) and its
+// roundings of the cosine, and the arc cosine carries an error d of its argument at most pi / sqrt(2)
+// times sqrt(d) away (the worst, at 0 and a half turn).
+float TurnAngleError()
+{
+    const float d = 2.0f * EstimateBounds::kNormalised + 8.0f * EstimateBounds::kRounding;
+    return std::numbers::pi_v<float> / std::sqrt(2.0f) * std::sqrt(d);
 }
 
 class PlayerRun : public GameplayFixture
@@ -50,7 +69,7 @@ TEST_F(PlayerRun, RunsAtRunSpeedAlongTheCamerasAxesAndTurnsTowardTheRun)
         const Vec3 right = Flat(camera->transform.GetRight());
         const Vec3 expected = forward * c.forward + right * c.right;
         const Vec3 facingBefore = Flat(player->transform.GetForward());
-        const float angleBefore = std::acos(std::clamp(facingBefore.Dot(expected), -1.0f, 1.0f));
+        const float angleBefore = AngleBetween(facingBefore, expected);
 
         Press(c.key);
         Frame();
@@ -59,10 +78,14 @@ TEST_F(PlayerRun, RunsAtRunSpeedAlongTheCamerasAxesAndTurnsTowardTheRun)
         EXPECT_NEAR(velocity.x, 450.0f * expected.x, 1.0f) << c.key;
         EXPECT_NEAR(velocity.z, 450.0f * expected.z, 1.0f) << c.key;
         EXPECT_FLOAT_EQ(state->moveAmount, 1.0f);
-        // Each update closes the turn by the turn rate times the frame time.
+        // Each update closes the turn by the turn rate times the frame time, a share of the angle the
+        // player measures (the rotation and these measurements round a few times on angles up to pi).
         const Vec3 facingAfter = Flat(player->transform.GetForward());
-        const float angleAfter = std::acos(std::clamp(facingAfter.Dot(expected), -1.0f, 1.0f));
-        EXPECT_NEAR(angleAfter, angleBefore * (1.0f - 10.0f / 60.0f), 0.003f) << c.key;
+        const float angleAfter = AngleBetween(facingAfter, expected);
+        const float measured = 8.0f * std::numbers::pi_v<float> * EstimateBounds::kRounding;
+        EXPECT_NEAR(angleAfter, angleBefore * (1.0f - 10.0f / 60.0f),
+                    10.0f / 60.0f * TurnAngleError() + measured)
+            << c.key;
 
         Frames(30);
         const Vec3 heading = Flat(player->transform.GetForward());

@@ -28,12 +28,27 @@
 #include "game/gameplay/DialogueTable.h"
 #include "tests/engine/assets/animation/AnimationTestSupport.h"
 #include "tests/game/gameplay/LevelObjectsWorld.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
 using LevelObjectsTest::LevelObjectsWorld;
 using LevelObjectsTest::Recorded;
 using LevelObjectsTest::Vec3;
+
+void ExpectNearVec(const Vec3& actual, const Vec3& expected, float tolerance, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+// A point `distance` along a normalised axis of the pod (the refined estimate's error), added to positions
+// of up to `magnitude` (two roundings there).
+float AlongAxis(float distance, float magnitude)
+{
+    return distance * EstimateBounds::kNormalised + 2.0f * magnitude * EstimateBounds::kRounding;
+}
 
 // A crewmate animator with the parameters the rescue sets, in one still state, so that the test reads
 // what the crewmate set.
@@ -128,9 +143,11 @@ TEST_F(Rescue, TouchOpensThePodOnceAndStartsTheShot)
 
     ASSERT_EQ(placements.seen.size(), 1u);
     const auto& place = placements.seen[0].myTransform.myMatrix;
-    EXPECT_EQ(place.GetPosition(), (Vec3{2150.0f, 200.0f, 500.0f}));
-    EXPECT_EQ(place.GetForward(), (Vec3{-1.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(place.GetUp(), (Vec3{0.0f, 1.0f, 0.0f}));
+    ExpectNearVec(place.GetPosition(), {2150.0f, 200.0f, 500.0f}, AlongAxis(1150.0f, 2150.0f), "placed");
+    // Facing the pod, normalised; up is the facing crossed with the right axis made from it.
+    ExpectNearVec(place.GetForward(), {-1.0f, 0.0f, 0.0f}, EstimateBounds::kNormalised, "facing");
+    ExpectNearVec(place.GetUp(), {0.0f, 1.0f, 0.0f},
+                  2.0f * EstimateBounds::kNormalised + EstimateBounds::kRounding, "up");
 
     ASSERT_EQ(shots.seen.size(), 1u);
     const std::vector<CameraKeyframe>& keys = shots.seen[0].myKeyframes;
@@ -151,14 +168,15 @@ TEST_F(Rescue, TouchOpensThePodOnceAndStartsTheShot)
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(keys[i].myTime, rows[i].time);
-        EXPECT_EQ(keys[i].myPosition, rows[i].position);
+        ExpectNearVec(keys[i].myPosition, rows[i].position, AlongAxis(1000.0f, 2000.0f), "position");
         EXPECT_TRUE(keys[i].myUseLookAt);
         EXPECT_EQ(keys[i].myLookAtPoint, above);
         EXPECT_EQ(keys[i].myCurved, rows[i].curved);
         EXPECT_EQ(keys[i].myPauseHere, rows[i].pause);
         EXPECT_EQ(keys[i].myHasEvent, rows[i].event);
     }
-    EXPECT_EQ(keys[0].myControlPoint, (Vec3{1000.0f, 200.0f, 0.0f})) << "round the pod's right side";
+    ExpectNearVec(keys[0].myControlPoint, {1000.0f, 200.0f, 0.0f}, AlongAxis(500.0f, 1000.0f),
+                  "round the pod's right side");
     EXPECT_EQ(keys[2].myName, "CrewmateCameraEnd");
     EXPECT_EQ(keys[2].myEventKind, static_cast<std::int32_t>(CameraKeyframeEventKind::CrewmateWakeUp));
     EXPECT_EQ(std::any_cast<std::uint16_t>(keys[2].myEventPayload), crewmate->index);

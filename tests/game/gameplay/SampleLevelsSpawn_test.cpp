@@ -291,10 +291,20 @@ TEST_F(SampleLevelsSpawn, ScriptsMoveTheirActors)
         auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
         auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
         // The movers swing out and back, so the farthest each got from its start is what shows the motion;
-        // at least 0.6 s of wall time (latent waits) and of frames (a loaded machine runs fewer a second).
+        // at least 0.6 s of wall time (latent waits) and of frames, and on until each has moved or 20 s
+        // have passed: the timelines' workers run on wall time, and a loaded machine runs them late.
         std::map<std::string, float> farthest;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-        for (int frame = 0; frame < 36 || std::chrono::steady_clock::now() < end; ++frame)
+        const auto allMoved = [&]
+        {
+            return std::all_of(expected.scripted.begin(), expected.scripted.end(),
+                               [&](const std::string& name) { return farthest[name] > 10.0f; });
+        };
+        const auto began = std::chrono::steady_clock::now();
+        const auto least = began + std::chrono::milliseconds(600);
+        const auto most = began + std::chrono::seconds(20);
+        for (int frame = 0; frame < 36 || std::chrono::steady_clock::now() < least ||
+                            (!allMoved() && std::chrono::steady_clock::now() < most);
+             ++frame)
         {
             physics->Step(1.0f / 60.0f);
             scene->Update(1.0f / 60.0f);

@@ -13,6 +13,7 @@
 #include "game/gameplay/DialogueTable.h"
 #include "game/gameplay/ShipComponent.h"
 #include "tests/game/gameplay/LevelObjectsWorld.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -159,7 +160,9 @@ TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
         ASSERT_EQ(shots.seen.size(), 1u);
         const Vec3 target = c.rescued >= 1 ? WaitingAt : WreckAt;
         const Vec3 forward = shots.seen[0].myKeyframes[1].myRotation.GetForward();
-        EXPECT_NEAR(forward.Dot((target - CameraAt).GetNormalized()), 1.0f, 1e-5f);
+        // Two normalised directions (the refined estimate's error each), and the dot product's roundings.
+        EXPECT_NEAR(forward.Dot((target - CameraAt).GetNormalized()), 1.0f,
+                    2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
         TearDown();
     }
 }

@@ -15,6 +15,7 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineEvents.h"
 #include "engine/world/Actor.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -486,11 +487,18 @@ TEST(AnimationLayerTest, BlendPosesCoversTheJointAndItsDescendants)
         Translation(5.0f, 4.0f, 1.0f),
         Matrix4x4<float>(),
     };
+    // The spine's subtree is taken apart and put back together once (its unit axes within what the
+    // estimate's bound allows, the expected eighth turn rounded once more); its translations are only
+    // interpolated, halfway between small integers, exactly. The rest stays as it was.
+    const float axisTolerance =
+        EstimateBounds::RecomposedAxisTolerance(1.0f, 1) + 4.0f * EstimateBounds::kRounding;
     for (std::size_t j = 0; j < 6; ++j)
     {
+        const bool written = j >= 2 && j <= 4;
         for (std::size_t i = 0; i < 16; ++i)
         {
-            EXPECT_NEAR(blended[j][i], expected[j][i], 5e-4f) << "joint " << j << ", element " << i;
+            EXPECT_NEAR(blended[j][i], expected[j][i], written && i < 12 ? axisTolerance : 0.0f)
+                << "joint " << j << ", element " << i;
         }
     }
     EXPECT_THROW(rig.layer.BlendPoses(6, from, to, 0.5f), std::out_of_range);

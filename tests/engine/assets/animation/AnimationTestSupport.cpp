@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace AnimationTest
 {
@@ -19,6 +21,33 @@ Matrix Translation(float x, float y, float z)
     Matrix m;
     m.SetPosition({x, y, z});
     return m;
+}
+
+PaletteTolerance PaletteToleranceOf(const Skeleton& skeleton, const Matrix* palette, std::size_t joint,
+                                    const CommonUtilities::Vector3<float>& image, int passes)
+{
+    const float perLevel = EstimateBounds::RecomposedVectorError(passes);
+    PaletteTolerance tolerance;
+    float distances = 0.0f;
+    float magnitudes = image.Length();
+    int levels = 0;
+    for (auto k = static_cast<std::int32_t>(joint); k >= 0;
+         k = skeleton.joints[static_cast<std::size_t>(k)].parent)
+    {
+        const auto index = static_cast<std::size_t>(k);
+        // The skin stores the inverse bind matrix transposed.
+        const auto bind = skeleton.joints[index].inverseBindMatrix.Transpose().GetInverse().GetPosition();
+        const auto place = palette[index].TransformPoint(bind);
+        distances += (image - place).Length();
+        magnitudes += place.Length();
+        ++levels;
+    }
+    // A 4x4 product rounds each element a few times, relative to the largest terms summed.
+    const float rounding = 8.0f * static_cast<float>(levels + 1) * EstimateBounds::kRounding;
+    const float compounded = std::pow(1.0f + perLevel, static_cast<float>(levels));
+    tolerance.axis = (compounded - 1.0f) + rounding;
+    tolerance.image = perLevel * distances * compounded + rounding * magnitudes;
+    return tolerance;
 }
 
 CommonUtilities::Vector3<float> BindPosition(std::size_t joint)

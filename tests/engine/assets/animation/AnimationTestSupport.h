@@ -26,6 +26,21 @@ Skeleton MakeSkeleton();
 // The bind translation of each joint in model space.
 CommonUtilities::Vector3<float> BindPosition(std::size_t joint);
 
+// How far a skinning palette entry computed from poses that passed `passes` times through being taken
+// apart and put back together (sampled clips: once; blended layers: twice) may be from the exact one,
+// from the estimate's bound: an axis element errs by the per-pass error once per joint between it and the
+// root; the image of a point errs at each of those joints by the per-pass error times the point's distance
+// from that joint (the joints' places taken from the palette, the bind places from the skeleton); and the
+// matrix products round a few times per level. `image` is where the entry takes the point in model space
+// (for elements 12 to 14, the model's origin).
+struct PaletteTolerance
+{
+    float axis = 0.0f;
+    float image = 0.0f;
+};
+PaletteTolerance PaletteToleranceOf(const Skeleton& skeleton, const Matrix* palette, std::size_t joint,
+                                    const CommonUtilities::Vector3<float>& image, int passes);
+
 // A clip of every joint of MakeSkeleton: frame f of joint j is Translation(marker + f, j, 0), so the x of
 // any joint tells the clip (marker) and the frame.
 std::shared_ptr<Mesh::Animation> MakeClip(float marker, std::size_t frameCount, float frameRate,

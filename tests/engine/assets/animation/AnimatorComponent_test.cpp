@@ -18,6 +18,7 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/world/Actor.h"
 #include "engine/world/components/MeshComponent.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -154,21 +155,17 @@ struct AnimatorRig
     int loads = 0;
 };
 
-// Decomposing measures scale with the engine's fast length estimate (a few parts in ten thousand), which
-// every blend and sample passes on: positions are compared to that relative precision.
-constexpr float AxisTolerance = 2e-3f;
-
-float PositionTolerance(float expected)
+// An entry of the animator's palette against its expected matrix, within what the poses' trips through
+// being taken apart and put back together allow, from the estimate's bound (PaletteToleranceOf).
+void ExpectPaletteEntry(const AnimatorComponent& animator, std::size_t joint,
+                        const Matrix4x4<float>& expected, int passes, const std::string& what)
 {
-    return 0.02f + 5e-4f * std::fabs(expected);
-}
-
-void ExpectMatrixNear(const Matrix4x4<float>& actual, const Matrix4x4<float>& expected,
-                      const std::string& what)
-{
+    const Matrix4x4<float>* palette = animator.GetBoneTransforms().data();
+    const PaletteTolerance tolerance =
+        PaletteToleranceOf(animator.GetSkeleton(), palette, joint, expected.GetPosition(), passes);
     for (std::size_t i = 0; i < 16; ++i)
     {
-        EXPECT_NEAR(actual[i], expected[i], i >= 12 ? PositionTolerance(expected[i]) : AxisTolerance)
+        EXPECT_NEAR(palette[joint][i], expected[i], i >= 12 ? tolerance.image : tolerance.axis)
             << what << ", element " << i;
     }
 }
@@ -364,6 +361,7 @@ TEST(AnimatorComponentTest, ComputePoseAgainstHandComputedPalettes)
         int updates;
         std::vector<Expected> palette;
         Vector3<float> headSocket;  // in the world
+        int passes;                 // 2 where two layers' poses are blended, else 1
     };
     const std::string base = Layer("Base", R"("JointIndex": 0)", "Base", "Base");
     const std::string upper = Layer("Upper", R"("JointIndex": 2)", "Upper", "Upper");
@@ -377,7 +375,8 @@ TEST(AnimatorComponentTest, ComputePoseAgainstHandComputedPalettes)
           {1, true, {202.0f, -9.0f, 0.0f}},
           {3, true, {204.0f, -24.0f, 201.0f}},
           {5, true, {206.0f, -44.0f, 100.5f}}},
-         {799.0f, 11.0f, 201.0f}},
+         {799.0f, 11.0f, 201.0f},
+         1},
         {"an overlay on the spine at full weight",
          {base, upper},
          {},
@@ -385,7 +384,8 @@ TEST(AnimatorComponentTest, ComputePoseAgainstHandComputedPalettes)
          {{1, true, {202.0f, -9.0f, 0.0f}},
           {3, true, {204.0f, -24.0f, 1001.0f}},
           {5, true, {206.0f, -44.0f, 100.5f}}},
-         {-1.0f, 11.0f, 201.0f}},
+         {-1.0f, 11.0f, 201.0f},
+         1},
         {"an overlay fading into NONE at half weight",
          {base, upper},
          {"Stop"},
@@ -393,7 +393,8 @@ TEST(AnimatorComponentTest, ComputePoseAgainstHandComputedPalettes)
          {{1, true, {204.0f, -9.0f, 0.0f}},
           {3, true, {206.0f, -24.0f, 603.0f}},
           {5, true, {208.0f, -44.0f, 101.5f}}},
-         {397.0f, 11.0f, 203.0f}},
+         {397.0f, 11.0f, 203.0f},
+         2},
         {"a deeper layer in NONE shows the base pose under it",
          {base, upper, head},
          {},
@@ -401,7 +402,8 @@ TEST(AnimatorComponentTest, ComputePoseAgainstHandComputedPalettes)
          {{2, true, {203.0f, -17.0f, 500.5f}},
           {3, true, {204.0f, -24.0f, 601.0f}},
           {4, true, {205.0f, -33.0f, 1001.0f}}},
-         {399.0f, 11.0f, 201.0f}},
+         {399.0f, 11.0f, 201.0f},
+         1},
     };
     for (const Case& c : cases)
     {
@@ -422,12 +424,17 @@ TEST(AnimatorComponentTest, ComputePoseAgainstHandComputedPalettes)
             const Matrix4x4<float> expected =
                 e.turned ? TurnedTranslation(e.translation.x, e.translation.y, e.translation.z)
                          : Translation(e.translation.x, e.translation.y, e.translation.z);
-            ExpectMatrixNear(rig.animator->GetBoneTransforms()[e.joint], expected,
-                             fmt::format("{}: joint {}", c.what, e.joint));
+            ExpectPaletteEntry(*rig.animator, e.joint, expected, c.passes,
+                               fmt::format("{}: joint {}", c.what, e.joint));
         }
-        // The head socket sits 5 up from the head; the actor's transform turns it and moves it by 1000 on x
-        // (terms of a thousand units that may cancel, hence the tolerance).
-        const float SocketTolerance = PositionTolerance(1000.0f);
+        // The head socket sits 5 up from the head; the actor's transform turns it and moves it by 1000 on x,
+        // rounding on terms of a thousand units.
+        const Vector3<float> inModel = rig.actor.transform.GetInverse().TransformPoint(c.headSocket);
+        const float SocketTolerance =
+            PaletteToleranceOf(rig.animator->GetSkeleton(), rig.animator->GetBoneTransforms().data(), 3,
+                               inModel, c.passes)
+                .image +
+            8.0f * EstimateBounds::kRounding * (c.headSocket.Length() + 1000.0f);
         const Matrix4x4<float>& socket = rig.animator->GetSocketTransform("head");
         EXPECT_NEAR(socket[12], c.headSocket.x, SocketTolerance) << c.what;
         EXPECT_NEAR(socket[13], c.headSocket.y, SocketTolerance) << c.what;

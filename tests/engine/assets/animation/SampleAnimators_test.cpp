@@ -105,10 +105,13 @@ TEST_F(SampleAnimatorsTest, PlayerRunsJumpsFallsGlidesAndAttacks)
         EXPECT_TRUE(animator->GetParameters()->Has(flag)) << flag;
     }
 
-    // The first frame of the idle clip is the bind pose: skinning leaves every vertex where it is. (The root
-    // binds no vertex: its stored matrix is the identity, so its entry is its model transform.)
+    // The first frame of the idle clip is the bind pose: skinning leaves every vertex where it is, to what
+    // the sampled pose's fast lengths allow (each joint's scale within the estimate's bound moves the
+    // joints below it). (The root binds no vertex: its stored matrix is the identity, so its entry is its
+    // model transform.)
     animator->Update(1e-6f);
     const Skeleton& skeleton = animator->GetSkeleton();
+    const Matrix4x4<float>* palette = animator->GetBoneTransforms().data();
     std::size_t skinned = 0;
     for (std::size_t j = 0; j < skeleton.joints.size(); ++j)
     {
@@ -117,15 +120,21 @@ TEST_F(SampleAnimatorsTest, PlayerRunsJumpsFallsGlidesAndAttacks)
             continue;
         }
         ++skinned;
+        const AnimationTest::PaletteTolerance tolerance =
+            AnimationTest::PaletteToleranceOf(skeleton, palette, j, {}, 1);
         for (std::size_t i = 0; i < 16; ++i)
         {
-            EXPECT_NEAR(animator->GetBoneTransforms()[j][i], Matrix4x4<float>()[i], i >= 12 ? 0.1f : 2e-3f)
+            EXPECT_NEAR(palette[j][i], Matrix4x4<float>()[i], i >= 12 ? tolerance.image : tolerance.axis)
                 << skeleton.joints[j].name << ", element " << i;
         }
     }
     EXPECT_EQ(skinned, 7u);  // hips, legs, spine, head and arms
+    // The spine at 150, the socket 10 above it.
     const Matrix4x4<float> thrusterAtRest = animator->GetSocketTransform("thruster");
-    EXPECT_NEAR(thrusterAtRest[13], 160.0f, 0.5f);  // the spine at 150, the socket 10 above it
+    EXPECT_NEAR(thrusterAtRest[13], 160.0f,
+                AnimationTest::PaletteToleranceOf(skeleton, palette, static_cast<std::size_t>(spine),
+                                                  {0.0f, 160.0f, 0.0f}, 1)
+                    .image);
 
     std::vector<std::string> events;
     auto listener = Kiv::Event::Subscribe<Kiv::Event::AnimationEvent>(

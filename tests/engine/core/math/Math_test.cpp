@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/math/CommonUtilities.h"
+#include "tests/support/EstimateBounds.h"
 
 namespace
 {
@@ -14,6 +15,10 @@ using CommonUtilities::Vector3;
 using CommonUtilities::Vector4;
 
 constexpr float kPi = 3.14159265358979f;
+using EstimateBounds::kDecomposedRotation;
+using EstimateBounds::kFastLength;
+using EstimateBounds::kNormalised;
+using EstimateBounds::kRounding;
 
 void ExpectNear(const Vector3<float>& a, const Vector3<float>& b, float tolerance)
 {
@@ -34,11 +39,12 @@ TEST(Vector3, NormalizeUsesEstimatePlusOneNewtonStep)
     zero.Normalize();
     EXPECT_EQ(zero, Vector3<float>());
 
+    // Within the refined estimate's error (and the rounding of 0.6 and 0.8 to floats).
     Vector3<float> v{3, 0, 4};
     v.Normalize();
-    EXPECT_NEAR(v.x, 0.6f, 1e-6f);
+    EXPECT_NEAR(v.x, 0.6f, 0.6f * (kNormalised + kRounding));
     EXPECT_EQ(v.y, 0.0f);
-    EXPECT_NEAR(v.z, 0.8f, 1e-6f);
+    EXPECT_NEAR(v.z, 0.8f, 0.8f * (kNormalised + kRounding));
 
     // Bit-exact against the instruction sequence, not against 1/sqrt.
     Vector3<float> w{1.0f, 2.0f, 2.0f};
@@ -48,7 +54,9 @@ TEST(Vector3, NormalizeUsesEstimatePlusOneNewtonStep)
     w.Normalize();
     EXPECT_EQ(w.x, 1.0f * r);
     EXPECT_EQ(w.z, 2.0f * r);
-    EXPECT_NE(r0, 1.0f / 3.0f);  // the bare estimate is coarse
+    // The bare estimate is only within its bound of 1/3; one step brings it far closer.
+    EXPECT_NEAR(r0 * 3.0f, 1.0f, EstimateBounds::kEstimate + kRounding);
+    EXPECT_NEAR(r * 3.0f, 1.0f, kNormalised);
 
     Vector3<float> negativeZero{-0.0f, 0.0f, -0.0f};
     negativeZero.Normalize();
@@ -80,8 +88,13 @@ TEST(Matrix4x4, ComposeDecomposeRoundTrip)
         Quaternion<float> rotation;
         Vector3<float> translation;
         Matrix4x4f::Decompose(m, scale, rotation, translation);
-        ExpectNear(scale, c.scale, 2e-3f * std::max({c.scale.x, c.scale.y, c.scale.z}));
-        ExpectSameRotation(rotation, c.rotation, 1e-4f);
+        // The composed rows are the scales times rows of the quaternion's rotation, unit to a few
+        // roundings; their fast lengths are the scales to the estimate's bound.
+        const float rowError = kFastLength + 4.0f * kRounding;
+        EXPECT_NEAR(scale.x, c.scale.x, c.scale.x * rowError);
+        EXPECT_NEAR(scale.y, c.scale.y, c.scale.y * rowError);
+        EXPECT_NEAR(scale.z, c.scale.z, c.scale.z * rowError);
+        ExpectSameRotation(rotation, c.rotation, kDecomposedRotation);
         EXPECT_EQ(translation, c.translation);
     }
 }
@@ -105,10 +118,10 @@ TEST(Matrix4x4, DecomposeIdentityAndZeroRow)
     Quaternion<float> rotation;
     Vector3<float> translation;
     Matrix4x4f::Decompose(Matrix4x4f{}, scale, rotation, translation);
-    ExpectNear(scale, {1, 1, 1}, 1e-3f);
-    // The scales come from the processor's reciprocal-square-root estimate, whose last bits differ
-    // between processors: the rotation is the identity to within that estimate.
-    EXPECT_NEAR(rotation.w, 1.0f, 1e-3f);
+    // The scales are the bare estimate's fast lengths; the rotation comes from rows normalised with
+    // the refined estimate. Both sets of bits differ between processors, within these bounds.
+    ExpectNear(scale, {1, 1, 1}, kFastLength);
+    EXPECT_NEAR(rotation.w, 1.0f, kDecomposedRotation);
     EXPECT_EQ(rotation.x, 0.0f);
     EXPECT_EQ(rotation.y, 0.0f);
     EXPECT_EQ(rotation.z, 0.0f);
@@ -118,9 +131,9 @@ TEST(Matrix4x4, DecomposeIdentityAndZeroRow)
     flat.SetRow(1, {0, 0, 0, 0});
     Matrix4x4f::Decompose(flat, scale, rotation, translation);
     EXPECT_EQ(scale.y, 0.0f);
-    EXPECT_NEAR(scale.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(scale.x, 1.0f, kFastLength);
     // Trace = 2 > 0 with the zero row left zero: w = sqrt(3)/2, the rest 0.
-    EXPECT_NEAR(rotation.w, std::sqrt(3.0f) / 2.0f, 1e-4f);
+    EXPECT_NEAR(rotation.w, std::sqrt(3.0f) / 2.0f, kDecomposedRotation);
     EXPECT_EQ(rotation.x, 0.0f);
 }
 
