@@ -198,16 +198,15 @@ public:
     // the back buffer, and the interface and the debug text are drawn over it at the client size.
     ClientSize GetRenderSize() const;
     float GetRenderScale() const { return renderScale; }
-    // The render scale of a window start-up: the setting's number when it is one in [0.25, 1], else the
-    // largest scale that keeps the frame within RenderPixelBudget pixels (the software rasteriser shades a
-    // frame of that size about 30 times a second), at least 0.25 and at most LargestDefaultRenderScale.
-    // A small window is still drawn a little below its size: a frame at the window's size needs an
-    // anti-aliasing pass at that size, where a scaled one is smoothed by the scale-up it needs anyway,
-    // and with the frame's fixed costs a full-size 640x360 frame does not reach 60 frames a second on the
-    // software rasteriser, where one at 75% each way does. No window (0 x 0) gives 1. The setting is
+    // The render scale of a window start-up: the setting's number when it is one in [0.25, 1]; else, on a
+    // GPU (glRenderer is the context's GL_RENDERER string), 1; on a software rasteriser the largest scale
+    // that keeps the frame within RenderPixelBudget pixels (it shades a frame of that size about 30 times a
+    // second), at least 0.25 and at most LargestDefaultRenderScale. There a small window is still drawn a
+    // little below its size: with the frame's fixed costs a full-size 640x360 frame does not reach 60
+    // frames a second, where one at 75% each way does. No window (0 x 0) gives 1. The setting is
     // KIV_RENDER_SCALE's text or null.
-    static float ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t clientHeight,
-                                   const char* setting);
+    static float ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t clientHeight, const char* setting,
+                                   std::string_view glRenderer);
     static constexpr double RenderPixelBudget = 800.0 * 450.0;
     static constexpr float LargestDefaultRenderScale = 0.75f;
     // Tests: the render scale of the next headless start-up (1 unless set).

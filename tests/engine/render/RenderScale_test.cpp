@@ -1,10 +1,12 @@
 // The 3D frame drawn below the client size on llvmpipe: the G-buffer and the frame's targets at the scaled
 // size, one pass up into the full-size back buffer, the same picture as at full size but softer; and the
-// choice of the scale from the setting and the window's size.
+// choice of the scale from the renderer, the setting and the window's size.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "FrameTestScene.h"
@@ -87,40 +89,64 @@ TEST(RenderScale, AHalfSizeFrameIsScaledUpIntoTheFullSizeBackBuffer)
     }
 }
 
-TEST(RenderScale, ChosenFromTheSettingOrThePixelBudget)
+// The scale of a window's frame: a GPU draws the whole frame; a software rasteriser (told by the renderer
+// string) keeps the frame within the pixel budget; a setting in range fixes the scale on either.
+TEST(RenderScale, ChosenFromTheRendererTheSettingAndThePixelBudget)
 {
+    constexpr const char* Llvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
     struct Case
     {
+        const char* renderer;
         std::uint32_t width;
         std::uint32_t height;
         const char* setting;
         float expected;
     };
     const Case cases[] = {
-        {1600, 900, nullptr, 0.5f},         // four times the budget: half the size each way
-        {1280, 720, nullptr, 0.625f},       // the budget
-        {1200, 675, nullptr, 2.0f / 3.0f},  // the budget
-        {960, 540, nullptr, 0.75f},         // over the budget, but within the largest default scale
-        {640, 360, nullptr, 0.75f},         // within the budget: the largest default scale
-        {800, 450, nullptr, 0.75f},         // exactly the budget
-        {1, 1, nullptr, 0.75f},             //
-        {3200, 1800, nullptr, 0.25f},       // the smallest scale
-        {6400, 3600, nullptr, 0.25f},       // not below it
-        {1600, 900, "1", 1.0f},             // the setting holds
-        {640, 360, "1", 1.0f},              //
-        {640, 360, "0.5", 0.5f},            //
-        {1600, 900, "0.75", 0.75f},         //
-        {640, 360, "0.1", 0.75f},           // out of range: the budget decides
-        {640, 360, "2", 0.75f},             //
-        {640, 360, "half", 0.75f},          // not a number
-        {640, 360, "0.5x", 0.75f},          //
-        {640, 360, "", 0.75f},              //
-        {0, 0, nullptr, 1.0f},              // no window yet
+        {Llvmpipe, 1600, 900, nullptr, 0.5f},         // four times the budget: half the size each way
+        {Llvmpipe, 1280, 720, nullptr, 0.625f},       // the budget
+        {Llvmpipe, 1200, 675, nullptr, 2.0f / 3.0f},  // the budget
+        {Llvmpipe, 960, 540, nullptr, 0.75f},         // over the budget, but within the largest default scale
+        {Llvmpipe, 640, 360, nullptr, 0.75f},         // within the budget: the largest default scale
+        {Llvmpipe, 800, 450, nullptr, 0.75f},         // exactly the budget
+        {Llvmpipe, 1, 1, nullptr, 0.75f},             //
+        {Llvmpipe, 3200, 1800, nullptr, 0.25f},       // the smallest scale
+        {Llvmpipe, 6400, 3600, nullptr, 0.25f},       // not below it
+        {Llvmpipe, 1600, 900, "1", 1.0f},             // the setting holds
+        {Llvmpipe, 640, 360, "1", 1.0f},              //
+        {Llvmpipe, 640, 360, "0.5", 0.5f},            //
+        {Llvmpipe, 1600, 900, "0.75", 0.75f},         //
+        {Llvmpipe, 640, 360, "0.1", 0.75f},           // out of range: the budget decides
+        {Llvmpipe, 640, 360, "2", 0.75f},             //
+        {Llvmpipe, 640, 360, "half", 0.75f},          // not a number
+        {Llvmpipe, 640, 360, "0.5x", 0.75f},          //
+        {Llvmpipe, 640, 360, "", 0.75f},              //
+        {Llvmpipe, 0, 0, nullptr, 1.0f},              // no window yet
+        // Software rasterisers, also behind a layer that names them.
+        {"softpipe", 1600, 900, nullptr, 0.5f},
+        {"SWR (LLVM 12.0.0, 256 bits)", 1600, 900, nullptr, 0.5f},
+        {"Mesa DRI swrast", 1600, 900, nullptr, 0.5f},
+        {"Software Rasterizer", 640, 360, nullptr, 0.75f},
+        {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", 1600, 900, nullptr, 0.5f},
+        {"LLVMPIPE", 1600, 900, nullptr, 0.5f},
+        {"Google SwiftShader", 1600, 900, nullptr, 0.5f},
+        {"D3D12 (Microsoft Basic Render Driver)", 1600, 900, nullptr, 0.5f},
+        // GPUs: the whole frame at any size, unless the setting says otherwise.
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", 1600, 900, nullptr, 1.0f},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 640, 360, nullptr, 1.0f},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", 3200, 1800, nullptr, 1.0f},
+        {"virgl (AMD Radeon RX 6600)", 1600, 900, nullptr, 1.0f},
+        {"Mali-G52 SWRX", 1600, 900, nullptr, 1.0f},     // "SWR" inside a longer word
+        {"AMD Radeon RX 6600", 1600, 900, "0.5", 0.5f},  // the setting holds
+        {"AMD Radeon RX 6600", 1600, 900, "2", 1.0f},    // out of range: the renderer decides
+        {"", 1600, 900, nullptr, 1.0f},                  // an unknown renderer is taken for a GPU
     };
     for (const Case& c : cases)
     {
-        EXPECT_FLOAT_EQ(GraphicsEngine::ChooseRenderScale(c.width, c.height, c.setting), c.expected)
-            << c.width << "x" << c.height << " with " << (c.setting != nullptr ? c.setting : "no setting");
+        SCOPED_TRACE(std::string(c.renderer) + " at " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height) + " with " + (c.setting != nullptr ? c.setting : "no setting"));
+        EXPECT_FLOAT_EQ(GraphicsEngine::ChooseRenderScale(c.width, c.height, c.setting, c.renderer),
+                        c.expected);
     }
 }
 
