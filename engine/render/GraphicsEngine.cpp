@@ -123,6 +123,7 @@ void GraphicsEngine::ReleaseDevice()
     debugTextWidget.reset();
     brdfLookup.reset();
     scaledDepthBuffer.reset();
+    antiAliasedFrame.reset();
     bakedShadowMap.reset();
     bakedShadow = BakedShadowRecord();
     pickingTexture.reset();

@@ -595,6 +595,9 @@ private:
     // The depth buffer of a scaled frame (made at every scale, since the scale can follow the window); at
     // scale 1 the swap chain's depth buffer serves.
     std::unique_ptr<Texture> scaledDepthBuffer;
+    // A frame drawn below the client size is anti-aliased at its own size into this target, which the
+    // scale-up then reads; none is made at scale 1, where the anti-aliasing writes the back buffer.
+    std::unique_ptr<Texture> antiAliasedFrame;
     Texture* FrameDepthBuffer() const
     {
         return scaledDepthBuffer != nullptr ? scaledDepthBuffer.get() : depthBuffer.get();

@@ -209,7 +209,6 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     // than the same shading as a compute dispatch. The tone mapping scales the fog up as it reads it, so
     // it needs no pass to the frame's size.
     list.ClearPipelineOverride();
-    const ClientSize client = GetRenderSize();
     Texture* fog = GetScreenTarget(ScreenTarget::HalfResVolumetric);
     list.SetRenderTarget(fog, nullptr);
     list.SetPipelineState(fogVolumeCount > 0 ? GetPipelineState(BuiltInPipeline::VolumetricFog)
@@ -219,58 +218,65 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     list.Draw(4);
     list.UnbindShaderResources(0, 2, PS);
     list.UnbindRenderTargets();
-    // 3 and 4: tone mapping (the bloom added) into the flip-flop target, then anti-aliasing into the back
-    // buffer.
+    // 3 and 4: tone mapping (the bloom added), anti-aliasing and, for a frame drawn below the client size,
+    // the scale-up into the back buffer.
     const Texture* inputs[5] = {hdr, grading, fog, speedLinesTexture.get(),
                                 GetScreenTarget(ScreenTarget::Half)};
     const bool scaled = renderScale < 1.0f;
-    if (scaled || antiAliasingEnabled)
+    if (!scaled && !antiAliasingEnabled)
     {
-        Texture* flipFlop = GetScreenTarget(ScreenTarget::FlipFlopBackBuffer);
-        list.SetRenderTarget(flipFlop, nullptr);
+        list.SetRenderTarget(backBuffer.get(), nullptr);
         list.SetPipelineState(ToneMappingPipeline());
         list.SetShaderResources(inputs, 5, 0, PS);
         list.Draw(4);
         list.UnbindShaderResources(BloomRegister, 1, PS);
-        list.SetRenderTarget(backBuffer.get(), nullptr);
-        // A frame drawn below the client size goes up into the back buffer in one bilinear pass, which
-        // smooths its edges in the place of the anti-aliasing; one at the client size is anti-aliased into
-        // it. Either pass lays the interface over the picture as it goes when no screen-space text is to be
-        // drawn between the two.
-        const Texture* overlay = frameInterface != nullptr && !PrepareScreenText() ? frameInterface : nullptr;
-        if (scaled)
-        {
-            list.SetPipelineState(overlay != nullptr ? GetPipelineState(PipelineVariant::UpscaleInterface)
-                                                     : GetPipelineState(PipelineVariant::Upscale));
-        }
-        else
-        {
-            list.SetPipelineState(overlay != nullptr ? GetPipelineState(PipelineVariant::FxaaInterface)
-                                                     : GetPipelineState(BuiltInPipeline::Fxaa));
-        }
+        list.EndEvent();
+        return;
+    }
+    Texture* flipFlop = GetScreenTarget(ScreenTarget::FlipFlopBackBuffer);
+    list.SetRenderTarget(flipFlop, nullptr);
+    list.SetPipelineState(ToneMappingPipeline());
+    list.SetShaderResources(inputs, 5, 0, PS);
+    list.Draw(4);
+    list.UnbindShaderResources(BloomRegister, 1, PS);
+    // The last pass into the back buffer lays the interface over the picture as it goes when no
+    // screen-space text is to be drawn between the two.
+    const Texture* overlay = frameInterface != nullptr && !PrepareScreenText() ? frameInterface : nullptr;
+    if (antiAliasingEnabled)
+    {
+        // A frame below the client size is anti-aliased at its own size, before the scale-up: its edges
+        // are found where its pixels are.
+        Texture* antiAliased = scaled ? antiAliasedFrame.get() : backBuffer.get();
+        list.SetRenderTarget(antiAliased, nullptr);
+        list.SetPipelineState(!scaled && overlay != nullptr ? GetPipelineState(PipelineVariant::FxaaInterface)
+                                                            : GetPipelineState(BuiltInPipeline::Fxaa));
         BindTexture(list, flipFlop, 0, PS);
+        if (!scaled && overlay != nullptr)
+        {
+            BindTexture(list, overlay, 1, PS);
+            compositedInterface = overlay;
+        }
+        // The anti-aliasing shader reads its buffer at register 0.
+        const ClientSize size = GetRenderSize();
+        const FxaaRecord fxaa{size.width != 0 ? 1.0f / static_cast<float>(size.width) : 0.0f,
+                              size.height != 0 ? 1.0f / static_cast<float>(size.height) : 0.0f,
+                              {0.0f, 0.0f}};
+        UpdateConstantBuffer(list, ConstantBufferSlot::Fxaa, &fxaa, sizeof(fxaa), 0, PS);
+        list.Draw(4);
+    }
+    if (scaled)
+    {
+        // One bilinear pass up into the back buffer.
+        list.SetRenderTarget(backBuffer.get(), nullptr);
+        list.SetPipelineState(overlay != nullptr ? GetPipelineState(PipelineVariant::UpscaleInterface)
+                                                 : GetPipelineState(PipelineVariant::Upscale));
+        BindTexture(list, antiAliasingEnabled ? antiAliasedFrame.get() : flipFlop, 0, PS);
         if (overlay != nullptr)
         {
             BindTexture(list, overlay, 1, PS);
             compositedInterface = overlay;
         }
-        if (!scaled)
-        {
-            // The anti-aliasing shader reads its buffer at register 0.
-            const FxaaRecord fxaa{client.width != 0 ? 1.0f / static_cast<float>(client.width) : 0.0f,
-                                  client.height != 0 ? 1.0f / static_cast<float>(client.height) : 0.0f,
-                                  {0.0f, 0.0f}};
-            UpdateConstantBuffer(list, ConstantBufferSlot::Fxaa, &fxaa, sizeof(fxaa), 0, PS);
-        }
         list.Draw(4);
-    }
-    else
-    {
-        list.SetRenderTarget(backBuffer.get(), nullptr);
-        list.SetPipelineState(ToneMappingPipeline());
-        list.SetShaderResources(inputs, 5, 0, PS);
-        list.Draw(4);
-        list.UnbindShaderResources(BloomRegister, 1, PS);
     }
     list.EndEvent();
 }
