@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/render/FrameFolds.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/Material.h"
@@ -67,6 +68,7 @@ bool GraphicsEngine::Initialize(SDL_Window* newWindow, bool tracking)
     renderScale = ChooseRenderScale(client.width, client.height, setting, renderer);
     // Without a setting of its own the scale follows the window's size.
     renderScaleFollowsWindow = ParseRenderScale(setting) == 0.0f;
+    frameFolds = ChooseFrameFolds(renderer);
     return StartRenderer();
 }
 
@@ -79,6 +81,7 @@ bool GraphicsEngine::InitializeHeadless(BackendKind backend, std::uint32_t width
     }
     renderScale = headlessRenderScale;
     renderScaleFollowsWindow = false;
+    frameFolds = FrameFold::All;
     return StartRenderer();
 }
 
@@ -314,6 +317,11 @@ float GraphicsEngine::ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t
     }
     const auto withinBudget = static_cast<float>(std::sqrt(RenderPixelBudget / pixels));
     return std::clamp(withinBudget, SmallestRenderScale, LargestDefaultRenderScale);
+}
+
+std::uint32_t GraphicsEngine::ChooseFrameFolds(std::string_view glRenderer)
+{
+    return IsSoftwareRasteriser(glRenderer) ? FrameFold::All : FrameFold::None;
 }
 
 void GraphicsEngine::Resize()

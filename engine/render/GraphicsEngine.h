@@ -209,6 +209,13 @@ public:
                                    std::string_view glRenderer);
     static constexpr double RenderPixelBudget = 800.0 * 450.0;
     static constexpr float LargestDefaultRenderScale = 0.75f;
+    // The FrameFold bits of a window start-up on the renderer: every fold on a software rasteriser, none
+    // on a GPU.
+    static std::uint32_t ChooseFrameFolds(std::string_view glRenderer);
+    // The FrameFold bits in force (a start-up without a window takes them all); the change applies from the
+    // next recorded frame.
+    void SetFrameFolds(std::uint32_t folds) { frameFolds = folds; }
+    std::uint32_t GetFrameFolds() const { return frameFolds; }
     // Tests: the render scale of the next headless start-up (1 unless set).
     void SetHeadlessRenderScale(float scale) { headlessRenderScale = scale; }
     // Makes the swap chain, the G-buffer and the screen targets follow the window's client size; nothing
@@ -466,6 +473,13 @@ private:
     void RenderAmbientOcclusion(GraphicsCommandList& commandList);
     void RenderBloom(GraphicsCommandList& commandList);
     void RenderFinalComposite(GraphicsCommandList& commandList);
+    // The fog into "HalfResVolumetricTex" by a pixel pass (folded), or by the compute dispatch and the
+    // up-sampling pass into "UpsampledVolumetricTex": the texture the tone mapping reads.
+    const Texture* DrawFog(GraphicsCommandList& commandList);
+    const Texture* DispatchFog(GraphicsCommandList& commandList);
+    // The bloom the tone mapping adds: the folded chain's blur in "halfTex" in a normal frame, else none
+    // (the separate chain has added it to the lit scene itself).
+    const Texture* ToneMappingBloom() const;
     // The tone mapping with the speed lines only while the charge effect runs.
     const PipelineState& ToneMappingPipeline() const;
     void RenderScreenText(GraphicsCommandList& commandList);
@@ -591,6 +605,8 @@ private:
     const Texture* compositedInterface = nullptr;  // what this frame's scale-up composited
     float renderScale = 1.0f;
     float headlessRenderScale = 1.0f;
+    std::uint32_t frameFolds = 0;
+    bool Folds(std::uint32_t fold) const { return (frameFolds & fold) != 0; }
     bool renderScaleFollowsWindow = false;
     // The depth buffer of a scaled frame (made at every scale, since the scale can follow the window); at
     // scale 1 the swap chain's depth buffer serves.

@@ -13,6 +13,7 @@
 
 #include "FrameTestScene.h"
 #include "RenderTestSupport.h"
+#include "engine/render/FrameFolds.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
@@ -254,8 +255,9 @@ TEST(RenderScale, TheScaledUpPictureIsAntiAliasedAlongEdgesOnly)
     graphics.Shutdown();
 }
 
-// The scale of a window's frame: a GPU draws the whole frame; a software rasteriser (told by the renderer
-// string) keeps the frame within the pixel budget; a setting in range fixes the scale on either.
+// The scale and the passes of a window's frame: a GPU draws the whole frame with every step's passes; a
+// software rasteriser (told by the renderer string) keeps the frame within the pixel budget and folds the
+// passes; a setting in range fixes the scale on either.
 TEST(RenderScale, ChosenFromTheRendererTheSettingAndThePixelBudget)
 {
     constexpr const char* Llvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
@@ -267,6 +269,16 @@ TEST(RenderScale, ChosenFromTheRendererTheSettingAndThePixelBudget)
         const char* setting;
         float expected;
     };
+    // Software rasterisers, also behind a layer that names them (the scale then keeps within the budget).
+    const std::string_view softwareRenderers[] = {Llvmpipe,
+                                                  "softpipe",
+                                                  "SWR (LLVM 12.0.0, 256 bits)",
+                                                  "Mesa DRI swrast",
+                                                  "Software Rasterizer",
+                                                  "zink (llvmpipe (LLVM 15.0.6, 256 bits))",
+                                                  "LLVMPIPE",
+                                                  "Google SwiftShader",
+                                                  "D3D12 (Microsoft Basic Render Driver)"};
     const Case cases[] = {
         {Llvmpipe, 1600, 900, nullptr, 0.5f},         // four times the budget: half the size each way
         {Llvmpipe, 1280, 720, nullptr, 0.625f},       // the budget
@@ -287,7 +299,6 @@ TEST(RenderScale, ChosenFromTheRendererTheSettingAndThePixelBudget)
         {Llvmpipe, 640, 360, "0.5x", 0.75f},          //
         {Llvmpipe, 640, 360, "", 0.75f},              //
         {Llvmpipe, 0, 0, nullptr, 1.0f},              // no window yet
-        // Software rasterisers, also behind a layer that names them.
         {"softpipe", 1600, 900, nullptr, 0.5f},
         {"SWR (LLVM 12.0.0, 256 bits)", 1600, 900, nullptr, 0.5f},
         {"Mesa DRI swrast", 1600, 900, nullptr, 0.5f},
@@ -312,6 +323,10 @@ TEST(RenderScale, ChosenFromTheRendererTheSettingAndThePixelBudget)
                      std::to_string(c.height) + " with " + (c.setting != nullptr ? c.setting : "no setting"));
         EXPECT_FLOAT_EQ(GraphicsEngine::ChooseRenderScale(c.width, c.height, c.setting, c.renderer),
                         c.expected);
+        // The passes follow the renderer alone.
+        const bool software = std::find(std::begin(softwareRenderers), std::end(softwareRenderers),
+                                        std::string_view(c.renderer)) != std::end(softwareRenderers);
+        EXPECT_EQ(GraphicsEngine::ChooseFrameFolds(c.renderer), software ? FrameFold::All : FrameFold::None);
     }
 }
 
