@@ -24,7 +24,11 @@ constexpr std::uint32_t Fog = 1u << 4;
 // The default materials' geometry shader bound only for the point lights' cube shadow passes: in every
 // other pass it hands each triangle on unchanged.
 constexpr std::uint32_t CubeOnlyGeometryStage = 1u << 5;
+// The interface handed to the frame (GraphicsEngine::SetFrameInterface) laid over the picture by the last
+// pass into the back buffer (the anti-aliasing, or the scale-up) instead of by a pass of its own.
+constexpr std::uint32_t InterfaceInLastPass = 1u << 6;
 
 constexpr std::uint32_t None = 0;
-constexpr std::uint32_t All = Clears | OcclusionCopy | SunAndAmbient | Bloom | Fog | CubeOnlyGeometryStage;
+constexpr std::uint32_t All =
+    Clears | OcclusionCopy | SunAndAmbient | Bloom | Fog | CubeOnlyGeometryStage | InterfaceInLastPass;
 }  // namespace FrameFold

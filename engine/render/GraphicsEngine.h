@@ -368,10 +368,11 @@ public:
     void DrawRenderItem(const RenderItem& item, GraphicsCommandList& commandList);
     // Composites a full-screen texture over the back buffer (premultiplied alpha); nothing without one.
     void RenderOverlay(GraphicsCommandList& commandList, const Texture* texture, std::string_view name);
-    // The interface texture (premultiplied alpha) to show over the next recorded frame, or none. A frame
-    // drawn below the client size composites it in its scale-up pass, which saves a pass over the whole
-    // window, unless screen-space text is to go between the two; `RenderOverlay` of that texture then draws
-    // nothing. Other frames leave it to `RenderOverlay`. Holds for one frame.
+    // The interface texture (premultiplied alpha) to show over the next recorded frame, or none. Under
+    // FrameFold::InterfaceInLastPass the frame's last pass into the back buffer (the anti-aliasing, or the
+    // scale-up) composites it, which saves a pass over the whole window, unless screen-space text is to go
+    // between the two; `RenderOverlay` of that texture then draws nothing. Otherwise `RenderOverlay` draws
+    // it. Holds for one frame.
     void SetFrameInterface(const Texture* texture) { frameInterface = texture; }
     // Draws the playing video over the back buffer; nothing without a video or while it is not playing.
     void RenderVideo(GraphicsCommandList& commandList, const VideoTexture* video);

@@ -263,9 +263,12 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     list.SetShaderResources(inputs, 5, 0, PS);
     list.Draw(4);
     list.UnbindShaderResources(BloomRegister, 1, PS);
-    // The last pass into the back buffer lays the interface over the picture as it goes when no
+    // Folded, the last pass into the back buffer lays the interface over the picture as it goes when no
     // screen-space text is to be drawn between the two.
-    const Texture* overlay = frameInterface != nullptr && !PrepareScreenText() ? frameInterface : nullptr;
+    const Texture* overlay =
+        Folds(FrameFold::InterfaceInLastPass) && frameInterface != nullptr && !PrepareScreenText()
+            ? frameInterface
+            : nullptr;
     if (antiAliasingEnabled)
     {
         // A frame below the client size is anti-aliased at its own size, before the scale-up: its edges
