@@ -1,6 +1,6 @@
-// Scales the finished frame ("FlipFlopBackBuffer", t0) up into the back buffer as Upscale_PS.hlsl does, and
-// lays the interface (t1, premultiplied alpha, at the client size) over it in the same pass, as the
-// interface's own overlay pass would blend it.
+// Scales the finished frame (t0) up into the back buffer as Upscale_PS.hlsl does, and lays the interface (t1,
+// premultiplied alpha, at the client size) over it in the same pass, as the interface's own overlay pass
+// would blend it.
 #include "Common.hlsl"
 
 Texture2D Frame : register(t0);

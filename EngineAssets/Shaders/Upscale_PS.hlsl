@@ -1,5 +1,5 @@
-// Scales the finished frame ("FlipFlopBackBuffer", t0), drawn below the client size, up into the back
-// buffer: one bilinear tap per pixel, which also softens the edges the anti-aliasing would otherwise treat.
+// Scales the finished frame (t0: tone-mapped and anti-aliased at its own size, below the client size) up
+// into the back buffer: one bilinear tap per pixel.
 #include "Common.hlsl"
 
 Texture2D Frame : register(t0);

@@ -418,6 +418,9 @@ void BM_RecordSameCommandsRaw(benchmark::State& state)
     {
         return;
     }
+    // The renderer's first frame also clears the targets no pass draws, which later frames leave alone: the
+    // frame issued again is a later one, as BM_RecordFrame's frames are.
+    frame.Record();
     const CommandList& engineFrame = *frame.Record();
     std::unique_ptr<DeviceContext> context;
     frame.graphics.GetDevice()->GetDevice()->CreateDeferredContext(&context);

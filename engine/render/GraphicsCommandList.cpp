@@ -147,10 +147,12 @@ void GraphicsCommandList::SetPipelineState(const PipelineState& state)
                                                  state.vertexShader, overrideState.vertexShader));
     context->SetShader(ShaderStage::Pixel, Pick((flags & PipelineOverrideFlags::PixelShader) != 0,
                                                 state.pixelShader, overrideState.pixelShader));
-    // A state's own cube-only geometry shader is left out: only the point-shadow override binds it.
+    // A state's own cube-only geometry shader is left out unless asked for: only the point-shadow override
+    // needs it.
     Kiv::Gpu::Shader* geometry = Pick((flags & PipelineOverrideFlags::GeometryShader) != 0,
                                       state.geometryShader, overrideState.geometryShader);
-    if ((flags & PipelineOverrideFlags::GeometryShader) == 0 && state.geometryShaderForCubesOnly)
+    if ((flags & PipelineOverrideFlags::GeometryShader) == 0 && state.geometryShaderForCubesOnly &&
+        !cubeOnlyGeometryEverywhere)
     {
         geometry = nullptr;
     }

@@ -48,6 +48,10 @@ public:
     void SetPipelineOverride(const PipelineState& state, std::uint32_t overrideFlags);
     void ClearPipelineOverride();
     bool IsOverridden(std::uint32_t bits) const { return (overrideFlags & bits) != 0; }
+    // A state's cube-only geometry shader (PipelineState::geometryShaderForCubesOnly) is left out unless the
+    // override binds a geometry shader; with `bind` it is bound wherever its state is, where it hands each
+    // triangle on unchanged. Off for a new list.
+    void BindCubeOnlyGeometryShaders(bool bind) { cubeOnlyGeometryEverywhere = bind; }
 
     // One colour target (or none) and a depth target (or none); the viewport of the colour texture, else
     // of the depth texture, else an empty one.
@@ -118,4 +122,5 @@ private:
     std::unique_ptr<Kiv::Gpu::CommandList> recorded;
     PipelineState overrideState;
     std::uint32_t overrideFlags = 0;
+    bool cubeOnlyGeometryEverywhere = false;
 };

@@ -7,12 +7,14 @@
 #include <cstdlib>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/render/FrameFolds.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/PipelineState.h"
 #include "engine/render/RHIDevice.h"
+#include "engine/render/SoftwareRasteriser.h"
 #include "engine/render/Texture.h"
 #include "platform/gpu/Device.h"
 
@@ -62,9 +64,11 @@ bool GraphicsEngine::Initialize(SDL_Window* newWindow, bool tracking)
     device = std::move(newDevice);
     const ClientSize client = GetClientSize();
     const char* setting = std::getenv("KIV_RENDER_SCALE");
-    renderScale = ChooseRenderScale(client.width, client.height, setting);
+    const std::string& renderer = device->GetDevice()->RendererName();
+    renderScale = ChooseRenderScale(client.width, client.height, setting, renderer);
     // Without a setting of its own the scale follows the window's size.
     renderScaleFollowsWindow = ParseRenderScale(setting) == 0.0f;
+    frameFolds = ChooseFrameFolds(renderer);
     return StartRenderer();
 }
 
@@ -77,6 +81,7 @@ bool GraphicsEngine::InitializeHeadless(BackendKind backend, std::uint32_t width
     }
     renderScale = headlessRenderScale;
     renderScaleFollowsWindow = false;
+    frameFolds = FrameFold::All;
     return StartRenderer();
 }
 
@@ -121,6 +126,7 @@ void GraphicsEngine::ReleaseDevice()
     debugTextWidget.reset();
     brdfLookup.reset();
     scaledDepthBuffer.reset();
+    antiAliasedFrame.reset();
     bakedShadowMap.reset();
     bakedShadow = BakedShadowRecord();
     pickingTexture.reset();
@@ -300,19 +306,24 @@ GraphicsEngine::ClientSize GraphicsEngine::GetRenderSize() const
 }
 
 float GraphicsEngine::ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t clientHeight,
-                                        const char* setting)
+                                        const char* setting, std::string_view glRenderer)
 {
     if (const float chosen = ParseRenderScale(setting); chosen > 0.0f)
     {
         return chosen;
     }
     const double pixels = static_cast<double>(clientWidth) * static_cast<double>(clientHeight);
-    if (pixels <= 0.0)
+    if (pixels <= 0.0 || !IsSoftwareRasteriser(glRenderer))
     {
         return 1.0f;
     }
     const auto withinBudget = static_cast<float>(std::sqrt(RenderPixelBudget / pixels));
     return std::clamp(withinBudget, SmallestRenderScale, LargestDefaultRenderScale);
+}
+
+std::uint32_t GraphicsEngine::ChooseFrameFolds(std::string_view glRenderer)
+{
+    return IsSoftwareRasteriser(glRenderer) ? FrameFold::All : FrameFold::None;
 }
 
 void GraphicsEngine::Resize()
@@ -325,7 +336,8 @@ void GraphicsEngine::Resize()
     bool rescaled = false;
     if (renderScaleFollowsWindow)
     {
-        const float scale = ChooseRenderScale(client.width, client.height, nullptr);
+        const float scale =
+            ChooseRenderScale(client.width, client.height, nullptr, device->GetDevice()->RendererName());
         if (client.width != 0 && client.height != 0 && scale != renderScale)
         {
             device->RescaleScreenTextures(renderScale, scale);

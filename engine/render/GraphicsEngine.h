@@ -198,18 +198,24 @@ public:
     // the back buffer, and the interface and the debug text are drawn over it at the client size.
     ClientSize GetRenderSize() const;
     float GetRenderScale() const { return renderScale; }
-    // The render scale of a window start-up: the setting's number when it is one in [0.25, 1], else the
-    // largest scale that keeps the frame within RenderPixelBudget pixels (the software rasteriser shades a
-    // frame of that size about 30 times a second), at least 0.25 and at most LargestDefaultRenderScale.
-    // A small window is still drawn a little below its size: a frame at the window's size needs an
-    // anti-aliasing pass at that size, where a scaled one is smoothed by the scale-up it needs anyway,
-    // and with the frame's fixed costs a full-size 640x360 frame does not reach 60 frames a second on the
-    // software rasteriser, where one at 75% each way does. No window (0 x 0) gives 1. The setting is
+    // The render scale of a window start-up: the setting's number when it is one in [0.25, 1]; else, on a
+    // GPU (glRenderer is the context's GL_RENDERER string), 1; on a software rasteriser the largest scale
+    // that keeps the frame within RenderPixelBudget pixels (it shades a frame of that size about 30 times a
+    // second), at least 0.25 and at most LargestDefaultRenderScale. There a small window is still drawn a
+    // little below its size: with the frame's fixed costs a full-size 640x360 frame does not reach 60
+    // frames a second, where one at 75% each way does. No window (0 x 0) gives 1. The setting is
     // KIV_RENDER_SCALE's text or null.
-    static float ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t clientHeight,
-                                   const char* setting);
+    static float ChooseRenderScale(std::uint32_t clientWidth, std::uint32_t clientHeight, const char* setting,
+                                   std::string_view glRenderer);
     static constexpr double RenderPixelBudget = 800.0 * 450.0;
     static constexpr float LargestDefaultRenderScale = 0.75f;
+    // The FrameFold bits of a window start-up on the renderer: every fold on a software rasteriser, none
+    // on a GPU.
+    static std::uint32_t ChooseFrameFolds(std::string_view glRenderer);
+    // The FrameFold bits in force (a start-up without a window takes them all); the change applies from the
+    // next recorded frame.
+    void SetFrameFolds(std::uint32_t folds) { frameFolds = folds; }
+    std::uint32_t GetFrameFolds() const { return frameFolds; }
     // Tests: the render scale of the next headless start-up (1 unless set).
     void SetHeadlessRenderScale(float scale) { headlessRenderScale = scale; }
     // Makes the swap chain, the G-buffer and the screen targets follow the window's client size; nothing
@@ -368,10 +374,11 @@ public:
     void DrawRenderItem(const RenderItem& item, GraphicsCommandList& commandList);
     // Composites a full-screen texture over the back buffer (premultiplied alpha); nothing without one.
     void RenderOverlay(GraphicsCommandList& commandList, const Texture* texture, std::string_view name);
-    // The interface texture (premultiplied alpha) to show over the next recorded frame, or none. A frame
-    // drawn below the client size composites it in its scale-up pass, which saves a pass over the whole
-    // window, unless screen-space text is to go between the two; `RenderOverlay` of that texture then draws
-    // nothing. Other frames leave it to `RenderOverlay`. Holds for one frame.
+    // The interface texture (premultiplied alpha) to show over the next recorded frame, or none. Under
+    // FrameFold::InterfaceInLastPass the frame's last pass into the back buffer (the anti-aliasing, or the
+    // scale-up) composites it, which saves a pass over the whole window, unless screen-space text is to go
+    // between the two; `RenderOverlay` of that texture then draws nothing. Otherwise `RenderOverlay` draws
+    // it. Holds for one frame.
     void SetFrameInterface(const Texture* texture) { frameInterface = texture; }
     // Draws the playing video over the back buffer; nothing without a video or while it is not playing.
     void RenderVideo(GraphicsCommandList& commandList, const VideoTexture* video);
@@ -473,6 +480,13 @@ private:
     void RenderAmbientOcclusion(GraphicsCommandList& commandList);
     void RenderBloom(GraphicsCommandList& commandList);
     void RenderFinalComposite(GraphicsCommandList& commandList);
+    // The fog into "HalfResVolumetricTex" by a pixel pass (folded), or by the compute dispatch and the
+    // up-sampling pass into "UpsampledVolumetricTex": the texture the tone mapping reads.
+    const Texture* DrawFog(GraphicsCommandList& commandList);
+    const Texture* DispatchFog(GraphicsCommandList& commandList);
+    // The bloom the tone mapping adds: the folded chain's blur in "halfTex" in a normal frame, else none
+    // (the separate chain has added it to the lit scene itself).
+    const Texture* ToneMappingBloom() const;
     // The tone mapping with the speed lines only while the charge effect runs.
     const PipelineState& ToneMappingPipeline() const;
     void RenderScreenText(GraphicsCommandList& commandList);
@@ -598,10 +612,15 @@ private:
     const Texture* compositedInterface = nullptr;  // what this frame's scale-up composited
     float renderScale = 1.0f;
     float headlessRenderScale = 1.0f;
+    std::uint32_t frameFolds = 0;
+    bool Folds(std::uint32_t fold) const { return (frameFolds & fold) != 0; }
     bool renderScaleFollowsWindow = false;
     // The depth buffer of a scaled frame (made at every scale, since the scale can follow the window); at
     // scale 1 the swap chain's depth buffer serves.
     std::unique_ptr<Texture> scaledDepthBuffer;
+    // A frame drawn below the client size is anti-aliased at its own size into this target, which the
+    // scale-up then reads; none is made at scale 1, where the anti-aliasing writes the back buffer.
+    std::unique_ptr<Texture> antiAliasedFrame;
     Texture* FrameDepthBuffer() const
     {
         return scaledDepthBuffer != nullptr ? scaledDepthBuffer.get() : depthBuffer.get();

@@ -3,6 +3,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/render/FrameFolds.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
@@ -148,11 +149,34 @@ void GraphicsEngine::RenderTextureQueue(GraphicsCommandList& list)
 
 void GraphicsEngine::ClearFrameTargets(GraphicsCommandList& list)
 {
+    if (!Folds(FrameFold::Clears))
+    {
+        // Every target the frame uses, each at the start of every frame.
+        for (const ScreenTarget target : {ScreenTarget::Hdr, ScreenTarget::HdrDebug})
+        {
+            list.ClearRenderTarget(*GetScreenTarget(target));
+        }
+        list.ClearRenderTarget(*backBuffer);
+        for (const ScreenTarget target : {ScreenTarget::Luminance, ScreenTarget::SceneDepth})
+        {
+            list.ClearRenderTarget(*GetScreenTarget(target));
+        }
+        list.ClearDepth(*FrameDepthBuffer());
+        list.ClearRenderTarget(*GetScreenTarget(ScreenTarget::Uav));
+        list.ClearGBuffer(*gbuffer);
+        for (const ScreenTarget target :
+             {ScreenTarget::PlayerSilhouette, ScreenTarget::ObjectId, ScreenTarget::SubObjectId})
+        {
+            list.ClearRenderTarget(*GetScreenTarget(target));
+        }
+        return;
+    }
     // A clear costs a full pass over the target on the software rasteriser, so only what a pass reads before
     // anything writes it is cleared: the G-buffer's world position (its w says where a surface was drawn,
     // and every reader of the other G-buffer targets asks it first) and its object ids. "HDRTex" is cleared
-    // by the lighting pass and the depth buffer before the G-buffer pass; the back buffer, "LuminanceTex",
-    // "SceneDepth" and the flip-flop target are written whole by full-screen passes before they are read.
+    // by the lighting pass unless the sky and the sun's pass write all of it, and the depth buffer before the
+    // G-buffer pass; the back buffer, "LuminanceTex", "SceneDepth" and the flip-flop target are written
+    // whole by full-screen passes before they are read.
     list.ClearGBufferTarget(*gbuffer, GBufferWorldPositionIndex);
     list.ClearGBufferTarget(*gbuffer, GBufferObjectIdIndex);
     // Nothing in the frame draws these: they are cleared when they are new (at start-up and at a new size).
@@ -327,8 +351,8 @@ const PipelineState& GraphicsEngine::LightPassPipeline(const Light& light) const
 
 const PipelineState* GraphicsEngine::SunAndAmbientPipeline() const
 {
-    if (debugRenderMode != NormalMode || deferredCount == 0 || frameLights.empty() ||
-        frameLights.front()->GetType() != LightType::Directional)
+    if (!Folds(FrameFold::SunAndAmbient) || debugRenderMode != NormalMode || deferredCount == 0 ||
+        frameLights.empty() || frameLights.front()->GetType() != LightType::Directional)
     {
         return nullptr;
     }
@@ -455,6 +479,7 @@ void GraphicsEngine::RenderFrame(GraphicsCommandList& list, const Matrix& camera
         return;
     }
     TakeLevelVisuals();
+    list.BindCubeOnlyGeometryShaders(!Folds(FrameFold::CubeOnlyGeometryStage));
     // 1. Player values and the timer.
     const HealthAndManaRecord healthAndMana{renderList.health, renderList.mana, {0.0f, 0.0f}};
     UpdateConstantBuffer(list, ConstantBufferSlot::HealthAndMana, &healthAndMana, sizeof(healthAndMana),

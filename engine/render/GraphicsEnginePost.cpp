@@ -1,6 +1,7 @@
 // The full-screen passes of the frame: the ambient-occlusion chain after the G-buffer, the bloom chain after
 // the particles, and the final composite (bloom and volumetric fog, tone mapping with the colour-grading
 // table and anti-aliasing, or the plain tone mapping of the debug views).
+#include "engine/render/FrameFolds.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/PipelineState.h"
@@ -11,11 +12,13 @@ namespace
 {
 constexpr std::uint32_t VS = ShaderStageFlags::Vertex;
 constexpr std::uint32_t GS = ShaderStageFlags::Geometry;
+constexpr std::uint32_t CS = ShaderStageFlags::Compute;
 constexpr std::uint32_t PS = ShaderStageFlags::Pixel;
 
 constexpr std::uint32_t OverridePixel = PipelineOverrideFlags::PixelShader;
 constexpr std::uint32_t OverrideVertexPixel = PipelineOverrideFlags::VertexShader | OverridePixel;
 constexpr std::uint32_t OverrideRasterPixel = PipelineOverrideFlags::RasterizerState | OverridePixel;
+constexpr std::uint32_t OverridePixelBlend = OverridePixel | PipelineOverrideFlags::BlendState;
 
 constexpr std::uint32_t BlueNoiseRegister = 96;
 constexpr std::uint32_t AmbientOcclusionRegister = 97;
@@ -135,8 +138,16 @@ void GraphicsEngine::RenderAmbientOcclusion(GraphicsCommandList& list)
                          OverrideVertexPixel);
         list.EndEvent();
     }
-    // The result stays in "halfTex", where the lighting reads it: nothing reads a copy at the frame's size,
-    // and the bloom chain would overwrite one before anything else touched it.
+    // The lighting reads the result from "halfTex". Nothing reads the copy at the frame's size, which the
+    // bloom chain overwrites before anything else touches it; the folded frame leaves it out.
+    if (!Folds(FrameFold::OcclusionCopy))
+    {
+        constexpr std::string_view upsample = "SSAO Final Up->sample";
+        list.BeginEvent(upsample);
+        DrawOneInputPass(list, upsample, BuiltInPipeline::Resampler, half, 0, ScreenTarget::Luminance, PS,
+                         OverridePixel);
+        list.EndEvent();
+    }
 }
 
 void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
@@ -146,15 +157,27 @@ void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
     list.UnbindShaderResources(AmbientOcclusionRegister, 1, PS);
     list.UnbindShaderResources(0, 1, PS);
     const Texture* hdr = GetScreenTarget(ScreenTarget::Hdr);
+    const Texture* luminance = GetScreenTarget(ScreenTarget::Luminance);
     const Texture* half = GetScreenTarget(ScreenTarget::Half);
     const Texture* quarterA = GetScreenTarget(ScreenTarget::QuarterA);
     const Texture* quarterB = GetScreenTarget(ScreenTarget::QuarterB);
     constexpr std::string_view name = "Bloom";
-    // The bright part goes straight into the half-size target and the blur ends there, where the tone
-    // mapping reads it and adds it to the lit scene: each does its resampling itself, so no pass at the
+    const bool folded = Folds(FrameFold::Bloom);
+    // Folded, the bright part goes straight into the half-size target and the blur ends there, where the
+    // tone mapping reads it and adds it to the lit scene: each does its resampling itself, so no pass at the
     // frame's size stands between them, and the lit scene is not read and written again to add it.
-    DrawOneInputPass(list, name, GetPipelineState(PipelineVariant::BrightDownsample), hdr, 0,
-                     ScreenTarget::Half, PS, OverridePixel);
+    if (folded)
+    {
+        DrawOneInputPass(list, name, GetPipelineState(PipelineVariant::BrightDownsample), hdr, 0,
+                         ScreenTarget::Half, PS, OverridePixel);
+    }
+    else
+    {
+        DrawOneInputPass(list, name, BuiltInPipeline::Luminance, hdr, 0, ScreenTarget::Luminance, PS,
+                         OverridePixel);
+        DrawOneInputPass(list, name, BuiltInPipeline::Resampler, luminance, 0, ScreenTarget::Half, PS,
+                         OverridePixel);
+    }
     DrawOneInputPass(list, name, BuiltInPipeline::Resampler, half, 0, ScreenTarget::QuarterA, PS,
                      OverridePixel);
     bloom.blurStep = 0;
@@ -167,7 +190,19 @@ void GraphicsEngine::RenderBloom(GraphicsCommandList& list)
                      OverrideRasterPixel);
     DrawOneInputPass(list, name, BuiltInPipeline::Resampler, quarterA, 0, ScreenTarget::Half, PS,
                      OverridePixel);
+    if (!folded)
+    {
+        DrawOneInputPass(list, name, BuiltInPipeline::Resampler, half, 0, ScreenTarget::Luminance, PS,
+                         OverridePixel);
+        DrawOneInputPass(list, name, BuiltInPipeline::Combine, luminance, 0, ScreenTarget::Hdr, PS,
+                         OverridePixelBlend);
+    }
     list.UnbindRenderTargets();
+}
+
+const Texture* GraphicsEngine::ToneMappingBloom() const
+{
+    return debugRenderMode == 0 && Folds(FrameFold::Bloom) ? GetScreenTarget(ScreenTarget::Half) : nullptr;
 }
 
 const PipelineState& GraphicsEngine::ToneMappingPipeline() const
@@ -193,9 +228,7 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
         list.ClearPipelineOverride();
         list.SetRenderTarget(backBuffer.get(), nullptr);
         list.SetPipelineState(ToneMappingPipeline());
-        // A normal frame's bloom waits in "halfTex"; the debug views draw none.
-        const Texture* bloom = debugRenderMode == 0 ? GetScreenTarget(ScreenTarget::Half) : nullptr;
-        const Texture* inputs[5] = {hdr, grading, nullptr, nullptr, bloom};
+        const Texture* inputs[5] = {hdr, grading, nullptr, nullptr, ToneMappingBloom()};
         list.SetShaderResources(inputs, 5, 0, PS);
         list.Draw(4);
         list.UnbindShaderResources(BloomRegister, 1, PS);
@@ -204,73 +237,117 @@ void GraphicsEngine::RenderFinalComposite(GraphicsCommandList& list)
     }
 
     list.BeginEvent("Volumetric Fog");
-    // 1 and 2: the fog into its target (half the frame's size each way), by the pixel shader of the fog's
-    // pipeline: the software rasteriser shades a full-screen draw over all its threads, a third faster
-    // than the same shading as a compute dispatch. The tone mapping scales the fog up as it reads it, so
-    // it needs no pass to the frame's size.
     list.ClearPipelineOverride();
-    const ClientSize client = GetRenderSize();
-    Texture* fog = GetScreenTarget(ScreenTarget::HalfResVolumetric);
-    list.SetRenderTarget(fog, nullptr);
-    list.SetPipelineState(fogVolumeCount > 0 ? GetPipelineState(BuiltInPipeline::VolumetricFog)
-                                             : GetPipelineState(PipelineVariant::VolumetricFogNoVolumes));
-    BindTexture(list, hdr, 0, PS);
-    BindTexture(list, fogNoiseTexture.get(), 1, PS);
-    list.Draw(4);
-    list.UnbindShaderResources(0, 2, PS);
-    list.UnbindRenderTargets();
-    // 3 and 4: tone mapping (the bloom added) into the flip-flop target, then anti-aliasing into the back
-    // buffer.
-    const Texture* inputs[5] = {hdr, grading, fog, speedLinesTexture.get(),
-                                GetScreenTarget(ScreenTarget::Half)};
+    const Texture* fog = Folds(FrameFold::Fog) ? DrawFog(list) : DispatchFog(list);
+    // Then tone mapping (the folded bloom added), anti-aliasing and, for a frame drawn below the client
+    // size, the scale-up into the back buffer.
+    const Texture* inputs[5] = {hdr, grading, fog, speedLinesTexture.get(), ToneMappingBloom()};
     const bool scaled = renderScale < 1.0f;
-    if (scaled || antiAliasingEnabled)
+    if (!scaled && !antiAliasingEnabled)
     {
-        Texture* flipFlop = GetScreenTarget(ScreenTarget::FlipFlopBackBuffer);
-        list.SetRenderTarget(flipFlop, nullptr);
+        list.SetRenderTarget(backBuffer.get(), nullptr);
         list.SetPipelineState(ToneMappingPipeline());
         list.SetShaderResources(inputs, 5, 0, PS);
         list.Draw(4);
         list.UnbindShaderResources(BloomRegister, 1, PS);
-        list.SetRenderTarget(backBuffer.get(), nullptr);
-        // A frame drawn below the client size goes up into the back buffer in one bilinear pass, which
-        // smooths its edges in the place of the anti-aliasing; one at the client size is anti-aliased into
-        // it. Either pass lays the interface over the picture as it goes when no screen-space text is to be
-        // drawn between the two.
-        const Texture* overlay = frameInterface != nullptr && !PrepareScreenText() ? frameInterface : nullptr;
-        if (scaled)
-        {
-            list.SetPipelineState(overlay != nullptr ? GetPipelineState(PipelineVariant::UpscaleInterface)
-                                                     : GetPipelineState(PipelineVariant::Upscale));
-        }
-        else
-        {
-            list.SetPipelineState(overlay != nullptr ? GetPipelineState(PipelineVariant::FxaaInterface)
-                                                     : GetPipelineState(BuiltInPipeline::Fxaa));
-        }
+        list.EndEvent();
+        return;
+    }
+    Texture* flipFlop = GetScreenTarget(ScreenTarget::FlipFlopBackBuffer);
+    if (!Folds(FrameFold::Clears))
+    {
+        list.ClearRenderTarget(*flipFlop);
+    }
+    list.SetRenderTarget(flipFlop, nullptr);
+    list.SetPipelineState(ToneMappingPipeline());
+    list.SetShaderResources(inputs, 5, 0, PS);
+    list.Draw(4);
+    list.UnbindShaderResources(BloomRegister, 1, PS);
+    // Folded, the last pass into the back buffer lays the interface over the picture as it goes when no
+    // screen-space text is to be drawn between the two.
+    const Texture* overlay =
+        Folds(FrameFold::InterfaceInLastPass) && frameInterface != nullptr && !PrepareScreenText()
+            ? frameInterface
+            : nullptr;
+    if (antiAliasingEnabled)
+    {
+        // A frame below the client size is anti-aliased at its own size, before the scale-up: its edges
+        // are found where its pixels are.
+        Texture* antiAliased = scaled ? antiAliasedFrame.get() : backBuffer.get();
+        list.SetRenderTarget(antiAliased, nullptr);
+        list.SetPipelineState(!scaled && overlay != nullptr ? GetPipelineState(PipelineVariant::FxaaInterface)
+                                                            : GetPipelineState(BuiltInPipeline::Fxaa));
         BindTexture(list, flipFlop, 0, PS);
+        if (!scaled && overlay != nullptr)
+        {
+            BindTexture(list, overlay, 1, PS);
+            compositedInterface = overlay;
+        }
+        // The anti-aliasing shader reads its buffer at register 0.
+        const ClientSize size = GetRenderSize();
+        const FxaaRecord fxaa{size.width != 0 ? 1.0f / static_cast<float>(size.width) : 0.0f,
+                              size.height != 0 ? 1.0f / static_cast<float>(size.height) : 0.0f,
+                              {0.0f, 0.0f}};
+        UpdateConstantBuffer(list, ConstantBufferSlot::Fxaa, &fxaa, sizeof(fxaa), 0, PS);
+        list.Draw(4);
+    }
+    if (scaled)
+    {
+        // One bilinear pass up into the back buffer.
+        list.SetRenderTarget(backBuffer.get(), nullptr);
+        list.SetPipelineState(overlay != nullptr ? GetPipelineState(PipelineVariant::UpscaleInterface)
+                                                 : GetPipelineState(PipelineVariant::Upscale));
+        BindTexture(list, antiAliasingEnabled ? antiAliasedFrame.get() : flipFlop, 0, PS);
         if (overlay != nullptr)
         {
             BindTexture(list, overlay, 1, PS);
             compositedInterface = overlay;
         }
-        if (!scaled)
-        {
-            // The anti-aliasing shader reads its buffer at register 0.
-            const FxaaRecord fxaa{client.width != 0 ? 1.0f / static_cast<float>(client.width) : 0.0f,
-                                  client.height != 0 ? 1.0f / static_cast<float>(client.height) : 0.0f,
-                                  {0.0f, 0.0f}};
-            UpdateConstantBuffer(list, ConstantBufferSlot::Fxaa, &fxaa, sizeof(fxaa), 0, PS);
-        }
         list.Draw(4);
-    }
-    else
-    {
-        list.SetRenderTarget(backBuffer.get(), nullptr);
-        list.SetPipelineState(ToneMappingPipeline());
-        list.SetShaderResources(inputs, 5, 0, PS);
-        list.Draw(4);
-        list.UnbindShaderResources(BloomRegister, 1, PS);
     }
     list.EndEvent();
+}
+
+const Texture* GraphicsEngine::DrawFog(GraphicsCommandList& list)
+{
+    // The fog into its target (half the frame's size each way) by the pixel shader of the fog's pipeline:
+    // the software rasteriser shades a full-screen draw over all its threads, a third faster than the same
+    // shading as a compute dispatch. The tone mapping scales the fog up as it reads it, so it needs no pass
+    // to the frame's size.
+    Texture* fog = GetScreenTarget(ScreenTarget::HalfResVolumetric);
+    list.SetRenderTarget(fog, nullptr);
+    list.SetPipelineState(fogVolumeCount > 0 ? GetPipelineState(BuiltInPipeline::VolumetricFog)
+                                             : GetPipelineState(PipelineVariant::VolumetricFogNoVolumes));
+    const Texture* hdr = GetScreenTarget(ScreenTarget::Hdr);
+    BindTexture(list, hdr, 0, PS);
+    BindTexture(list, fogNoiseTexture.get(), 1, PS);
+    list.Draw(4);
+    list.UnbindShaderResources(0, 2, PS);
+    list.UnbindRenderTargets();
+    return fog;
+}
+
+const Texture* GraphicsEngine::DispatchFog(GraphicsCommandList& list)
+{
+    // The compute shader writes the half-size target; one group of 16 x 16 threads per 32 x 32 pixels of the
+    // frame, and one more each way.
+    list.SetPipelineState(GetPipelineState(BuiltInPipeline::VolumetricFog));
+    const Texture* hdr = GetScreenTarget(ScreenTarget::Hdr);
+    BindTexture(list, hdr, 0, CS);
+    BindTexture(list, fogNoiseTexture.get(), 1, CS);
+    list.UnbindRenderTargets();
+    list.SetUnorderedAccessView(GetScreenTarget(ScreenTarget::HalfResVolumetric));
+    const ClientSize size = GetRenderSize();
+    list.Dispatch(size.width / 32 + 1, size.height / 32 + 1, 1);
+    list.SetUnorderedAccessView(nullptr);
+    list.UnbindShaderResources(0, 2, CS);
+    // Up to the frame's size.
+    Texture* upsampled = GetScreenTarget(ScreenTarget::UpsampledVolumetric);
+    list.SetRenderTarget(upsampled, nullptr);
+    list.SetPipelineState(GetPipelineState(BuiltInPipeline::Resampler));
+    BindTexture(list, GetScreenTarget(ScreenTarget::HalfResVolumetric), 0, PS);
+    list.Draw(4);
+    list.UnbindShaderResources(0, 1, PS);
+    list.UnbindRenderTargets();
+    return upsampled;
 }

@@ -222,7 +222,7 @@ constexpr VariantRow VariantTable[] = {
      BlendMode::Opaque, FarPlaneVertexShader, FarPlaneTest::Background},
     {PipelineVariant::ToneMappingNoCharge, BuiltInPipeline::ToneMapping, "ToneMappingNoCharge_PS", ""},
     {PipelineVariant::ToneMappingPlain, BuiltInPipeline::ToneMapping, "ToneMappingPlain_PS", ""},
-    // The scaled frame's way into the back buffer, in the place of the anti-aliasing.
+    // The scaled frame's way into the back buffer, after the anti-aliasing at the frame's size.
     {PipelineVariant::Upscale, BuiltInPipeline::Fxaa, "Upscale_PS", "Upscale_PSO"},
     // The first light of a normal frame writes every pixel the sky pass left, so together they replace
     // what "HDRTex" held.
@@ -342,6 +342,17 @@ bool GraphicsEngine::StartRenderer()
                                      BindDepthStencil, scaledDepthBuffer.get()))
     {
         return false;
+    }
+    // A scale below 1 stays below 1 while the scale follows the window, so a frame at the client size never
+    // needs this target later.
+    if (renderScale < 1.0f)
+    {
+        antiAliasedFrame = std::make_unique<Texture>();
+        if (!device->CreateScreenTexture("AntiAliasedFrame", renderScale, renderScale, FormatRgba8Unorm,
+                                         BindTarget, antiAliasedFrame.get()))
+        {
+            return false;
+        }
     }
     LoadDefaultTextures();
     CreateBuiltInMaterials();

@@ -222,6 +222,7 @@ Result Device::Create(const DeviceDesc& desc, std::unique_ptr<Device>* out)
         {
             return initialised;
         }
+        device->rendererName_ = backend->RendererName();
         device->backend_ = std::move(backend);
     }
     else

@@ -70,6 +70,9 @@ public:
     Device& operator=(const Device&) = delete;
 
     BackendKind GetBackendKind() const { return kind_; }
+    // The GL_RENDERER string of the gl backend's context (which tells a software rasteriser from a GPU);
+    // empty on the null backend.
+    const std::string& RendererName() const { return rendererName_; }
     // Name for debuggers and tests (the device has no GL object to label). Owning thread.
     void SetDebugName(std::string_view name) { debugName_.assign(name); }
     const std::string& DebugName() const { return debugName_; }
@@ -147,6 +150,7 @@ private:
     BackendKind kind_ = BackendKind::Gl;
     SDL_Window* window_ = nullptr;
     std::string debugName_;
+    std::string rendererName_;
     std::shared_ptr<DeviceCore> core_;
     std::unique_ptr<GlContext> glContext_;
     std::unique_ptr<Backend> backend_;

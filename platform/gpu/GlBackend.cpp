@@ -156,6 +156,10 @@ Result GlBackend::Initialise()
         glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_FALSE);
         glDebugMessageControl(GL_DONT_CARE, GL_DEBUG_TYPE_ERROR, GL_DONT_CARE, 0, nullptr, GL_TRUE);
     }
+    if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER)); renderer != nullptr)
+    {
+        rendererName_ = renderer;
+    }
     // Direct3D conventions: top-left origin, depth 0..1. Facing then matches Direct3D's without changes.
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     GLint extensionCount = 0;

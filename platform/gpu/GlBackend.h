@@ -56,6 +56,8 @@ public:
 
     uint32_t ErrorCount() const { return errorCount_; }
     const std::string& LastError() const { return lastError_; }
+    // The context's GL_RENDERER string, read at Initialise.
+    const std::string& RendererName() const { return rendererName_; }
     void OnDebugMessage(uint32_t type, const char* message);
 
 private:
@@ -176,6 +178,7 @@ private:
     bool anisotropySupported_ = false;
     uint32_t errorCount_ = 0;
     std::string lastError_;
+    std::string rendererName_;
 };
 
 }  // namespace Kiv::Gpu

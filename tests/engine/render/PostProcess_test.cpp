@@ -9,6 +9,8 @@
 
 #include "FrameTestScene.h"
 #include "RenderTestSupport.h"
+#include "engine/render/FrameFolds.h"
+#include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/PipelineState.h"
@@ -46,7 +48,11 @@ protected:
         ASSERT_TRUE(graphics.IsInitialized());
         graphics.CycleDebugRenderMode(-graphics.GetDebugRenderMode());
     }
-    void TearDown() override { graphics.SetFullscreenPassLog(nullptr); }
+    void TearDown() override
+    {
+        graphics.SetFullscreenPassLog(nullptr);
+        graphics.SetFrameFolds(FrameFold::All);
+    }
 
     // Records one frame of the test scene, keeping the full-screen passes it asked for.
     const Kiv::Gpu::CommandList& Record(GraphicsCommandList& commands,
@@ -90,6 +96,51 @@ protected:
         }
     }
 
+    // The ambient-occlusion chain into "halfTex": the occlusion at half size, blurred at a quarter.
+    std::vector<Row> AmbientOcclusionRows() const
+    {
+        using P = BuiltInPipeline;
+        using T = ScreenTarget;
+        const auto state = [this](P pipeline) { return &graphics.GetPipelineState(pipeline); };
+        return {
+            {state(P::Ssao), graphics.GetBlueNoiseTexture(), 96, T::Half, GS | PS, 32},
+            {state(P::Resampler), Target(T::Half), 0, T::QuarterA, PS, 32},
+            {state(P::GaussianBlur), Target(T::QuarterA), 0, T::QuarterB, VS | PS, 32},
+            {state(P::GaussianBlur), Target(T::QuarterB), 0, T::QuarterA, VS | PS, 32},
+            {state(P::Resampler), Target(T::QuarterA), 0, T::Half, PS, 34},
+        };
+    }
+
+    // The bloom's blur of the bright part in "halfTex", at a quarter of the size and back into "halfTex".
+    std::vector<Row> BloomBlurRows() const
+    {
+        using P = BuiltInPipeline;
+        using T = ScreenTarget;
+        const auto state = [this](P pipeline) { return &graphics.GetPipelineState(pipeline); };
+        return {
+            {state(P::Resampler), Target(T::Half), 0, T::QuarterA, PS, 32},
+            {state(P::GaussianBlur), Target(T::QuarterA), 0, T::QuarterB, PS, 48},
+            {state(P::GaussianBlur), Target(T::QuarterB), 0, T::QuarterA, PS, 48},
+            {state(P::Resampler), Target(T::QuarterA), 0, T::Half, PS, 32},
+        };
+    }
+
+    // The normal view draws the ambient occlusion and the bloom, the debug views the ambient occlusion alone.
+    void ExpectChainsPerRenderMode(const std::vector<Row>& ambientOcclusion, const std::vector<Row>& bloom)
+    {
+        std::vector<Row> normal = ambientOcclusion;
+        normal.insert(normal.end(), bloom.begin(), bloom.end());
+        for (const std::int32_t mode : {0, 1, 4, 9, 10})
+        {
+            graphics.CycleDebugRenderMode(mode - graphics.GetDebugRenderMode());
+            GraphicsCommandList commands;
+            std::vector<FullscreenPassCall> passes;
+            Record(commands, passes);
+            SCOPED_TRACE(mode);
+            ExpectPasses(passes, mode == 0 ? normal : ambientOcclusion);
+        }
+    }
+
     Texture* Target(ScreenTarget target) const { return graphics.GetScreenTarget(target); }
 
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
@@ -97,36 +148,155 @@ protected:
 
 TEST_F(PostProcess, ChainsByRenderMode)
 {
+    // The ambient occlusion ends in "halfTex", where the lighting reads it. The bright part goes straight
+    // into "halfTex", and the blur ends there, where the tone mapping reads it.
+    std::vector<Row> bloom = {
+        {&graphics.GetPipelineState(PipelineVariant::BrightDownsample), Target(ScreenTarget::Hdr), 0,
+         ScreenTarget::Half, PS, 32},
+    };
+    const std::vector<Row> blur = BloomBlurRows();
+    bloom.insert(bloom.end(), blur.begin(), blur.end());
+    ExpectChainsPerRenderMode(AmbientOcclusionRows(), bloom);
+}
+
+// Every step in passes of its own: the ambient occlusion ends with its copy to "LuminanceTex", and the bloom
+// takes eight passes, the last adding the blur onto the lit scene.
+TEST_F(PostProcess, SeparatePassesByRenderMode)
+{
     using P = BuiltInPipeline;
     using T = ScreenTarget;
-    const auto state = [this](auto pipeline) { return &graphics.GetPipelineState(pipeline); };
-    // The ambient occlusion ends in "halfTex", where the lighting reads it.
-    const std::vector<Row> ambientOcclusion = {
-        {state(P::Ssao), graphics.GetBlueNoiseTexture(), 96, T::Half, GS | PS, 32},
-        {state(P::Resampler), Target(T::Half), 0, T::QuarterA, PS, 32},
-        {state(P::GaussianBlur), Target(T::QuarterA), 0, T::QuarterB, VS | PS, 32},
-        {state(P::GaussianBlur), Target(T::QuarterB), 0, T::QuarterA, VS | PS, 32},
-        {state(P::Resampler), Target(T::QuarterA), 0, T::Half, PS, 34},
+    const auto state = [this](P pipeline) { return &graphics.GetPipelineState(pipeline); };
+    std::vector<Row> ambientOcclusion = AmbientOcclusionRows();
+    ambientOcclusion.push_back({state(P::Resampler), Target(T::Half), 0, T::Luminance, PS, 32});
+    std::vector<Row> bloom = {
+        {state(P::Luminance), Target(T::Hdr), 0, T::Luminance, PS, 32},
+        {state(P::Resampler), Target(T::Luminance), 0, T::Half, PS, 32},
     };
-    // The bright part straight into "halfTex", and the blur ends there, where the tone mapping reads it.
-    const std::vector<Row> bloom = {
-        {state(PipelineVariant::BrightDownsample), Target(T::Hdr), 0, T::Half, PS, 32},
-        {state(P::Resampler), Target(T::Half), 0, T::QuarterA, PS, 32},
-        {state(P::GaussianBlur), Target(T::QuarterA), 0, T::QuarterB, PS, 48},
-        {state(P::GaussianBlur), Target(T::QuarterB), 0, T::QuarterA, PS, 48},
-        {state(P::Resampler), Target(T::QuarterA), 0, T::Half, PS, 32},
-    };
-    std::vector<Row> normal = ambientOcclusion;
-    normal.insert(normal.end(), bloom.begin(), bloom.end());
+    const std::vector<Row> blur = BloomBlurRows();
+    bloom.insert(bloom.end(), blur.begin(), blur.end());
+    bloom.push_back({state(P::Resampler), Target(T::Half), 0, T::Luminance, PS, 32});
+    bloom.push_back({state(P::Combine), Target(T::Luminance), 0, T::Hdr, PS, 96});
+    graphics.SetFrameFolds(FrameFold::None);
+    ExpectChainsPerRenderMode(ambientOcclusion, bloom);
+}
 
-    for (const std::int32_t mode : {0, 1, 4, 9, 10})
+// Every step in passes of its own: the fog is dispatched into its half-size target, one group per 32 x 32
+// pixels and one more each way, scaled up to the frame's size by the resampler, and the tone mapping reads
+// that with no bloom of its own to add (the chain has added it to the lit scene).
+TEST_F(PostProcess, SeparatePassesDispatchTheFogAndScaleItUp)
+{
+    graphics.SetFrameFolds(FrameFold::None);
+    GraphicsCommandList commands;
+    std::vector<FullscreenPassCall> passes;
+    const Kiv::Gpu::CommandList& list = Record(commands, passes);
+    const auto& all = list.Commands();
+    const Kiv::Gpu::Command* dispatch = RenderTest::FindCommand(list, CommandType::Dispatch);
+    ASSERT_NE(dispatch, nullptr);
+    EXPECT_EQ(dispatch->a, 1280u / 32u + 1u);
+    EXPECT_EQ(dispatch->b, 720u / 32u + 1u);
+    EXPECT_EQ(dispatch->c, 1u);
+    const auto at = static_cast<std::size_t>(dispatch - all.data());
+    // The half-size target is the unordered view of the dispatch, and free again after it.
+    const Texture* fog = Target(ScreenTarget::HalfResVolumetric);
+    ASSERT_GT(at, 0u);
+    ASSERT_LT(at + 1, all.size());
+    std::size_t uav = at;
+    while (uav > 0 && all[uav].type != CommandType::SetUnorderedAccessViews)
     {
-        graphics.CycleDebugRenderMode(mode - graphics.GetDebugRenderMode());
-        GraphicsCommandList commands;
-        std::vector<FullscreenPassCall> passes;
-        Record(commands, passes);
-        SCOPED_TRACE(mode);
-        ExpectPasses(passes, mode == 0 ? normal : ambientOcclusion);
+        --uav;
+    }
+    ASSERT_EQ(all[uav].type, CommandType::SetUnorderedAccessViews);
+    EXPECT_EQ(static_cast<Kiv::Gpu::UnorderedAccessView* const*>(all[uav].data)[0],
+              fog->unorderedAccessView.get());
+    EXPECT_EQ(all[at + 1].type, CommandType::SetUnorderedAccessViews);
+    EXPECT_EQ(static_cast<Kiv::Gpu::UnorderedAccessView* const*>(all[at + 1].data)[0], nullptr);
+    // The next draw scales it up into "UpsampledVolumetricTex" with the resampler, reading it at register 0.
+    const PipelineState& resampler = graphics.GetPipelineState(BuiltInPipeline::Resampler);
+    const Texture* upsampled = Target(ScreenTarget::UpsampledVolumetric);
+    const Kiv::Gpu::Object* target = nullptr;
+    const Kiv::Gpu::Object* pixelShader = nullptr;
+    const Kiv::Gpu::Object* input = nullptr;
+    std::size_t draw = at + 1;
+    for (; draw < all.size() && all[draw].type != CommandType::Draw; ++draw)
+    {
+        const Kiv::Gpu::Command& c = all[draw];
+        if (c.type == CommandType::SetRenderTargets && c.count == 1)
+        {
+            target = static_cast<Kiv::Gpu::RenderTargetView* const*>(c.data)[0];
+        }
+        if (c.type == CommandType::SetShader &&
+            c.stage == static_cast<std::uint8_t>(Kiv::Gpu::ShaderStage::Pixel))
+        {
+            pixelShader = c.object;
+        }
+        if (c.type == CommandType::SetShaderResources && c.start == 0 && c.count == 1 &&
+            c.stage == static_cast<std::uint8_t>(Kiv::Gpu::ShaderStage::Pixel))
+        {
+            input = static_cast<Kiv::Gpu::ShaderResourceView* const*>(c.data)[0];
+        }
+    }
+    ASSERT_LT(draw, all.size());
+    EXPECT_EQ(target, upsampled->renderTargetView.get());
+    EXPECT_EQ(pixelShader, resampler.pixelShader.get());
+    EXPECT_EQ(input, fog->shaderResourceView.get());
+    // The tone mapping reads the scaled-up fog and no bloom.
+    const Kiv::Gpu::Command* toneMappingInputs = nullptr;
+    for (std::size_t i = draw; i < all.size(); ++i)
+    {
+        if (all[i].type == CommandType::SetShaderResources && all[i].start == 0 && all[i].count == 5)
+        {
+            toneMappingInputs = &all[i];
+        }
+    }
+    ASSERT_NE(toneMappingInputs, nullptr);
+    const auto* views = static_cast<Kiv::Gpu::ShaderResourceView* const*>(toneMappingInputs->data);
+    EXPECT_EQ(views[0], Target(ScreenTarget::Hdr)->shaderResourceView.get());
+    EXPECT_EQ(views[2], upsampled->shaderResourceView.get());
+    EXPECT_EQ(views[4], nullptr);
+}
+
+// The frame's colour clears in order: every step in passes of its own clears eleven targets (the G-buffer's
+// seven among them) at its start, "HDRTex" again before the lights and the flip-flop target before the tone
+// mapping; the folded frame clears only the G-buffer's world position and object ids (the sun first, the
+// sky and the sun's pass write all of "HDRTex").
+TEST_F(PostProcess, ColourClearsByFolds)
+{
+    const GBuffer& gbuffer = *graphics.GetGBuffer();
+    const auto view = [this](ScreenTarget target) -> const Kiv::Gpu::Object*
+    { return Target(target)->renderTargetView.get(); };
+    using T = ScreenTarget;
+    std::vector<const Kiv::Gpu::Object*> separate = {
+        view(T::Hdr),       view(T::HdrDebug),   graphics.GetBackBuffer().renderTargetView.get(),
+        view(T::Luminance), view(T::SceneDepth), view(T::Uav)};
+    for (const GBuffer::Target& target : gbuffer.targets)
+    {
+        separate.push_back(target.renderTargetView.get());
+    }
+    separate.insert(separate.end(), {view(T::PlayerSilhouette), view(T::ObjectId), view(T::SubObjectId),
+                                     view(T::Hdr), view(T::FlipFlopBackBuffer)});
+    const std::vector<const Kiv::Gpu::Object*> folded = {gbuffer.targets[5].renderTargetView.get(),
+                                                         gbuffer.targets[6].renderTargetView.get()};
+    for (const auto& [folds, expected] :
+         {std::pair(FrameFold::None, separate), std::pair(FrameFold::All, folded)})
+    {
+        SCOPED_TRACE(folds);
+        graphics.SetFrameFolds(folds);
+        std::vector<const Kiv::Gpu::Object*> cleared;
+        // The second frame: the first after a start also clears the targets no pass draws.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            GraphicsCommandList commands;
+            std::vector<FullscreenPassCall> passes;
+            cleared.clear();
+            for (const Kiv::Gpu::Command& c : Record(commands, passes).Commands())
+            {
+                if (c.type == CommandType::ClearRenderTargetView)
+                {
+                    cleared.push_back(c.object);
+                }
+            }
+        }
+        EXPECT_EQ(cleared, expected);
     }
 }
 

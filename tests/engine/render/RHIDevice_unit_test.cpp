@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -144,7 +145,9 @@ TEST(RHIDevice, ScreenTexturesKeepTheRenderSizeThroughScaleChanges)
     RenderTest::HeadlessDevice gpu(BackendKind::Null, 1280, 720);
     ASSERT_TRUE(gpu.initialized);
     RHIDevice& device = gpu.device;
-    float scale = GraphicsEngine::ChooseRenderScale(1280, 720, nullptr);
+    // The software rasteriser's scales, which follow the window.
+    constexpr std::string_view renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    float scale = GraphicsEngine::ChooseRenderScale(1280, 720, nullptr, renderer);
     Texture full;
     Texture half;
     ASSERT_TRUE(device.CreateScreenTexture("HDRTex", scale, scale, 10, 0x28, &full));
@@ -154,7 +157,7 @@ TEST(RHIDevice, ScreenTexturesKeepTheRenderSizeThroughScaleChanges)
                                                              {210, 120}, {1280, 720},  {211, 121}};
     for (const auto& [width, height] : sizes)
     {
-        const float next = GraphicsEngine::ChooseRenderScale(width, height, nullptr);
+        const float next = GraphicsEngine::ChooseRenderScale(width, height, nullptr, renderer);
         device.RescaleScreenTextures(scale, next);
         scale = next;
         device.SetHeadlessClientSize(width, height);

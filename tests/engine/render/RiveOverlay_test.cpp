@@ -12,6 +12,7 @@
 #include "RenderTestSupport.h"
 #include "RiveTestSupport.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/render/FrameFolds.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/RHIDevice.h"
@@ -147,6 +148,12 @@ protected:
             largest = std::max(largest, std::abs(folded[i] - overlaid[i]));
         }
         EXPECT_LE(largest, 1);
+        // With every step in its own passes the interface handed over is drawn by the overlay pass.
+        graphics.SetFrameFolds(FrameFold::All & ~FrameFold::InterfaceInLastPass);
+        std::size_t separateDraws = 0;
+        EXPECT_EQ(frame(true, separateDraws), overlaid);
+        EXPECT_EQ(separateDraws, overlayDraws);
+        graphics.SetFrameFolds(FrameFold::All);
 
         // The label is there: the interface is not an empty picture that any pass would pass.
         graphics.SetFrameInterface(nullptr);

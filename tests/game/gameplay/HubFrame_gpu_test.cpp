@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LevelServices.h"
+#include "engine/render/FrameFolds.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/RHIDevice.h"
@@ -24,6 +25,7 @@
 #include "game/gameplay/CloudCardComponent.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/Views.h"
+#include "tests/engine/render/FoldedFrameCheck.h"
 #include "tests/engine/render/ReferenceImage.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
@@ -63,6 +65,13 @@ void CollectScene(const Scene& scene, std::vector<RenderEntry>& entries, std::ve
     }
 }
 
+// The level manager started with the hub as its level (which applies the hub's level visuals).
+void SelectHub(Kiv::LevelManager& manager)
+{
+    manager.Init();
+    manager.SetLevelIndex(Kiv::LevelManager::FindLevelIndex("lvhub"));
+}
+
 // The hub's physics scene made active and the selected hub spawned into the scene, as the loading thread
 // does.
 void SpawnHub(LevelServices& services, Kiv::LevelManager& manager, Scene& scene)
@@ -74,6 +83,18 @@ void SpawnHub(LevelServices& services, Kiv::LevelManager& manager, Scene& scene)
     manager.LoadCurrentLevel(&scene, &cancel);
 }
 
+// The sun follows the player 5000 behind its own direction, as the game sets it up.
+void FollowWithTheSun(const Scene& scene, Actor* player)
+{
+    for (Actor* actor : scene.GetActors())
+    {
+        if (actor->archetype == ActorArchetype::DirectionalLight)
+        {
+            actor->GetComponent<LightComponent>()->SetFollowActor(player, 5000.0f);
+        }
+    }
+}
+
 TEST(HubFrame, TheHubRendersFromItsCamera)
 {
     ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height));
@@ -82,8 +103,7 @@ TEST(HubFrame, TheHubRendersFromItsCamera)
         LevelServices services;
         ASSERT_TRUE(services.listLoaded);
         Kiv::LevelManager manager;
-        manager.Init();
-        manager.SetLevelIndex(Kiv::LevelManager::FindLevelIndex("lvhub"));
+        SelectHub(manager);
         // Selecting the level gave the renderer its visuals: the sample game has no level-visuals file, so
         // every level takes the default sky, environment and colour-grading textures.
         ASSERT_NE(graphics.LoadTexture("Textures/LUT1.dds"), nullptr);
@@ -93,16 +113,9 @@ TEST(HubFrame, TheHubRendersFromItsCamera)
         Scene scene;
         SpawnHub(services, manager, scene);
 
-        // The sun follows the player 5000 behind its own direction, as the game sets it up.
         Actor* player = FindFirstActorWithTag("player");
         ASSERT_NE(player, nullptr);
-        for (Actor* actor : scene.GetActors())
-        {
-            if (actor->archetype == ActorArchetype::DirectionalLight)
-            {
-                actor->GetComponent<LightComponent>()->SetFollowActor(player, 5000.0f);
-            }
-        }
+        FollowWithTheSun(scene, player);
 
         // Every visible actor with a mesh, and the lights of the light components.
         Actor* camera = FindFirstActorWithTag("hubcamera");
@@ -183,6 +196,47 @@ std::array<float, 3> MiddleColour(const std::vector<std::uint8_t>& pixels)
     return sum;
 }
 
+// The hub from its camera, drawn by every step's separate passes, is the reference picture; the folded
+// frame (each fold alone, and all of them) draws it within the difference measured for that fold.
+TEST(HubFrame, TheFoldedFrameKeepsThePictureOfTheSeparatePasses)
+{
+    ASSERT_TRUE(RenderTest::StartHeadlessRenderer(Width, Height));
+    GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    {
+        LevelServices services;
+        ASSERT_TRUE(services.listLoaded);
+        Kiv::LevelManager manager;
+        SelectHub(manager);
+        Scene scene;
+        SpawnHub(services, manager, scene);
+        Actor* player = FindFirstActorWithTag("player");
+        ASSERT_NE(player, nullptr);
+        FollowWithTheSun(scene, player);
+        const Actor* camera = FindFirstActorWithTag("hubcamera");
+        ASSERT_NE(camera, nullptr);
+        // Measured on llvmpipe (share of pixels differing at all; beyond 3 levels): the clears and the copy
+        // none (the same shading of the same inputs); the geometry stage none here, 0.004% at 1600x900 (where
+        // the player's legs meet: the vertex stage compiled for a geometry stage rounds positions its own
+        // way); the sun's pass 2.3%, none; the bloom 2.0%, 0.003%; the fog 8.5%, 0.009%; all together 12.2%,
+        // 0.009%. The bounds allow half as much again for another processor's rounding, and 0.1% of the
+        // pixels beyond 3 levels.
+        const RenderTest::FoldBound bounds[] = {
+            {"clears", FrameFold::Clears, 0.0, 0.0},
+            {"occlusion copy", FrameFold::OcclusionCopy, 0.0, 0.0},
+            {"cube-only geometry stage", FrameFold::CubeOnlyGeometryStage, 0.001, 0.001},
+            {"sun and ambient", FrameFold::SunAndAmbient, 0.035, 0.001},
+            {"bloom", FrameFold::Bloom, 0.03, 0.001},
+            {"fog", FrameFold::Fog, 0.13, 0.001},
+            {"all", FrameFold::All, 0.18, 0.001},
+        };
+        RenderTest::ExpectFoldsKeepThePicture(
+            graphics, [&] { return RenderHubFrom(scene, camera->transform, true); }, Width, Height,
+            "HubSeparatePasses", bounds);
+        services.scripts->Clear();
+    }
+    graphics.Shutdown();
+}
+
 // A cloud card that its component has turned toward the player, seen from the player's eye: the cloud on it
 // changes the sky behind it to a whiter colour, while the card's clear margin leaves the sky as it was (the
 // blend takes the texture's alpha, and nothing culls the card's face).
@@ -193,8 +247,7 @@ TEST(HubFrame, ACloudCardShowsItsCloudAgainstTheSky)
         LevelServices services;
         ASSERT_TRUE(services.listLoaded);
         Kiv::LevelManager manager;
-        manager.Init();
-        manager.SetLevelIndex(Kiv::LevelManager::FindLevelIndex("lvhub"));
+        SelectHub(manager);
         Scene scene;
         SpawnHub(services, manager, scene);
         Actor* player = FindFirstActorWithTag("player");
