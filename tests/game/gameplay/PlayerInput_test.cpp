@@ -140,6 +140,15 @@ TEST_F(PlayerInput, EveryEventSetsItsOwnFlagsByItsState)
 // changed.
 TEST_F(PlayerInput, ListenersRunFromInitInSubscriptionOrderUntilTheComponentGoes)
 {
+    // The test's own listeners outlive the component: they read it only while it is there.
+    const auto Held = [](const PlayerInputComponent* component) -> std::string
+    {
+        if (component == nullptr)
+        {
+            return "gone";
+        }
+        return component->GetState().jumpHeld ? "held 1" : "held 0";
+    };
     auto actor = std::make_unique<Actor>();
     auto* component = actor->AddComponent<PlayerInputComponent>();
     Raise<GameInputEvent::ActionJump>(Pressed);
@@ -148,22 +157,21 @@ TEST_F(PlayerInput, ListenersRunFromInitInSubscriptionOrderUntilTheComponentGoes
     std::vector<std::string> seen;
     const auto before =
         Kiv::Event::Subscribe<GameInputEvent::ActionJump>(Kiv::EventListener<GameInputEvent::ActionJump>(
-            [&](const GameInputEvent::ActionJump&) {
-                seen.push_back(std::string("before: held ") + (component->GetState().jumpHeld ? "1" : "0"));
-            }));
+            [&](const GameInputEvent::ActionJump&) { seen.push_back("before: " + Held(component)); }));
     component->Init();
     EXPECT_TRUE(component->IsInitialised());
     const auto after =
         Kiv::Event::Subscribe<GameInputEvent::ActionJump>(Kiv::EventListener<GameInputEvent::ActionJump>(
-            [&](const GameInputEvent::ActionJump&)
-            { seen.push_back(std::string("after: held ") + (component->GetState().jumpHeld ? "1" : "0")); }));
+            [&](const GameInputEvent::ActionJump&) { seen.push_back("after: " + Held(component)); }));
     Raise<GameInputEvent::ActionJump>(Pressed);
     EXPECT_EQ(seen, (std::vector<std::string>{"before: held 0", "after: held 1"}));
 
     actor.reset();
+    component = nullptr;
     seen.clear();
     Raise<GameInputEvent::ActionJump>(Released);
-    EXPECT_EQ(seen.size(), 2u) << "the other listeners still run; the component's is gone";
+    EXPECT_EQ(seen, (std::vector<std::string>{"before: gone", "after: gone"}))
+        << "the other listeners still run; the component's is gone";
     Kiv::Event::Unsubscribe<GameInputEvent::ActionJump>(before.get());
     Kiv::Event::Unsubscribe<GameInputEvent::ActionJump>(after.get());
 }
