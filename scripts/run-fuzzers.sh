@@ -37,14 +37,17 @@ fi
 bash scripts/install-deps.sh --fuzz
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build=build/fuzz
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DKIV_FUZZ=ON -DKIV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target kiv_fuzzers kiv_stage_assets
-
+# The build runs tools it has just built with the sanitizers (the sample videos' writer among them), so
+# the options and the known library leaks apply to them as much as to the fuzzers: the video writer reaches
+# fontconfig, whose caches live as long as the process.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DKIV_FUZZ=ON -DKIV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target kiv_fuzzers kiv_stage_assets
+
 assets=$build/bin/Assets
 
 # The sample files a harness names on its "Seeds:" line, as globs under the staged asset root.

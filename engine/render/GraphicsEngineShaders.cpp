@@ -21,17 +21,15 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// The asset folder "Shaders" the compiled shaders come from, resolved on first use. Made canonical so
-// that the containment check compares like with like even when the root did not resolve it.
-const fs::path& CompiledShaderFolder()
+// The asset folder "Shaders" the compiled shaders come from, under the asset root of the moment: a root
+// pointed elsewhere (a copy of the content, a test's own folder) and back must not leave the renderer
+// looking in the folder it saw first, which may be gone. Made canonical so that the containment check
+// compares like with like even when the root did not resolve it. Resolved per shader load, never per frame.
+fs::path CompiledShaderFolder()
 {
-    static const fs::path folder = []
-    {
-        fs::path canonical;
-        CanonicalizePathInto(canonical, ResolveAssetPath("Shaders"));
-        return canonical;
-    }();
-    return folder;
+    fs::path canonical;
+    CanonicalizePathInto(canonical, ResolveAssetPath("Shaders"));
+    return canonical;
 }
 
 // Sources are looked up in "Shaders" beside the executable's folder, not under the asset root.
@@ -124,7 +122,7 @@ void PrecheckCompiledShaders(const fs::path& folder, const std::vector<fs::path>
 
 bool GraphicsEngine::LoadCompiledShader(const fs::path& name)
 {
-    const fs::path& folder = CompiledShaderFolder();
+    const fs::path folder = CompiledShaderFolder();
     if (!FileExists(folder))
     {
         return false;
@@ -198,7 +196,7 @@ bool GraphicsEngine::CompileShader(ShaderKind kind, const fs::path& name, bool f
 
 void GraphicsEngine::LoadAllShaders()
 {
-    const fs::path& folder = CompiledShaderFolder();
+    const fs::path folder = CompiledShaderFolder();
     if (!FileExists(folder))
     {
         return;
