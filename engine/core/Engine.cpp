@@ -22,6 +22,7 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineEvents.h"
 #include "engine/core/events/EngineInputEvents.h"
+#include "engine/core/input/EventPump.h"
 #include "engine/core/input/Input.h"
 #include "engine/core/window/SDLWindow.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -333,11 +334,7 @@ void Engine::RunFrame()
         inputScript->Push(timer->GetFrameCount() + 1, SDL_GetWindowID(window->GetHandle()));
     }
     SDL_PumpEvents();
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
-    {
-        HandleEvent(event);
-    }
+    PollEventsJoiningMotion([this](const SDL_Event& event) { HandleEvent(event); });
 
     if (fixedFrameTime > 0.0f)
     {

@@ -204,8 +204,10 @@ def lv02():
     level.ground("CrashSite", (-1500, 3000), (8250, 11500), 0, "M_Sand", bottom=-150)
     level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
-    # Across the meadow path: the wall a charge runs into head-on.
-    level.block("ChargeWall", (-900, 500, 5000), (600, 200, 100), "M_Wall", ["wall"])
+    # Across the meadow path: the wall a charge runs into head-on. It ends 700 west of the path's middle: a
+    # player restarted in front of the first pod (1150 ahead of it) stands east of it, with room behind for the
+    # camera.
+    level.block("ChargeWall", (-1100, 500, 5000), (400, 200, 100), "M_Wall", ["wall"])
 
     player(level, (0, 100, -400))
     level.marker("LevelStart", "PlayerStart", (0, 100, -400), ["levelstart"], FACING_FORWARD)

@@ -164,9 +164,11 @@ TEST_F(CameraRig, TheMenuBackdropHasNoRig)
     EXPECT_EQ(ComponentTypes(*game.cameraActor), std::vector<std::type_index>{typeid(CameraComponent)});
 }
 
-// At the sensitivity the options start with, one count of the mouse turns the camera a fraction of a degree
-// sideways and up or down: an inch of a common 800-count mouse then turns it between 80 and 400 degrees.
-// The camera actor is updated twice a frame and the look input lasts the frame of the motion.
+// At the sensitivity the options start with, one count of the mouse turns the camera under a degree sideways
+// and up or down: an inch of a common 800-count mouse then turns it between 80 and 800 degrees. The input
+// service composes a frame's motion into the look action twice (once for each axis's motion code; see the
+// input binding tests), so a count is two units of the action. The camera actor is updated twice a frame and
+// the look input lasts the frame of the motion.
 TEST_F(CameraRig, AMouseCountTurnsTheCameraAFractionOfADegreeAtTheStartingSensitivity)
 {
     ASSERT_FLOAT_EQ(game.mouseSensitivity, 0.97999996f) << "the options' starting sensitivity";
@@ -182,8 +184,8 @@ TEST_F(CameraRig, AMouseCountTurnsTheCameraAFractionOfADegreeAtTheStartingSensit
         const float before = angle;
         EngineInputEvent::OrbitCamera look;
         look.value.device = 1;
-        look.value.x = x;
-        look.value.y = y;
+        look.value.x = 2.0f * x;
+        look.value.y = 2.0f * y;
         Kiv::Event::Dispatch(look);
         game.Update(1.0f / 60.0f);
         look.value.x = 0.0f;
@@ -194,10 +196,10 @@ TEST_F(CameraRig, AMouseCountTurnsTheCameraAFractionOfADegreeAtTheStartingSensit
     };
     const float sideways = degreesPerCount(Counts, 0.0f, orbit->myYaw);
     EXPECT_GT(sideways, 0.1f);
-    EXPECT_LT(sideways, 0.5f);
+    EXPECT_LT(sideways, 1.0f);
     const float down = degreesPerCount(0.0f, Counts, orbit->myPitch);
     EXPECT_GT(down, 0.1f);
-    EXPECT_LT(down, 0.5f);
+    EXPECT_LT(down, 1.0f);
 }
 
 // A checkpoint's lamp post between the player and the camera: the camera's sweep meets it, and the camera

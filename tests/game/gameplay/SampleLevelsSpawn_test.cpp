@@ -594,6 +594,47 @@ TEST_F(SampleLevelsSpawn, RampsAreSolidDownToTheGroundUnderTheirHighEnd)
     }
 }
 
+// After a rescue the player restarts 1150 in front of the pod, facing it, with the orbit camera behind: the
+// camera's whole reach behind that place is clear of the level's solid pieces, so it does not end up pressed
+// against a wall.
+TEST_F(SampleLevelsSpawn, TheRestartInFrontOfEachPodLeavesTheCameraRoomBehindThePlayer)
+{
+    // What the rescue places the player at, and the orbit camera's farthest distance.
+    constexpr float InFrontOfThePod = 1150.0f;
+    constexpr float AboveThePod = 200.0f;
+    constexpr float CameraReach = 800.0f;
+    const std::vector<ActorRecord> records = Load("lv02");
+    const std::vector<Actor*> actors = Spawned();
+    std::map<const Actor*, std::string> names;
+    std::vector<const Actor*> pods;
+    std::size_t next = 0;
+    for (const ActorRecord& record : records)
+    {
+        if (record.archetype != ActorArchetype::TextRenderActor)
+        {
+            names[actors[next]] = record.name;
+            if (record.name.starts_with("CrewmatePod"))
+            {
+                pods.push_back(actors[next]);
+            }
+            ++next;
+        }
+    }
+    ASSERT_EQ(pods.size(), 2u);
+    services.physics->Step(1.0f / 60.0f);
+    for (const Actor* pod : pods)
+    {
+        SCOPED_TRACE(names[pod]);
+        const Vec3 forward = pod->transform.GetForward().GetNormalized();
+        const Vec3 place =
+            pod->transform.GetPosition() + forward * InFrontOfThePod + Vec3{0.0f, AboveThePod, 0.0f};
+        const RaycastQuery ray{place, forward, CameraReach, nullptr, 0};
+        QueryHit hit;
+        EXPECT_FALSE(ray.Raycast(hit, Kiv::QueryFlag::Static))
+            << "the camera meets " << names[hit.actor] << " " << hit.distance << " behind the player";
+    }
+}
+
 // The hub's ship in its two poses. As the level places it, it lies wrecked on its back by its pad, nose in
 // the ground. Once the crew is home with enough scrap, the game turns every static ship piece and lowers it:
 // then the ship stands upright on the pad, its legs' feet on the pad's top and nothing under it, and its

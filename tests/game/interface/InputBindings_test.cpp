@@ -14,6 +14,7 @@
 #include "engine/core/event/SafeListener.h"
 #include "engine/core/events/EngineInputEvents.h"
 #include "engine/core/events/GameInputEvents.h"
+#include "engine/core/input/EventPump.h"
 #include "engine/core/input/Input.h"
 #include "engine/core/window/SDLWindow.h"
 #include "tests/engine/core/SdlTestSupport.h"
@@ -125,6 +126,18 @@ protected:
         {
             input->HandleEvent(event);
         }
+        input->Update();
+    }
+    // One frame as the engine runs it: the events queued in SDL and pumped, then the composition.
+    void PumpedFrame(const std::vector<SDL_Event>& events)
+    {
+        recorder.raised.clear();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (SDL_Event event : events)
+        {
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        Kiv::PollEventsJoiningMotion([this](const SDL_Event& event) { input->HandleEvent(event); });
         input->Update();
     }
     SDL_Event Motion(int x, int y, int dx, int dy) const
@@ -269,6 +282,33 @@ TEST_F(InputBindings, PointerMotionAndPositionReachTheCameraAndTheInterfaceBefor
     Frame({});
     EXPECT_EQ(recorder.Names(), (std::vector<std::string>{"OrbitCamera", "MouseX"}));
     EXPECT_FLOAT_EQ(recorder.raised[0].value.x, 0.0f);
+}
+
+// A mouse that reports often sends a frame's motion as many events: the camera turns by the distance moved,
+// however many events carried it.
+TEST_F(InputBindings, TheCameraTurnsByTheFramesMotionHoweverManyEventsCarryIt)
+{
+    const auto look = [this]
+    {
+        for (const Raised& r : recorder.raised)
+        {
+            if (r.name == "OrbitCamera")
+            {
+                return r.value;
+            }
+        }
+        ADD_FAILURE() << "no camera motion";
+        return Kiv::InputValue{};
+    };
+    PumpedFrame({Motion(100, 50, 20, -8)});
+    const Kiv::InputValue once = look();
+    PumpedFrame({});  // the motion stops
+    PumpedFrame(
+        {Motion(105, 48, 5, -2), Motion(110, 46, 5, -2), Motion(115, 44, 5, -2), Motion(120, 42, 5, -2)});
+    const Kiv::InputValue inFour = look();
+    EXPECT_FLOAT_EQ(once.x, 40.0f) << "the frame's motion counts twice (see above)";
+    EXPECT_FLOAT_EQ(inFour.x, once.x);
+    EXPECT_FLOAT_EQ(inFour.y, once.y);
 }
 
 TEST_F(InputBindings, GamepadInputRaisesNoneOfTheTablesActions)
