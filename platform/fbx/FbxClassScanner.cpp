@@ -1,5 +1,6 @@
 #include "platform/fbx/FbxClassScanner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -301,6 +302,22 @@ std::string ReaderRefusal(const std::vector<FbxRecord>& root, const FbxRecord* o
         {
             return "an object record has no name or class";
         }
+    }
+    // Every curve counts, not only those that animate a rotation: that is as sound and needs no
+    // connections, and the other curves of real clips move far less than half a turn between keys.
+    std::uint64_t keySteps = 0;
+    for (const FbxRecord& object : objects->children)
+    {
+        const FbxRecord* values = object.key == "AnimationCurve" ? object.Child("KeyValueFloat") : nullptr;
+        if (values != nullptr)
+        {
+            keySteps = std::min(MaxKeySteps, keySteps + values->keySteps);
+        }
+    }
+    if (keySteps > FbxClassScanner::MaxCurveKeySteps)
+    {
+        return "the animation curves turn through more than " +
+               std::to_string(FbxClassScanner::MaxCurveKeySteps) + " half turns between their keys";
     }
     if (connections == nullptr || !connections->hasBlock)
     {

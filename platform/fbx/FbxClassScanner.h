@@ -34,7 +34,7 @@ struct ScanResult
     // hold what its type needs), or would walk them for
     // ever or too deep (models that parent each other, a model with two parents, models nested deeper than
     // MaxModelDepth), or would stop the process on them (a skin cluster weighting a vertex beyond its
-    // geometry's vertices).
+    // geometry's vertices), or would allocate without bound (curves over MaxCurveKeySteps).
     std::string refusal;
     std::vector<ScannedModel> models;                          // in file order
     std::unordered_map<std::uint64_t, std::size_t> modelById;  // id -> index into models
@@ -55,6 +55,10 @@ class FbxClassScanner
 public:
     // Model hierarchies deeper than this are refused: readers walk them recursively.
     static constexpr std::size_t MaxModelDepth = 1000;
+    // The reader adds a key for every half turn a rotation curve makes between two keys, so a curve
+    // value far off its neighbours makes it allocate without bound: files whose curves would make more
+    // added keys than this are refused.
+    static constexpr std::uint64_t MaxCurveKeySteps = 1'000'000;
 
     static ScanResult Scan(std::string_view file);
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -281,6 +283,7 @@ private:
                     arrayOwner_ = &record;
                     arrayDepth_ = depth + 1;
                     arrayTaken_ = false;
+                    previousKeyValue_.reset();
                 }
                 const bool whole = ParseBlock(record.children, depth + 1, keep && !array);
                 arrayOwner_ = outerOwner;
@@ -322,6 +325,11 @@ private:
             return;
         }
         ++owner->arrayValues;
+        if (owner->key == "KeyValueFloat")
+        {
+            CountKeyStep(*owner);
+            return;
+        }
         if (owner->key != "Indexes")
         {
             return;
@@ -343,8 +351,28 @@ private:
         owner->largestIndex = std::max(owner->largestIndex.value_or(0), value);
     }
 
+    // A curve value as the reader reads it (a number too large for a double is infinite); words that are
+    // no number are left out.
+    void CountKeyStep(FbxRecord& owner)
+    {
+        const std::string text(current_->text);
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str())
+        {
+            return;
+        }
+        if (previousKeyValue_)
+        {
+            owner.keySteps =
+                std::min(MaxKeySteps, owner.keySteps + KeyStepsBetween(*previousKeyValue_, value));
+        }
+        previousKeyValue_ = value;
+    }
+
     AsciiTokenizer tokens_;
     std::optional<Token> current_;
+    std::optional<double> previousKeyValue_;  // the last value of the array body being read
     // The kept array record whose body is being read, the depth of the records in that body, and whether
     // its values were met already.
     FbxRecord* arrayOwner_ = nullptr;
@@ -549,6 +577,11 @@ private:
                     {
                         return false;
                     }
+                    if ((*type == 'f' || *type == 'd') && record.key == "KeyValueFloat" &&
+                        !KeySteps(body, *count, *type == 'd', *encoding == 1, record.keySteps))
+                    {
+                        return false;
+                    }
                 }
                 record.tokens.push_back("*" + std::to_string(*count));
                 record.kinds.push_back('*');
@@ -580,26 +613,66 @@ private:
     }
 
     // The largest of the array's 32-bit integers that is zero or more (the reader refuses negative
-    // indexes), inflating a compressed body piece by piece. False when a compressed body does not inflate
-    // to exactly the count's worth of values.
+    // indexes). False when a compressed body does not inflate to exactly the count's worth of values.
     static bool LargestIndex(std::string_view body, std::uint32_t count, bool compressed,
                              std::optional<std::uint64_t>& largest)
     {
-        const auto take = [&largest](const unsigned char* bytes, std::size_t values)
+        return ForEachValue(body, count, 4, compressed,
+                            [&largest](const unsigned char* bytes)
+                            {
+                                std::int32_t value = 0;
+                                std::memcpy(&value, bytes, 4);
+                                if (value >= 0)
+                                {
+                                    largest = std::max<std::uint64_t>(largest.value_or(0),
+                                                                      static_cast<std::uint64_t>(value));
+                                }
+                            });
+    }
+
+    // The half turns between consecutive values of a curve's float or double array (see FbxRecord).
+    static bool KeySteps(std::string_view body, std::uint32_t count, bool wide, bool compressed,
+                         std::uint64_t& steps)
+    {
+        std::optional<double> previous;
+        return ForEachValue(body, count, wide ? 8 : 4, compressed,
+                            [&](const unsigned char* bytes)
+                            {
+                                double value = 0.0;
+                                if (wide)
+                                {
+                                    std::memcpy(&value, bytes, 8);
+                                }
+                                else
+                                {
+                                    float narrow = 0.0F;
+                                    std::memcpy(&narrow, bytes, 4);
+                                    value = narrow;
+                                }
+                                if (previous)
+                                {
+                                    steps = std::min(MaxKeySteps, steps + KeyStepsBetween(*previous, value));
+                                }
+                                previous = value;
+                            });
+    }
+
+    // Calls take with each of the array's values (stride bytes each), inflating a compressed body piece
+    // by piece. False when a compressed body does not inflate to exactly the count's worth of values.
+    template <typename Take>
+    static bool ForEachValue(std::string_view body, std::uint32_t count, std::size_t stride, bool compressed,
+                             Take&& take)
+    {
+        const auto takeAll = [&take, stride](const unsigned char* bytes, std::size_t values)
         {
             for (std::size_t i = 0; i < values; ++i)
             {
-                std::int32_t value = 0;
-                std::memcpy(&value, bytes + 4 * i, 4);
-                if (value >= 0)
-                {
-                    largest = std::max<std::uint64_t>(largest.value_or(0), static_cast<std::uint64_t>(value));
-                }
+                take(bytes + stride * i);
             }
         };
         if (!compressed)
         {
-            take(reinterpret_cast<const unsigned char*>(body.data()), count);
+            takeAll(reinterpret_cast<const unsigned char*>(body.data()), count);
             return true;
         }
         z_stream stream{};
@@ -609,7 +682,7 @@ private:
         }
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
         stream.avail_in = static_cast<uInt>(body.size());
-        const std::uint64_t wanted = std::uint64_t{count} * 4;
+        const std::uint64_t wanted = std::uint64_t{count} * stride;
         std::uint64_t produced = 0;
         std::array<unsigned char, 4096> piece;
         std::size_t held = 0;  // bytes of a value cut by the end of the previous piece
@@ -627,8 +700,8 @@ private:
             produced += filled;
             const std::size_t available = held + filled;
             // Values past the count only make the array fail below.
-            take(piece.data(), available / 4);
-            held = available % 4;
+            takeAll(piece.data(), available / stride);
+            held = available % stride;
             std::memmove(piece.data(), piece.data() + available - held, held);
         }
         inflateEnd(&stream);
@@ -661,6 +734,17 @@ bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root)
         return BinaryParser(file).Parse(root);
     }
     return AsciiParser(file).Parse(root);
+}
+
+std::uint64_t KeyStepsBetween(double from, double to)
+{
+    const double halfTurns = std::ceil(std::fabs(to - from) / 180.0);
+    // Also false for NaN: a difference the reader cannot bound is taken as too many keys.
+    if (!(halfTurns < static_cast<double>(MaxKeySteps)))
+    {
+        return MaxKeySteps;
+    }
+    return static_cast<std::uint64_t>(halfTurns);
 }
 
 std::optional<std::uint64_t> ParseFbxId(const std::string& text, char kind)

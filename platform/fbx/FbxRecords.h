@@ -22,6 +22,10 @@ struct FbxRecord
     // a whole number of zero or more (the reader refuses other values before it uses them).
     std::uint64_t arrayValues = 0;
     std::optional<std::uint64_t> largestIndex;
+    // For a "KeyValueFloat" array (an animation curve's values): the sum over consecutive values of
+    // ceil(|difference| / 180), saturating at MaxKeySteps. The reader adds a key for every half turn a
+    // rotation curve makes between two of its keys, so this bounds the keys it would make.
+    std::uint64_t keySteps = 0;
 
     const FbxRecord* Child(std::string_view name) const;
 };
@@ -40,6 +44,11 @@ struct FbxRecord
 bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root);
 
 inline constexpr int MaxRecordDepth = 64;
+inline constexpr std::uint64_t MaxKeySteps = std::uint64_t{1} << 62;
+
+// ceil(|to - from| / 180): the keys the reader adds between two values of a rotation curve (MaxKeySteps
+// when the difference is not a finite number).
+std::uint64_t KeyStepsBetween(double from, double to);
 
 // An object or connection id as the importer reads it: an ASCII word from its leading digits (a number
 // too large for 64 bits reads as 0), a binary 'L' value as its 64 bits. Nothing for other tokens.

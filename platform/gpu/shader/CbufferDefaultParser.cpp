@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include "platform/gpu/shader/HlslTokenizer.h"
+
 namespace Kiv::GpuShader
 {
 namespace
@@ -66,87 +68,6 @@ bool ParseNumericType(std::string_view name, NumericType* type)
     }
     return false;
 }
-
-class Tokenizer
-{
-public:
-    explicit Tokenizer(std::string_view text) : text_(text) {}
-
-    // Next token: an identifier, a number or one punctuation character; empty at the end.
-    std::string_view Next()
-    {
-        SkipSpaceAndDirectives();
-        if (pos_ >= text_.size())
-        {
-            return {};
-        }
-        const size_t start = pos_;
-        const char c = text_[pos_];
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_')
-        {
-            while (pos_ < text_.size() &&
-                   (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
-            {
-                ++pos_;
-            }
-        }
-        else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                 (c == '.' && pos_ + 1 < text_.size() &&
-                  std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))))
-        {
-            while (pos_ < text_.size())
-            {
-                const char d = text_[pos_];
-                if (std::isalnum(static_cast<unsigned char>(d)) || d == '.')
-                {
-                    ++pos_;
-                }
-                else if ((d == '+' || d == '-') && (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E') &&
-                         text_.substr(start, 2) != "0x")
-                {
-                    ++pos_;
-                }
-                else
-                {
-                    break;
-                }
-            }
-        }
-        else
-        {
-            ++pos_;
-        }
-        return text_.substr(start, pos_ - start);
-    }
-
-private:
-    void SkipSpaceAndDirectives()
-    {
-        while (pos_ < text_.size())
-        {
-            const char c = text_[pos_];
-            if (std::isspace(static_cast<unsigned char>(c)))
-            {
-                ++pos_;
-            }
-            else if (c == '#')
-            {
-                // #line and #pragma lines left by the preprocessor
-                while (pos_ < text_.size() && text_[pos_] != '\n')
-                {
-                    ++pos_;
-                }
-            }
-            else
-            {
-                return;
-            }
-        }
-    }
-
-    std::string_view text_;
-    size_t pos_ = 0;
-};
 
 bool IsNumber(std::string_view token)
 {
@@ -224,7 +145,8 @@ bool AppendValue(std::string_view token, bool negative, Scalar scalar, std::vect
 class BlockParser
 {
 public:
-    BlockParser(Tokenizer& tokens, std::string cbuffer, std::vector<CbufferDefault>* out, std::string* error)
+    BlockParser(HlslTokenizer& tokens, std::string cbuffer, std::vector<CbufferDefault>* out,
+                std::string* error)
         : tokens_(tokens), cbuffer_(std::move(cbuffer)), out_(out), error_(error)
     {
     }
@@ -400,7 +322,7 @@ private:
         return true;
     }
 
-    Tokenizer& tokens_;
+    HlslTokenizer& tokens_;
     std::string cbuffer_;
     std::string_view lastType_;
     std::vector<CbufferDefault>* out_;
@@ -420,7 +342,7 @@ bool CbufferDefaultParser::CheckGlobalNames(std::string_view text, std::string* 
     // brackets and initial values ("float4 a : packoffset(c0), b[2] = {..};").
     std::set<std::string_view> members;
     std::set<std::string_view> globals;
-    Tokenizer tokens(text);
+    HlslTokenizer tokens(text);
     int braces = 0;
     int nesting = 0;           // parentheses and brackets
     int cbufferBraces = -1;    // the brace depth of the cbuffer body being read
@@ -519,7 +441,7 @@ bool CbufferDefaultParser::CheckGlobalNames(std::string_view text, std::string* 
 
 bool CbufferDefaultParser::Parse(std::string_view text, std::vector<CbufferDefault>* out, std::string* error)
 {
-    Tokenizer tokens(text);
+    HlslTokenizer tokens(text);
     for (std::string_view token = tokens.Next(); !token.empty(); token = tokens.Next())
     {
         if (token != "cbuffer")

@@ -12,6 +12,7 @@
 
 #include "platform/gpu/shader/CbufferDefaultParser.h"
 #include "platform/gpu/shader/HandlerIncluder.h"
+#include "platform/gpu/shader/ParameterArrayCheck.h"
 #include "platform/gpu/shader/ShaderIncluder.h"
 
 namespace Kiv::GpuShader
@@ -135,7 +136,8 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
         }
         std::string error;
         if (!CbufferDefaultParser::Parse(preprocessed, &result.shader.defaults, &error) ||
-            !CbufferDefaultParser::CheckGlobalNames(preprocessed, &error))
+            !CbufferDefaultParser::CheckGlobalNames(preprocessed, &error) ||
+            !ParameterArrayCheck::Check(preprocessed, &error))
         {
             result.diagnostics = sourcePath + "(1,1): error X3000: " + error + '\n';
             return result;

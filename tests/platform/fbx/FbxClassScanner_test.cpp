@@ -1,6 +1,7 @@
 #include "platform/fbx/FbxClassScanner.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -137,18 +138,37 @@ public:
         children_.push_back(false);
     }
 
-    void DoubleArray(const std::string& name, const std::vector<double>& values)
+    // An array property of doubles ('d') or floats ('f'), raw or deflated.
+    void Array(const std::string& name, const std::vector<double>& values, char type = 'd',
+               bool deflated = false)
     {
         Begin(name, {});
         const std::size_t propertiesStart = out_.size();
-        out_.push_back('d');
-        Put<std::uint32_t>(static_cast<std::uint32_t>(values.size()));
-        Put<std::uint32_t>(0);
-        Put<std::uint32_t>(static_cast<std::uint32_t>(values.size() * 8));
+        std::string raw;
         for (double v : values)
         {
-            Put(v);
+            if (type == 'f')
+            {
+                Put(static_cast<float>(v), raw);
+            }
+            else
+            {
+                Put(v, raw);
+            }
         }
+        if (deflated)
+        {
+            std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+            uLongf packedSize = static_cast<uLongf>(packed.size());
+            compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                     reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+            raw = packed.substr(0, packedSize);
+        }
+        out_.push_back(type);
+        Put<std::uint32_t>(static_cast<std::uint32_t>(values.size()));
+        Put<std::uint32_t>(deflated ? 1 : 0);
+        Put<std::uint32_t>(static_cast<std::uint32_t>(raw.size()));
+        out_ += raw;
         const std::size_t start = open_.back();
         const std::uint32_t count = 1;
         std::memcpy(&out_[start + 4], &count, 4);
@@ -190,9 +210,15 @@ private:
     template <typename T>
     void Put(T value)
     {
+        Put(value, out_);
+    }
+
+    template <typename T>
+    static void Put(T value, std::string& out)
+    {
         char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
-        out_.append(bytes, sizeof(T));
+        out.append(bytes, sizeof(T));
     }
 
     std::string out_;
@@ -215,7 +241,7 @@ std::string BinaryScene()
     w.End();
     w.End();
     w.Begin("Geometry", {std::int64_t{13}, "\0\1Geometry"s, "Mesh"s});
-    w.DoubleArray("Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    w.Array("Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
     w.End();
     w.Leaf("Material", {std::int64_t{14}, "M_Bin\0\1Material"s, ""s});
     w.End();
@@ -491,4 +517,69 @@ TEST(FbxClassScanner, RefusesSkinWeightsBeyondTheVertices)
     // Name, type 'i', count, encoding, byte length, then the zlib stream: its first data byte flipped.
     corrupt[at + 7 + 1 + 12 + 2] = static_cast<char>(corrupt[at + 7 + 1 + 12 + 2] ^ 0xff);
     EXPECT_FALSE(FbxClassScanner::Scan(corrupt).parsed);
+}
+
+// The reader adds a key for every half turn a curve makes between two keys; a value far off its
+// neighbours (a fuzzed file's 826633788956 degrees) would make it allocate gigabytes. The half turns of
+// all curves together are bounded, in text and binary files alike.
+TEST(FbxClassScanner, RefusesCurvesThatWouldMakeTooManyKeys)
+{
+    using namespace std::string_literals;
+    const std::string tooMany =
+        "the animation curves turn through more than 1000000 half turns between their keys";
+    // One curve per list of values, connected to nothing.
+    const auto text = [](const std::vector<std::string>& curves)
+    {
+        std::string file = "Objects:  {\n";
+        for (std::size_t i = 0; i < curves.size(); ++i)
+        {
+            file += "\tAnimationCurve: " + std::to_string(100 + i) +
+                    ", \"AnimCurve::\", \"\" {\n\t\tKeyTime: *2 {\n\t\t\ta: 0,23093079000\n\t\t}\n"
+                    "\t\tKeyValueFloat: *2 {\n\t\t\ta: " +
+                    curves[i] + "\n\t\t}\n\t}\n";
+        }
+        return file + "}\nConnections:  {\n\tC: \"OO\",100,0\n}\n";
+    };
+    const auto binary = [](const std::vector<double>& values, char type, bool deflated)
+    {
+        BinaryWriter w;
+        w.Begin("Objects", {});
+        w.Begin("AnimationCurve", {std::int64_t{100}, "\0\1AnimCurve"s, ""s});
+        w.Array("KeyValueFloat", values, type, deflated);
+        w.End();
+        w.End();
+        w.Begin("Connections", {});
+        w.Leaf("C", {"OO"s, std::int64_t{100}, std::int64_t{0}});
+        w.End();
+        return w.Finish();
+    };
+    const std::vector<double> swing = {0, 90, 170, 90, -180, 0};
+    const std::vector<double> jump = {-33.28697807033037, 826633788956, -34.80826633788957};
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a clip's swing", text({"0,90,170,90,-180,0"}), false},
+        {"the fuzzed jump", text({"-33.28697807033037,826633788956,-34.80826633788957"}), true},
+        {"exactly the budget", text({"0,180000000"}), false},
+        {"one half turn over", text({"0,180000000.5"}), true},
+        {"two curves under it each, over it together", text({"0,90000000", "0,-90000180"}), true},
+        {"two curves within it together", text({"0,90000000", "0,-90000000"}), false},
+        {"not a number", text({"0,nan,0"}), true},
+        {"beyond a double", text({"0,1e999"}), true},
+        {"binary floats, swing", binary(swing, 'f', false), false},
+        {"binary floats, jump", binary(jump, 'f', false), true},
+        {"binary doubles deflated, swing", binary(swing, 'd', true), false},
+        {"binary doubles deflated, jump", binary(jump, 'd', true), true},
+    };
+    for (const Case& c : cases)
+    {
+        const ScanResult result = FbxClassScanner::Scan(c.file);
+        ASSERT_TRUE(result.parsed) << c.what;
+        EXPECT_EQ(result.refusal, c.refused ? tooMany : "") << c.what;
+        EXPECT_EQ(result.valid, !c.refused) << c.what;
+    }
 }

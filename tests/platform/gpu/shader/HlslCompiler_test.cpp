@@ -162,6 +162,67 @@ TEST(HlslCompiler, GlobalNamedLikeACbufferMemberFailsTheCompile)
         << result.diagnostics;
 }
 
+// The front end crashes on a parameter array size that is not closed directly; the compile fails with a
+// message naming the function and the parameter, after macros are expanded. Sizes and brackets elsewhere
+// (bodies, global initial values, attributes, geometry inputs) are left as they were.
+TEST(HlslCompiler, ParameterArraySizeNotClosedFailsTheCompile)
+{
+    struct Case
+    {
+        const char* source;
+        const char* message;  // nullptr: the compile succeeds
+    };
+    const Case cases[] = {
+        {"float4 main(float4 a[2 3]) : SV_Target { return 0; }",
+         "function main: the array size of parameter a must be one number or name followed by ']'"},
+        {"float4 main(float4 a[2) : SV_Target { return 0; }", "parameter a must be"},
+        {"float4 main(float4 a[2, bool f]) : SV_Target { return 0; }", "parameter a must be"},
+        {"float Sum(float2 w[]) { return w[0].x; }\nfloat4 main() : SV_Target { return 0; }",
+         "function Sum: the array size of parameter w"},
+        {"#define COUNT 2 + 1\nfloat Sum(float w[COUNT]) { return w[0]; }\n"
+         "float4 main() : SV_Target { return 0; }",
+         "function Sum: the array size of parameter w"},
+        {"float Sum(float v, float w[2][3 4]) { return v; }\nfloat4 main() : SV_Target { return 0; }",
+         "function Sum: the array size of parameter w"},
+        {"struct Pair { float First(float v[2 3]) { return v[0]; } };\n"
+         "float4 main() : SV_Target { return 0; }",
+         "function First: the array size of parameter v"},
+        {"struct Pair { float2 p; float First(float v[2]) { return v[0 + 1] + p[0]; } };\n"
+         "cbuffer Values { float4 Scale[2]; };\n"
+         "float4 main() : SV_Target { Pair q; q.p = Scale[1 + 0].xy; float v[2] = {1, 2}; return q.First(v); "
+         "}",
+         nullptr},
+        {"static const float Weights[3] = {1, 2, 3};\n"
+         "static const float2 Offset = float2(Weights[1 + 1], Weights[0]);\n"
+         "float Sum(float w[0x3u], float2 pair[2][2]) { return w[1 + 1] + pair[1][0].x + Offset.x; }\n"
+         "float4 main(float4 t[2] : TEXCOORD0) : SV_Target { float w[3] = {1, 2, 3}; "
+         "float2 p[2][2]; p[0][0] = t[0].xy; p[0][1] = t[0].zw; p[1][0] = t[1].xy; p[1][1] = t[1].zw; "
+         "return t[0 + 1] + Sum(w, p); }",
+         nullptr},
+        {"RWTexture2D<float4> o : register(u0);\n[numthreads(1, 1, 1)] void main(uint3 id : "
+         "SV_DispatchThreadID) { o[id.xy] = 1; }",
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const HlslStage stage = std::string_view(c.source).find("numthreads") != std::string_view::npos
+                                    ? HlslStage::Compute
+                                    : HlslStage::Pixel;
+        HlslCompileResult result = HlslCompiler::Compile(c.source, "/virtual/Params.hlsl", stage);
+        if (c.message == nullptr)
+        {
+            EXPECT_TRUE(result.ok) << c.source << "\n" << result.diagnostics;
+            continue;
+        }
+        EXPECT_FALSE(result.ok) << c.source;
+        EXPECT_NE(result.diagnostics.find("Params.hlsl(1,1): error X3000: "), std::string::npos)
+            << c.source << "\n"
+            << result.diagnostics;
+        EXPECT_NE(result.diagnostics.find(c.message), std::string::npos) << c.source << "\n"
+                                                                         << result.diagnostics;
+    }
+}
+
 TEST(HlslCompiler, DefaultsAreKeptAndTheirWarningsDropped)
 {
     const char* source =
