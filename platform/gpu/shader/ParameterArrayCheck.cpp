@@ -87,6 +87,42 @@ bool CheckParameterList(HlslTokenizer& tokens, std::string_view function, std::s
     return true;  // an unclosed list is the front end's to report
 }
 
+// Every '(', '[' and '{' closed by its own kind, in order, and none left open at the end: the front end
+// crashes on some declarations whose array size is never closed ("const float d[" at the end of the text,
+// "float3 f[6T = {...};" in a function body), and no valid text has unpaired brackets.
+bool BracketsPair(std::string_view text, std::string* error)
+{
+    std::string open;
+    HlslTokenizer tokens(text);
+    for (std::string_view token = tokens.Next(); !token.empty(); token = tokens.Next())
+    {
+        const char c = token.size() == 1 ? token[0] : '\0';
+        if (c == '(' || c == '[' || c == '{')
+        {
+            open.push_back(c);
+            continue;
+        }
+        const char opener = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : '\0';
+        if (opener == '\0')
+        {
+            continue;
+        }
+        if (open.empty() || open.back() != opener)
+        {
+            *error = std::string("a '") + c + "' closes " +
+                     (open.empty() ? std::string("nothing") : std::string("a '") + open.back() + "'");
+            return false;
+        }
+        open.pop_back();
+    }
+    if (!open.empty())
+    {
+        *error = std::string("a '") + open.back() + "' is never closed";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParameterArrayCheck::Check(std::string_view text, std::string* error)
@@ -138,7 +174,8 @@ bool ParameterArrayCheck::Check(std::string_view text, std::string* error)
             notFunction = false;
         }
     }
-    return true;
+    // The parameters' own message first: it names the function and the parameter.
+    return BracketsPair(text, error);
 }
 
 }  // namespace Kiv::GpuShader

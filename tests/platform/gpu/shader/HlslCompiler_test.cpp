@@ -199,6 +199,11 @@ TEST(HlslCompiler, ParameterArraySizeNotClosedFailsTheCompile)
          "float2 p[2][2]; p[0][0] = t[0].xy; p[0][1] = t[0].zw; p[1][0] = t[1].xy; p[1][1] = t[1].zw; "
          "return t[0 + 1] + Sum(w, p); }",
          nullptr},
+        // A bracket that is never closed, or closed by another kind.
+        {"float4 main() : SV_Target { return 0; }\nconst float d[", "a '[' is never closed"},
+        {"float4 main() : SV_Target { static const float3 f[6T = {float3(1, 0, 0)}; return 0; }",
+         "a '}' closes a '['"},
+        {"float4 main() : SV_Target { return float4(1, 2, 3, 4]; }", "a ']' closes a '('"},
         {"RWTexture2D<float4> o : register(u0);\n[numthreads(1, 1, 1)] void main(uint3 id : "
          "SV_DispatchThreadID) { o[id.xy] = 1; }",
          nullptr},
