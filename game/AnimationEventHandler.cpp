@@ -7,7 +7,7 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
-#include "game/gameplay/PlayerStateComponent.h"
+#include "game/gameplay/player/PlayerStateComponent.h"
 
 namespace PassiveHandler
 {

@@ -19,10 +19,10 @@
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
-#include "game/gameplay/AIBehaviourCore.h"
-#include "game/gameplay/ChestComponent.h"
-#include "game/gameplay/CloudCardComponent.h"
-#include "game/gameplay/PlayerStateComponent.h"
+#include "game/gameplay/ai/AIBehaviourCore.h"
+#include "game/gameplay/objects/ChestComponent.h"
+#include "game/gameplay/objects/CloudCardComponent.h"
+#include "game/gameplay/player/PlayerStateComponent.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "engine/render/rive/RiveViewModelHandle.h"
 #include "engine/render/video/VideoManager.h"
 #include "game/InterfaceProperty.h"
-#include "game/gameplay/DialogueController.h"
+#include "game/gameplay/dialogue/DialogueController.h"
 
 namespace PassiveHandler
 {

@@ -28,12 +28,12 @@
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActorDesc.h"
-#include "game/gameplay/AIAction.h"
-#include "game/gameplay/AIBehaviourCore.h"
-#include "game/gameplay/AIRandom.h"
 #include "game/gameplay/ActorTagSetup.h"
-#include "game/gameplay/bt/BT_Node.h"
-#include "game/gameplay/bt/BehaviourTree.h"
+#include "game/gameplay/ai/AIAction.h"
+#include "game/gameplay/ai/AIBehaviourCore.h"
+#include "game/gameplay/ai/AIRandom.h"
+#include "game/gameplay/ai/bt/BT_Node.h"
+#include "game/gameplay/ai/bt/BehaviourTree.h"
 
 namespace
 {

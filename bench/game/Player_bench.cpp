@@ -20,8 +20,8 @@
 #include "engine/world/physics/PhysicsInterface.h"
 #include "engine/world/physics/RigidActorDesc.h"
 #include "game/gameplay/ActorTagSetup.h"
-#include "game/gameplay/CameraControllerComponent.h"
-#include "game/gameplay/PlayerInputComponent.h"
+#include "game/gameplay/camera/CameraControllerComponent.h"
+#include "game/gameplay/player/PlayerInputComponent.h"
 #include "platform/os/ExecutablePath.h"
 
 namespace

@@ -8,8 +8,8 @@
 
 #include "engine/world/Actor.h"
 #include "fuzz/FuzzSupport.h"
-#include "game/gameplay/AIBehaviourCore.h"
-#include "game/gameplay/bt/BehaviourTree.h"
+#include "game/gameplay/ai/AIBehaviourCore.h"
+#include "game/gameplay/ai/bt/BehaviourTree.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

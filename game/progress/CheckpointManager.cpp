@@ -4,7 +4,7 @@
 #include "engine/core/event/Event.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
-#include "game/gameplay/CheckpointComponent.h"
+#include "game/gameplay/objects/CheckpointComponent.h"
 #include "game/progress/TagList.h"
 
 namespace Kiv

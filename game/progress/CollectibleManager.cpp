@@ -15,7 +15,7 @@
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
 #include "engine/world/level/ComponentRecords.h"
-#include "game/gameplay/Collectible.h"
+#include "game/gameplay/objects/Collectible.h"
 #include "game/progress/TagList.h"
 
 namespace Kiv

@@ -12,9 +12,9 @@
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/level/ComponentRecords.h"
-#include "game/gameplay/CrewmateComponent.h"
-#include "game/gameplay/CrewmatePodComponent.h"
 #include "game/gameplay/DebugPanelRegistry.h"
+#include "game/gameplay/objects/CrewmateComponent.h"
+#include "game/gameplay/objects/CrewmatePodComponent.h"
 #include "game/progress/TagList.h"
 
 namespace Kiv

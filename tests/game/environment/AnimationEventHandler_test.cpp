@@ -11,7 +11,7 @@
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
 #include "game/SoundEvents.h"
-#include "game/gameplay/PlayerStateComponent.h"
+#include "game/gameplay/player/PlayerStateComponent.h"
 
 namespace
 {

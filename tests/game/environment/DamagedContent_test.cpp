@@ -51,8 +51,8 @@
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/Game.h"
 #include "game/SoundEvents.h"
-#include "game/gameplay/AIBehaviourCore.h"
 #include "game/gameplay/TuningFile.h"
+#include "game/gameplay/ai/AIBehaviourCore.h"
 
 namespace
 {

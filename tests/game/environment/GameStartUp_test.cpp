@@ -24,7 +24,7 @@
 #include "engine/world/physics/GeometryLibrary.h"
 #include "game/AnimationEventHandler.h"
 #include "game/Game.h"
-#include "game/gameplay/DialogueController.h"
+#include "game/gameplay/dialogue/DialogueController.h"
 #include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"

@@ -13,8 +13,8 @@
 #include "engine/core/audio/Audio.h"
 #include "engine/world/Actor.h"
 #include "game/SoundEvents.h"
-#include "game/gameplay/CrewmatePodComponent.h"
-#include "game/gameplay/GlideAbility.h"
+#include "game/gameplay/objects/CrewmatePodComponent.h"
+#include "game/gameplay/player/GlideAbility.h"
 
 namespace
 {

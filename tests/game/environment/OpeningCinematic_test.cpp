@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Game.h"
-#include "game/gameplay/CameraKeyframe.h"
+#include "game/gameplay/camera/CameraKeyframe.h"
 #include "tests/support/EstimateBounds.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "engine/core/audio/Audio.h"
 #include "engine/world/Actor.h"
 #include "game/SoundEvents.h"
-#include "game/gameplay/CrewmatePodComponent.h"
+#include "game/gameplay/objects/CrewmatePodComponent.h"
 
 namespace
 {

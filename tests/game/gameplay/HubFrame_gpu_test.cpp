@@ -22,7 +22,7 @@
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/PerspectiveProjection.h"
 #include "engine/world/level/LevelManager.h"
-#include "game/gameplay/CloudCardComponent.h"
+#include "game/gameplay/objects/CloudCardComponent.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/Views.h"
 #include "tests/engine/render/FoldedFrameCheck.h"

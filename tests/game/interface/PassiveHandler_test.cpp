@@ -22,8 +22,8 @@
 #include "engine/core/events/GameEvents.h"
 #include "engine/core/events/GameInputEvents.h"
 #include "engine/render/rive/RiveValues.h"
-#include "game/gameplay/DialogueController.h"
-#include "game/gameplay/DialogueTable.h"
+#include "game/gameplay/dialogue/DialogueController.h"
+#include "game/gameplay/dialogue/DialogueTable.h"
 #include "platform/audio/RecordingBackend.h"
 
 namespace

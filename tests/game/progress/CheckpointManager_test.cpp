@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "game/gameplay/CheckpointComponent.h"
+#include "game/gameplay/objects/CheckpointComponent.h"
 #include "tests/game/progress/ProgressScene.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <typeinfo>
 
 #include "engine/world/components/MeshComponent.h"
-#include "game/gameplay/Collectible.h"
+#include "game/gameplay/objects/Collectible.h"
 #include "tests/game/progress/ProgressScene.h"
 
 namespace

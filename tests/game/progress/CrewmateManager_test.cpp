@@ -6,10 +6,10 @@
 #include <typeinfo>
 
 #include "engine/world/components/MeshComponent.h"
-#include "game/gameplay/CrewmateComponent.h"
-#include "game/gameplay/CrewmatePodComponent.h"
-#include "game/gameplay/DialogueTable.h"
 #include "game/gameplay/DebugPanelRegistry.h"
+#include "game/gameplay/dialogue/DialogueTable.h"
+#include "game/gameplay/objects/CrewmateComponent.h"
+#include "game/gameplay/objects/CrewmatePodComponent.h"
 #include "tests/game/progress/ProgressScene.h"
 
 namespace
@@ -91,7 +91,8 @@ TEST_F(CrewmateManagerTest, UnequalListsPairNothingAndAPodWithoutItsComponentSki
         EXPECT_EQ(PodIndex(*pod), 0);
     }
     EXPECT_EQ(crewB.transform.GetPosition().x, 8.0f);
-    EXPECT_EQ(Crew(crewB).GetDialogue(), &DialogueTable::DefaultCrewmateDialogue) << "unpaired, its own default";
+    EXPECT_EQ(Crew(crewB).GetDialogue(), &DialogueTable::DefaultCrewmateDialogue)
+        << "unpaired, its own default";
     EXPECT_EQ(manager->GetLevelCrewmateCount("lv02"), 3) << "counted all the same";
 
     NewScene();

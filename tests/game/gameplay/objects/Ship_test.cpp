@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/event/Event.h"
+#include "engine/core/events/GameEvents.h"
+#include "engine/world/Actor.h"
+#include "engine/world/components/RigidBodyComponent.h"
+#include "game/gameplay/camera/CameraKeyframe.h"
+#include "game/gameplay/dialogue/DialogueTable.h"
+#include "game/gameplay/objects/CrewmateShipComponent.h"
+#include "game/gameplay/objects/ShipComponent.h"
+#include "tests/game/gameplay/objects/LevelObjectsWorld.h"
+#include "tests/support/EstimateBounds.h"
+
+namespace
+{
+using LevelObjectsTest::LevelObjectsWorld;
+using LevelObjectsTest::Recorded;
+using LevelObjectsTest::Vec3;
+
+const Vec3 WreckAt{3000.0f, 0.0f, 0.0f};
+const Vec3 WaitingAt{2500.0f, 0.0f, 800.0f};
+const Vec3 CameraAt{0.0f, 500.0f, -1500.0f};
+
+class Ship : public LevelObjectsWorld
+{
+protected:
+    // The hub's ship: a static wreck piece, the touch trigger, the crewmate waiting beside it and the
+    // camera. The game's totals are set before the ship copies them at spawn.
+    void BuildHub(std::uint16_t crewmateTotal, std::uint16_t collectibleTotal)
+    {
+        crewmates->crewmateTotal = crewmateTotal;
+        collectibles->collectibleTotal = collectibleTotal;
+        wreck = &Spawn({"ship"}, WreckAt);
+        AddBody(*wreck, PhysXActorType::Static);
+        wreck->isStatic = true;
+        touch = &Spawn({"ship"}, {3000.0f, 100.0f, -600.0f});
+        AddBody(*touch, PhysXActorType::Trigger);
+        ship = touch->GetComponent<ShipComponent>();
+        waiting = &Spawn({"crewmateship"}, WaitingAt);
+        camera = &Spawn({"camera"}, CameraAt, false);
+        SpawnPlayer({0.0f, 0.0f, 0.0f});
+    }
+
+    static void AddBody(Actor& actor, PhysXActorType type)
+    {
+        PhysXComponentRecord box;
+        box.actorType = type;
+        box.geometryType = PhysXGeometryType::Box;
+        box.boxSize = {300.0f, 300.0f, 300.0f};
+        actor.AddComponent<RigidBodyComponent>(box);
+    }
+
+    void WalkInto() { MovePlayer({3000.0f, 0.0f, -600.0f}); }
+    void WalkAway() { MovePlayer({0.0f, 0.0f, 0.0f}); }
+
+    Actor* wreck = nullptr;
+    Actor* touch = nullptr;
+    Actor* waiting = nullptr;
+    Actor* camera = nullptr;
+    ShipComponent* ship = nullptr;
+};
+
+// Spawned next to the ship, the player must first go more than 2000 away before a touch plays the
+// sequence, and again after every sequence.
+TEST_F(Ship, TouchPlaysTheSequenceOnlyOnceArmedByGoingAway)
+{
+    BuildHub(2, 10);
+    Recorded<GameEvent::CameraEvent> shots;
+    Recorded<GameEvent::PlayDialogue> played;
+    MovePlayer({2900.0f, 0.0f, -200.0f});
+    Frame(2);
+    WalkInto();
+    Frame(2);
+    EXPECT_TRUE(shots.seen.empty()) << "never away yet";
+    EXPECT_FALSE(ship->armed);
+
+    struct Row
+    {
+        const char* step;
+        std::size_t shots;
+    };
+    const std::vector<Row> rows = {{"away", 0}, {"into", 1}, {"out, near", 1},
+                                   {"into", 1}, {"away", 1}, {"into", 2}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.step);
+        const std::string step = row.step;
+        if (step == "away")
+        {
+            WalkAway();
+        }
+        else if (step == "into")
+        {
+            WalkInto();
+        }
+        else
+        {
+            MovePlayer({2900.0f, 0.0f, 600.0f});
+        }
+        Frame(2);
+        EXPECT_EQ(shots.seen.size(), row.shots);
+    }
+    EXPECT_EQ(played.seen.size(), 2u);
+    ASSERT_FALSE(shots.seen.empty());
+    const std::vector<CameraKeyframe>& keys = shots.seen[0].myKeyframes;
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].myTime, 0.0f);
+    EXPECT_FALSE(keys[0].myUsePosition);
+    EXPECT_EQ(keys[1].myTime, 1.0f);
+    EXPECT_TRUE(keys[1].myPauseHere);
+    EXPECT_TRUE(keys[1].myName.empty());
+}
+
+// The dialogue of a sequence by the rescued and collected counts (first match wins; strict rows kept), and
+// where the camera turns: to the waiting crewmate once one is rescued, otherwise to the wreck.
+TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
+{
+    struct Case
+    {
+        std::uint16_t collectibleTotal;
+        std::uint16_t rescued;
+        std::uint16_t collected;
+        const Dialogue* expected;  // null: the previous dialogue stays
+        bool launch;
+    };
+    const std::vector<Case> cases = {
+        {20, 0, 0, &DialogueTable::ShipAloneDialogue, false},
+        {20, 1, 0, &DialogueTable::ShipFirstCrewmateDialogue, false},
+        {20, 5, 0, &DialogueTable::ShipHalfCrewDialogue, false},
+        {20, 6, 0, &DialogueTable::ShipHalfCrewDialogue, false},
+        {20, 7, 0, &DialogueTable::ShipCrewMissingDialogue, false},
+        {20, 10, 20, &DialogueTable::ShipCrewMissingDialogue, false},
+        {20, 11, 20, nullptr, false},
+        {20, 12, 9, nullptr, false},
+        {20, 12, 10, &DialogueTable::ShipLaunchDialogue, true},
+        {21, 12, 10, &DialogueTable::ShipLaunchDialogue, true},
+        {21, 12, 9, nullptr, false},
+        {20, 13, 30, &DialogueTable::ShipLaunchDialogue, true},
+        {20, 9999, 9, &DialogueTable::ShipScrapMissingDialogue, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.collectibleTotal << " " << c.rescued << " " << c.collected);
+        SetUp();
+        BuildHub(12, c.collectibleTotal);
+        Recorded<GameEvent::CameraEvent> shots;
+        dialogues->SetDialogue(&DialogueTable::DefaultCrewmateDialogue);
+        crewmates->rescuedTotal = c.rescued;
+        collectibles->collectedTotal = c.collected;
+        Frame();  // the waiting crewmate takes its place
+        EXPECT_EQ(ship->IsWon(), c.launch);
+        ship->PlayLaunchSequence();
+        EXPECT_EQ(dialogues->GetCurrentDialogue(),
+                  c.expected != nullptr ? c.expected : &DialogueTable::DefaultCrewmateDialogue);
+        EXPECT_EQ(ship->launchDialoguePlaying, c.launch);
+        ASSERT_EQ(shots.seen.size(), 1u);
+        const Vec3 target = c.rescued >= 1 ? WaitingAt : WreckAt;
+        const Vec3 forward = shots.seen[0].myKeyframes[1].myRotation.GetForward();
+        // Two normalised directions (the refined estimate's error each), and the dot product's roundings.
+        EXPECT_NEAR(forward.Dot((target - CameraAt).GetNormalized()), 1.0f,
+                    2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
+        TearDown();
+    }
+}
+
+// The end of the launch dialogue wins the game, once; a resume while another dialogue shows does not.
+TEST_F(Ship, LaunchDialoguesEndWinsTheGame)
+{
+    BuildHub(2, 10);
+    Recorded<GameEvent::GameWon> won;
+    crewmates->rescuedTotal = 1;
+    ship->PlayLaunchSequence();
+    Kiv::Event::Dispatch(GameEvent::CameraEventResume{});
+    EXPECT_TRUE(won.seen.empty()) << "the first-crewmate dialogue ended";
+
+    crewmates->rescuedTotal = 2;
+    collectibles->collectedTotal = 5;
+    ship->PlayLaunchSequence();
+    ASSERT_EQ(dialogues->GetCurrentDialogue(), &DialogueTable::ShipLaunchDialogue);
+    EXPECT_TRUE(won.seen.empty()) << "not before the dialogue ends";
+    // Every piece of the ship hears the dialogue (the wreck, its second piece and the trigger), yet its
+    // end wins once: one outro.
+    Actor& wings = Spawn({"ship"}, WreckAt);
+    AddBody(wings, PhysXActorType::Static);
+    Kiv::Event::Dispatch(GameEvent::PlayDialogue{});
+    ASSERT_TRUE(wings.GetComponent<ShipComponent>()->launchDialoguePlaying);
+    Kiv::Event::Dispatch(GameEvent::CameraEventResume{});
+    EXPECT_EQ(won.seen.size(), 1u);
+    Kiv::Event::Dispatch(GameEvent::CameraEventResume{});
+    EXPECT_EQ(won.seen.size(), 1u) << "once per launch dialogue";
+    for (Actor* piece : {wreck, touch, &wings})
+    {
+        EXPECT_FALSE(piece->GetComponent<ShipComponent>()->launchDialoguePlaying);
+    }
+    // Shown again, the launch dialogue wins again when it ends, again once.
+    Kiv::Event::Dispatch(GameEvent::PlayDialogue{});
+    Kiv::Event::Dispatch(GameEvent::CameraEventResume{});
+    EXPECT_EQ(won.seen.size(), 2u);
+}
+
+// Once the game is won, the ship's update turns and lowers the static wreck once; a body that is not static
+// keeps its pose.
+TEST_F(Ship, WonShipRepositionsItsWreckOnce)
+{
+    BuildHub(2, 10);
+    const auto triggerPose = touch->transform;
+    Frame(2);
+    EXPECT_FALSE(ship->piecesRepositioned);
+    EXPECT_EQ(wreck->transform.GetPosition(), WreckAt);
+    crewmates->rescuedTotal = 2;
+    collectibles->collectedTotal = 5;
+    Frame();
+    EXPECT_TRUE(ship->piecesRepositioned);
+    const Vec3 lowered = WreckAt + Vec3{0.0f, -1450.0f, 0.0f};
+    EXPECT_EQ(wreck->transform.GetPosition(), lowered);
+    // 210 degrees about z, 3 about x, 180 about y.
+    EXPECT_NEAR(wreck->transform.GetUp().y, std::cos(3.6651914f) * std::cos(0.05235988f), 1e-5f);
+    CommonUtilities::Matrix4x4<float> pose;
+    wreck->GetComponent<RigidBodyComponent>()->GetTransform(pose);
+    EXPECT_EQ(pose.GetPosition(), lowered);
+    EXPECT_EQ(touch->transform, triggerPose);
+    const auto turned = wreck->transform;
+    Frame(3);
+    EXPECT_EQ(wreck->transform, turned);
+}
+
+// The crewmate beside the ship stays far away until the first rescue, then stands at home.
+TEST_F(Ship, WaitingCrewmateAppearsWithTheFirstRescue)
+{
+    BuildHub(2, 10);
+    EXPECT_EQ(waiting->transform.GetPosition(), WaitingAt * 10000.0f);
+    Frame();
+    EXPECT_EQ(waiting->transform.GetPosition(), WaitingAt * 100000.0f);
+    crewmates->AddRescued("lv02", 0);
+    EXPECT_EQ(waiting->transform.GetPosition(), WaitingAt) << "the first rescue's event brings it at once";
+    Frame();
+    EXPECT_EQ(waiting->transform.GetPosition(), WaitingAt);
+}
+}  // namespace
