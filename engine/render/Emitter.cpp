@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/render/EmitterOwner.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/RHIDevice.h"
-#include "engine/world/components/ParticleSystemComponent.h"
 
 namespace
 {

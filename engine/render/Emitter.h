@@ -9,10 +9,11 @@
 #include "engine/render/InheritedVelocity.h"
 #include "engine/render/ParticleVertex.h"
 
-class ParticleSystemComponent;
+class EmitterOwner;
 
-// Base of the emitters of a particle system (one layer of particles or a ribbon each), driven by its
-// ParticleSystemComponent through these operations. The particle and ribbon emitters derive from it.
+// Base of the emitters of a particle system (one layer of particles or a ribbon each), driven by their
+// owner (the world's particle component) through these operations. The particle and ribbon emitters derive
+// from it.
 //
 // Order of use: the loader constructs the emitter, gives it settings, calls CreateVertexBuffer and only
 // then sets the owner; the owner plays, stops and updates it; the renderer reads its vertices, vertex
@@ -58,8 +59,8 @@ public:
     // Replaces (and deletes) the settings.
     void SetSettings(std::unique_ptr<EmitterSettings> value);
     EmitterSettings* GetSettings() const { return settings.get(); }
-    void SetOwner(ParticleSystemComponent* value) { owner = value; }
-    ParticleSystemComponent* GetOwner() const { return owner; }
+    void SetOwner(EmitterOwner* value) { owner = value; }
+    EmitterOwner* GetOwner() const { return owner; }
     const GpuBuffer& GetVertexBuffer() const { return vertexBuffer; }
 
     bool IsEnabled() const { return enabled; }
@@ -78,7 +79,7 @@ protected:
     // that exists already is kept.
     void EnsureVertexBuffer(const char* name, std::uint64_t count);
 
-    ParticleSystemComponent* owner = nullptr;
+    EmitterOwner* owner = nullptr;
     bool enabled = true;
     bool playing = false;
     bool spawning = true;

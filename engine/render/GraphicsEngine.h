@@ -332,7 +332,7 @@ public:
     // with its material (a record with "Enabled": false gives a disabled emitter). True when the component
     // holds an emitter afterwards; a file that is not valid leaves the component untouched. The reader's
     // exceptions pass to the caller.
-    bool LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent& component);
+    bool LoadParticleSystem(const std::filesystem::path& path, EmitterOwner& component);
     // Why a particle-system file that was read gave no emitter, as the log names it.
     static constexpr const char* NoEmitterReason =
         "it builds no emitter (no \"Emitters\" list, an emitter's material that cannot be loaded, or no "
@@ -387,10 +387,7 @@ public:
     std::span<const RenderItem> GetDeferredQueue() const { return {deferredQueue.data(), deferredCount}; }
     std::span<const RenderItem> GetForwardQueue() const { return {forwardQueue.data(), forwardCount}; }
     std::span<const RenderItem> GetWireframeQueue() const { return {wireframeQueue.data(), wireframeCount}; }
-    const std::vector<ParticleSystemComponent*>& GetFrameParticleSystems() const
-    {
-        return frameParticleSystems;
-    }
+    const std::vector<EmitterOwner*>& GetFrameParticleSystems() const { return frameParticleSystems; }
     const std::array<CommonUtilities::Vector4<float>, PlayerTrailLength>& GetPlayerTrail() const
     {
         return playerTrail;
@@ -514,7 +511,7 @@ private:
     // Loads the level texture of the path into the slot under the level-visuals lock (an empty path
     // changes nothing).
     void SetLevelTexture(const std::filesystem::path& path, std::shared_ptr<Texture>& slot);
-    void RenderParticleSystem(GraphicsCommandList& commandList, ParticleSystemComponent& system);
+    void RenderParticleSystem(GraphicsCommandList& commandList, EmitterOwner& system);
     // The shader of that name, loaded from the compiled-shader folder when it is not in the table yet.
     const Shader* FindOrLoadShader(std::string_view name);
     // The plain variant of a material pixel shader (Material::plainPipelineState); null when it has none.
@@ -596,7 +593,7 @@ private:
     // Frame lists, rebuilt by BuildRenderQueues. The queues keep their items (and the items' instance
     // storage) from frame to frame; the counts say how many are in use.
     std::vector<Light*> frameLights;
-    std::vector<ParticleSystemComponent*> frameParticleSystems;
+    std::vector<EmitterOwner*> frameParticleSystems;
     std::vector<RenderItem> deferredQueue;
     std::vector<RenderItem> forwardQueue;
     std::vector<RenderItem> wireframeQueue;

@@ -3,6 +3,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/render/EmitterOwner.h"
 #include "engine/render/FrameFolds.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -451,7 +452,7 @@ void GraphicsEngine::RenderParticles(GraphicsCommandList& list)
 {
     UpdateConstantBuffer(list, ConstantBufferSlot::Frame, &frameRecord, sizeof(frameRecord),
                          ConstantBufferSlot::Frame, VS | GS | PS);
-    for (ParticleSystemComponent* system : frameParticleSystems)
+    for (EmitterOwner* system : frameParticleSystems)
     {
         RenderParticleSystem(list, *system);
     }

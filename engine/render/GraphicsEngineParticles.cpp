@@ -13,6 +13,7 @@
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/Emitter.h"
+#include "engine/render/EmitterOwner.h"
 #include "engine/render/FrameConstants.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
@@ -20,8 +21,6 @@
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/ShaderStageFlags.h"
 #include "engine/render/Texture.h"
-#include "engine/world/Actor.h"
-#include "engine/world/components/ParticleSystemComponent.h"
 
 using Json = nlohmann::json;
 
@@ -206,7 +205,7 @@ ParticleSystemRecord GraphicsEngine::ReadParticleSystemText(std::string_view tex
     return record;
 }
 
-bool GraphicsEngine::LoadParticleSystem(const std::filesystem::path& path, ParticleSystemComponent& component)
+bool GraphicsEngine::LoadParticleSystem(const std::filesystem::path& path, EmitterOwner& component)
 {
     const std::filesystem::path file = path.is_absolute() ? ResolveAssetPath(path.string()) : path;
     // An emitter's material that is there but refused is named here; the reader then gives up on the file.
@@ -266,13 +265,13 @@ bool GraphicsEngine::LoadParticleSystem(const std::filesystem::path& path, Parti
     return component.GetEmitterCount() > 0;
 }
 
-void GraphicsEngine::RenderParticleSystem(GraphicsCommandList& list, ParticleSystemComponent& system)
+void GraphicsEngine::RenderParticleSystem(GraphicsCommandList& list, EmitterOwner& system)
 {
     constexpr std::uint32_t VS = ShaderStageFlags::Vertex;
     constexpr std::uint32_t GS = ShaderStageFlags::Geometry;
     constexpr std::uint32_t PS = ShaderStageFlags::Pixel;
     constexpr std::uint32_t ShaderStagesOverride = 38;  // vertex, geometry and pixel shader
-    const Actor* actor = system.GetOwner();
+    const CommonUtilities::Matrix4x4<float>* carrier = system.GetCarrierTransform();
     for (std::uint64_t index = 0; index < system.GetEmitterCount(); ++index)
     {
         const Emitter& emitter = *system.GetEmitter(index);
@@ -295,9 +294,9 @@ void GraphicsEngine::RenderParticleSystem(GraphicsCommandList& list, ParticleSys
         {
             objectRecord.world = emitter.GetWorldMatrix();
         }
-        if (actor != nullptr)
+        if (carrier != nullptr)
         {
-            objectRecord.normalMatrix = actor->transform.GetFastInverse().Transpose();
+            objectRecord.normalMatrix = carrier->GetFastInverse().Transpose();
         }
         UpdateConstantBuffer(list, ConstantBufferSlot::Object, &objectRecord, sizeof(objectRecord),
                              ConstantBufferSlot::Object, VS | GS | PS);

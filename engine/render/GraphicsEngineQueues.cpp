@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/render/EmitterOwner.h"
 #include "engine/render/GraphicsCommandList.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Light.h"
@@ -11,7 +12,6 @@
 #include "engine/render/RenderFlag.h"
 #include "engine/render/ShaderStageFlags.h"
 #include "engine/render/Texture.h"
-#include "engine/world/components/ParticleSystemComponent.h"
 
 namespace
 {
@@ -115,7 +115,7 @@ void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& 
             std::swap(frameLights.front(), frameLights.back());
         }
     }
-    for (ParticleSystemComponent* system : renderList.particleSystems)
+    for (EmitterOwner* system : renderList.particleSystems)
     {
         if (system != nullptr && system->GetPlayState() > 0)
         {

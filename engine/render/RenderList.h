@@ -5,10 +5,10 @@
 
 #include "engine/core/math/Matrix4x4.h"
 
+class EmitterOwner;
 class Light;
 class Material;
 class Mesh;
-class ParticleSystemComponent;
 
 // One visible mesh instance of a frame. The pointed-to data belongs to the game's components and must stay
 // valid until GraphicsEngine::RenderFrame returns.
@@ -42,7 +42,7 @@ struct RenderList
     const RenderEntry* entries = nullptr;
     std::uint32_t entryCount = 0;
     std::vector<Light*> lights;
-    std::vector<ParticleSystemComponent*> particleSystems;
+    std::vector<EmitterOwner*> particleSystems;
     std::int32_t playerObjectId = 0;
     float health = 0.0f;
     float mana = 0.0f;

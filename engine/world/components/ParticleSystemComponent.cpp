@@ -126,6 +126,11 @@ CommonUtilities::Matrix4x4<float> ParticleSystemComponent::GetWorldTransform() c
     return owner->transform;
 }
 
+const CommonUtilities::Matrix4x4<float>* ParticleSystemComponent::GetCarrierTransform() const
+{
+    return owner != nullptr ? &owner->transform : nullptr;
+}
+
 void ParticleSystemComponent::AddEmitter(std::unique_ptr<Emitter> emitter)
 {
     if (emitter != nullptr)

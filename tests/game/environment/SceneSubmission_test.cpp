@@ -25,9 +25,9 @@
 #include "engine/world/level/ComponentRecords.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
-#include "game/gameplay/AIBehaviourCore.h"
-#include "game/gameplay/ChestComponent.h"
-#include "game/gameplay/PlayerStateComponent.h"
+#include "game/gameplay/ai/AIBehaviourCore.h"
+#include "game/gameplay/objects/ChestComponent.h"
+#include "game/gameplay/player/PlayerStateComponent.h"
 
 namespace
 {
@@ -264,7 +264,7 @@ TEST_F(SceneSubmission, LightsParticlesAndPalettesOfTheDrawnActors)
         expected.push_back(points[i].second);
     }
     EXPECT_EQ(list.lights, expected);
-    EXPECT_EQ(list.particleSystems, std::vector<ParticleSystemComponent*>{particles});
+    EXPECT_EQ(list.particleSystems, std::vector<EmitterOwner*>{particles});
     const RenderEntry* walking = EntryOf(walker);
     ASSERT_NE(walking, nullptr);
     EXPECT_TRUE(walking->skinned);
