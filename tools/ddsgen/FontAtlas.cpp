@@ -79,7 +79,8 @@ bool Build(const std::string& fontPath, std::uint32_t pixelsPerEm, Result& out, 
         const FT_GlyphSlot slot = rawFace->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         const double advance = static_cast<double>(slot->advance.x) / 64.0 / em;
-        glyphs << (first ? "" : ",\n") << "    {\"unicode\": " << code << ", \"advance\": " << Number(advance);
+        glyphs << (first ? "" : ",\n") << "    {\"unicode\": " << code
+               << ", \"advance\": " << Number(advance);
         first = false;
         if (bitmap.width > 0 && bitmap.rows > 0)
         {
@@ -104,7 +105,8 @@ bool Build(const std::string& fontPath, std::uint32_t pixelsPerEm, Result& out, 
                     out.rgba[(static_cast<std::size_t>(penY + y) * AtlasWidth + penX + x) * 4 + 3] = coverage;
                 }
             }
-            // The quad covers the bitmap and one texel of its padding, so that its anti-aliased edge is whole.
+            // The quad covers the bitmap and one texel of its padding, so that its anti-aliased edge is
+            // whole.
             const double left = (slot->bitmap_left - 1) / em;
             const double right = (slot->bitmap_left + w + 1) / em;
             const double top = (slot->bitmap_top + 1) / em;
@@ -124,8 +126,9 @@ bool Build(const std::string& fontPath, std::uint32_t pixelsPerEm, Result& out, 
     }
     const FT_Size_Metrics& metrics = rawFace->size->metrics;
     std::ostringstream json;
-    json << "{\n  \"atlas\": {\"type\": \"softmask\", \"size\": " << pixelsPerEm << ", \"width\": " << AtlasWidth
-         << ", \"height\": " << AtlasHeight << ", \"yOrigin\": \"bottom\"},\n"
+    json << "{\n  \"atlas\": {\"type\": \"softmask\", \"size\": " << pixelsPerEm
+         << ", \"width\": " << AtlasWidth << ", \"height\": " << AtlasHeight
+         << ", \"yOrigin\": \"bottom\"},\n"
          << "  \"metrics\": {\"emSize\": 1, \"lineHeight\": " << Number(metrics.height / 64.0 / em)
          << ", \"ascender\": " << Number(metrics.ascender / 64.0 / em)
          << ", \"descender\": " << Number(metrics.descender / 64.0 / em) << "},\n"

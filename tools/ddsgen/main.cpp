@@ -1,6 +1,6 @@
 // Writes the engine's default sample textures (small uncompressed RGBA8 images), the sky and environment
-// cube maps with their blurred mip chains, the default colour-grading table and the cloud cards' texture under
-// the asset root given as the first argument, and the engine font ("Text/comic.json" with its atlas
+// cube maps with their blurred mip chains, the default colour-grading table and the cloud cards' texture
+// under the asset root given as the first argument, and the engine font ("Text/comic.json" with its atlas
 // "Text/comic.dds") rendered from the TrueType font given as the second.
 #include <cstdio>
 #include <fstream>
