@@ -241,6 +241,22 @@ TEST_F(Collision, AClosedInCameraIsMeasuredAlongItsWayOut)
     EXPECT_NEAR(orbit->myDistance, hit, 0.5f) << "never further out than the wall";
 }
 
+// A sweep that starts inside static geometry meets it at distance 0, at every pitch: the camera neither
+// rises nor comes closer than its closest distance.
+TEST_F(Collision, ASweepStartingInsideGeometryKeepsTheClosestDistance)
+{
+    orbit->SetTargetOffset({0.0f, 190.0f, 0.0f});
+    orbit->SetFollowTarget(&player);
+    orbit->SetYaw(0.0f);
+    orbit->myPitch = 0.2f;
+    AddBox(PhysXActorType::Static, {0.0f, 142.5f, 0.0f}, {100.0f, 100.0f, 100.0f});
+    camera.Update(0.016f);
+    EXPECT_EQ(orbit->myTargetDistance, CameraCollisionComponent::MinCameraDistance);
+    EXPECT_EQ(orbit->myDistance,
+              CameraCollisionComponent::MinCameraDistance + CameraCollisionComponent::HitMargin);
+    EXPECT_FALSE(orbit->myCollisionPitchSet);
+}
+
 TEST(FreeCamera, MovesInItsOwnAxesAndTurnsWithTheRightMouseButton)
 {
     Actor camera;
