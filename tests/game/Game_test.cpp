@@ -276,6 +276,28 @@ INSTANTIATE_TEST_SUITE_P(Game, ClosingTheWindowWhileScriptsPlay,
                          ::testing::Values(std::pair{2000, 3666}, std::pair{3667, 5333},
                                            std::pair{5334, 7000}));
 
+// A level's run logs what the game reports, not the sample scripts' own checks: the action level's moving
+// block rises and comes back on a Timeline of four seconds, whose worker keeps real time, and arrives without
+// a word. There is no sign of its arrival to wait for, so the level runs eight seconds, well past it, before
+// the window is closed.
+TEST(Game, TheActionLevelsScriptsPlayWithoutPrinting)
+{
+    bool running = false;
+    const ProgramRun run =
+        RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels/lv02").string()}, Headless,
+                   Scratch("quiet-scripts"),
+                   [&](pid_t pid, const fs::path& output)
+                   {
+                       running = WaitForText(pid, output, "Level lv02 running");
+                       std::this_thread::sleep_for(std::chrono::seconds(8));
+                       kill(pid, SIGTERM);
+                   });
+    EXPECT_TRUE(running) << run.standardOutput;
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("SGNode_PrintString"), std::string::npos) << run.standardOutput;
+}
+
 TEST(Game, RunsInAnXServerWindow)
 {
     if (!fs::exists("/usr/bin/xvfb-run"))
