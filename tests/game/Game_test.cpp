@@ -437,6 +437,34 @@ TEST(Game, ValidLevelListInItsOwnAssetRootStarts)
         << run.standardOutput;
 }
 
+// An input script with more events in one frame than SDL's queue holds (65,535): what the queue cannot take
+// follows in the next frame, so that the quit at the end of the first frame's 70,000 key events still ends
+// the run, before the frame limit does.
+TEST(Game, AQuitAfterMoreEventsThanSdlsQueueHoldsStillEndsTheRun)
+{
+    const fs::path folder = Scratch("script-queue-full");
+    WriteFile(folder / "Assets/Configuration/Levels.json",
+              "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": 0}");
+    fs::create_directory_symlink(BinDir() / "Assets" / "Shaders", folder / "Assets" / "Shaders");
+    std::string script;
+    for (int i = 0; i < 35000; ++i)
+    {
+        script += "1 key down A\n1 key up A\n";
+    }
+    script += "1 quit\n";
+    WriteFile(folder / "script.txt", script);
+    const ProgramRun run = RunProgram(PlaceExecutable(folder), {},
+                                      With(With(Headless, "KIV_QUIT_AFTER_FRAMES=60"),
+                                           "KIV_INPUT_SCRIPT=" + (folder / "script.txt").string()),
+                                      folder / "output");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Input script: SDL's event queue took "), std::string::npos)
+        << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after 2 frames"), std::string::npos)
+        << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
+}
+
 TEST(Game, AMissingBuiltInShaderEndsStartUpWithTheLookUpsError)
 {
     const fs::path folder = Scratch("shader-missing");
