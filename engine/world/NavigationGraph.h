@@ -46,9 +46,10 @@ public:
 
     // Rebuilds the graph from the imported navigation mesh. Polygons with fewer than three indices, with
     // an index outside their mesh's vertices or without area are left out. Polygons sharing two corners
-    // are neighbours. The build asks the stop flag (a level load's) as it goes: once it is set, the build
-    // ends early and leaves the graph empty. Its time grows with the mesh (and, for polygons of more than
-    // three corners, with their corners squared; the importer hands over triangles).
+    // are neighbours, unless more than MaxPolygonsOnAnEdge share them. The build asks the stop flag (a
+    // level load's) as it goes: once it is set, the build ends early and leaves the graph empty. Its time
+    // grows with the mesh (and, for polygons of more than three corners, with their corners squared; the
+    // importer hands over triangles). The report says what was left out.
     NavigationBuildReport Build(const PositionsImportResult& meshes, const bool* stop = nullptr);
 
     // Null when the graph has no node; ties keep the earlier node.
