@@ -459,6 +459,34 @@ TEST(Game, ValidLevelListInItsOwnAssetRootStarts)
         << run.standardOutput;
 }
 
+// An input script with more events in one frame than SDL's queue holds (65,535): what the queue cannot take
+// follows in the next frame, so that the quit at the end of the first frame's 70,000 key events still ends
+// the run, before the frame limit does.
+TEST(Game, AQuitAfterMoreEventsThanSdlsQueueHoldsStillEndsTheRun)
+{
+    const fs::path folder = Scratch("script-queue-full");
+    WriteFile(folder / "Assets/Configuration/Levels.json",
+              "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": 0}");
+    fs::create_directory_symlink(BinDir() / "Assets" / "Shaders", folder / "Assets" / "Shaders");
+    std::string script;
+    for (int i = 0; i < 35000; ++i)
+    {
+        script += "1 key down A\n1 key up A\n";
+    }
+    script += "1 quit\n";
+    WriteFile(folder / "script.txt", script);
+    const ProgramRun run = RunProgram(PlaceExecutable(folder), {},
+                                      With(With(Headless, "KIV_QUIT_AFTER_FRAMES=60"),
+                                           "KIV_INPUT_SCRIPT=" + (folder / "script.txt").string()),
+                                      folder / "output");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Input script: SDL's event queue took "), std::string::npos)
+        << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after 2 frames"), std::string::npos)
+        << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
+}
+
 TEST(Game, AMissingBuiltInShaderEndsStartUpWithTheLookUpsError)
 {
     const fs::path folder = Scratch("shader-missing");
@@ -537,8 +565,9 @@ void StageWithAFileCutInHalf(const fs::path& folder, const fs::path& file)
 }
 
 // A new game from the start menu whose hub names a damaged material: the hub cannot be built, the log names
-// the file, and the player is taken from the loading page back to the start menu over the menu level (a
-// fixed frame time holds each frame until its load is done, so the frames are the same on any machine).
+// the file, and the player is taken from the loading page back to the start menu over the menu level, where
+// the intro video that the new game started does not go on playing (a fixed frame time holds each frame
+// until its load is done, so the frames are the same on any machine; the run lasts past the intro's end).
 TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
 {
     const fs::path folder = Scratch("damaged-new-game");
@@ -550,7 +579,7 @@ TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
     const ProgramRun run =
         RunProgram(PlaceExecutable(folder), {},
                    {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "KIV_FIXED_FRAME_TIME=0.0333",
-                    "KIV_RENDER_SCALE=0.25", "KIV_QUIT_AFTER_FRAMES=300",
+                    "KIV_RENDER_SCALE=0.25", "KIV_QUIT_AFTER_FRAMES=400",
                     "KIV_INPUT_SCRIPT=" + (folder / "new-game.txt").string()},
                    folder / "output");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
@@ -571,6 +600,10 @@ TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
     EXPECT_EQ(log.rfind("Interface page "), log.rfind("Interface page 0")) << log;
     EXPECT_NE(at("Level lvmenu running", back), std::string::npos) << log;
     EXPECT_EQ(at("Level lvhub running"), std::string::npos) << log;
+    // The intro began with the new game and is stopped with it: it does not play to its end over the menu.
+    EXPECT_LT(at("Video Intro started"), failed) << log;
+    EXPECT_NE(at("Video Intro stopped", back), std::string::npos) << log;
+    EXPECT_EQ(at("Video Intro ended"), std::string::npos) << log;
 }
 
 // Started in the same damaged level, start-up ends with -1 and its report names the file.
