@@ -561,13 +561,30 @@ TEST(Game, ARefusedBuiltInShaderIsNamedInTheLogWithTheReason)
     }
 }
 
+// Test runs' variables whose values cannot be used among them.
 TEST(Game, ExceptionEscapingStartUpIsReportedOnStandardError)
 {
-    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, With(Headless, "KIV_QUIT_AFTER_FRAMES=soon"),
-                                      Scratch("exception"));
-    EXPECT_EQ(run.exitCode, ExitFailure);
-    EXPECT_NE(run.standardError.find("Unhandled exception: stoull"), std::string::npos) << run.standardError;
-    EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
+    struct Case
+    {
+        const char* variable;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"KIV_QUIT_AFTER_FRAMES=soon", "Unhandled exception: stoull"},
+        {"KIV_HOLD_LOAD_AT_ACTOR=0",
+         "Unhandled exception: KIV_HOLD_LOAD_AT_ACTOR must be a whole number from 1"},
+        {"KIV_HOLD_LOAD_AT_ACTOR=3rd",
+         "Unhandled exception: KIV_HOLD_LOAD_AT_ACTOR must be a whole number from 1"},
+    };
+    for (const Case& c : cases)
+    {
+        const ProgramRun run =
+            RunProgram(BinDir() / "pellow", {}, With(Headless, c.variable), Scratch("exception"));
+        EXPECT_EQ(run.exitCode, ExitFailure) << c.variable;
+        EXPECT_NE(run.standardError.find(c.report), std::string::npos) << c.variable << "\n"
+                                                                       << run.standardError;
+        EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
+    }
 }
 // An asset root beside a placed executable: a copy of the staged one in which the given file is cut to half
 // its length.
