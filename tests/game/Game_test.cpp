@@ -389,9 +389,11 @@ TEST(Game, CommandLineLevelStartsThere)
 }
 
 // The hub as a player sees it at start: under an X server at 640x360, the game started in the hub is
-// photographed while its level runs, and the picture is compared with the reference. A frame of the sanitizer
-// build on a loaded machine can take seconds, so the screen is dumped at several frames after the level runs
-// and the latest dump that matches counts: the view is still once the camera has settled.
+// photographed while its level runs, and the picture is compared with the reference. The game runs with a
+// fixed frame time, which also fixes its random choices (the cloud cards' start angles on the horizon), and
+// its input script pauses it (Escape) at frame 150, once the camera has settled: from then on the world
+// stands still, so a dump shows that frame's world however many frames the machine has drawn since. The
+// screen is dumped at two later frames, each found by its log line, and both must match.
 TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
 {
     if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xwd"))
@@ -399,33 +401,26 @@ TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
         GTEST_SKIP() << "xvfb-run or xwd is not installed";
     }
     const fs::path folder = Scratch("xvfb-hub");
-    constexpr int Shots = 6;
+    WriteFile(folder / "pause.txt", "150 key down Escape\n152 key up Escape\n");
+    const std::vector<int> shots = {180, 240};
     const std::string game = (BinDir() / "pellow").string();
     const std::string level = "ovlevel=" + (BinDir() / "Assets/Levels/lvhub").string();
-    // The game runs in the background with a fixed frame time, which also fixes its random choices (the
-    // cloud cards' start angles on the horizon), and logs its state every 30 frames; at each of those lines
-    // from the 60th frame on the screen is dumped, so the dumps show the same moments on any machine. Then
-    // the game is asked to close. Each wait ends when the line is there, or when the game has ended.
+    // Each wait ends when the line is there, or when the game has ended; then the game is asked to close.
     const std::string log = (folder / "game.txt").string();
-    const std::string script = "'" + game + "' '" + level + "' > '" + log +
-                               "' 2>&1 & pid=$!\n"
-                               "for shot in $(seq " +
-                               std::to_string(Shots) +
-                               "); do\n"
-                               "  until grep -q \"State at frame $((shot * 30 + 30)) in lvhub\" '" +
-                               log +
-                               "'; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
-                               "  xwd -root -silent -out '" +
-                               (folder / "hub").string() +
-                               "'$shot.xwd\n"
-                               "done\n"
-                               "kill -TERM $pid; wait $pid; status=$?\n"
-                               "cat '" +
-                               log + "'\nexit $status\n";
+    std::string script = "'" + game + "' '" + level + "' > '" + log + "' 2>&1 & pid=$!\n";
+    for (const int shot : shots)
+    {
+        script += "until grep -q 'State at frame " + std::to_string(shot) + " in lvhub' '" + log +
+                  "'; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+                  "xwd -root -silent -out '" +
+                  (folder / ("hub" + std::to_string(shot) + ".xwd")).string() + "'\n";
+    }
+    script += "kill -TERM $pid; wait $pid; status=$?\ncat '" + log + "'\nexit $status\n";
     const ProgramRun run =
         RunProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", "/bin/sh", "-c", script},
                    {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy",
-                    "KIV_FIXED_FRAME_TIME=0.0333", "KIV_REPORT_EVERY_FRAMES=30"},
+                    "KIV_FIXED_FRAME_TIME=0.0333", "KIV_REPORT_EVERY_FRAMES=30",
+                    "KIV_INPUT_SCRIPT=" + (folder / "pause.txt").string()},
                    folder / "run");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Game started in level lvhub"), std::string::npos)
@@ -435,28 +430,18 @@ TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
         << run.standardOutput;
 
     // The software rasteriser is deterministic; the tolerance covers small differences between its versions.
-    // When references are being rewritten, the latest dump is the one written.
-    const int oldestCompared = std::getenv("KIV_UPDATE_REFERENCE_IMAGES") != nullptr ? Shots : 1;
-    ::testing::AssertionResult latest = ::testing::AssertionFailure();
-    for (int shot = Shots; shot >= oldestCompared; --shot)
+    // When references are being rewritten, the last dump is the one written.
+    for (const int shot : shots)
     {
         XwdImage image;
         std::string error;
         ASSERT_TRUE(ReadXwd(folder / ("hub" + std::to_string(shot) + ".xwd"), image, error)) << error;
         ASSERT_EQ(image.width, 640u);
         ASSERT_EQ(image.height, 360u);
-        ::testing::AssertionResult result = RenderTest::MatchesReferenceImage(
-            image.rgba, image.width, image.height, "hub_640x360", 6, 0.01, "tests/game/reference");
-        if (result)
-        {
-            return;
-        }
-        if (shot == Shots)
-        {
-            latest = result;
-        }
+        EXPECT_TRUE(RenderTest::MatchesReferenceImage(image.rgba, image.width, image.height, "hub_640x360", 6,
+                                                      0.01, "tests/game/reference"))
+            << "the dump at frame " << shot;
     }
-    EXPECT_TRUE(latest) << "no dump of the running hub matches the reference";
 }
 
 TEST(Game, UnusableLevelListEndsStartUpSilently)
