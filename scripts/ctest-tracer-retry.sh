@@ -9,16 +9,20 @@
 #
 # Sourced, it only defines the functions (the tests of this script call them on made-up outputs).
 
-# True when the test output (a file) shows GoogleTest's summary of a run in which every test passed, no
-# sanitizer report, and after the summary LeakSanitizer's tracer failing.
+# True when the test output (a file) shows GoogleTest's summary of a run in which every test passed or was
+# skipped (the counts add up, should a failed test's line have been cut from a long output), no sanitizer
+# report, and after the summary LeakSanitizer's tracer failing.
 kiv_is_tracer_crash_after_pass()
 {
     awk '
+        function count(line) { match(line, /\] [0-9]+ test/); return substr(line, RSTART + 2, RLENGTH - 7) + 0 }
         /\[  FAILED  \]/ { failed = 1 }
         /ERROR: [A-Za-z]*Sanitizer|runtime error:/ { report = 1 }
-        /\[  PASSED  \] [0-9]+ tests?\./ { passed = 1; tracer = 0 }
-        passed && /Tracer caught signal|LeakSanitizer has encountered a fatal error/ { tracer = 1 }
-        END { exit !(passed && tracer && !failed && !report) }
+        /\[==========\] [0-9]+ tests? from .* ran\./ { ran = count($0); summary = 1; passed = -1; skipped = 0 }
+        summary && /\[  PASSED  \] [0-9]+ tests?\./ { passed = count($0); tracer = 0 }
+        summary && /\[  SKIPPED \] [0-9]+ tests?/ { skipped = count($0) }
+        passed >= 0 && /Tracer caught signal|LeakSanitizer has encountered a fatal error/ { tracer = 1 }
+        END { exit !(summary && passed + skipped == ran && tracer && !failed && !report) }
     ' "$1"
 }
 

@@ -36,11 +36,15 @@ add_output()
 }
 add_output "tracer crash after every test passed" yes "$summary"$'\n'"$tracer"
 add_output "only the fatal-error line" yes "$summary"$'\n==7==LeakSanitizer has encountered a fatal error.'
-add_output "one test run" yes $'[  PASSED  ] 1 test.\n'"$tracer"
-add_output "passed with skipped tests" yes "$summary"$'\n[  SKIPPED ] 1 test, listed below:\n'"$tracer"
+add_output "one test run" yes $'[==========] 1 test from 1 test suite ran. (3 ms total)\n'\
+$'[  PASSED  ] 1 test.\n'"$tracer"
+add_output "passed with skipped tests" yes $'[==========] 13 tests from 3 test suites ran. (40 ms total)\n'\
+$'[  PASSED  ] 12 tests.\n[  SKIPPED ] 1 test, listed below:\n[  SKIPPED ] Game.NoXServer\n'"$tracer"
+add_output "a failed test cut from a long output" no $'[==========] 12 tests from 3 test suites ran. (4 ms total)\n'\
+$'[  PASSED  ] 11 tests.\n'"$tracer"
 add_output "a failed test" no $'[  FAILED  ] Game.Case (12 ms)\n'"$summary"$'\n'"$tracer"
 add_output "a test gave up waiting" no $'Game_test.cpp:200: Failure\n[  FAILED  ] Game.Close (1500 ms)\n'\
-$'[==========] 1 test ran.\n[  PASSED  ] 0 tests.\n'"$tracer"
+$'[==========] 1 test from 1 test suite ran. (1500 ms total)\n[  PASSED  ] 0 tests.\n'"$tracer"
 add_output "a leak" no "$summary"$'\n==1==ERROR: LeakSanitizer: detected memory leaks\n\nDirect leak of 8 byte(s)'
 add_output "a leak and the tracer" no "$summary"$'\n==1==ERROR: LeakSanitizer: detected memory leaks\n'"$tracer"
 add_output "an address error at exit" no "$summary"$'\n==1==ERROR: AddressSanitizer: heap-use-after-free\n'"$tracer"
