@@ -714,9 +714,14 @@ TEST(StudioSystemUninitialisedTest, EveryCallFailsQuietly)
 
 namespace
 {
-// On the steady clock, as the game runs it: a 50 ms one-shot is gone a little after 50 ms, not before.
+// On the steady clock, as the game runs it: a 50 ms one-shot is freed by the first update that comes at least
+// 50 ms after it started, and by none before. Each update is judged by the steady clock read around it, so
+// the check holds however late the updates come on a loaded machine.
 TEST(StudioSystemRealClockTest, OneShotFreesItselfAfterItsLength)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration duration)
+    { return std::chrono::duration<double>(duration).count(); };
     TempFolder folder;
     Kiv::Tests::WriteStandardSounds(folder.Path());
     Kiv::Tests::WriteText(folder / "Master.bank", Kiv::Tests::StandardBankText());
@@ -729,17 +734,22 @@ TEST(StudioSystemRealClockTest, OneShotFreesItselfAfterItsLength)
     ASSERT_EQ(system->GetEvent("event:/Short", event), Result::Ok);
     EventInstanceHandle instance;
     ASSERT_EQ(system->CreateInstance(event, instance), Result::Ok);
-    const auto start = std::chrono::steady_clock::now();
+    const Clock::time_point beforeStart = Clock::now();
     ASSERT_EQ(system->StartInstance(instance), Result::Ok);
+    const Clock::time_point afterStart = Clock::now();
     ASSERT_EQ(system->ReleaseInstance(instance), Result::Ok);
-    while (system->InstanceCount() > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+    for (;;)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const Clock::time_point beforeUpdate = Clock::now();
         ASSERT_EQ(system->Update(), Result::Ok);
+        const Clock::time_point afterUpdate = Clock::now();
+        if (system->InstanceCount() == 0)
+        {
+            EXPECT_GE(seconds(afterUpdate - beforeStart), 0.05) << "freed before its length had passed";
+            break;
+        }
+        ASSERT_LT(seconds(beforeUpdate - afterStart), 0.05) << "not freed by an update after its length";
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(system->InstanceCount(), 0);
-    EXPECT_GE(seconds, 0.05);
-    EXPECT_LT(seconds, 1.0);
 }
 }  // namespace
