@@ -18,6 +18,7 @@
 #include "game/gameplay/ai/AIBehaviourCore.h"
 #include "game/gameplay/ai/AIRequest.h"
 #include "game/gameplay/player/PlayerStateComponent.h"
+#include "tests/engine/assets/animation/AnimationTestSupport.h"
 #include "tests/game/gameplay/ai/ActionLevelWorld.h"
 
 namespace
@@ -276,9 +277,11 @@ TEST_P(ChargeFights, AnAttackerIsDefeatedByAChargeFromTheAdvisedDistance)
     const float frame = 1.0f / static_cast<float>(fight.framesPerSecond);
     Actor& attacker = TheAttacker(fight);
     ASSERT_TRUE(Approach(attacker, fight, frame));
+    const AnimationTest::LogCapture log;
     const Outcome outcome = FightIt(attacker, Attack::Charge, frame, 0.0f);
     EXPECT_TRUE(outcome.defeated) << outcome.story;
     EXPECT_TRUE(outcome.defeatedByTheAttack) << outcome.story;
+    EXPECT_NE(log.Text().find("Enemy defeated by the charge: enemy attackingenemy"), std::string::npos);
     EXPECT_LE(outcome.tries, FewTries) << outcome.story;
     EXPECT_GT(outcome.health, 0) << outcome.story;
 }
@@ -299,9 +302,11 @@ TEST_P(FlameFights, AnAttackerUpCloseIsDefeatedByTheFlame)
     const float frame = 1.0f / static_cast<float>(fight.framesPerSecond);
     Actor& attacker = TheAttacker(fight);
     ASSERT_TRUE(Approach(attacker, fight, frame));
+    const AnimationTest::LogCapture log;
     const Outcome outcome = FightIt(attacker, Attack::Flame, frame, facingOffset);
     EXPECT_TRUE(outcome.defeated) << outcome.story;
     EXPECT_TRUE(outcome.defeatedByTheAttack) << outcome.story;
+    EXPECT_NE(log.Text().find("Enemy defeated by the flame: enemy attackingenemy"), std::string::npos);
     EXPECT_LE(outcome.tries, FewTries) << outcome.story;
     EXPECT_GT(outcome.health, 0) << outcome.story;
 }
