@@ -26,8 +26,8 @@ namespace
 using EnemyFightTest::ActionLevelWorld;
 using EnemyFightTest::RestartPoint;
 
-// The restart points the sample level has room for in this table (start, checkpoints, pods).
-constexpr int MaxRestartPoints = 7;
+// The sample level's restart points: its start, two checkpoints and the places in front of two pods.
+constexpr int LevelRestartPoints = 5;
 // How long a player who has just been put back stands still, looking round, before an attacker may come
 // within its strike: the strike's sphere (250 around a point 100 toward the target) and the player's
 // capsule reach about 3.7 m.
@@ -44,11 +44,8 @@ TEST_P(AfterARestart, ThePlayerHasSecondsBeforeAnAttackerComesWithinStrikingDist
 {
     const auto [index, framesPerSecond] = GetParam();
     const std::vector<RestartPoint> points = RestartPoints();
-    ASSERT_LE(points.size(), static_cast<std::size_t>(MaxRestartPoints)) << "more restart points than rows";
-    if (index >= static_cast<int>(points.size()))
-    {
-        GTEST_SKIP() << "the level has " << points.size() << " restart points";
-    }
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(LevelRestartPoints))
+        << "one row for each restart point";
     const RestartPoint& point = points[static_cast<std::size_t>(index)];
     SCOPED_TRACE(point.name);
     ASSERT_FALSE(Attackers().empty());
@@ -106,7 +103,7 @@ TEST_F(ActionLevelWorld, TheFleeingEnemyAndItsHidingSpotsStandWellInsideTheirGro
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRestartPoint, AfterARestart,
-                         testing::Combine(testing::Range(0, MaxRestartPoints), testing::Values(15, 30)),
+                         testing::Combine(testing::Range(0, LevelRestartPoints), testing::Values(15, 30)),
                          [](const testing::TestParamInfo<std::tuple<int, int>>& info)
                          {
                              return "Point" + std::to_string(std::get<0>(info.param)) + "At" +
