@@ -231,14 +231,21 @@ def lv02():
     arch_exit(level, "ExitToHub", (800, 0, 11200), "lvhub")
     arch(level, "Exit", (800, 0, 11200), "M_Beacon")
 
-    # On the way north past the wall, facing whoever comes up the meadow.
-    enemy(level, "AttackingEnemy", (-150, 300, 6000), 180, "attacking", ["attackingenemy"])
+    # The attackers notice a player within 30 m in sight and, after a second's surprise, come at 5 m a second.
+    # Each stays where it is put until it notices someone ("nopatrol"), far enough from every place the game
+    # puts the player back at (the start, the checkpoints, in front of each pod) that a player put back there
+    # has more than five seconds to find it and to meet it from a distance. This one holds the overlook at the
+    # head of the bridge, facing the meadow, more than 30 m from the first checkpoint and the first pod.
+    enemy(level, "AttackingEnemy", (2600, 300, 6350), 235, "attacking", ["attackingenemy", "nopatrol"])
     enemy(level, "StaticEnemy", (1000, 300, 6600), 200, "static", ["staticenemy", "doubledetection"])
     enemy(level, "FleeingEnemy", (-500, 0, 9200), 180, "fleeing", ["fleeingenemy", "hidingwithwaypoints"])
-    # Guards the foot of the bridge, facing whoever comes down it.
-    enemy(level, "GuardEnemy", (2700, 0, 9700), 180, "attacking", ["attackingenemy", "nopatrol"])
-    level.marker("HidingSpotWest", "None", (-1100, 0, 9000), ["hidingspot"])
-    level.marker("HidingSpotEast", "None", (2400, 0, 10800), ["hidingspot"])
+    # Guards the second pod and the far arch from the crash site's north-east corner, facing the pod: about 25 m
+    # from the place in front of the pod, more than 30 m from the second checkpoint and the bridge's foot.
+    enemy(level, "GuardEnemy", (2850, 0, 11350), 238, "attacking", ["attackingenemy", "nopatrol"])
+    # Where the fleeing enemy hides: well inside the sand, so that its dodging round a spot never takes it
+    # over an edge.
+    level.marker("HidingSpotWest", "None", (-700, 0, 9600), ["hidingspot"])
+    level.marker("HidingSpotEast", "None", (2100, 0, 10900), ["hidingspot"])
 
     pod(level, "CrewmatePod", (-1000, 300, 6300), 150, "dg_lv2_first")
     pod(level, "CrewmatePod2", (1500, 0, 10500), 200, "dg_lv2_second")
