@@ -21,6 +21,11 @@ from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, apply, body, dir
 from props import SHIP_PIVOT_OFFSET  # noqa: E402
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
+CONFIGURATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "EngineAssets", "Configuration")
+
+# How far under a level's lowest ground its kill volume begins: the whole player (1.8 tall) is below the
+# ground by then, and nothing a fall can reach lies lower.
+KILL_DEPTH = 200.0
 
 
 def model(name, materials, kind=2, folder="/Game/Meshes/"):
@@ -132,6 +137,43 @@ def ship(level, pad, heading):
         actor["Components"].append(mesh_body("Static", path, actor["Transform"]))
 
 
+def _tuning(name):
+    with open(os.path.join(CONFIGURATION, name), encoding="utf-8") as source:
+        return json.load(source)
+
+
+def fall_reach(top, kill_top):
+    """How far across a fall can carry the player, at most, from the edge of ground whose top is at `top`
+    until it is down at `kill_top`: a jump from the edge (the run keeps its speed through the rise, and at the
+    longest frames the game updates by, a tenth of a second, the jump rises up to a fifth higher and a little
+    longer) and then, from the top of the jump, the glide (1.5 times the run speed, sinking at its file's
+    speed, with no end until something stops it), or a charge through the fall after it; and a few frames
+    of either. The glide goes farthest."""
+    movement, jump = _tuning("P_MovementVariables.json"), _tuning("P_JumpVariables.json")
+    run, sink = movement["myRunSpeed"], movement["myGlideVertSpeed"]
+    rise = jump["myJumpTimeToPeak"] + 0.2
+    drop = top + 1.2 * jump["myJumpHeight"] - kill_top
+    glide = 1.5 * run * drop / sink
+    fall_gravity = 2.0 * jump["myJumpHeight"] / jump["myJumpTimeToDescent"] ** 2
+    charge = movement["myChargeSpeed"] * (rise + (2.0 * drop / fall_gravity) ** 0.5)
+    frames = 3 * 0.1 * movement["myChargeSpeed"]
+    return max(run * rise + glide, charge) + frames
+
+
+def kill_volume(level, grounds, highest, lowest):
+    """The level's kill volume: one trigger under the whole level, its top KILL_DEPTH under the lowest
+    ground, reaching beyond the grounds' outline (x, z ranges) as far as a fall from the top of the highest
+    ground can carry the player before it is down there. Every fall off the level ends in it within the
+    glide's sink from that jump down to there, and one fall never meets a second volume (each would run a
+    respawn of its own)."""
+    top = lowest - KILL_DEPTH
+    reach = fall_reach(highest, top)
+    x = (grounds[0][0] - reach, grounds[0][1] + reach)
+    z = (grounds[1][0] - reach, grounds[1][1] + reach)
+    half = ((x[1] - x[0]) / 2.0, 100.0, (z[1] - z[0]) / 2.0)
+    level.trigger("Deathzone", ((x[0] + x[1]) / 2.0, top - 100.0, (z[0] + z[1]) / 2.0), half, ["deathzone"])
+
+
 def tree(level, name, base, height=500):
     x, y, z = base
     level.block(name + "Trunk", (x, y + height / 2, z), (40, height / 2, 40), "M_Wood")
@@ -160,7 +202,7 @@ def hub():
     chest(level, "Chest", (700, 0, -700))
     level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
     checkpoint(level, "Checkpoint", (0, 100, 0), (600, 150, 600), 0)
-    level.trigger("Deathzone", (0, -1500, 0), (8000, 100, 8000), ["deathzone"])
+    kill_volume(level, ((-3000, 3000), (-3000, 3000)), 450, 0)
 
     # The way on: a glowing arch to the north-east.
     arch(level, "Portal", (2000, 0, 2400), "M_Beacon")
@@ -261,7 +303,7 @@ def lv02():
     level.block("RockMeadow", (1150, 450, 4800), (200, 150, 250), "M_Stone", rotation=rotation_y(15))
     level.block("Tower", (-1300, 900, 6800), (150, 600, 150), "M_Stone")
     clouds(level, 3)
-    level.trigger("Deathzone", (750, -1200, 5500), (5000, 100, 8000), ["deathzone"])
+    kill_volume(level, ((-1500, 3000), (-750, 11500)), 800, 0)
     return level
 
 
