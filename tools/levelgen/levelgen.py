@@ -9,6 +9,7 @@ Positions are engine axes in centimetres: x right, y up, z forward; a player sta
 """
 
 import json
+import math
 import os
 import sys
 
@@ -174,6 +175,27 @@ def kill_volume(level, grounds, highest, lowest):
     level.trigger("Deathzone", ((x[0] + x[1]) / 2.0, top - 100.0, (z[0] + z[1]) / 2.0), half, ["deathzone"])
 
 
+def crossing(level, name, x, gap, high, low, foot, tags=()):
+    """A way over a gap and back, 5 m wide at x: a wooden deck level with the high ground across the gap (z
+    from gap[0] to gap[1]), a stone landing 2.5 m long beyond it, solid down to the low ground, and a stone
+    ramp from there down onto the low ground at z = foot, solid down to it too. A wall of wood along each
+    side of the deck and the landing, from the low ground to 90 above the deck, keeps a walker on them
+    whichever way they walk in: past the landing's end the drop beside the ramp is onto the low ground. The
+    pieces' edges lie on the navigation mesh's 250 grid, so that the mesh joins them to the grounds on both
+    sides; the walls stand beside them, not on them."""
+    half = 250.0
+    landing = gap[1] + 250.0
+    level.ground(name, (x - half, x + half), gap, high, "M_Wood", bottom=high - 50.0, tags=tags)
+    level.ground(name + "Landing", (x - half, x + half), (gap[1], landing), high, "M_Stone", bottom=low - 50.0)
+    bottom, top = low - 50.0, high + 90.0
+    for side, sign in (("L", -1), ("R", 1)):
+        level.block(name + "Rail" + side, (x + sign * (half + 20.0), (top + bottom) / 2.0, (gap[0] + landing) / 2.0),
+                    (20.0, (top - bottom) / 2.0, (landing - gap[0]) / 2.0), "M_Wood")
+    slope = math.atan2(high - low, foot - landing)
+    level.ramp(name + "Ramp", (x, high, landing), (x, low, foot), 2.0 * half, "M_Stone",
+               thickness=(high - low) * math.cos(slope) + 20.0)
+
+
 def tree(level, name, base, height=500):
     x, y, z = base
     level.block(name + "Trunk", (x, y + height / 2, z), (40, height / 2, 40), "M_Wood")
@@ -235,15 +257,16 @@ def hub():
 
 def lv02():
     level = Level()
-    # The landing strip (sand), a solid ramp up to the meadow (grass), a gap to the crash site (sand, lower)
-    # that the glide crosses, and a wooden bridge around it on the east.
+    # The landing strip (sand), a solid ramp up to the meadow (grass), a gap of 6 m to the crash site (sand,
+    # 3 m lower) that a glide from anywhere along its edge crosses, and two railed bridges over it, each with
+    # a ramp down to the sand and back up: one straight ahead of the meadow path, one from the overlook.
     level.ground("Floor", (-1250, 1250), (-750, 3500), 0, "M_Sand")
     level.ramp("RampUp", (0, 0, 2500), (0, 300, 3500), 1000, "M_Stone", thickness=300)
     level.ground("Meadow", (-1500, 1500), (3500, 7000), 300, "M_Grass")
     level.ground("Overlook", (1500, 3000), (6000, 7000), 300, "M_Grass")
-    level.ramp("Bridge", (2750, 300, 7000), (2750, 0, 8250), 500, "M_Wood")
-    level.actors[-1]["Tags"].append("bridge")
-    level.ground("CrashSite", (-1500, 3000), (8250, 11500), 0, "M_Sand", bottom=-150)
+    level.ground("CrashSite", (-1500, 3000), (7600, 11600), 0, "M_Sand")
+    crossing(level, "Crossing", 0, (7000, 7600), 300, 0, 8850)
+    crossing(level, "Bridge", 2250, (7000, 7600), 300, 0, 8850, ["bridge"])
     level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
     # Across the meadow path: the wall a charge runs into head-on. It ends 700 west of the path's middle: a
@@ -303,7 +326,7 @@ def lv02():
     level.block("RockMeadow", (1150, 450, 4800), (200, 150, 250), "M_Stone", rotation=rotation_y(15))
     level.block("Tower", (-1300, 900, 6800), (150, 600, 150), "M_Stone")
     clouds(level, 3)
-    kill_volume(level, ((-1500, 3000), (-750, 11500)), 800, 0)
+    kill_volume(level, ((-1500, 3000), (-750, 11600)), 800, 0)
     return level
 
 

@@ -1,10 +1,12 @@
 // The sample levels' edges, played with the real player (the game's bindings, its tuning files, the glide
 // unlocked) on the ground and triggers of the staged level files in a real physics world: falls off the
-// highest ground of each level.
+// highest ground of each level, and the gap of the action level crossed by a glide from anywhere along its
+// edge and on foot over its bridges and back up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <set>
@@ -52,6 +54,7 @@ enum class Way
     WalkOffThenGlide,  // runs over the edge and glides as soon as the glide may start
     JumpThenGlide,     // jumps at the edge and glides from the top of the jump: the farthest a fall goes
     DoubleTap,         // jumps at the edge and glides at once (the key pressed twice in quick succession)
+    Walk,              // runs on, whatever comes
 };
 
 const char* WayName(Way way)
@@ -66,6 +69,8 @@ const char* WayName(Way way)
             return "jumping, then gliding from the top of the jump";
         case Way::DoubleTap:
             return "jumping and gliding at once";
+        case Way::Walk:
+            return "walking";
     }
     return "";
 }
@@ -163,9 +168,10 @@ protected:
 
     // Stands the player at `from` facing the heading with the camera behind it, at full health, then holds
     // the run key (the camera keeps the course) and leaves the ground the given way once it has run
-    // `toEdge`; plays until the player lands on other ground (after running past `toEdge`), or the respawn
-    // puts it back, or the time is up.
-    Outcome Run(const Vec3& from, float headingDegrees, float toEdge, Way way, float maxSeconds)
+    // `toEdge`; plays until the player lands on other ground (after running past `toEdge`), or, walking,
+    // stands where `arrived` says, or the respawn puts it back, or the time is up.
+    Outcome Run(const Vec3& from, float headingDegrees, float toEdge, Way way, float maxSeconds,
+                const std::function<bool(const Vec3&)>& arrived = {})
     {
         const Vec3 direction = Heading(headingDegrees);
         state->current.health = PlayerStateRecord::FullHealth;
@@ -207,7 +213,7 @@ protected:
                 lastOverGround = frame;
             }
             const bool grounded = controller->IsGrounded();
-            if (grounded && leftGround < 0 && run > toEdge + 300.0f)
+            if (grounded && leftGround < 0 && run > toEdge + 300.0f && way != Way::Walk)
             {
                 outcome.landed = true;  // no edge that way: the ground goes on (down a ramp)
                 break;
@@ -216,7 +222,12 @@ protected:
             {
                 leftGround = frame;
             }
-            if (grounded && leftGround >= 0)
+            if (grounded && leftGround >= 0 && way != Way::Walk)
+            {
+                outcome.landed = true;
+                break;
+            }
+            if (grounded && way == Way::Walk && arrived && arrived(foot))
             {
                 outcome.landed = true;
                 break;
@@ -364,4 +375,121 @@ INSTANTIATE_TEST_SUITE_P(SampleLevels, FallsFromTheHighestGround,
                                     std::to_string(std::lround(1.0f / info.param.frameLength)) + "fps";
                          });
 
+// The routes across the sample levels' edges, walked and glided at 60 frames a second, at 15 and at the
+// longest frame the game updates by.
+class LevelRoutes : public LevelEdges, public testing::WithParamInterface<float>
+{
+protected:
+    LevelRoutes() { frameLength = GetParam(); }
+};
+
+// The action level's gap between the meadow (with the overlook east of it) and the crash site's sand, 3 m
+// lower: from anywhere along its edge, a glide started at once with a quick second press of the jump key at
+// the edge, or from the top of the jump, comes down on the sand beyond it; walking off is a fall into it
+// (the glide cannot start in the first moments of a fall, when the key still jumps).
+TEST_P(LevelRoutes, AGlideFromAnywhereAlongTheGapsEdgeReachesTheSandBeyond)
+{
+    ASSERT_NO_FATAL_FAILURE(SpawnLevel("lv02"));
+    const BoxBounds meadow = Bounds("Meadow");
+    const BoxBounds overlook = Bounds("Overlook");
+    const BoxBounds sand = Bounds("CrashSite");
+    const float edge = meadow.max.z;
+    ASSERT_FLOAT_EQ(overlook.max.z, edge);
+    ASSERT_FLOAT_EQ(overlook.min.x, meadow.max.x);
+    ASSERT_GT(sand.min.z, edge + 100.0f) << "a gap";
+    const float high = meadow.max.y;
+    const float low = sand.max.y;
+    // What stands at the edge (the bridges with their rails, the tower) is not run through.
+    const auto inTheWay = [this](float x)
+    {
+        for (const char* name :
+             {"Crossing", "CrossingRailL", "CrossingRailR", "Bridge", "BridgeRailL", "BridgeRailR", "Tower"})
+        {
+            const BoxBounds piece = Bounds(name);
+            if (x > piece.min.x - 60.0f && x < piece.max.x + 60.0f)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    int places = 0;
+    for (float x = meadow.min.x + 100.0f; x < overlook.max.x - 50.0f; x += 200.0f)
+    {
+        if (inTheWay(x))
+        {
+            continue;
+        }
+        ++places;
+        for (const Way way : {Way::DoubleTap, Way::JumpThenGlide, Way::WalkOff})
+        {
+            SCOPED_TRACE(testing::Message() << WayName(way) << " at x " << x);
+            const Outcome outcome = Run({x, high, edge - 300.0f}, 0.0f, 300.0f, way, 12.0f);
+            if (way == Way::WalkOff)
+            {
+                EXPECT_TRUE(outcome.respawned) << "into the gap";
+                continue;
+            }
+            EXPECT_FALSE(outcome.respawned);
+            EXPECT_TRUE(outcome.landed);
+            EXPECT_GT(outcome.end.z, sand.min.z);
+            EXPECT_NEAR(outcome.end.y, low, 1.0f) << "on the sand";
+        }
+    }
+    EXPECT_GE(places, 12);
+}
+
+// Both bridges over the gap: walked straight on, or slanting in so that the walker meets a rail, each
+// carries the player over the gap and down its ramp onto the sand; walked back from the sand, its ramp and
+// deck lead up onto the high ground again.
+TEST_P(LevelRoutes, TheBridgesCarryAWalkerOverTheGapAndTheirRampsLeadBackUp)
+{
+    ASSERT_NO_FATAL_FAILURE(SpawnLevel("lv02"));
+    const float edge = Bounds("Meadow").max.z;
+    const float high = Bounds("Meadow").max.y;
+    const BoxBounds sand = Bounds("CrashSite");
+    const auto onTheSand = [&sand](const Vec3& foot)
+    { return foot.z > sand.min.z + 50.0f && std::abs(foot.y - sand.max.y) < 1.0f; };
+    const auto onTheHighGround = [edge, high](const Vec3& foot)
+    { return foot.z < edge - 50.0f && std::abs(foot.y - high) < 1.0f; };
+    // 15 m into the crash site: past the foot of the bridges' ramps.
+    const float intoTheSand = sand.min.z + 1500.0f;
+    for (const std::string bridge : {"Bridge", "Crossing"})
+    {
+        const BoxBounds deck = Bounds(bridge);
+        const float x = (deck.min.x + deck.max.x) * 0.5f;
+        const float across = (deck.max.x - deck.min.x) * 0.5f;
+        struct Walk
+        {
+            float offset;   // across the bridge, from its middle, at the start
+            float heading;  // degrees from +z toward +x
+        };
+        // 3 m before the edge; slanting in, the walker reaches the deck near its middle and meets a rail.
+        for (const Walk walk : {Walk{0.0f, 0.0f}, Walk{-0.7f, 30.0f}, Walk{0.7f, -30.0f}})
+        {
+            SCOPED_TRACE(testing::Message() << "over the bridge at x " << x << ", heading " << walk.heading);
+            const Outcome outcome =
+                Run({x + walk.offset * across, high, edge - 300.0f}, walk.heading, 0.0f, Way::Walk,
+                    (intoTheSand - edge + 300.0f) / movement->runSpeed, onTheSand);
+            EXPECT_FALSE(outcome.respawned);
+            EXPECT_TRUE(outcome.landed)
+                << "on the sand at " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z;
+        }
+        for (const float offset : {-0.6f, 0.0f, 0.6f})
+        {
+            SCOPED_TRACE(testing::Message() << "back up at x " << x + offset * across);
+            const Outcome outcome =
+                Run({x + offset * across, sand.max.y, intoTheSand}, 180.0f, 0.0f, Way::Walk,
+                    (intoTheSand - edge) / movement->runSpeed + 2.0f, onTheHighGround);
+            EXPECT_FALSE(outcome.respawned);
+            EXPECT_TRUE(outcome.landed)
+                << "on the high ground at " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleLevels, LevelRoutes,
+                         testing::Values(GameplayFixture::FrameSeconds, 1.0f / 15.0f, Game::MaxWorldStep),
+                         [](const testing::TestParamInfo<float>& info)
+                         { return "at_" + std::to_string(std::lround(1.0f / info.param)) + "fps"; });
 }  // namespace
