@@ -204,12 +204,17 @@ def tree(level, name, base, height=500):
 
 def hub():
     level = Level()
-    # The island: a grass plain with a stone mesa to the east reached by a ramp.
+    # The island: a grass plain with a stone mesa to the east. Sand ramps climb it across its whole west side,
+    # from the checkpoint's lamp posts, and on its south side, at the end of a sand path that leaves the main
+    # path near the start.
     level.ground("Floor", (-3000, 3000), (-3000, 3000), 0, "M_Grass")
     level.ground("Ledge", (1900, 2900), (-600, 600), 450, "M_Stone", bottom=-100, tags=["ledge"])
-    # Solid down to the floor: nobody walks in under it (where the camera would have no room).
-    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 600, "M_Sand", thickness=420)
+    # Solid down to the floor: nobody walks in under them (where the camera would have no room).
+    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 1200, "M_Sand", thickness=420)
+    level.ramp("LedgeRampSouth", (2300, 0, -1800), (2300, 450, -600), 600, "M_Sand", thickness=430)
     level.block("Path", (0, -20, -900), (300, 25, 2000), "M_Sand")
+    # It ends where the south ramp's foot does, 4 m short of the island's edge.
+    level.block("LedgePath", (1450, -20, -1950), (1150, 25, 150), "M_Sand")
     level.camera("HubCamera", (-2600, 2200, -4400), (0, 0, 300), ["hubcamera"])
     player(level, (0, 100, -2300))
     level.marker("HubPortal1", "PlayerStart", (0, 100, -2300), ["hubportal1"], FACING_FORWARD)

@@ -1,7 +1,7 @@
 // The sample levels' edges, played with the real player (the game's bindings, its tuning files, the glide
 // unlocked) on the ground and triggers of the staged level files in a real physics world: falls off the
-// highest ground of each level, and the gap of the action level crossed by a glide from anywhere along its
-// edge and on foot over its bridges and back up.
+// highest ground of each level, the gap of the action level crossed by a glide from anywhere along its edge
+// and on foot over its bridges and back up, and the hub's ledge climbed by each of its ramps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -488,6 +488,41 @@ TEST_P(LevelRoutes, TheBridgesCarryAWalkerOverTheGapAndTheirRampsLeadBackUp)
     }
 }
 
+// The hub's ledge, where the glide is picked up, is climbed on foot up the ramp along its whole west side
+// and up the one on its south side, anywhere across them.
+TEST_P(LevelRoutes, TheHubsLedgeIsClimbedByEachOfItsRamps)
+{
+    ASSERT_NO_FATAL_FAILURE(SpawnLevel("lvhub"));
+    const BoxBounds ledge = Bounds("Ledge");
+    const Vec3 middle = (ledge.min + ledge.max) * 0.5f;
+    struct Climb
+    {
+        const char* ramp;
+        float heading;  // up the ramp, degrees from +z toward +x
+    };
+    for (const Climb climb : {Climb{"LedgeRamp", 90.0f}, Climb{"LedgeRampSouth", 0.0f}})
+    {
+        const BoxBounds ramp = Bounds(climb.ramp);
+        const Vec3 up = Heading(climb.heading);
+        const Vec3 side{up.z, 0.0f, -up.x};
+        const Vec3 centre = (ramp.min + ramp.max) * 0.5f;
+        const Vec3 size = ramp.max - ramp.min;
+        const float length = std::abs(size.x * up.x + size.z * up.z);
+        const float width = std::abs(size.x * side.x + size.z * side.z);
+        // 2 m before the ramp's foot, on the floor.
+        const Vec3 foot = Vec3{centre.x, 0.0f, centre.z} - up * (length * 0.5f + 200.0f);
+        for (const float across : {-0.4f, 0.0f, 0.4f})
+        {
+            SCOPED_TRACE(testing::Message() << climb.ramp << " at " << across);
+            const Vec3 from = foot + side * (across * width);
+            const float toLedge = (middle - from).x * up.x + (middle - from).z * up.z;
+            const Outcome outcome =
+                Run(from, climb.heading, 1e9f, Way::Walk, toLedge / movement->runSpeed + 1.0f);
+            EXPECT_FALSE(outcome.respawned);
+            EXPECT_NEAR(outcome.end.y, ledge.max.y, 1.0f) << "on the ledge";
+        }
+    }
+}
 INSTANTIATE_TEST_SUITE_P(SampleLevels, LevelRoutes,
                          testing::Values(GameplayFixture::FrameSeconds, 1.0f / 15.0f, Game::MaxWorldStep),
                          [](const testing::TestParamInfo<float>& info)
