@@ -308,7 +308,7 @@ def lv02():
     # head of the bridge, facing the meadow, more than 30 m from the first checkpoint and the first pod.
     enemy(level, "AttackingEnemy", (2600, 300, 6350), 235, "attacking", ["attackingenemy", "nopatrol"])
     enemy(level, "StaticEnemy", (1000, 300, 6600), 200, "static", ["staticenemy", "doubledetection"])
-    enemy(level, "FleeingEnemy", (-500, 0, 9200), 180, "fleeing", ["fleeingenemy", "hidingwithwaypoints"])
+    enemy(level, "FleeingEnemy", (-600, 0, 9700), 180, "fleeing", ["fleeingenemy", "hidingwithwaypoints"])
     # Guards the second pod and the far arch from the crash site's north-east corner, facing the pod: about 25 m
     # from the place in front of the pod, more than 30 m from the second checkpoint and the bridge's foot.
     enemy(level, "GuardEnemy", (2850, 0, 11350), 238, "attacking", ["attackingenemy", "nopatrol"])
