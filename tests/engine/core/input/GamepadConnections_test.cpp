@@ -184,4 +184,38 @@ TEST_F(GamepadConnectionsTest, ReportedTwiceOpensOnceAndOnlyItsOwnRemovalCloses)
     Frame();
     EXPECT_EQ(CallsOf(2).size(), 1u);
 }
+
+// A button tapped within the frame the pad is unplugged in: the press is seen in that frame and the button
+// released once, in the next; the unplugging does not release it a second time, nor lose the press.
+TEST_F(GamepadConnectionsTest, AButtonTappedAsThePadGoesIsPressedThenReleasedOnce)
+{
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Attached()) << SDL_GetError();
+    Frame();
+    ASSERT_EQ(input.GetOpenGamepadCount(), 1u);
+    padCalls.clear();
+
+    for (const Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP})
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    pad.Unplug();
+    Frame();
+    EXPECT_EQ(input.GetOpenGamepadCount(), 0u);
+    ASSERT_EQ(CallsOf(2).size(), 1u);
+    EXPECT_EQ(CallsOf(2)[0].value.state, 1);
+
+    padCalls.clear();
+    Frame();
+    EXPECT_EQ(input.GetGamepadValue(SDL_CONTROLLER_BUTTON_A), 0.0f);
+    ASSERT_EQ(CallsOf(2).size(), 1u);
+    EXPECT_EQ(CallsOf(2)[0].value.state, 2);
+
+    padCalls.clear();
+    Frame();
+    EXPECT_TRUE(CallsOf(2).empty());
+}
 }  // namespace
