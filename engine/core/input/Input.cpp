@@ -320,14 +320,19 @@ void Input::ReleaseGamepadControls()
 {
     for (std::size_t code = 0; code < GamepadValueCount; ++code)
     {
-        // A button whose release is already on its way keeps its value until the update that delivers it.
-        const bool releasing = code < static_cast<std::size_t>(GamepadButtonCount) &&
-                               sameFrameReleases.IsReleasing(Gamepad, static_cast<std::int32_t>(code));
-        if (gamepadValues[code] != 0.0f && !releasing)
+        if (gamepadValues[code] == 0.0f)
         {
-            gamepadValues[code] = 0.0f;
-            Queue(Gamepad, static_cast<std::int32_t>(code));
+            continue;
         }
+        // A button goes as its own release would: pressed in this frame, the update still sees the press;
+        // its release already on its way, it is not released twice.
+        if (code < static_cast<std::size_t>(GamepadButtonCount))
+        {
+            HandleButton(Gamepad, static_cast<std::int32_t>(code), gamepadValues[code], false);
+            continue;
+        }
+        gamepadValues[code] = 0.0f;
+        Queue(Gamepad, static_cast<std::int32_t>(code));
     }
     activeGamepadAxes.reset();
 }

@@ -39,12 +39,6 @@ bool SameFrameReleases::OnRelease(std::uint8_t device, std::int32_t code)
     return true;
 }
 
-bool SameFrameReleases::IsReleasing(std::uint8_t device, std::int32_t code) const
-{
-    const std::size_t slot = Slot(device, code);
-    return releaseHeld.test(slot) || releaseDue.test(slot);
-}
-
 void SameFrameReleases::DropHeld(std::size_t slot)
 {
     releaseHeld.reset(slot);

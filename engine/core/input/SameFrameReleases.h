@@ -34,9 +34,6 @@ public:
     // A release of the button came. True when it is held back (the button was pressed since the last
     // update): the caller leaves the button's value at 1 and queues nothing.
     bool OnRelease(std::uint8_t device, std::int32_t code);
-    // Whether the button's release is on its way: held back this frame, or queued by the last update with
-    // the value still 1.
-    bool IsReleasing(std::uint8_t device, std::int32_t code) const;
 
     // At the start of an update: the releases the last update queued whose button no newer event has changed,
     // for the caller to set their values to 0.
