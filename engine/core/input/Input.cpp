@@ -13,6 +13,9 @@ constexpr std::uint8_t Keyboard = 0;
 constexpr std::uint8_t Mouse = 1;
 constexpr std::uint8_t Gamepad = 2;
 
+static_assert(SameFrameReleases::KeyCodes == Input::ValueCount);
+static_assert(SameFrameReleases::GamepadButtons == static_cast<std::size_t>(Input::GamepadButtonCount));
+
 bool IsKeyCode(std::int32_t code)
 {
     return code >= 0 && code < static_cast<std::int32_t>(Input::ValueCount);
@@ -177,8 +180,7 @@ bool Input::HandleEvent(const SDL_Event& event)
             {
                 break;
             }
-            values[static_cast<std::size_t>(code)] = event.type == SDL_KEYDOWN ? 1.0f : 0.0f;
-            Queue(Keyboard, code);
+            HandleButton(Keyboard, code, values[static_cast<std::size_t>(code)], event.type == SDL_KEYDOWN);
             break;
         }
         case SDL_MOUSEMOTION:
@@ -192,8 +194,8 @@ bool Input::HandleEvent(const SDL_Event& event)
             {
                 break;
             }
-            values[static_cast<std::size_t>(code)] = event.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f;
-            Queue(Mouse, code);
+            HandleButton(Mouse, code, values[static_cast<std::size_t>(code)],
+                         event.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
         case SDL_MOUSEWHEEL:
@@ -218,15 +220,34 @@ bool Input::HandleEvent(const SDL_Event& event)
             {
                 break;
             }
-            gamepadValues[static_cast<std::size_t>(code)] =
-                event.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f;
-            Queue(Gamepad, code);
+            HandleButton(Gamepad, code, gamepadValues[static_cast<std::size_t>(code)],
+                         event.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         }
         default:
             break;
     }
     return true;
+}
+
+void Input::HandleButton(std::uint8_t device, std::int32_t code, float& value, bool down)
+{
+    if (down)
+    {
+        if (sameFrameReleases.OnPress(device, code))
+        {
+            Queue(device, code);  // the release held back in this frame comes before this press
+        }
+        value = 1.0f;
+        Queue(device, code);
+        return;
+    }
+    if (sameFrameReleases.OnRelease(device, code))
+    {
+        return;  // pressed in this frame: the update sees the press, the release comes in the next frame
+    }
+    value = 0.0f;
+    Queue(device, code);
 }
 
 void Input::HandleMouseMotion(const SDL_Event& event)
@@ -299,11 +320,19 @@ void Input::ReleaseGamepadControls()
 {
     for (std::size_t code = 0; code < GamepadValueCount; ++code)
     {
-        if (gamepadValues[code] != 0.0f)
+        if (gamepadValues[code] == 0.0f)
         {
-            gamepadValues[code] = 0.0f;
-            Queue(Gamepad, static_cast<std::int32_t>(code));
+            continue;
         }
+        // A button goes as its own release would: pressed in this frame, the update still sees the press;
+        // its release already on its way, it is not released twice.
+        if (code < static_cast<std::size_t>(GamepadButtonCount))
+        {
+            HandleButton(Gamepad, static_cast<std::int32_t>(code), gamepadValues[code], false);
+            continue;
+        }
+        gamepadValues[code] = 0.0f;
+        Queue(Gamepad, static_cast<std::int32_t>(code));
     }
     activeGamepadAxes.reset();
 }
@@ -454,6 +483,13 @@ void Input::ComposeFromGamepad(Action& action, std::int32_t code)
 
 void Input::Update()
 {
+    sameFrameReleases.Settle(
+        [this](const SameFrameReleases::Release& release)
+        {
+            float& value = release.device == Gamepad ? gamepadValues[static_cast<std::size_t>(release.code)]
+                                                     : values[static_cast<std::size_t>(release.code)];
+            value = 0.0f;
+        });
     CentreUnknownPointer();
     if (!mouseMoved && !motionReleased)
     {
@@ -542,5 +578,8 @@ void Input::Update()
     }
     pendingInputs.clear();
     triggeredActions.clear();
+    // The releases held back in this frame lead the next frame's inputs.
+    sameFrameReleases.HandOn([this](const SameFrameReleases::Release& release)
+                             { Queue(release.device, release.code); });
 }
 }  // namespace Kiv

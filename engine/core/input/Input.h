@@ -7,6 +7,7 @@
 
 #include "engine/core/input/GamepadConnections.h"
 #include "engine/core/input/InputValue.h"
+#include "engine/core/input/SameFrameReleases.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -97,7 +98,9 @@ public:
                     const std::array<std::int32_t, 4>& gamepadCodes, Callback callback);
     void SetAnyKeyCallback(Callback callback) { anyKeyCallback = callback; }
 
-    // Updates the value tables and queues the inputs that changed; always true.
+    // Updates the value tables and queues the inputs that changed; always true. A button released in the
+    // frame it was pressed in keeps its value 1 until the update has seen the press; its release leads the
+    // next frame's inputs.
     bool HandleEvent(const SDL_Event& event);
     // Composes the bound actions from this frame's inputs and calls their callbacks, each at most once.
     void Update();
@@ -112,6 +115,8 @@ private:
     {
         pendingInputs.push_back({device, std::uint64_t(code)});
     }
+    // A key, mouse button or gamepad button going down or up: its value and the queued input.
+    void HandleButton(std::uint8_t device, std::int32_t code, float& value, bool down);
     void HandleMouseMotion(const SDL_Event& event);
     // While the mouse is captured, the pointer moves by the motion from where it was, within the window;
     // SDL's own report of the position starts at the window's centre plus twice the first motion.
@@ -146,5 +151,6 @@ private:
     std::array<float, GamepadValueCount> gamepadValues{};
     std::bitset<GamepadValueCount> activeGamepadAxes;
     GamepadConnections gamepads;
+    SameFrameReleases sameFrameReleases;
 };
 }  // namespace Kiv

@@ -7,22 +7,12 @@
 #include <vector>
 
 #include "../SdlTestSupport.h"
+#include "InputEvents.h"
 
-// Named, not anonymous: the unity build joins this file with the input tests, which have a Motion of their
-// own.
+// Named, not anonymous: the unity build joins this file with the other input tests.
 namespace EventPumpTesting
 {
-SDL_Event Motion(Uint32 window, int x, int y, int dx, int dy)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = window;
-    event.motion.x = x;
-    event.motion.y = y;
-    event.motion.xrel = dx;
-    event.motion.yrel = dy;
-    return event;
-}
+using InputEvents::Motion;
 
 SDL_Event Other(Uint32 type)
 {

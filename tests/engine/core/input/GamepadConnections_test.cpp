@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "../SdlTestSupport.h"
@@ -183,5 +184,60 @@ TEST_F(GamepadConnectionsTest, ReportedTwiceOpensOnceAndOnlyItsOwnRemovalCloses)
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
     Frame();
     EXPECT_EQ(CallsOf(2).size(), 1u);
+}
+
+// A button pressed in the frame the pad is unplugged in, or tapped in that frame or the one before: the
+// press is seen in its frame and the button released once, in the next frame; the unplugging neither loses
+// the press nor releases the button a second time.
+TEST_F(GamepadConnectionsTest, AButtonPressedOrTappedAsThePadGoesIsPressedThenReleasedOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Uint32> events;  // pushed in the first frame
+        int unplugFrame;             // 0 with the events, 1 in the frame after
+    };
+    const std::vector<Case> cases = {
+        {"tapped as the pad goes", {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}, 0},
+        {"pressed as the pad goes", {SDL_CONTROLLERBUTTONDOWN}, 0},
+        {"tapped the frame before the pad goes", {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VirtualPad pad;
+        ASSERT_TRUE(pad.Attached()) << SDL_GetError();
+        Frame();
+        ASSERT_EQ(input.GetOpenGamepadCount(), 1u);
+        padCalls.clear();
+
+        for (const Uint32 type : c.events)
+        {
+            SDL_Event event{};
+            event.type = type;
+            event.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        // The press, then the release, then nothing; the pad goes in the first or the second frame.
+        const std::vector<std::uint8_t> states = {1, 2, 0};
+        for (std::size_t frame = 0; frame < states.size(); ++frame)
+        {
+            if (static_cast<int>(frame) == c.unplugFrame)
+            {
+                pad.Unplug();
+            }
+            padCalls.clear();
+            Frame();
+            if (states[frame] == 0)
+            {
+                EXPECT_TRUE(CallsOf(2).empty()) << "frame " << frame;
+                continue;
+            }
+            ASSERT_EQ(CallsOf(2).size(), 1u) << "frame " << frame;
+            EXPECT_EQ(CallsOf(2)[0].value.state, states[frame]) << "frame " << frame;
+        }
+        EXPECT_EQ(input.GetOpenGamepadCount(), 0u);
+        EXPECT_EQ(input.GetGamepadValue(SDL_CONTROLLER_BUTTON_A), 0.0f);
+    }
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../SdlTestSupport.h"
+#include "InputEvents.h"
 #include "engine/core/window/SDLWindow.h"
 
 namespace
@@ -32,34 +33,10 @@ void Record(Kiv::InputValue value)
 
 constexpr std::array<std::int32_t, 4> NoPads{-1, -1, -1, -1};
 
-SDL_Event Key(bool down, SDL_Scancode scancode, bool repeat = false)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.keysym.scancode = scancode;
-    event.key.repeat = repeat ? 1 : 0;
-    return event;
-}
-
-SDL_Event MouseButton(bool down, Uint8 button)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = button;
-    return event;
-}
-
-SDL_Event Motion(Uint32 windowId, int x, int y, int dx, int dy)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = windowId;
-    event.motion.x = x;
-    event.motion.y = y;
-    event.motion.xrel = dx;
-    event.motion.yrel = dy;
-    return event;
-}
+using InputEvents::Key;
+using InputEvents::Motion;
+using InputEvents::MouseButton;
+using InputEvents::PadButton;
 
 SDL_Event Wheel(float x, float y)
 {
@@ -77,14 +54,6 @@ SDL_Event Axis(Uint8 axis, Sint16 value, SDL_JoystickID which = 4242)
     event.caxis.which = which;
     event.caxis.axis = axis;
     event.caxis.value = value;
-    return event;
-}
-
-SDL_Event PadButton(bool down, Uint8 button)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    event.cbutton.button = button;
     return event;
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/gameplay/GameplayFixture.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/event/EventListener.h"
 #include "engine/core/events/GameInputEvents.h"
@@ -15,6 +14,7 @@
 #include "game/gameplay/player/PlayerAbility.h"
 #include "game/gameplay/player/PlayerInputComponent.h"
 #include "game/gameplay/player/PlayerStateComponent.h"
+#include "tests/game/gameplay/GameplayFixture.h"
 
 // Named, so that its helpers stay apart from other files' when test sources share a unity batch.
 namespace PlayerInputTest
@@ -199,14 +199,21 @@ TEST_F(PlayerInput, PressedFlagsLastOneFrameAndTheOtherComponentsSeeThem)
     EXPECT_TRUE(controller->IsGrounded());
     EXPECT_TRUE(input->GetState().jumpReleased);
 
-    // A press and a release within one frame: the movement sees neither a press nor a hold.
+    // A press and a release within one frame (a quick tap on a slow frame): the movement sees the press in
+    // that frame and jumps; the release reaches the record in the next frame.
     Press(SDL_SCANCODE_SPACE);
     Release(SDL_SCANCODE_SPACE);
+    Frame();
+    EXPECT_GT(controller->GetVelocity().y, 0.0f) << "the tap jumped";
+    EXPECT_FALSE(input->GetState().jumpPressed) << "cleared by the end of the frame";
+    EXPECT_TRUE(input->GetState().jumpHeld);
+    EXPECT_FALSE(input->GetState().jumpReleased);
     Frame();
     EXPECT_FALSE(input->GetState().jumpPressed);
     EXPECT_FALSE(input->GetState().jumpHeld);
     EXPECT_TRUE(input->GetState().jumpReleased);
-    EXPECT_LE(controller->GetVelocity().y, 0.0f) << "no jump";
+    Frames(90);
+    EXPECT_TRUE(controller->IsGrounded());
 
     // The flame: its press starts the attack in the same frame, and only the end of the frame clears it.
     Raise<GameInputEvent::ActionFlame>(Pressed);
