@@ -71,25 +71,81 @@ const std::vector<Expected>& Levels()
     static const std::vector<Expected> levels = {
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
         {"lvhub",
-         {"Floor",           "Ledge",           "LedgeRamp",     "Path",
-          "CheckpointPostL", "CheckpointPostR", "PortalPillarL", "PortalPillarR",
-          "PortalLintel",    "ShipPad",         "Ship",          "ShipWings",
-          "ShipEngine",      "TreeATrunk",      "TreeACrown",    "TreeBTrunk",
-          "TreeBCrown",      "RockA",           "HubCamera",     "HubPortal1"},
-         {"Floor", "Ledge", "LedgeRamp", "Path", "CheckpointPostL", "CheckpointPostR", "PortalPillarL",
-          "PortalPillarR", "PortalLintel", "ShipPad", "Ship", "ShipWings", "ShipEngine", "TreeATrunk",
-          "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
+         {"Floor",         "Ledge",         "LedgeRamp",       "LedgeRampSouth",
+          "Path",          "LedgePath",     "CheckpointPostL", "CheckpointPostR",
+          "PortalPillarL", "PortalPillarR", "PortalLintel",    "ShipPad",
+          "Ship",          "ShipWings",     "ShipEngine",      "TreeATrunk",
+          "TreeACrown",    "TreeBTrunk",    "TreeBCrown",      "RockA",
+          "HubCamera",     "HubPortal1"},
+         {"Floor",         "Ledge",         "LedgeRamp",       "LedgeRampSouth",
+          "Path",          "LedgePath",     "CheckpointPostL", "CheckpointPostR",
+          "PortalPillarL", "PortalPillarR", "PortalLintel",    "ShipPad",
+          "Ship",          "ShipWings",     "ShipEngine",      "TreeATrunk",
+          "TreeACrown",    "TreeBTrunk",    "TreeBCrown",      "RockA"},
          {"RotatingPlatform"}},
         {"lv02",
-         {"Floor",           "RampUp",           "Meadow",           "Overlook",      "Bridge",
-          "CrashSite",       "Lookout",          "HiddenPlatform",   "ChargeWall",    "CheckpointPostL",
-          "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR", "ExitPillarL",   "ExitPillarR",
-          "ExitLintel",      "TreeTrunk",        "TreeCrown",        "RockMeadow",    "Tower",
-          "LevelStart",      "StaticEnemy",      "HidingSpotWest",   "HidingSpotEast"},
-         {"Floor",           "RampUp",           "Meadow",           "Overlook",    "Bridge",
-          "CrashSite",       "Lookout",          "HiddenPlatform",   "ChargeWall",  "CheckpointPostL",
-          "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR", "ExitPillarL", "ExitPillarR",
-          "ExitLintel",      "TreeTrunk",        "TreeCrown",        "RockMeadow",  "Tower"},
+         {"Floor",
+          "RampUp",
+          "Meadow",
+          "Overlook",
+          "CrashSite",
+          "Crossing",
+          "CrossingRailL",
+          "CrossingRailR",
+          "CrossingLanding",
+          "CrossingRamp",
+          "Bridge",
+          "BridgeRailL",
+          "BridgeRailR",
+          "BridgeLanding",
+          "BridgeRamp",
+          "Lookout",
+          "HiddenPlatform",
+          "ChargeWall",
+          "CheckpointPostL",
+          "CheckpointPostR",
+          "Checkpoint2PostL",
+          "Checkpoint2PostR",
+          "ExitPillarL",
+          "ExitPillarR",
+          "ExitLintel",
+          "TreeTrunk",
+          "TreeCrown",
+          "RockMeadow",
+          "Tower",
+          "LevelStart",
+          "StaticEnemy",
+          "HidingSpotWest",
+          "HidingSpotEast"},
+         {"Floor",
+          "RampUp",
+          "Meadow",
+          "Overlook",
+          "CrashSite",
+          "Crossing",
+          "CrossingRailL",
+          "CrossingRailR",
+          "CrossingLanding",
+          "CrossingRamp",
+          "Bridge",
+          "BridgeRailL",
+          "BridgeRailR",
+          "BridgeLanding",
+          "BridgeRamp",
+          "Lookout",
+          "HiddenPlatform",
+          "ChargeWall",
+          "CheckpointPostL",
+          "CheckpointPostR",
+          "Checkpoint2PostL",
+          "Checkpoint2PostR",
+          "ExitPillarL",
+          "ExitPillarR",
+          "ExitLintel",
+          "TreeTrunk",
+          "TreeCrown",
+          "RockMeadow",
+          "Tower"},
          {"MovingBlock"}},
     };
     return levels;
@@ -443,7 +499,7 @@ TEST_F(SampleLevelsSpawn, EveryEnemyKindPlaysItsStrike)
 
 // The action level's navigation mesh, as the level load builds it: one connected graph whose node centres
 // lie on the level's solid floor (a ray straight down from just above each centre meets a static body right
-// there), reaching every enemy, hiding spot and the level start. The hub has none.
+// there), reaching every enemy, hiding spot and the level start, and both bridges. The hub has none.
 TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
 {
     Load("lv02");
@@ -465,7 +521,18 @@ TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
             }
         }
     }
-    EXPECT_EQ(reached.size(), graph->nodes.size()) << "the grounds, the ramp and the bridge form one graph";
+    EXPECT_EQ(reached.size(), graph->nodes.size()) << "the grounds, the ramps and the bridges form one graph";
+    // Both bridges over the gap, their decks, their landings and the middle of their ramps down to the sand,
+    // are walked on.
+    for (const float x : {0.0f, 2250.0f})
+    {
+        for (const Vec3& on : {Vec3{x, 300.0f, 7300.0f}, Vec3{x, 300.0f, 7725.0f}, Vec3{x, 150.0f, 8350.0f}})
+        {
+            const KivG_Node* nearest = graph->FindNearestNode(on);
+            ASSERT_NE(nearest, nullptr);
+            EXPECT_LT((nearest->centre - on).Length(), 200.0f) << on.x << " " << on.y << " " << on.z;
+        }
+    }
 
     services.physics->Step(1.0f / 60.0f);
     std::size_t offTheFloor = 0;
@@ -594,7 +661,10 @@ TEST_F(SampleLevelsSpawn, RampsAreSolidDownToTheGroundUnderTheirHighEnd)
     };
     const Row rows[] = {
         {"lv02", "RampUp", {800.0f, 100.0f, 3400.0f}, {-1.0f, 0.0f, 0.0f}, 300.0f},
-        {"lvhub", "LedgeRamp", {1800.0f, 100.0f, 600.0f}, {0.0f, 0.0f, -1.0f}, 300.0f},
+        {"lv02", "CrossingRamp", {-550.0f, 100.0f, 7950.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
+        {"lv02", "BridgeRamp", {1700.0f, 100.0f, 7950.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
+        {"lvhub", "LedgeRamp", {1800.0f, 100.0f, 900.0f}, {0.0f, 0.0f, -1.0f}, 300.0f},
+        {"lvhub", "LedgeRampSouth", {1700.0f, 100.0f, -700.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
     };
     for (const Row& row : rows)
     {
