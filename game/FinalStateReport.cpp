@@ -8,6 +8,7 @@
 
 #include "engine/core/Fnv1a.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/script/NodeScriptComponent.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "game/progress/CheckpointManager.h"
@@ -26,6 +27,28 @@ std::string PlaceOf(const Scene* scene, const std::string& tag, const char* name
     }
     const CommonUtilities::Vector3<float> at = tagged->front()->transform.GetPosition();
     return fmt::format(", {} at ({:.2f}, {:.2f}, {:.2f})", name, at.x, at.y, at.z);
+}
+
+// ", scripted at (x, y, z), (x, y, z)" for the actors that carry a script, in scene order; nothing when none
+// does.
+std::string ScriptedPlaces(const Scene* scene)
+{
+    std::string places;
+    if (scene == nullptr)
+    {
+        return places;
+    }
+    for (Actor* actor : scene->GetActors())
+    {
+        if (actor->GetComponent<NodeScriptComponent>() == nullptr)
+        {
+            continue;
+        }
+        const CommonUtilities::Vector3<float> at = actor->transform.GetPosition();
+        places += fmt::format("{}({:.2f}, {:.2f}, {:.2f})", places.empty() ? ", scripted at " : ", ", at.x,
+                              at.y, at.z);
+    }
+    return places;
 }
 
 std::string DescribeState(const Scene* scene, const std::string& levelName)
@@ -55,7 +78,7 @@ std::string DescribeState(const Scene* scene, const std::string& levelName)
                crewmates != nullptr ? crewmates->rescuedTotal : 0,
                crewmates != nullptr ? crewmates->crewmateTotal : 0,
                checkpoints != nullptr ? checkpoints->GetCheckpointIndex(levelName) : 0) +
-           PlaceOf(scene, "player", "player") + PlaceOf(scene, "camera", "camera");
+           PlaceOf(scene, "player", "player") + PlaceOf(scene, "camera", "camera") + ScriptedPlaces(scene);
 }
 }  // namespace
 

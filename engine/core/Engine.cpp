@@ -30,6 +30,8 @@
 #include "engine/render/RHIDevice.h"
 #include "engine/render/rive/RiveContext.h"
 #include "engine/render/video/VideoManager.h"
+#include "engine/script/FrameLatentClock.h"
+#include "engine/script/LatentResumeLink.h"
 #include "engine/world/WorldAudioHooks.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
@@ -148,6 +150,9 @@ bool Engine::Initialize(Internal::WM::WindowProcedure procedure, bool materialTr
         {
             throw std::invalid_argument(std::string(FixedFrameTimeVariable) + " must be above 0");
         }
+        // Before any level, so that every script worker waits on it.
+        latentClock = std::make_unique<FrameLatentClock>(LatentClock::Seconds(fixedFrameTime));
+        LatentResumeLink::SetClock(latentClock.get());
     }
     InstallWorldAudioHooks();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
@@ -339,6 +344,9 @@ void Engine::RunFrame()
     if (fixedFrameTime > 0.0f)
     {
         timer->Advance(fixedFrameTime);
+        // The script workers' time moves with the frame's; the waits it ends have handed their resumptions
+        // to the main thread (run at the node-script manager's tick) before the frame goes on.
+        latentClock->Advance();
     }
     else
     {

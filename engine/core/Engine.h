@@ -10,6 +10,7 @@
 #include "engine/core/window/Window.h"
 
 union SDL_Event;
+class FrameLatentClock;
 
 namespace Kiv
 {
@@ -27,7 +28,8 @@ public:
     static constexpr float PhysicsToleranceLength = 100.0f;
     static constexpr float PhysicsToleranceSpeed = 981.0f;
     // Test runs only: every frame lasts this many seconds (a decimal number above 0), so that a run does
-    // the same on a fast and on a slow machine.
+    // the same on a fast and on a slow machine. The script nodes' waits (Delay, Timeline) then last frames
+    // too.
     static constexpr const char* FixedFrameTimeVariable = "KIV_FIXED_FRAME_TIME";
 
     static Engine& GetInstance();
@@ -83,5 +85,8 @@ private:
     // Test runs only (see InputScript and FixedFrameTimeVariable).
     std::unique_ptr<InputScript> inputScript;
     float fixedFrameTime = 0.0f;
+    // With a fixed frame time: the clock of the script nodes' waits, moved with the timer. Never destroyed,
+    // like the engine: a worker may still look at it while the process ends.
+    std::unique_ptr<FrameLatentClock> latentClock;
 };
 }  // namespace Kiv

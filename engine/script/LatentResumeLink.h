@@ -13,7 +13,7 @@ class ScriptGraph;
 // drains) and waits until it has run there. The node and its workers share the link; the node detaches it
 // when it is destroyed, which ends the workers' waits and waits for any resumption in progress, so a
 // worker never touches a node or graph that is gone. Detach must not be called with the graph's lock held
-// (node destructors are not).
+// (node destructors are not). An installed clock is told of each wait and hand-over (LatentClock).
 class LatentResumeLink : public std::enable_shared_from_this<LatentResumeLink>
 {
 public:
@@ -27,19 +27,30 @@ public:
     // Worker side: queues the resumption for the main thread and waits until it ran there (true), or was
     // dropped because the link was detached or the graph stopped (false).
     bool Resume(std::uint32_t handle);
-    // Main-thread side, called by the queue: resumes the graph at the handle unless detached or stopped.
+    // Main-thread side, called by the queue: resumes the graph at the handle unless detached or stopped;
+    // then waits until the worker has gone on to its next wait (LatentClock::AwaitWorkers).
     void RunResumption(std::uint32_t handle, std::uint64_t ticket);
     // Sleeps for the duration unless detached first; true when still attached afterwards. With a clock
-    // installed the duration passes on that clock (which it polls while it waits).
+    // installed the duration passes on that clock (which it polls while it waits, besides being woken).
     bool WaitFor(std::chrono::steady_clock::duration duration);
-    // Tests only: measures the waits that begin from now on on the clock (null: the steady clock again). The
-    // clock must outlive every wait begun on it.
+    // Measures the waits that begin from now on on the clock (null: the steady clock again): a test's clock,
+    // or the frames' in a run with a fixed frame time. Installed before any worker starts; the clock must
+    // outlive every worker that began on it.
     static void SetClock(LatentClock* clock);
+    static LatentClock* GetClock();
+    // Returns once the installed clock's workers have all gone on to a wait (at once without a clock): the
+    // thread that let a worker go (started it, ran its resumption) calls it before it goes on, so that what
+    // the worker reads of its node is never written meanwhile.
+    static void AwaitWorkers();
     // Ends every wait and returns once no resumption is in progress; later resumptions do nothing.
     void Detach();
     bool IsAttached();
 
 private:
+    // Tells the clock of a hand-over that it is over, when it is the ticket's and not yet told; under the
+    // mutex.
+    void TakeBack(std::uint64_t ticket);
+
     std::mutex mutex;
     std::condition_variable changed;
     ScriptGraph* graph;
@@ -47,4 +58,6 @@ private:
     std::uint64_t posted = 0;
     std::uint64_t completed = 0;  // the last ticket the main thread dealt with
     bool lastRan = false;
+    LatentClock* handedOverTo = nullptr;  // the clock told of the worker's hand-over of handedOverTicket
+    std::uint64_t handedOverTicket = 0;
 };

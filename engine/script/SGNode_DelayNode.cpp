@@ -6,6 +6,7 @@
 
 #include "engine/core/Logging.h"
 #include "engine/script/LatentResumeLink.h"
+#include "engine/script/LatentWorkerToken.h"
 #include "engine/script/ScriptGraph.h"
 #include "engine/script/ScriptValueTypes.h"
 
@@ -71,13 +72,16 @@ void SGNode_DelayNode::Enter(NodeResult& result, std::int32_t /*entryPinId*/, bo
         {
             link = LatentResumeLink::Create(*GetGraph());
         }
-        std::thread(&SGNode_DelayNode::RunWorker, link, state, delaySeconds).detach();
+        std::thread(&SGNode_DelayNode::RunWorker, link, state, delaySeconds, LatentWorkerToken::Start())
+            .detach();
+        // On a clock that the frames advance, the worker's wait has begun before the graph goes on.
+        LatentResumeLink::AwaitWorkers();
     }
     ExitOnPin(result, "Output", NodeResultKind::Finished);
 }
 
 void SGNode_DelayNode::RunWorker(std::shared_ptr<LatentResumeLink> link, std::shared_ptr<WorkerState> state,
-                                 std::int32_t delaySeconds)
+                                 std::int32_t delaySeconds, LatentWorkerToken /*token*/)
 {
     try
     {
@@ -99,5 +103,7 @@ void SGNode_DelayNode::RunWorker(std::shared_ptr<LatentResumeLink> link, std::sh
     {
         KIV_LOG_ERROR("Delay worker stopped: {}", e.what());
     }
+    // Cleared before the token goes (when the function returns): a thread that waited for the worker then
+    // finds the node free for a new one.
     state->workerRunning = false;
 }

@@ -6,6 +6,7 @@
 #include "engine/script/ScriptGraphNode.h"
 
 class LatentResumeLink;
+class LatentWorkerToken;
 
 // Leaves through "Output" at once and, "Delay" whole seconds later, has the graph resumed at the node to
 // leave through "On Finished"; with "Repeat" it keeps doing so every "Delay" seconds while "Repeat" reads
@@ -34,7 +35,7 @@ private:
     };
 
     static void RunWorker(std::shared_ptr<LatentResumeLink> link, std::shared_ptr<WorkerState> state,
-                          std::int32_t delaySeconds);
+                          std::int32_t delaySeconds, LatentWorkerToken token);
 
     std::shared_ptr<WorkerState> state = std::make_shared<WorkerState>();
     std::shared_ptr<LatentResumeLink> link;

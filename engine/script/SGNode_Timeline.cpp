@@ -7,7 +7,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Logging.h"
+#include "engine/script/LatentClock.h"
 #include "engine/script/LatentResumeLink.h"
+#include "engine/script/LatentWorkerToken.h"
 #include "engine/script/ScriptGraph.h"
 
 namespace
@@ -140,10 +142,12 @@ void SGNode_Timeline::RequestWorker()
         return;
     }
     link = LatentResumeLink::Create(*graph);
-    worker = std::thread(&SGNode_Timeline::RunWorker, this);
+    worker = std::thread(&SGNode_Timeline::RunWorker, this, LatentWorkerToken::Start());
+    // On a clock that the frames advance, the worker's first wait has begun before the graph goes on.
+    LatentResumeLink::AwaitWorkers();
 }
 
-void SGNode_Timeline::RunWorker()
+void SGNode_Timeline::RunWorker(LatentWorkerToken /*token*/)
 {
     try
     {
@@ -154,9 +158,8 @@ void SGNode_Timeline::RunWorker()
                 link->WaitFor(std::chrono::milliseconds(16));
                 continue;
             }
-            const float seconds = std::max(step.load(), minimumStep);
-            if (!link->WaitFor(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<float>(seconds))))
+            // Measured as a frame clock measures its frame, so that a step of one frame time lasts one frame.
+            if (!link->WaitFor(LatentClock::Seconds(std::max(step.load(), minimumStep))))
             {
                 break;
             }

@@ -10,6 +10,7 @@
 #include "engine/script/ScriptGraphNode.h"
 
 class LatentResumeLink;
+class LatentWorkerToken;
 
 // Plays a keyframed curve over "length" seconds, forwards or backwards. The exec inputs start, reverse or
 // stop it; while it plays, a worker thread has the graph resumed at the node every step (the engine's
@@ -40,7 +41,7 @@ public:
 private:
     void Tick(NodeResult& result);
     void RequestWorker();
-    void RunWorker();
+    void RunWorker(LatentWorkerToken token);
 
     CommonUtilities::Curve<float> curve;
     float length = 1.0f;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <regex>
@@ -142,6 +143,21 @@ long long CpuTicks(pid_t pid)
 constexpr std::chrono::seconds StallLimit{120};
 constexpr std::chrono::minutes WaitLimit{25};
 
+// Whether the program has ended (it is not reaped: RunProgram collects its status).
+bool HasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+bool OutputHolds(const fs::path& path, const std::string& text)
+{
+    std::ifstream file(path);
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return content.find(text) != std::string::npos;
+}
+
 // Reads the program's output until it holds the text; false when the program ended, stalled or took too
 // long without it.
 bool WaitForText(pid_t pid, const fs::path& path, const std::string& text)
@@ -152,12 +168,8 @@ bool WaitForText(pid_t pid, const fs::path& path, const std::string& text)
     while (true)
     {
         // Whether the program ended is asked before the output is read: its last lines are then seen too.
-        siginfo_t info{};
-        const bool ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                           info.si_pid == pid;
-        std::ifstream file(path);
-        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (content.find(text) != std::string::npos)
+        const bool ended = HasEnded(pid);
+        if (OutputHolds(path, text))
         {
             return true;
         }
@@ -343,26 +355,127 @@ TEST(GameSoak, DISABLED_ClosingTheWindowAtRandomMomentsEndsCleanly)
     }
 }
 
+// The messages of a log's state lines ("State at frame N in <level>: ..."), by frame, with its final state's
+// ("Final state in <level>: ...") under frame 0; each from the level's name on.
+std::map<std::uint64_t, std::string> StateLines(const std::string& log)
+{
+    static const std::regex state(R"((?:State at frame (\d+)|Final state) in ([^\n]*))");
+    std::map<std::uint64_t, std::string> states;
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), state); match != std::sregex_iterator();
+         ++match)
+    {
+        states[(*match)[1].matched ? std::stoull((*match)[1].str()) : 0] = (*match)[2].str();
+    }
+    return states;
+}
+
+// Where the level's scripted actors are, as a state line says ("(x, y, z), ..."); empty when it names none.
+std::string ScriptedPlaces(const std::string& state)
+{
+    const std::size_t at = state.find(", scripted at ");
+    return at == std::string::npos ? std::string() : state.substr(at + 14);
+}
+
+// Slows the program down as a busy machine would: once its log holds `from`, stops it for 0.3 s after every
+// 50 ms it runs, until its log holds `until` or it has ended. True when it was stopped.
+bool Throttle(pid_t pid, const fs::path& output, const std::string& from, const std::string& until)
+{
+    bool stopped = false;
+    if (!WaitForText(pid, output, from))
+    {
+        return stopped;
+    }
+    while (!HasEnded(pid) && !OutputHolds(output, until))
+    {
+        kill(pid, SIGSTOP);
+        stopped = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return stopped;
+}
+
+// lv02 started from its folder, with a fixed frame time, an empty input script (so that the run logs its
+// final state) and the state logged every frame, for the frames given.
+std::vector<std::string> ScriptedLv02Run(const fs::path& folder, const std::string& frameTime, int frames)
+{
+    WriteFile(folder / "input.txt", "");
+    return {"SDL_VIDEODRIVER=offscreen",
+            "SDL_AUDIODRIVER=dummy",
+            "KIV_RENDER_SCALE=0.25",
+            "KIV_FIXED_FRAME_TIME=" + frameTime,
+            "KIV_QUIT_AFTER_FRAMES=" + std::to_string(frames),
+            "KIV_REPORT_EVERY_FRAMES=1",
+            "KIV_INPUT_SCRIPT=" + (folder / "input.txt").string()};
+}
+
+std::string Lv02()
+{
+    return "ovlevel=" + (BinDir() / "Assets/Levels/lv02").string();
+}
+
 // A level's run logs what the game reports, not the sample scripts' own checks: the action level's moving
-// block rises and comes back on a Timeline of four seconds, whose worker keeps real time, and arrives without
-// a word. There is no sign of its arrival to wait for, so the level runs eight seconds, well past it, before
-// the window is closed.
+// block rises and comes back to its place on a Timeline of four seconds, and arrives without a word. With a
+// fixed frame time the timeline's worker waits on the frames, so at a tenth of a second a frame the move is
+// over some forty frames after the level starts, on any machine: by frame 50 of 60 the block, whose place the
+// state lines give every frame, has moved, come back where it began and stays there.
 TEST(Game, TheActionLevelsScriptsPlayWithoutPrinting)
 {
-    bool running = false;
+    const fs::path folder = Scratch("quiet-scripts");
     const ProgramRun run =
-        RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels/lv02").string()}, Headless,
-                   Scratch("quiet-scripts"),
+        RunProgram(BinDir() / "pellow", {Lv02()}, ScriptedLv02Run(folder, "0.1", 60), folder / "run");
+    const std::string& log = run.standardOutput;
+    EXPECT_EQ(run.exitCode, 0) << log << run.standardError;
+    EXPECT_NE(log.find("Level lv02 running"), std::string::npos) << log;
+    EXPECT_NE(log.find("Frame loop ended after 60 frames"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SGNode_PrintString"), std::string::npos) << log;
+
+    std::map<std::uint64_t, std::string> states = StateLines(log);
+    ASSERT_EQ(states.size(), 61u) << log;
+    const std::string start = ScriptedPlaces(states[1]);
+    ASSERT_FALSE(start.empty()) << states[1];
+    bool moved = false;
+    for (std::uint64_t frame = 2; frame < 50; ++frame)
+    {
+        moved = moved || ScriptedPlaces(states[frame]) != start;
+    }
+    EXPECT_TRUE(moved) << log;
+    for (std::uint64_t frame = 50; frame <= 60; ++frame)
+    {
+        EXPECT_EQ(ScriptedPlaces(states[frame]), start) << "frame " << frame << "\n" << log;
+    }
+    EXPECT_EQ(ScriptedPlaces(states[0]), start) << log;
+}
+
+// A scripted run to a fixed frame ends in the same state on a slowed machine: lv02 run to its tenth frame at
+// a quarter of a second a frame, once as fast as it goes and once slowed down from its first frame on
+// (Throttle). The final state holds the moving block's place most of the way up: a worker that kept the wall
+// clock's time would have it lower in the fast run (its steps a quarter second of the wall apart, where the
+// slowed run's come about one a frame).
+TEST(Game, AScriptedRunEndsInTheSameStateOnASlowedMachine)
+{
+    const fs::path folder = Scratch("slowed-run");
+    const std::vector<std::string> environment = ScriptedLv02Run(folder, "0.25", 10);
+    const ProgramRun fast = RunProgram(BinDir() / "pellow", {Lv02()}, environment, folder / "fast");
+    bool slowed = false;
+    const ProgramRun slow =
+        RunProgram(BinDir() / "pellow", {Lv02()}, environment, folder / "slow",
                    [&](pid_t pid, const fs::path& output)
-                   {
-                       running = WaitForText(pid, output, "Level lv02 running");
-                       std::this_thread::sleep_for(std::chrono::seconds(8));
-                       kill(pid, SIGTERM);
-                   });
-    EXPECT_TRUE(running) << run.standardOutput;
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
-    EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;
-    EXPECT_EQ(run.standardOutput.find("SGNode_PrintString"), std::string::npos) << run.standardOutput;
+                   { slowed = Throttle(pid, output, "Engine started", "Final state in "); });
+    EXPECT_TRUE(slowed) << slow.standardOutput;
+    for (const ProgramRun* run : {&fast, &slow})
+    {
+        EXPECT_EQ(run->exitCode, 0) << run->standardOutput << run->standardError;
+    }
+    std::map<std::uint64_t, std::string> fastStates = StateLines(fast.standardOutput);
+    std::map<std::uint64_t, std::string> slowStates = StateLines(slow.standardOutput);
+    ASSERT_FALSE(fastStates[0].empty()) << fast.standardOutput;
+    EXPECT_EQ(fastStates[0], slowStates[0]) << "fast:\n"
+                                            << fast.standardOutput << "slowed:\n"
+                                            << slow.standardOutput;
+    // The block is under way: the state compared holds a move.
+    EXPECT_NE(ScriptedPlaces(fastStates[0]), ScriptedPlaces(fastStates[1])) << fast.standardOutput;
 }
 
 TEST(Game, RunsInAnXServerWindow)

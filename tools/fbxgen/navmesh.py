@@ -36,14 +36,13 @@ def engine_matrix(t):
     return [row0, p[1], row2, p[3]]
 
 
-def _box(actor):
-    """The actor's box body as (centre, axes, half extents) in engine axes, or None."""
+def _box(actor, kinds=("Static", "Kinematic", "Trigger")):
+    """The actor's box body of one of the kinds as (centre, axes, half extents) in engine axes, or None."""
     for component in actor["Components"]:
         if component.get("CustomType") != "PhysX_C":
             continue
         props = {p["Name"]: p["Value"] for p in component.get("Properties", [])}
-        if props.get("PhysicsGeometryType") != "Box" or props.get("ActorType") not in ("Static", "Kinematic",
-                                                                                       "Trigger"):
+        if props.get("PhysicsGeometryType") != "Box" or props.get("ActorType") not in kinds:
             return None
         size = props["BoxSize"]
         t = actor["Transform"]
@@ -71,6 +70,13 @@ def _corners(box):
 def _aabb(box):
     points = _corners(box)
     return [min(p[k] for p in points) for k in range(3)], [max(p[k] for p in points) for k in range(3)]
+
+
+def solid_bounds(actor):
+    """Where the actor's solid box body (static or kinematic) reaches along the engine's axes, as (minimum,
+    maximum) points, or None when it has none."""
+    box = _box(actor, ("Static", "Kinematic"))
+    return _aabb(box) if box is not None else None
 
 
 class Surface:

@@ -166,13 +166,14 @@ class Level:
         middle = [(start[i] + end[i]) / 2.0 - up[i] * thickness / 2.0 for i in range(3)]
         return self.block(name, middle, half, material, rotation=rotation)
 
-    def trigger(self, name, centre, half, tags, facing=False):
-        """A trigger box; facing: turned like a player start (checkpoints hand their turn to the respawn)."""
+    def trigger(self, name, centre, half, tags, facing=False, rotation=None):
+        """A trigger box; facing: turned like a player start (checkpoints hand their turn to the respawn);
+        rotation: the box's own turn (half extents along its turned axes)."""
         if facing:
             actor = self.add(name, "TriggerBox", FACING_FORWARD, centre, tags)
             half = (half[2], half[1], half[0])  # the box turns with the actor
         else:
-            actor = self.add(name, "TriggerBox", scaled((1, 1, 1)), centre, tags)
+            actor = self.add(name, "TriggerBox", scaled((1, 1, 1), rotation), centre, tags)
         actor["Components"].append(body("Trigger", half, actor["Transform"]))
         return actor
 

@@ -19,14 +19,37 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, apply, body, directional_light,  # noqa: E402
                     facing, mesh, mesh_body, multiply, point_light, rotation_x, rotation_y, rotation_z, scaled,
                     spot_light, transposed, turned)
+from navmesh import solid_bounds  # noqa: E402
 from props import SHIP_PIVOT_OFFSET  # noqa: E402
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
 CONFIGURATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "EngineAssets", "Configuration")
 
-# How far under a level's lowest ground its kill volume begins: the whole player (1.8 tall) is below the
+# How far under a level's lowest ground its kill volumes begin: the whole player (1.8 tall) is below the
 # ground by then, and nothing a fall can reach lies lower.
 KILL_DEPTH = 200.0
+# How thick each kill volume is: far more than anyone moves in the longest frame the game updates by (a
+# tenth of a second; a fall from the sample levels' highest jumps to under their grounds is at 30 m a second
+# by then), so that no frame steps across one.
+KILL_THICKNESS = 500.0
+# The glide moves at 1.5 times the run speed. At the longest frames the game updates by, a tenth of a second,
+# the jump rises up to a fifth higher and a little longer.
+GLIDE_SPEED_FACTOR = 1.5
+LONG_FRAME_JUMP = 1.2
+LONG_FRAME_RISE = 0.2
+# The fastest the glide turns with the side keys (radians a second): the player's turn rate, 10, at the tenth of it
+# the air allows, toward a side key held alone, 90 degrees off the glide's course.
+GLIDE_TURN_RATE = math.pi / 2.0
+# How finely the ground round a level is sampled for where a glide may still turn back, and how much room the kill
+# walls keep beyond that: the player's capsule (20 across from its middle) and more.
+REACH_CELL = 100.0
+REACH_MARGIN = 50.0
+# How far apart in height the steps of kill volume round a level are, and how far under the lowest a glide
+# over them may be and still land back their tops stay.
+TERRACE_STEP = 100.0
+TERRACE_ROOM = 25.0
+# The longest piece of a level's outline that is grown out as one.
+OUTLINE_PIECE = 1000.0
 
 
 def model(name, materials, kind=2, folder="/Game/Meshes/"):
@@ -143,37 +166,250 @@ def _tuning(name):
         return json.load(source)
 
 
-def fall_reach(top, kill_top):
-    """How far across a fall can carry the player, at most, from the edge of ground whose top is at `top`
-    until it is down at `kill_top`: a jump from the edge (the run keeps its speed through the rise, and at the
-    longest frames the game updates by, a tenth of a second, the jump rises up to a fifth higher and a little
-    longer) and then, from the top of the jump, the glide (1.5 times the run speed, sinking at its file's
-    speed, with no end until something stops it), or a charge through the fall after it; and a few frames
-    of either. The glide goes farthest."""
+def _surfaces(level):
+    """Each solid box of the level as (x0, x1, z0, z1, top): where it reaches along the level's x and z axes, and
+    its top."""
+    found = []
+    for actor in level.actors:
+        bounds = solid_bounds(actor)
+        if bounds is not None:
+            low, high = bounds
+            found.append((low[0], high[0], low[2], high[2], high[1]))
+    return found
+
+
+def _distance(rect, x, z):
+    """How far (x, z) is across from the rectangle (x0, x1, z0, z1, ...)."""
+    return math.hypot(max(rect[0] - x, 0.0, x - rect[1]), max(rect[2] - z, 0.0, z - rect[3]))
+
+
+def glide_slope():
+    """How far the glide sinks for every unit it travels."""
+    movement = _tuning("P_MovementVariables.json")
+    return movement["myGlideVertSpeed"] / (GLIDE_SPEED_FACTOR * movement["myRunSpeed"])
+
+
+def turn_back_reach(surfaces, highest, around):
+    """The centres of the REACH_CELL squares within `around` (x0, x1, z0, z1) from which a glide may still turn
+    back and land on ground, with room left for the player's capsule.
+
+    A glide starts from the top of a jump off any ground no higher than `highest` (at the longest frames the
+    jump rises up to a fifth higher and a little longer, and a charge carries the player out at its speed through
+    the rise) and sinks 1 for every GLIDE_SPEED_FACTOR * run / sink it travels. It turns back fastest with the
+    charge, which faces the player where the camera looks at once (a second press of the jump key then glides
+    that way): it loses next to no height in the turn and swings out no farther. Turned with the side keys (at
+    GLIDE_TURN_RATE) it sinks through half a turn and swings out by the turn's radius on the way. With k the
+    sink per unit travelled, from a place p the glide lands on a ground B after leaving a ground A when
+        (top_A + rise) / k - max(0, d_A - out_in_rise) - turn_sink / k - d_B >= top_B / k,
+    d_A and d_B being p's distances from A and B. Both distances change by at most the distance p moves, so every
+    place within `room` of such a p has the left side at most 2 * room lower: the walls keep the turn's swing and
+    the margin beyond such places, and half a cell's diagonal for the sampling."""
     movement, jump = _tuning("P_MovementVariables.json"), _tuning("P_JumpVariables.json")
     run, sink = movement["myRunSpeed"], movement["myGlideVertSpeed"]
-    rise = jump["myJumpTimeToPeak"] + 0.2
-    drop = top + 1.2 * jump["myJumpHeight"] - kill_top
-    glide = 1.5 * run * drop / sink
-    fall_gravity = 2.0 * jump["myJumpHeight"] / jump["myJumpTimeToDescent"] ** 2
-    charge = movement["myChargeSpeed"] * (rise + (2.0 * drop / fall_gravity) ** 0.5)
-    frames = 3 * 0.1 * movement["myChargeSpeed"]
-    return max(run * rise + glide, charge) + frames
+    glide = GLIDE_SPEED_FACTOR * run
+    k = glide_slope()
+    rise = LONG_FRAME_JUMP * jump["myJumpHeight"]
+    out_in_rise = max(run, movement["myChargeSpeed"]) * (jump["myJumpTimeToPeak"] + LONG_FRAME_RISE)
+    sampling = REACH_CELL / math.sqrt(2.0)
+    side_keys = sink * math.pi / GLIDE_TURN_RATE / k + 2.0 * (glide / GLIDE_TURN_RATE + REACH_MARGIN + sampling)
+    charge = 2.0 * (REACH_MARGIN + sampling)
+    least = -min(side_keys, charge)
+
+    starts = [s for s in surfaces if s[4] <= highest]
+    cells = []
+    columns = int(math.ceil((around[1] - around[0]) / REACH_CELL))
+    rows = int(math.ceil((around[3] - around[2]) / REACH_CELL))
+    for i in range(columns):
+        x = around[0] + (i + 0.5) * REACH_CELL
+        for j in range(rows):
+            z = around[2] + (j + 0.5) * REACH_CELL
+            left = max((s[4] + rise) / k - max(0.0, _distance(s, x, z) - out_in_rise) for s in starts)
+            back = max(-s[4] / k - _distance(s, x, z) for s in surfaces)
+            if left + back >= least:
+                cells.append((x, z))
+    return cells
 
 
-def kill_volume(level, grounds, highest, lowest):
-    """The level's kill volume: one trigger under the whole level, its top KILL_DEPTH under the lowest
-    ground, reaching beyond the grounds' outline (x, z ranges) as far as a fall from the top of the highest
-    ground can carry the player before it is down there. Every fall off the level ends in it within the
-    glide's sink from that jump down to there, and one fall never meets a second volume (each would run a
-    respawn of its own)."""
+def _outside(grown, x, z):
+    return not any(x0 <= x <= x1 and z0 <= z <= z1 for x0, x1, z0, z1 in grown)
+
+
+def _wall_boxes(grown, bounds):
+    """The parts of `bounds` (x0, x1, z0, z1) outside every rectangle of `grown`, as few rectangles: the grid of
+    all their edges, cells outside joined into runs along x, and runs over the same x range joined along z."""
+    xs = sorted({bounds[0], bounds[1]} | {g[i] for g in grown for i in (0, 1)})
+    zs = sorted({bounds[2], bounds[3]} | {g[i] for g in grown for i in (2, 3)})
+    boxes, open_runs = [], {}
+    for j in range(len(zs) - 1):
+        cz = (zs[j] + zs[j + 1]) / 2.0
+        runs, i = [], 0
+        while i < len(xs) - 1:
+            if _outside(grown, (xs[i] + xs[i + 1]) / 2.0, cz):
+                first = i
+                while i < len(xs) - 1 and _outside(grown, (xs[i] + xs[i + 1]) / 2.0, cz):
+                    i += 1
+                runs.append((xs[first], xs[i]))
+            else:
+                i += 1
+        still_open = {}
+        for run in runs:
+            still_open[run] = open_runs.pop(run, zs[j])
+        boxes += [(run[0], run[1], z0, zs[j]) for run, z0 in open_runs.items()]
+        open_runs = still_open
+    boxes += [(run[0], run[1], z0, zs[-1]) for run, z0 in open_runs.items()]
+    return sorted(boxes, key=lambda b: (b[2], b[0]))
+
+
+def _grown(pieces, cells):
+    """Each piece (x0, x1, z0, z1) grown out to every cell outside the pieces that lies nearest to it (with half a
+    cell), and for each of its corners the farthest such cell beyond that corner, across from it."""
+    half = REACH_CELL / 2.0
+    outs = [[0.0, 0.0, 0.0, 0.0] for _ in pieces]  # toward -x, +x, -z, +z
+    corners = [{} for _ in pieces]
+    for x, z in cells:
+        if not _outside(pieces, x, z):
+            continue
+        index = min(range(len(pieces)), key=lambda i: _distance(pieces[i], x, z))
+        x0, x1, z0, z1 = pieces[index]
+        across = [x0 - x, x - x1, z0 - z, z - z1]
+        for side in range(4):
+            if across[side] > 0.0:
+                outs[index][side] = max(outs[index][side], across[side] + half)
+        sx = -1 if across[0] > 0.0 else 1 if across[1] > 0.0 else 0
+        sz = -1 if across[2] > 0.0 else 1 if across[3] > 0.0 else 0
+        if sx != 0 and sz != 0:
+            far = math.hypot(max(across[0], across[1]) + half, max(across[2], across[3]) + half)
+            corners[index][(sx, sz)] = max(corners[index].get((sx, sz), 0.0), far)
+    grown = [(p[0] - o[0], p[1] + o[1], p[2] - o[2], p[3] + o[3]) for p, o in zip(pieces, outs)]
+    return grown, outs, corners
+
+
+def _split(x, z):
+    """The rectangle x range by z range cut into pieces no longer than OUTLINE_PIECE along either axis, so that
+    each piece of the outline is grown as far as the places near it need."""
+    def cuts(low, high):
+        count = max(1, int(math.ceil((high - low) / OUTLINE_PIECE)))
+        return [(low + (high - low) * i / count, low + (high - low) * (i + 1) / count) for i in range(count)]
+
+    return [(x0, x1, z0, z1) for x0, x1 in cuts(*x) for z0, z1 in cuts(*z)]
+
+
+def _in_square(square, x, z):
+    cx, cz, half = square
+    u, v = (x - cx + z - cz) / math.sqrt(2.0), (z - cz - x + cx) / math.sqrt(2.0)
+    return abs(u) <= half and abs(v) <= half
+
+
+def kill_volumes(level, outline, highest, lowest):
+    """The level's kill volumes: a floor under the whole level, its top KILL_DEPTH under the lowest ground, and
+    round the level, from the floor's underside to well above the top of a jump off the highest ground (at
+    `highest`), walls just beyond every place from which a glide may still turn back and land (turn_back_reach).
+    `outline` lists rectangles (x range, z range) that together cover the level's grounds; each is cut into
+    pieces, each piece grown out to the places nearest to it, and its outer corners are cut across the diagonal
+    where that keeps the places clear. Inside the walls, steps of kill volume stand under every place as high as a
+    glide there can be and still land (_terraces). A glide or a jump off the level in any direction meets a step,
+    a wall or the floor within a few seconds; the volumes overlap, and a fall that meets several of them still
+    makes one respawn. The function checks every place it sampled against what it made."""
     top = lowest - KILL_DEPTH
-    reach = fall_reach(highest, top)
-    x = (grounds[0][0] - reach, grounds[0][1] + reach)
-    z = (grounds[1][0] - reach, grounds[1][1] + reach)
-    half = ((x[1] - x[0]) / 2.0, 100.0, (z[1] - z[0]) / 2.0)
-    level.trigger("Deathzone", ((x[0] + x[1]) / 2.0, top - 100.0, (z[0] + z[1]) / 2.0), half, ["deathzone"])
+    bottom = top - KILL_THICKNESS
+    ceiling = highest + 2.0 * _tuning("P_JumpVariables.json")["myJumpHeight"]
+    pieces = [piece for x, z in outline for piece in _split(x, z)]
+    # Well beyond the farthest a glide can turn back from: half its travel down from the top of a jump off the
+    # highest ground to the lowest, and the rise.
+    farthest = (highest + LONG_FRAME_JUMP * _tuning("P_JumpVariables.json")["myJumpHeight"] - lowest) * 3.0 + 1000.0
+    around = (min(p[0] for p in pieces) - farthest, max(p[1] for p in pieces) + farthest,
+              min(p[2] for p in pieces) - farthest, max(p[3] for p in pieces) + farthest)
+    surfaces = _surfaces(level)
+    cells = turn_back_reach(surfaces, highest, around)
+    grown, outs, corners = _grown(pieces, cells)
+    bounds = (min(g[0] for g in grown) - KILL_THICKNESS, max(g[1] for g in grown) + KILL_THICKNESS,
+              min(g[2] for g in grown) - KILL_THICKNESS, max(g[3] for g in grown) + KILL_THICKNESS)
+    assert all(around[0] + REACH_CELL < x < around[1] - REACH_CELL and
+               around[2] + REACH_CELL < z < around[3] - REACH_CELL for x, z in cells), \
+        "the places a glide may turn back from reach the end of the sampled ground"
 
+    def box(name, x0, x1, z0, z1, y0, y1, rotation=None):
+        level.trigger(name, ((x0 + x1) / 2.0, (y0 + y1) / 2.0, (z0 + z1) / 2.0),
+                      ((x1 - x0) / 2.0, (y1 - y0) / 2.0, (z1 - z0) / 2.0), ["deathzone"], rotation=rotation)
+
+    box("Deathzone", bounds[0], bounds[1], bounds[2], bounds[3], bottom, top)
+    walls = _wall_boxes(grown, bounds)
+    for number, (x0, x1, z0, z1) in enumerate(walls, 1):
+        box("DeathzoneWall%d" % number, x0, x1, z0, z1, bottom, ceiling)
+    # A corner cut: a square turned by 45 degrees, one face on the line across the corner's diagonal as far from
+    # the piece's corner as its farthest place, spanning the grown rectangle's corner beyond that line, where
+    # that corner is an outer corner of the outline and the square keeps off the other grown rectangles.
+    squares = []
+    for index, (x0, x1, z0, z1) in enumerate(pieces):
+        for sx in (-1, 1):
+            for sz in (-1, 1):
+                cx, cz = (x0, x1)[sx > 0], (z0, z1)[sz > 0]
+                ox, oz = outs[index][0 if sx < 0 else 1], outs[index][2 if sz < 0 else 3]
+                gx, gz = cx + sx * ox, cz + sz * oz
+                if not all(_outside(grown, gx + a, gz + b) for a, b in ((sx, sz), (sx, -sz), (-sx, sz))):
+                    continue
+                reach = max(corners[index].get((sx, sz), 0.0), max(ox, oz) / math.sqrt(2.0))
+                side = math.sqrt(2.0) * (ox + oz - reach * math.sqrt(2.0))
+                if side < REACH_CELL:
+                    continue
+                # The face's middle, and the square's centre half a side beyond it.
+                mx = cx + sx * (ox + reach * math.sqrt(2.0) - oz) / 2.0
+                mz = cz + sz * (oz + reach * math.sqrt(2.0) - ox) / 2.0
+                centre = (mx + sx * side / (2.0 * math.sqrt(2.0)), mz + sz * side / (2.0 * math.sqrt(2.0)))
+                extent = side / math.sqrt(2.0)
+                if any(i != index and g[0] < centre[0] + extent and g[1] > centre[0] - extent and
+                       g[2] < centre[1] + extent and g[3] > centre[1] - extent for i, g in enumerate(grown)):
+                    continue
+                squares.append((centre[0], centre[1], side / 2.0))
+    for number, (x, z, half) in enumerate(squares, 1):
+        box("DeathzoneCorner%d" % number, x - half, x + half, z - half, z + half, bottom, ceiling, rotation_y(45.0))
+    for x, z in cells:
+        caught = [w for w in walls if w[0] < x < w[1] and w[2] < z < w[3]] + \
+            [s for s in squares if _in_square(s, x, z)]
+        assert not caught, "a kill wall at %.0f %.0f, where a glide may still turn back" % (x, z)
+    _terraces(level, surfaces, pieces, grown, (bottom, top, ceiling))
+
+
+def _terraces(level, surfaces, pieces, grown, heights):
+    """Steps of kill volume inside the walls, TERRACE_STEP apart in height from the floor's top up: each reaches
+    up to as high as a glide can be where it stands and still land back on the ground (a glide turned back at
+    once, as by the charge, lands on a piece of the outline from as low as the piece's lowest top plus the sink
+    over the distance back), and no higher. Each step stands beyond every piece of the outline grown as far as
+    the sink from the step's top, with TERRACE_ROOM, comes down to that piece's lowest top (and the margin
+    across); it ends where the walls stand nearer everywhere. A glide that goes out low or sinks low out there
+    meets a step long before the floor."""
+    bottom, top, ceiling = heights
+    k = glide_slope()
+    lows = [min([s[4] for s in surfaces if s[0] < p[1] and s[1] > p[0] and s[2] < p[3] and s[3] > p[2]] or [top])
+            for p in pieces]
+    inside = (min(g[0] for g in grown), max(g[1] for g in grown), min(g[2] for g in grown), max(g[3] for g in grown))
+    steps = []
+    height = top + TERRACE_STEP
+    while height < ceiling:
+        out = [max(0.0, (height + TERRACE_ROOM - low) / k) + REACH_MARGIN for low in lows]
+        ring = [(p[0] - o, p[1] + o, p[2] - o, p[3] + o) for p, o in zip(pieces, out)]
+        if all(r[0] <= g[0] and r[1] >= g[1] and r[2] <= g[2] and r[3] >= g[3] for r, g in zip(ring, grown)):
+            break
+        steps.append((height, ring, _wall_boxes(ring, inside)))
+        height += TERRACE_STEP
+    number = 0
+    for height, _, boxes in steps:
+        for x0, x1, z0, z1 in boxes:
+            number += 1
+            level.trigger("DeathzoneStep%d" % number, ((x0 + x1) / 2.0, (bottom + height) / 2.0, (z0 + z1) / 2.0),
+                          ((x1 - x0) / 2.0, (height - bottom) / 2.0, (z1 - z0) / 2.0), ["deathzone"])
+    # Every step stays under the height from which a glide at that place lands back on any solid top there is.
+    cell = REACH_CELL
+    for i in range(int((inside[1] - inside[0]) / cell)):
+        x = inside[0] + (i + 0.5) * cell
+        for j in range(int((inside[3] - inside[2]) / cell)):
+            z = inside[2] + (j + 0.5) * cell
+            over = [height for height, ring, _ in steps if _outside(ring, x, z)]
+            if not over:
+                continue
+            lands = min(s[4] + k * max(0.0, _distance(s, x, z) - REACH_MARGIN) for s in surfaces)
+            assert max(over) + TERRACE_ROOM <= lands + 1e-3, \
+                "a kill step at %.0f %.0f reaches %.0f, where a glide from %.0f still lands" % (x, z, max(over), lands)
 
 def crossing(level, name, x, gap, high, low, foot, tags=()):
     """A way over a gap and back, 5 m wide at x: a wooden deck level with the high ground across the gap (z
@@ -229,7 +465,6 @@ def hub():
     chest(level, "Chest", (700, 0, -700))
     level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
     checkpoint(level, "Checkpoint", (0, 100, 0), (600, 150, 600), 0)
-    kill_volume(level, ((-3000, 3000), (-3000, 3000)), 450, 0)
 
     # The way on: a glowing arch to the north-east.
     arch(level, "Portal", (2000, 0, 2400), "M_Beacon")
@@ -257,6 +492,7 @@ def hub():
     level.actors[-1]["Components"].append({"Name": "Script", "TypeID": -1, "CustomType": "NodeScript_C",
                                            "Properties": [{"Name": "ScriptName", "Value": "RotatingPlatform"}]})
     clouds(level, 6)
+    kill_volumes(level, [((-3000, 3000), (-3000, 3000))], 450, 0)
     return level
 
 
@@ -338,7 +574,8 @@ def lv02():
     level.block("RockMeadow", (1150, 450, 4800), (200, 150, 250), "M_Stone", rotation=rotation_y(15))
     level.block("Tower", (-1300, 900, 6800), (150, 600, 150), "M_Stone")
     clouds(level, 3)
-    kill_volume(level, ((-1500, 3000), (-750, 11600)), 800, 0)
+    kill_volumes(level, [((-1250, 1250), (-750, 3500)), ((-1500, 1500), (3500, 7000)), ((1500, 3000), (6000, 7000)),
+                         ((-1500, 3000), (7600, 11600))], 800, 0)
     return level
 
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
@@ -10,6 +11,7 @@
 #include "engine/world/Actor.h"
 #include "engine/world/CollisionInfo.h"
 #include "engine/world/Scene.h"
+#include "engine/world/SceneProvider.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/gameplay/ai/AIBehaviourCore.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
@@ -22,12 +24,35 @@ namespace
 const std::string PlayerTag = "player";
 const std::string CameraTag = "camera";
 const std::string EnemyTag = "enemy";
+const std::string DeathzoneTag = "deathzone";
 constexpr std::int32_t HubLevelIndex = 1;
 
 CameraOrbitComponent* OrbitCamera()
 {
     Actor* camera = FindFirstActorWithTag(CameraTag);
     return camera != nullptr ? camera->GetComponent<CameraOrbitComponent>() : nullptr;
+}
+
+// Whether a kill volume of the current scene other than `self` is running the player's respawn.
+bool AnotherRespawnRuns(const DeathzoneComponent* self)
+{
+    const auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
+    const std::vector<Actor*>* zones = provider != nullptr && provider->scene != nullptr
+                                           ? provider->scene->FindTagList(DeathzoneTag)
+                                           : nullptr;
+    if (zones == nullptr)
+    {
+        return false;
+    }
+    for (Actor* zone : *zones)
+    {
+        const auto* other = zone != nullptr ? zone->GetComponent<DeathzoneComponent>() : nullptr;
+        if (other != nullptr && other != self && other->respawning)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 }  // namespace
 
@@ -43,7 +68,12 @@ void DeathzoneComponent::OnCollisionEnter(const CollisionInfo& info)
     }
     if (info.other->HasTag(PlayerTag))
     {
-        BeginRespawn();
+        // A level's kill volumes meet round its edges: a fall that goes on into another one while the first
+        // runs the respawn is the same fall, with one respawn and one health point.
+        if (!AnotherRespawnRuns(this))
+        {
+            BeginRespawn();
+        }
     }
     else if (info.other->HasTag(EnemyTag))
     {

@@ -5,7 +5,8 @@
 
 // A kill volume. An enemy that touches it dies; a player who falls in sees the orbit camera hold still while
 // the screen closes in a circle; two seconds after the fall the player is back at the last checkpoint with
-// one health point less.
+// one health point less. A player who meets it while another volume of the level runs the respawn goes on
+// with that one.
 class DeathzoneComponent : public Component
 {
 public:

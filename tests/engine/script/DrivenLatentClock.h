@@ -32,7 +32,7 @@ public:
         std::lock_guard lock(mutex);
         return now;
     }
-    void OnWaitBegun(Duration length) override
+    void OnWaitBegun(TimePoint /*end*/, Duration length, std::condition_variable& /*wake*/) override
     {
         {
             std::lock_guard lock(mutex);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,8 @@
 #include "DrivenLatentClock.h"
 #include "NodeTestSupport.h"
 #include "engine/core/Engine.h"
+#include "engine/script/FrameLatentClock.h"
+#include "engine/script/LatentResumeLink.h"
 #include "engine/script/LatentResumeQueue.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/script/SGNode_DelayNode.h"
@@ -116,14 +119,15 @@ struct ClockInstallation
     DrivenLatentClock& clock;
 };
 
-struct LatentFixture : ClockInstallation, MarkRegistration, ScriptTest::NodeFixture
+// A graph with a test event and two marks, made once a clock is installed.
+struct MarkedGraph : MarkRegistration, ScriptTest::NodeFixture
 {
-    LatentFixture() : waitsSeen(clock.WaitsBegun())
+    MarkedGraph()
     {
         event = &Add<TestEventNode>();
         EXPECT_TRUE(editor.RegisterEntryPoint(*event, ""));
     }
-    ~LatentFixture()
+    ~MarkedGraph()
     {
         graph.StopGraph();
         graph.ClearLatentHandles();
@@ -133,18 +137,6 @@ struct LatentFixture : ClockInstallation, MarkRegistration, ScriptTest::NodeFixt
         ::testing::internal::CaptureStdout();
         graph.CallEntryPoint(name, nullptr);
         return ::testing::internal::GetCapturedStdout();
-    }
-    // Once the worker has begun a wait since the last step (running what it posted meanwhile, as the main
-    // thread's tick does), the clock moves on by `by`: a wait it ends has a known end.
-    ::testing::AssertionResult Step(LatentClock::Duration by)
-    {
-        if (!clock.WaitForWaits(waitsSeen + 1, Pump))
-        {
-            return ::testing::AssertionFailure() << "no wait began after " << waitsSeen << " waits";
-        }
-        waitsSeen = clock.WaitsBegun();
-        clock.Advance(by);
-        return ::testing::AssertionSuccess();
     }
     // TestEvent -> Delay -> "Output" to outMark; "On Finished" to finishedMark.
     SGNode_DelayNode& Delay(std::int32_t seconds, bool repeat)
@@ -157,11 +149,73 @@ struct LatentFixture : ClockInstallation, MarkRegistration, ScriptTest::NodeFixt
         EXPECT_TRUE(Link(delay, "On Finished", finishedMark, "Input"));
         return delay;
     }
+    // TestEvent -> Timeline's entry; "Update" to outMark and "Finished" to finishedMark, each with "Alpha".
+    SGNode_Timeline& Timeline(float length, const char* entry)
+    {
+        auto& timeline = Add<SGNode_Timeline>();
+        timeline.SetLength(length);
+        EXPECT_TRUE(Link(*event, "Output", timeline, entry));
+        EXPECT_TRUE(Link(timeline, "Update", outMark, "Input"));
+        EXPECT_TRUE(Link(timeline, "Alpha", outMark, "Value"));
+        EXPECT_TRUE(Link(timeline, "Finished", finishedMark, "Input"));
+        EXPECT_TRUE(Link(timeline, "Alpha", finishedMark, "Value"));
+        return timeline;
+    }
 
-    std::size_t waitsSeen;
     TestEventNode* event = nullptr;
     MarkNode& outMark = Add<MarkNode>();
     MarkNode& finishedMark = Add<MarkNode>();
+};
+
+struct LatentFixture : ClockInstallation, MarkedGraph
+{
+    LatentFixture() : waitsSeen(clock.WaitsBegun()) {}
+    // Once the worker has begun a wait since the last step (running what it posted meanwhile, as the main
+    // thread's tick does), the clock moves on by `by`: a wait it ends has a known end.
+    ::testing::AssertionResult Step(LatentClock::Duration by)
+    {
+        if (!clock.WaitForWaits(waitsSeen + 1, Pump))
+        {
+            return ::testing::AssertionFailure() << "no wait began after " << waitsSeen << " waits";
+        }
+        waitsSeen = clock.WaitsBegun();
+        clock.Advance(by);
+        return ::testing::AssertionSuccess();
+    }
+
+    std::size_t waitsSeen;
+};
+
+// Returns once the clock's workers have all ended; false when they have not after a few minutes (a hang).
+bool WorkersEnd(FrameLatentClock& clock)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + 3min;
+    while (clock.GetWorkerCount() != 0)
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The clock of a run with a fixed frame time, installed before a graph exists and taken away once the graph
+// and its workers are gone (a Delay's worker is detached: it may still be ending when its graph is gone).
+// The test's thread plays the main loop: Advance as the frame begins, Pump as the scripts tick.
+struct FrameClockInstallation
+{
+    explicit FrameClockInstallation(LatentClock::Duration frame) : clock(frame)
+    {
+        LatentResumeLink::SetClock(&clock);
+    }
+    ~FrameClockInstallation()
+    {
+        EXPECT_TRUE(WorkersEnd(clock));
+        LatentResumeLink::SetClock(nullptr);
+    }
+    FrameLatentClock clock;
 };
 
 TEST(DelayNode, NonPositiveDelaysFailWithoutAWorker)
@@ -306,6 +360,23 @@ TEST(DelayNode, ClearedOrDestroyedGraphsAreNeverResumed)
     EXPECT_TRUE(cleared.finishedMark.Values().empty());
 }
 
+// With a fixed frame time a Delay lasts frames: one second on frames of a quarter second finishes at every
+// fourth frame's tick, not before, however far the test's thread runs ahead of the worker's (no frame waits
+// on the wall clock here).
+TEST(DelayNode, OnAFrameClockFinishesAtTheFrameItsSecondsEnd)
+{
+    FrameClockInstallation frames(250ms);
+    MarkedGraph f;
+    f.Delay(1, true);
+    f.Fire();
+    for (std::size_t frame = 1; frame <= 12; ++frame)
+    {
+        frames.clock.Advance();
+        Pump();
+        EXPECT_EQ(f.finishedMark.Values().size(), frame / 4) << "frame " << frame;
+    }
+}
+
 // The engine timer's frame time is the timeline's step: with 1/16 s, a half-second timeline takes eight
 // steps whose times, and so whose curve values, are exact.
 class TimelineTest : public ::testing::Test
@@ -426,6 +497,67 @@ TEST_F(TimelineTest, StopFinishesAtOnceAndDestructionJoinsThePlayingWorker)
     ASSERT_TRUE(f.Step(StepLength));
     ASSERT_TRUE(f.outMark.WaitFor(updates + 2));
     EXPECT_TRUE(timeline.HasWorker());
+}
+
+// With a fixed frame time the step is the frame time and the worker waits one frame on the frame clock: each
+// frame's tick runs exactly one step, however far the test's thread runs ahead of the worker's (no frame
+// waits on the wall clock here), and the half-second timeline finishes at its eighth tick. Frames without a
+// tick (a paused game) let the waiting step wait: the next tick runs one step, not the ones missed.
+TEST_F(TimelineTest, OnAFrameClockEachTickRunsOneStep)
+{
+    FrameClockInstallation frames(StepLength);
+    MarkedGraph f;
+    auto& timeline = f.Timeline(0.5f, "Play from Start");
+    EXPECT_EQ(f.Fire(), "");
+    const LatentClock::TimePoint start = frames.clock.Now();
+    for (std::size_t step = 1; step <= 8; ++step)
+    {
+        frames.clock.Advance();
+        if (step == 4)
+        {
+            frames.clock.Advance();
+            frames.clock.Advance();
+        }
+        Pump();
+        EXPECT_EQ(f.outMark.Values().size(), std::min<std::size_t>(step + 1, 8)) << "step " << step;
+        EXPECT_EQ(f.finishedMark.Values().size(), step == 8 ? 1u : 0u) << "step " << step;
+    }
+    EXPECT_EQ(frames.clock.Now() - start, 10 * StepLength);
+    const std::vector<float> updates = f.outMark.Values();
+    ASSERT_EQ(updates.size(), 8u);
+    for (std::size_t i = 0; i < updates.size(); ++i)
+    {
+        EXPECT_EQ(updates[i], 0.125f * static_cast<float>(i)) << "update " << i;
+    }
+    ASSERT_EQ(f.finishedMark.Values().size(), 1u);
+    EXPECT_EQ(f.finishedMark.Values()[0], 1.0f);
+    EXPECT_FALSE(timeline.IsPlaying());
+}
+
+// The frames do not hold up a level's load: a timeline loaded as playing on another thread while the main
+// thread waits for the load (no frame moves the clock) starts its worker and the load goes on. A level
+// unloaded, or the game closed, ends the workers with their graph while the clock stands still.
+TEST_F(TimelineTest, OnAFrameClockLoadsGoOnAndWorkersEndWithTheirGraph)
+{
+    FrameClockInstallation frames(StepLength);
+    const LatentClock::TimePoint start = frames.clock.Now();
+    auto f = std::make_unique<MarkedGraph>();
+    f->Delay(5, false);
+    f->Fire();
+    auto& loaded = f->Add<SGNode_Timeline>();
+    std::vector<std::uint8_t> playing;
+    ASSERT_TRUE(SGNode_Timeline().SaveCustomData(playing));
+    playing[36] = 1;  // the playing byte after two keys
+    auto load = std::async(std::launch::async, [&] { return loaded.LoadCustomData(playing); });
+    ASSERT_EQ(load.wait_for(3min), std::future_status::ready) << "the load waited for a frame";
+    EXPECT_TRUE(load.get());
+    EXPECT_TRUE(loaded.IsPlaying());
+    EXPECT_TRUE(loaded.HasWorker());
+    EXPECT_EQ(frames.clock.GetWorkerCount(), 2u);
+
+    f.reset();
+    EXPECT_TRUE(WorkersEnd(frames.clock)) << "a worker outlived its graph";
+    EXPECT_EQ(frames.clock.Now(), start);
 }
 
 TEST(TimelineCustomData, RoundTripsAndRefusesBadRecords)

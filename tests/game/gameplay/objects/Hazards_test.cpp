@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/events/RiveEvents.h"
@@ -154,6 +157,79 @@ TEST_F(Hazards, HubFallRespawnsAtTheHubTransformOnceAHubCheckpointIsReached)
             EXPECT_NE(hub, (Vec3{700.0f, 0.0f, 100.0f}));
         }
         state->current.health = PlayerStateRecord::FullHealth;
+    }
+}
+
+// A level's kill volumes meet round its edges, and a fall can go on from one into another: into two at
+// once, or into a second one a second after the first (before the circle closes) or just before the respawn.
+// The fall makes one respawn, 2 s after it met the first, with one fall sound and one health point less; an
+// enemy that meets the second volume meanwhile is defeated at once.
+TEST_F(Hazards, AFallIntoSeveralKillVolumesRespawnsOnce)
+{
+    struct Case
+    {
+        const char* what;
+        Vec3 first;       // where the player is put at frame 0
+        Vec3 second;      // and then
+        int secondFrame;  // at this frame
+    };
+    // Two volumes 400 on a side: the first over z 1800-2200, the second over z 2100-2500.
+    const Vec3 inFirst{0.0f, 0.0f, 1850.0f};
+    const Vec3 inBoth{0.0f, 0.0f, 2150.0f};
+    const Vec3 inSecond{0.0f, 0.0f, 2450.0f};
+    AddFloor(0.0f);
+    Actor& first = AddDeathzone({0.0f, 0.0f, 2000.0f});
+    Actor& second = AddDeathzone({0.0f, 0.0f, 2300.0f});
+    SpawnPlayer({0.0f, 0.0f, 0.0f});
+    checkpoints->SetCurrentTransform(FacingX({500.0f, 0.0f, -300.0f}));
+    for (const Case& c :
+         {Case{"into both at once", inBoth, inBoth, 0}, Case{"a second later", inFirst, inSecond, 60},
+          Case{"just before the respawn", inFirst, inSecond, 110}})
+    {
+        SCOPED_TRACE(c.what);
+        controller->SetFootPosition({0.0f, 0.0f, 0.0f});
+        Frames(10);
+        state->current.health = PlayerStateRecord::FullHealth;
+        const int health = state->GetCurrent().health;
+        Recorded<RiveEvent::SetCircleTransition> circle;
+        TakeSounds();
+        controller->SetFootPosition(c.first);
+        // Out of the player's way: its contact is handed to the volume as the physics would.
+        Actor& enemy = AddBox({-2000.0f, 50.0f, c.second.z + 10.0f * static_cast<float>(c.secondFrame)},
+                              {50.0f, 50.0f, 50.0f}, {"enemy"});
+        auto* brain = enemy.AddComponent<AIBehaviourCore>();
+        int respawnedAt = -1;
+        for (int frame = 0; frame < 240; ++frame)
+        {
+            if (frame == c.secondFrame)
+            {
+                controller->SetFootPosition(c.second);
+                CollisionInfo touch;
+                touch.other = &enemy;
+                second.GetComponent<DeathzoneComponent>()->OnCollisionEnter(touch);
+                EXPECT_TRUE(brain->IsDead()) << "the enemy is defeated at once";
+            }
+            Frame();
+            const Vec3 at = player->transform.GetPosition();
+            if (respawnedAt < 0 && std::hypot(at.x - 500.0f, at.z + 300.0f) < 1.0f)
+            {
+                respawnedAt = frame;
+            }
+        }
+        // 2 s after the first contact (made in the first frame's physics step).
+        EXPECT_GE(respawnedAt, 119);
+        EXPECT_LE(respawnedAt, 122);
+        EXPECT_EQ(state->GetCurrent().health, health - 1);
+        int opened = 0;
+        for (const auto& event : circle.seen)
+        {
+            opened += event.myValue ? 0 : 1;
+        }
+        EXPECT_EQ(opened, 1) << "one respawn";
+        const std::vector<std::uint32_t> sounds = TakeSounds();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), DeathzoneComponent::FallSound), 1);
+        EXPECT_FALSE(first.GetComponent<DeathzoneComponent>()->respawning);
+        EXPECT_FALSE(second.GetComponent<DeathzoneComponent>()->respawning);
     }
 }
 

@@ -55,6 +55,12 @@ enum class Way
     JumpThenGlide,     // jumps at the edge and glides from the top of the jump: the farthest a fall goes
     DoubleTap,         // jumps at the edge and glides at once (the key pressed twice in quick succession)
     Walk,              // runs on, whatever comes
+    // Jump at the edge, glide from the top of the jump, and after the run's glide time turn back: by a charge
+    // toward the camera turned round (the charge faces the player that way at once and ends the glide, a
+    // second press of the jump key glides on that way), or with the side key alone held until the glide heads
+    // back.
+    TurnBackByCharge,
+    TurnBackBySideKey,
 };
 
 const char* WayName(Way way)
@@ -71,6 +77,10 @@ const char* WayName(Way way)
             return "jumping and gliding at once";
         case Way::Walk:
             return "walking";
+        case Way::TurnBackByCharge:
+            return "gliding out, then back after a charge toward the camera turned round";
+        case Way::TurnBackBySideKey:
+            return "gliding out, then back turned with a side key";
     }
     return "";
 }
@@ -79,6 +89,7 @@ struct Outcome
 {
     bool respawned = false;
     bool landed = false;              // on ground, after leaving the ground it started on
+    bool caught = false;              // a kill volume began the respawn (let off, see LevelEdges::letOff)
     float secondsOverNothing = 0.0f;  // from the last frame with ground under the player to the end
     float highest = -1e9f;            // the highest the foot was during the run
     Vec3 end;                         // the foot at the end (the restart point after a respawn)
@@ -181,6 +192,7 @@ protected:
         facing.SetPosition(from);
         player->transform = facing;
         controller->SetFootPosition(from);
+        controller->SetVelocity({});
         orbit->SetYaw(headingDegrees * std::numbers::pi_v<float> / 180.0f);
         orbit->ResetPitch();
         Frames(30);
@@ -194,11 +206,26 @@ protected:
         int spaceDown = -1;  // the frame the jump key went down in, while it is held
         int lastOverGround = 0;
         int leftGround = -1;
+        int glidedAt = -1;
+        int turnedAt = -1;  // the frame the turn back began in
+        bool turnedBack = false;
+        const bool turnsBack = way == Way::TurnBackByCharge || way == Way::TurnBackBySideKey;
         const int frames = static_cast<int>(maxSeconds / frameLength);
         int frame = 0;
         for (; frame < frames; ++frame)
         {
             Frame(frameLength);
+            if (letOff)
+            {
+                for (Actor* zone : scene->GetActorsWithTag("deathzone"))
+                {
+                    auto* deathzone = zone->GetComponent<DeathzoneComponent>();
+                    outcome.caught = outcome.caught || deathzone->respawning;
+                    deathzone->respawning = false;
+                    deathzone->respawnTimer = 0.0f;
+                }
+                orbit->SetFallView(false);
+            }
             const Vec3 foot = CapsuleFoot();
             outcome.highest = std::max(outcome.highest, foot.y);
             const Vec3 along = foot - from;
@@ -232,19 +259,66 @@ protected:
                 outcome.landed = true;
                 break;
             }
+            if (turnsBack && glided && glidedAt < 0 &&
+                state->current.movementState == PlayerMovementState::Gliding)
+            {
+                glidedAt = frame;
+            }
+            if (turnsBack && glidedAt >= 0 && !turnedBack &&
+                static_cast<float>(frame - glidedAt) * frameLength >= turnAfter)
+            {
+                if (turnedAt < 0)
+                {
+                    turnedAt = frame;
+                    Release(SDL_SCANCODE_SPACE);
+                    if (way == Way::TurnBackByCharge)
+                    {
+                        orbit->SetYaw((headingDegrees + 180.0f) * std::numbers::pi_v<float> / 180.0f);
+                    }
+                    else
+                    {
+                        Release(SDL_SCANCODE_W);  // the side key alone turns the glide fastest
+                        Press(SDL_SCANCODE_D);
+                    }
+                }
+                else if (way == Way::TurnBackByCharge && frame == turnedAt + 1)
+                {
+                    Press(SDL_SCANCODE_LSHIFT);
+                }
+                else if (way == Way::TurnBackByCharge && frame == turnedAt + 2)
+                {
+                    Release(SDL_SCANCODE_LSHIFT);
+                }
+                else if (way == Way::TurnBackByCharge && frame == turnedAt + 3)
+                {
+                    Press(SDL_SCANCODE_SPACE);
+                }
+                else if (way == Way::TurnBackByCharge)
+                {
+                    Release(SDL_SCANCODE_SPACE);
+                    turnedBack = true;
+                }
+                else if (player->transform.GetForward().GetNormalized().Dot(direction) < -0.995f)
+                {
+                    Release(SDL_SCANCODE_D);
+                    Press(SDL_SCANCODE_W);
+                    turnedBack = true;
+                }
+                continue;
+            }
             if (glided && spaceDown >= 0 && frame > spaceDown)
             {
                 Release(SDL_SCANCODE_SPACE);  // the glide goes on without the key
                 spaceDown = -1;
             }
-            else if ((way == Way::JumpThenGlide || way == Way::DoubleTap) && jumpedAt < 0 &&
+            else if ((way == Way::JumpThenGlide || way == Way::DoubleTap || turnsBack) && jumpedAt < 0 &&
                      run > toEdge - 40.0f)
             {
                 Press(SDL_SCANCODE_SPACE);
                 spaceDown = jumpedAt = frame;
             }
-            else if (way == Way::JumpThenGlide && spaceDown >= 0 && !glided && frame > jumpedAt + 2 &&
-                     controller->GetVelocity().y <= 0.0f)
+            else if ((way == Way::JumpThenGlide || turnsBack) && spaceDown >= 0 && !glided &&
+                     frame > jumpedAt + 2 && controller->GetVelocity().y <= 0.0f)
             {
                 Release(SDL_SCANCODE_SPACE);  // held through the rise: the jump's whole height
                 spaceDown = -1;
@@ -254,8 +328,8 @@ protected:
                 Release(SDL_SCANCODE_SPACE);
                 spaceDown = -1;
             }
-            else if ((way == Way::JumpThenGlide || way == Way::DoubleTap) && jumpedAt >= 0 && spaceDown < 0 &&
-                     !glided)
+            else if ((way == Way::JumpThenGlide || way == Way::DoubleTap || turnsBack) && jumpedAt >= 0 &&
+                     spaceDown < 0 && !glided)
             {
                 Press(SDL_SCANCODE_SPACE);
                 spaceDown = frame;
@@ -269,8 +343,11 @@ protected:
                 glided = true;
             }
         }
-        Release(SDL_SCANCODE_W);
-        Release(SDL_SCANCODE_SPACE);
+        for (const SDL_Scancode key :
+             {SDL_SCANCODE_W, SDL_SCANCODE_SPACE, SDL_SCANCODE_D, SDL_SCANCODE_LSHIFT})
+        {
+            Release(key);
+        }
         outcome.secondsOverNothing = static_cast<float>(frame - lastOverGround) * frameLength;
         outcome.end = CapsuleFoot();
         // Whatever the respawn began has ended before the next run.
@@ -286,16 +363,35 @@ protected:
     CameraOrbitComponent* orbit = nullptr;
     // How long each frame of a run lasts: the game takes any frame time up to its longest update.
     float frameLength = FrameSeconds;
+    // How long a glide goes out before it turns back.
+    float turnAfter = 0.0f;
+    // Whether a respawn that a kill volume begins is called off at once (the camera let go with it), so that
+    // the run plays on as it would without the kill volumes.
+    bool letOff = false;
 };
 
-// The highest ground of a level and the top of its lowest, played at one frame length.
+// The highest ground of a level, played at one frame length, and how soon after the player has left the
+// last ground under it any fall off it ends in the respawn.
 struct HighGround
 {
     const char* level;
     const char* top;
-    float lowestGround;
     float frameLength;
+    float within;
 };
+
+std::string HighGroundName(const testing::TestParamInfo<HighGround>& info)
+{
+    return std::string(info.param.level) + info.param.top + "_at_" +
+           std::to_string(std::lround(1.0f / info.param.frameLength)) + "fps";
+}
+
+// Each level's figure holds the respawn's own take of 2 seconds: 5 seconds for the hub's ledge and lv02's
+// meadow and overlook. lv02's lookout stands 8 m above the sand at the level's edge: a glide off it can still
+// turn back and land from farther out, and a slanting one takes longer to come down to where it no longer
+// can.
+constexpr float HubWithin = 5.0f;
+constexpr float LookoutWithin = 6.0f;
 
 class FallsFromTheHighestGround : public LevelEdges, public testing::WithParamInterface<HighGround>
 {
@@ -303,11 +399,10 @@ class FallsFromTheHighestGround : public LevelEdges, public testing::WithParamIn
 
 // The farthest and the longest falls there are: from the top of the level's highest ground off each side
 // and corner, walking off, walking off and gliding, jumping at the edge and gliding at once, and jumping at
-// the edge and gliding from the top of the jump, at 60 frames a second, at 15 and at the longest frame the
+// the edge and gliding from the top of the jump, at 60, 30, 15 frames a second and at the longest frame the
 // game updates by (the jump then rises higher and the glide starts farther out). Each ends on ground or in
-// the respawn at a restart point, and the respawn comes no later after the player has left the last ground
-// under it than the jump's rise, the glide's sink from the top of the jump to 2 m under the level's lowest
-// ground, and the respawn's own 2 s take.
+// the respawn at a restart point, within the level's figure after the player has left the last ground under
+// it.
 TEST_P(FallsFromTheHighestGround, EndOnGroundOrInTheRespawnWithinSeconds)
 {
     const HighGround& high = GetParam();
@@ -317,17 +412,12 @@ TEST_P(FallsFromTheHighestGround, EndOnGroundOrInTheRespawnWithinSeconds)
     const Vec3 middle{(top.min.x + top.max.x) * 0.5f, top.max.y, (top.min.z + top.max.z) * 0.5f};
     const Vec3 half = (top.max - top.min) * 0.5f;
     ASSERT_GT(movement->glideVerticalSpeed, 0.0f) << "the glide sinks";
-    const float killTop = high.lowestGround - 200.0f;
-    const float respawnDelay =
-        scene->GetActorsWithTag("deathzone").front()->GetComponent<DeathzoneComponent>()->respawnDelay;
-    // A run's bound from the top of its jump; and a few frames: the slow turn at the top of the jump, the
-    // contact's physics step, the timer's frame.
-    const auto bound = [&](float apex)
-    {
-        return controller->GetJumpTuning().jumpTimeToPeak + (apex - killTop) / movement->glideVerticalSpeed +
-               respawnDelay + 0.4f + 2.0f * frameLength;
-    };
-    const float longest = bound(middle.y + 2.0f * controller->GetJumpTuning().jumpHeight);
+    // Time enough for the fall from the top of the jump to the kill floor at the glide's sink, and the
+    // respawn.
+    const float longest =
+        controller->GetJumpTuning().jumpTimeToPeak +
+        (middle.y + 2.0f * controller->GetJumpTuning().jumpHeight + 200.0f) / movement->glideVerticalSpeed +
+        2.5f;
     int respawns = 0;
     for (const Way way : {Way::WalkOff, Way::WalkOffThenGlide, Way::DoubleTap, Way::JumpThenGlide})
     {
@@ -341,7 +431,7 @@ TEST_P(FallsFromTheHighestGround, EndOnGroundOrInTheRespawnWithinSeconds)
             const Outcome outcome = Run(middle, heading, toEdge, way, longest + 10.0f);
             EXPECT_TRUE(outcome.landed || outcome.respawned)
                 << "still falling at " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z;
-            EXPECT_LE(outcome.secondsOverNothing, bound(std::max(outcome.highest, middle.y)));
+            EXPECT_LE(outcome.secondsOverNothing, high.within);
             if (outcome.respawned)
             {
                 ++respawns;
@@ -362,18 +452,76 @@ TEST_P(FallsFromTheHighestGround, EndOnGroundOrInTheRespawnWithinSeconds)
     EXPECT_GE(respawns, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleLevels, FallsFromTheHighestGround,
-                         testing::Values(HighGround{"lvhub", "Ledge", 0.0f, GameplayFixture::FrameSeconds},
-                                         HighGround{"lvhub", "Ledge", 0.0f, 1.0f / 15.0f},
-                                         HighGround{"lvhub", "Ledge", 0.0f, Game::MaxWorldStep},
-                                         HighGround{"lv02", "Lookout", 0.0f, GameplayFixture::FrameSeconds},
-                                         HighGround{"lv02", "Lookout", 0.0f, 1.0f / 15.0f},
-                                         HighGround{"lv02", "Lookout", 0.0f, Game::MaxWorldStep}),
-                         [](const testing::TestParamInfo<HighGround>& info)
-                         {
-                             return std::string(info.param.level) + "_at_" +
-                                    std::to_string(std::lround(1.0f / info.param.frameLength)) + "fps";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SampleLevels, FallsFromTheHighestGround,
+    testing::Values(HighGround{"lvhub", "Ledge", GameplayFixture::FrameSeconds, HubWithin},
+                    HighGround{"lvhub", "Ledge", 1.0f / 30.0f, HubWithin},
+                    HighGround{"lvhub", "Ledge", 1.0f / 15.0f, HubWithin},
+                    HighGround{"lvhub", "Ledge", Game::MaxWorldStep, HubWithin},
+                    HighGround{"lv02", "Meadow", 1.0f / 30.0f, HubWithin},
+                    HighGround{"lv02", "Meadow", Game::MaxWorldStep, HubWithin},
+                    HighGround{"lv02", "Overlook", 1.0f / 30.0f, HubWithin},
+                    HighGround{"lv02", "Overlook", 1.0f / 15.0f, HubWithin},
+                    HighGround{"lv02", "Lookout", GameplayFixture::FrameSeconds, LookoutWithin},
+                    HighGround{"lv02", "Lookout", 1.0f / 30.0f, LookoutWithin},
+                    HighGround{"lv02", "Lookout", 1.0f / 15.0f, LookoutWithin},
+                    HighGround{"lv02", "Lookout", Game::MaxWorldStep, LookoutWithin}),
+    HighGroundName);
+
+class GlidesTurnedBack : public LevelEdges, public testing::WithParamInterface<HighGround>
+{
+};
+
+// A glide off the level's highest ground, from the top of a jump at its edge straight out and slanting,
+// turned back after more and more time by a charge toward the camera turned round or with a side key, is
+// never caught by a kill volume while it can still land: each respawn a kill volume begins is called off, and
+// a glide caught never lands afterwards. The glide times reach from glides that land to glides that are
+// caught.
+TEST_P(GlidesTurnedBack, AreCaughtOnlyOnceTheyCanNoLongerLand)
+{
+    const HighGround& high = GetParam();
+    frameLength = high.frameLength;
+    letOff = true;
+    ASSERT_NO_FATAL_FAILURE(SpawnLevel(high.level));
+    const BoxBounds top = Bounds(high.top);
+    const Vec3 middle{(top.min.x + top.max.x) * 0.5f, top.max.y, (top.min.z + top.max.z) * 0.5f};
+    const Vec3 half = (top.max - top.min) * 0.5f;
+    // Toward the nearest side of the level's outline from the top's middle, and slanting by 45 degrees.
+    const std::vector<float> headings = std::string(high.level) == "lvhub"
+                                            ? std::vector<float>{90.0f, 45.0f}
+                                            : std::vector<float>{270.0f, 315.0f};
+    for (const Way way : {Way::TurnBackByCharge, Way::TurnBackBySideKey})
+    {
+        int landed = 0;
+        int caught = 0;
+        for (const float heading : headings)
+        {
+            const Vec3 d = Heading(heading);
+            const float toEdge = std::min(std::abs(d.x) > 1e-3f ? half.x / std::abs(d.x) : 1e9f,
+                                          std::abs(d.z) > 1e-3f ? half.z / std::abs(d.z) : 1e9f);
+            for (turnAfter = 0.25f; turnAfter < 4.0f; turnAfter += 0.25f)
+            {
+                SCOPED_TRACE(testing::Message() << WayName(way) << " toward " << heading << " degrees after "
+                                                << turnAfter << " s");
+                const Outcome outcome = Run(middle, heading, toEdge, way, 12.0f);
+                EXPECT_FALSE(outcome.caught && outcome.landed)
+                    << "caught, then landed at " << outcome.end.x << " " << outcome.end.y << " "
+                    << outcome.end.z;
+                landed += outcome.landed && !outcome.caught ? 1 : 0;
+                caught += outcome.caught ? 1 : 0;
+            }
+        }
+        EXPECT_GE(landed, 3) << WayName(way);
+        EXPECT_GE(caught, 10) << WayName(way);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleLevels, GlidesTurnedBack,
+                         testing::Values(HighGround{"lvhub", "Ledge", 1.0f / 30.0f, HubWithin},
+                                         HighGround{"lvhub", "Ledge", Game::MaxWorldStep, HubWithin},
+                                         HighGround{"lv02", "Lookout", 1.0f / 30.0f, LookoutWithin},
+                                         HighGround{"lv02", "Lookout", 1.0f / 15.0f, LookoutWithin}),
+                         HighGroundName);
 
 // The routes across the sample levels' edges, walked and glided at 60 frames a second, at 15 and at the
 // longest frame the game updates by.
