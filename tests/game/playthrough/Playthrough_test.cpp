@@ -43,7 +43,7 @@ const ProgramRun& WholeRoute()
 
 TEST(Playthrough, TheSampleGameFromTheSplashToQuitByInputAlone)
 {
-    // The script quits from the start menu by frame 4265; a route that breaks on the way ends at the limit.
+    // The script quits from the start menu by frame 4365; a route that breaks on the way ends at the limit.
     const ProgramRun& run = WholeRoute();
     Playthrough::ExpectTheWholeRoute(run);
 }
