@@ -228,6 +228,97 @@ TEST(HlslCompiler, ParameterArraySizeNotClosedFailsTheCompile)
     }
 }
 
+// The front end crashes on a function named like the entry point (overloads included) that leaves a
+// parameter without a name, whatever the parameter's qualifiers, type, array size or semantic; the compile
+// fails with a message naming the function and the parameter. Unnamed parameters of other functions, and
+// of functions named "main" inside a struct or a namespace, compile as they did.
+TEST(HlslCompiler, EntryPointParameterWithoutANameFailsTheCompile)
+{
+    struct Case
+    {
+        const char* source;
+        const char* message;  // nullptr: the compile succeeds
+    };
+    const Case cases[] = {
+        {"float4 main(float4 : SV_Position) : SV_Target { return 0; }",
+         "function main: parameter 1 (float4) has no name; every parameter of a function named like the "
+         "entry "
+         "point needs one"},
+        {"float4 main(float4) : SV_Target { return 0; }", "parameter 1 (float4) has no name"},
+        {"float4 main(float4 p : SV_Position, float2) : SV_Target { return p; }",
+         "parameter 2 (float2) has no name"},
+        {"float4 main(in const float4 : COLOR) : SV_Target { return 0; }", "parameter 1 (in const float4)"},
+        {"float4 main(uniform float4) : SV_Target { return 0; }", "parameter 1 (uniform float4)"},
+        {"void main(out float4 : SV_Target) { }", "parameter 1 (out float4)"},
+        {"float4 main(float4[2] : TEXCOORD) : SV_Target { return 0; }", "parameter 1 (float4)"},
+        {"float4 main(float4 : SV_Position = 1) : SV_Target { return 0; }", "parameter 1 (float4)"},
+        {"float4 main(float4 p : SV_Position, Texture2D<float4>) : SV_Target { return p; }",
+         "parameter 2 (Texture2D<float4>)"},
+        {"float4 main(float4 p : SV_Position, vector<float, 4> : COLOR) : SV_Target { return p; }",
+         "parameter 2 (vector<float, 4>)"},
+        {"float4 main(float4 p : SV_Position, struct T { float4 a : COLOR; }) : SV_Target { return p; }",
+         "parameter 2 (struct T {... })"},
+        {"float4 main(float4 p : SV_Position, void) : SV_Target { return p; }", "parameter 2 (void)"},
+        {"struct I { float4 p : SV_Position; };\nfloat4 main(I i, float4) : SV_Target { return i.p; }",
+         "parameter 2 (float4)"},
+        {"typedef float4 F;\n#define NONE\nfloat4 main(F NONE : SV_Position) : SV_Target { return 0; }",
+         "parameter 1 (F)"},
+        // An overload that is not the entry point crashes the front end all the same.
+        {"float4 main(float4 p : SV_Position) : SV_Target { return p; }\nfloat4 main(float2) { return 0; }",
+         "parameter 1 (float2)"},
+        {"[numthreads(1, 1, 1)] void main(uint3 : SV_DispatchThreadID) { }", "parameter 1 (uint3)"},
+        {"[maxvertexcount(3)] void main(triangle float4 p[3] : SV_Position, inout TriangleStream<float4>) { "
+         "}",
+         "parameter 2 (inout TriangleStream<float4>)"},
+        // Named parameters of every form, and unnamed ones where the front end takes them.
+        {"float4 main(void) : SV_Target { return 0; }", nullptr},
+        // A qualifier's word after the type is a name.
+        {"float4 main(float4 p : SV_Position, float4 sample : COLOR) : SV_Target { return p + sample; }",
+         nullptr},
+        {"float4 main(float4 p : SV_Position,) : SV_Target { return p; }", nullptr},
+        {"float4 main(float4 p : SV_Position, vector<float, 4> v : COLOR, in const float4x4 m : TEXCOORD0, "
+         "row_major float4x4 n : TEXCOORD4, struct T { float4 a : COLOR1; } t, struct { float4 b; } u : "
+         "COLOR2, float4 w[2] : TEXCOORD8, float4 q : COLOR3 = float4(1, 2, 3, 4)) : SV_Target "
+         "{ return p + v + t.a + u.b + w[1] + q + m[0] + n[1]; }",
+         nullptr},
+        {"float f(float) { return 1; }\nvoid g(out float, inout float2 : COLOR) { }\nfloat h(float);\n"
+         "Texture2D t;\nfloat k(Texture2D, float[2]) { return 1; }\n"
+         "float4 main() : SV_Target { float a[2] = {1, 2}; float x; float2 y = 0; g(x, y); return f(1) + "
+         "h(x) + "
+         "k(t, a); }\nfloat h(float v) { return v; }",
+         nullptr},
+        {"namespace N { float4 main(float4) { return 0; } }\nstruct S { float4 main(float4) { return 0; } "
+         "};\n"
+         "float4 main(float4 p : SV_Position) : SV_Target { S s; return N::main(p) + s.main(p); }",
+         nullptr},
+        {"[numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { }", nullptr},
+        {"[maxvertexcount(3)] void main(triangle float4 p[3] : SV_Position, inout TriangleStream<float4> s) "
+         "{ }",
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string_view text(c.source);
+        const HlslStage stage = text.find("numthreads") != std::string_view::npos       ? HlslStage::Compute
+                                : text.find("maxvertexcount") != std::string_view::npos ? HlslStage::Geometry
+                                                                                        : HlslStage::Pixel;
+        HlslCompileResult result = HlslCompiler::Compile(c.source, "/virtual/Unnamed.hlsl", stage);
+        if (c.message == nullptr)
+        {
+            EXPECT_TRUE(result.ok) << c.source << "\n" << result.diagnostics;
+            continue;
+        }
+        EXPECT_FALSE(result.ok) << c.source;
+        EXPECT_NE(result.diagnostics.find("Unnamed.hlsl(1,1): error X3000: function main: parameter "),
+                  std::string::npos)
+            << c.source << "\n"
+            << result.diagnostics;
+        EXPECT_NE(result.diagnostics.find(c.message), std::string::npos) << c.source << "\n"
+                                                                         << result.diagnostics;
+        EXPECT_TRUE(std::regex_search(result.diagnostics, DiagnosticPattern)) << result.diagnostics;
+    }
+}
+
 TEST(HlslCompiler, DefaultsAreKeptAndTheirWarningsDropped)
 {
     const char* source =
