@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/gpu/shader/CbufferDefaultParser.h"
+#include "platform/gpu/shader/GlobalRedeclarationCheck.h"
 #include "platform/gpu/shader/HandlerIncluder.h"
 #include "platform/gpu/shader/ParameterListCheck.h"
 #include "platform/gpu/shader/ShaderIncluder.h"
@@ -140,6 +141,7 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
         std::string error;
         if (!CbufferDefaultParser::Parse(preprocessed, &result.shader.defaults, &error) ||
             !CbufferDefaultParser::CheckGlobalNames(preprocessed, &error) ||
+            !GlobalRedeclarationCheck::Check(preprocessed, &error) ||
             !ParameterListCheck::Check(preprocessed, EntryPoint, &error))
         {
             result.diagnostics = sourcePath + "(1,1): error X3000: " + error + '\n';

@@ -16,6 +16,13 @@ public:
     // Next token: an identifier, a number or one punctuation character; empty at the end.
     std::string_view Next();
 
+    // True for a token that is a word (a name or a keyword): it starts with a letter or '_'.
+    static bool IsIdentifier(std::string_view token);
+    // True for the words the front end takes before a declaration's type (storage, interpolation, matrix
+    // layout, texture format, geometry primitive, "typedef", "inline"): none of them is a type or a name
+    // there.
+    static bool IsQualifier(std::string_view token);
+
 private:
     void SkipSpaceAndDirectives();
 

@@ -9,11 +9,6 @@ namespace Kiv::GpuShader
 namespace
 {
 
-bool IsIdentifier(std::string_view token)
-{
-    return !token.empty() && (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_');
-}
-
 // Decimal or hexadecimal digits with optional u/l suffixes ("4", "0x10", "3u").
 bool IsIntegerLiteral(std::string_view token)
 {
@@ -38,26 +33,6 @@ bool IsIntegerLiteral(std::string_view token)
         }
     }
     return true;
-}
-
-// The words the front end takes before a parameter's type (storage, interpolation, matrix layout, texture
-// format and geometry primitive): none of them is a type or a name.
-bool IsQualifier(std::string_view token)
-{
-    constexpr std::string_view Qualifiers =
-        " in out inout uniform const static extern volatile precise "
-        "shared groupshared linear centroid sample nointerpolation "
-        "noperspective row_major column_major unorm snorm "
-        "globallycoherent point line triangle lineadj triangleadj ";
-    for (std::size_t at = Qualifiers.find(token); !token.empty() && at != std::string_view::npos;
-         at = Qualifiers.find(token, at + 1))
-    {
-        if (Qualifiers[at - 1] == ' ' && Qualifiers[at + token.size()] == ' ')
-        {
-            return true;
-        }
-    }
-    return false;
 }
 
 // One parameter's qualifiers, type and name: its tokens up to an array size, a semantic or a default value.
@@ -101,11 +76,12 @@ public:
     // word after the type is a name too ("float4 sample" is taken; the front end reports the others).
     bool Named() const
     {
-        return IsIdentifier(last_) && (beforeLast_ == ">" || beforeLast_ == "}" ||
-                                       (IsIdentifier(beforeLast_) && !IsQualifier(beforeLast_)));
+        return HlslTokenizer::IsIdentifier(last_) &&
+               (beforeLast_ == ">" || beforeLast_ == "}" ||
+                (HlslTokenizer::IsIdentifier(beforeLast_) && !HlslTokenizer::IsQualifier(beforeLast_)));
     }
     // Tokens that may be a declaration at all: the front end reports anything else (a stray number) itself.
-    bool Declares() const { return IsIdentifier(first_); }
+    bool Declares() const { return HlslTokenizer::IsIdentifier(first_); }
     bool IsLoneVoid() const { return count_ == 1 && first_ == "void"; }
     const std::string& Text() const { return text_; }
 
@@ -200,7 +176,7 @@ bool CheckParameterList(HlslTokenizer& tokens, std::string_view function, std::s
         {
             const std::string_view size = tokens.Next();
             const std::string_view close = tokens.Next();
-            if (!(IsIdentifier(size) || IsIntegerLiteral(size)) || close != "]")
+            if (!(HlslTokenizer::IsIdentifier(size) || IsIntegerLiteral(size)) || close != "]")
             {
                 *error = "function " + std::string(function) + ": the array size of parameter " +
                          std::string(parameter) + " must be one number or name followed by ']'";
@@ -214,7 +190,7 @@ bool CheckParameterList(HlslTokenizer& tokens, std::string_view function, std::s
         else
         {
             declarator.Add(token);
-            if (!defaultValue && IsIdentifier(token))
+            if (!defaultValue && HlslTokenizer::IsIdentifier(token))
             {
                 parameter = token;
             }
@@ -287,7 +263,7 @@ bool ParameterListCheck::Check(std::string_view text, std::string_view entryPoin
             notFunction = notFunction && codeBraces > 0;
             nesting = 0;
         }
-        else if (token == "(" && nesting == 0 && !notFunction && IsIdentifier(previous))
+        else if (token == "(" && nesting == 0 && !notFunction && HlslTokenizer::IsIdentifier(previous))
         {
             if (!CheckParameterList(tokens, previous,
                                     declarationBraces <= 0 ? entryPoint : std::string_view(), error))

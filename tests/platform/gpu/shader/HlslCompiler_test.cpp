@@ -319,6 +319,69 @@ TEST(HlslCompiler, EntryPointParameterWithoutANameFailsTheCompile)
     }
 }
 
+// The front end crashes on a file-level variable whose name it holds already for another declaration
+// (another type, storage or array size, a struct, a sampler-state block), even when the statement goes on
+// with words it cannot read; the compile fails with a message naming the variable. The same declaration
+// again, and names that live elsewhere (cbuffers, namespaces, functions' parameters and locals, struct
+// members), compile as they did.
+TEST(HlslCompiler, GlobalDeclaredAgainDifferentlyFailsTheCompile)
+{
+    const std::string main = "\nfloat4 main() : SV_Target { return 0; }";
+    struct Case
+    {
+        std::string source;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Texture2D S;float S", true},
+        {"Texture2D S; float S;" + main, true},
+        {"float S; float4 S;" + main, true},
+        {"int S; uint S;" + main, true},
+        {"SamplerState S; float S;" + main, true},
+        {"RWTexture2D<float4> S; float S;" + main, true},
+        {"Texture2D<float4> S; float S;" + main, true},
+        {"float S[2]; float S;" + main, true},
+        {"float S[2]; float S[3];" + main, true},
+        {"groupshared float S; float4 S;" + main, true},
+        {"struct S { float a; };\nfloat S;" + main, true},
+        {"struct { float a; } S; float S;" + main, true},
+        {"SamplerState S { Filter = MIN_MAG_MIP_LINEAR; };\nfloat S;" + main, true},
+        {"Texture2D S;\nTexture2D T; float U, S;" + main, true},
+        {"float S;" + main + "\nfloat4 S;", true},
+        {"Texture2D S; float S T;" + main, true},
+        {"Texture2D S; float S < int a = 1; >;" + main, true},
+        // Taken by the front end.
+        {"float S; float S;\nfloat4 main() : SV_Target { return S; }", false},
+        {"float4 S = 1; float4 S = 2;\nfloat4 main() : SV_Target { return S; }", false},
+        {"float S : register(c0); float S : register(c1);\nfloat4 main() : SV_Target { return S; }", false},
+        {"cbuffer S { float a; };\nfloat S;" + main, false},
+        {"namespace N { float a; }\nfloat N;" + main, false},
+        {"float4 main(float4 S : COLOR) : SV_Target { float4 T = S; return T; }\nfloat S;\nstatic float T;",
+         false},
+        {"struct P { float4 a; float4 b[2]; } p, q[2];\nTexture2D<float4> t; vector<float, 4> v, w;\n"
+         "static const float W[3] = {1, 2, 3};\nfloat f(float x);\nfloat f(float x) { return x; }\n"
+         "typedef float4 F; F g;\n[numthreads(1, 1, 1)] void h() { }\n"
+         "float4 main() : SV_Target { P r = p; return r.a + t.Load(int3(0, 0, 0)) + v + w + g + f(W[1]); }",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        HlslCompileResult result = HlslCompiler::Compile(c.source, "/virtual/Globals.hlsl", HlslStage::Pixel);
+        if (!c.refused)
+        {
+            EXPECT_TRUE(result.ok) << c.source << "\n" << result.diagnostics;
+            continue;
+        }
+        EXPECT_FALSE(result.ok) << c.source;
+        EXPECT_NE(
+            result.diagnostics.find("Globals.hlsl(1,1): error X3000: the global name S is declared again as "
+                                    "another kind of variable"),
+            std::string::npos)
+            << c.source << "\n"
+            << result.diagnostics;
+    }
+}
+
 TEST(HlslCompiler, DefaultsAreKeptAndTheirWarningsDropped)
 {
     const char* source =
