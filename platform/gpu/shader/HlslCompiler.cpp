@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/gpu/shader/CbufferDefaultParser.h"
+#include "platform/gpu/shader/ConditionalOperandCheck.h"
 #include "platform/gpu/shader/GlobalRedeclarationCheck.h"
 #include "platform/gpu/shader/HandlerIncluder.h"
 #include "platform/gpu/shader/ParameterListCheck.h"
@@ -142,6 +143,7 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
         if (!CbufferDefaultParser::Parse(preprocessed, &result.shader.defaults, &error) ||
             !CbufferDefaultParser::CheckGlobalNames(preprocessed, &error) ||
             !GlobalRedeclarationCheck::Check(preprocessed, &error) ||
+            !ConditionalOperandCheck::Check(preprocessed, &error) ||
             !ParameterListCheck::Check(preprocessed, EntryPoint, &error))
         {
             result.diagnostics = sourcePath + "(1,1): error X3000: " + error + '\n';

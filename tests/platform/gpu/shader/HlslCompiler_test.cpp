@@ -382,6 +382,63 @@ TEST(HlslCompiler, GlobalDeclaredAgainDifferentlyFailsTheCompile)
     }
 }
 
+// The front end crashes when a conditional expression's last operand is a name nothing declares and the
+// condition's value is taken (returned, passed, indexed with, operated on); the compile fails with a message
+// naming the operand. Conditionals over declared names (parameters, locals, globals, cbuffer members, names
+// declared after a ',', struct members inside methods) compile as they did.
+TEST(HlslCompiler, ConditionalOverAnUndeclaredNameFailsTheCompile)
+{
+    struct Case
+    {
+        std::string body;  // of "float4 main(float4 p : SV_Position) : SV_Target"
+        bool refused;
+    };
+    const Case cases[] = {
+        {"return true ? 1 : position;", true},
+        {"return (true ? 1 : position);", true},
+        {"return true ? 1 : (position);", true},
+        {"return true ? 1 : ((position));", true},
+        {"return 1 + (true ? 1 : position);", true},
+        {"return (true ? 1 : position).x;", true},
+        {"return true ? 1 : false ? 2 : position;", true},
+        {"return p.x > 0 ? p : main;", true},
+        {"if (true ? 1 : position) return 1; return 0;", true},
+        {"float a[2] = {1, 2}; return a[true ? 1 : position];", true},
+        {"return Twice(true ? 1 : position);", true},
+        {"return true ? 1 : SV_Target;", true},
+        // Declared names, and operands the front end reports itself.
+        {"return p.x > 0 ? p : Tint;", false},
+        {"float a = 1, b = 2; return p.x > 0 ? a : b;", false},
+        {"float4 q = p; return p.x > 0 ? q : (p);", false},
+        {"return p.x > 0 ? 1 : false;", false},
+        {"Pair s; s.a = 1; return s.Pick(p.x > 0);", false},
+        {"int i = 1; switch (i) { case 1: return p; default: return 0; }", false},
+        {"for (int i = 0; i < 2; ++i) { p.x += i > 0 ? i : Tint.x; } return p;", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string source =
+            "cbuffer Values { float4 Tint; };\nfloat Twice(float v) { return v * 2; }\n"
+            "struct Pair { float a; float Pick(bool c) { return c ? 1 : a; } };\n"
+            "float4 main(float4 p : SV_Position) : SV_Target\n{\n    " +
+            c.body + "\n}\n";
+        HlslCompileResult result =
+            HlslCompiler::Compile(source, "/virtual/Conditional.hlsl", HlslStage::Pixel);
+        if (!c.refused)
+        {
+            EXPECT_TRUE(result.ok) << c.body << "\n" << result.diagnostics;
+            continue;
+        }
+        EXPECT_FALSE(result.ok) << c.body;
+        EXPECT_NE(
+            result.diagnostics.find("Conditional.hlsl(1,1): error X3000: the conditional expression's last "
+                                    "operand "),
+            std::string::npos)
+            << c.body << "\n"
+            << result.diagnostics;
+    }
+}
+
 TEST(HlslCompiler, DefaultsAreKeptAndTheirWarningsDropped)
 {
     const char* source =
