@@ -1,11 +1,23 @@
 #include "platform/gpu/shader/GlobalRedeclarationCheck.h"
 
+#include <cctype>
 #include <map>
 
 #include "platform/gpu/shader/HlslTokenizer.h"
 
 namespace Kiv::GpuShader
 {
+namespace
+{
+
+// A word or a number: no operand of a value is followed directly by a word.
+bool IsWordOrNumber(std::string_view token)
+{
+    return HlslTokenizer::IsIdentifier(token) ||
+           (!token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '.'));
+}
+
+}  // namespace
 
 bool GlobalRedeclarationCheck::Check(std::string_view text, std::string* error)
 {
@@ -13,24 +25,27 @@ bool GlobalRedeclarationCheck::Check(std::string_view text, std::string* error)
     // "struct"). The front end takes the same name again with the same declaration, so only a different
     // one is refused.
     std::map<std::string_view, std::string> declared;
-    // Where a file-level statement is: at its qualifiers and type, at a declarator's name, after a name
-    // (array sizes, or words the front end gives up on but still declares the name after).
+    // Where a file-level statement is: at its qualifiers and type, at a declarator's name, or after one.
+    // After a name the front end reads a word that follows a complete value, a semantic or another name as
+    // one more declarator of the same type, with or without a ',' between ("float X : A S", "float X = 1 S").
     enum class Stage
     {
         Type,
         Name,
-        AfterName
+        Declarators
     };
     Stage stage = Stage::Type;
-    std::string type;              // the statement's qualifiers and type, as the declarations' common start
-    std::string declaration;       // the name being declared: its type and what follows the name so far
-    std::string_view pending;      // that name, until the next token shows it is not a function's
+    std::string type;              // the statement's qualifiers and type, every declaration's start
+    std::string declaration;       // the name being declared: its type and array sizes
+    std::string_view pending;      // that name, declared once its declarator ends
     bool structStatement = false;  // the statement declares a struct: its body ends in declarators
-    bool blockStatement = false;   // a cbuffer, tbuffer or namespace: its name is no variable's
-    bool skipping = false;         // in a semantic, register or initial value, up to ',' or ';'
+    bool otherStatement = false;   // a function, cbuffer, tbuffer or namespace: no variables
+    bool value = false;            // in an initial value, where words after operators belong to it
+    std::string_view last;         // the previous token at file level
     int braces = 0;
-    int nesting = 0;  // parentheses and brackets
-    int angles = 0;   // a template type's arguments
+    int nesting = 0;      // parentheses and brackets
+    int angles = 0;       // a template type's arguments
+    int annotations = 0;  // a declarator's annotation block ("<int a = 1;>")
     bool failed = false;
 
     const auto declare = [&]
@@ -53,8 +68,8 @@ bool GlobalRedeclarationCheck::Check(std::string_view text, std::string* error)
         stage = Stage::Type;
         type.clear();
         structStatement = false;
-        blockStatement = false;
-        skipping = false;
+        otherStatement = false;
+        value = false;
         angles = 0;
     };
 
@@ -75,61 +90,50 @@ bool GlobalRedeclarationCheck::Check(std::string_view text, std::string* error)
                     stage = Stage::Name;
                     type = structType;
                 }
+                last = token;
             }
-            continue;
-        }
-        if (!pending.empty() && stage == Stage::AfterName && token == "(" && declaration == type)
-        {
-            pending = {};  // a function's name
-        }
-        if (token == "{")
-        {
-            declare();
-            ++braces;
             continue;
         }
         if (nesting > 0)
         {
             nesting += token == "(" || token == "[" ? 1 : token == ")" || token == "]" ? -1 : 0;
-            if (!pending.empty())
-            {
-                declaration += token;  // an array size
-            }
+            declaration += pending.empty() ? "" : std::string(token);  // an array size
+            last = nesting == 0 ? token : last;
             continue;
         }
-        if (token == ";")
+        if (annotations > 0)
+        {
+            annotations += token == "<" ? 1 : token == ">" ? -1 : 0;
+            last = token;
+            continue;
+        }
+        if (token == "{")
+        {
+            declare();
+            ++braces;
+        }
+        else if (token == ";")
         {
             declare();
             newStatement();
-            continue;
         }
-        if (token == "," && angles == 0)
+        else if (token == "," && angles == 0)
         {
             declare();
-            skipping = false;
+            value = false;
             stage = stage == Stage::Type ? Stage::Type : Stage::Name;
-            continue;
         }
-        if (token == "(" || token == "[")
+        else if (token == "(" || token == "[")
         {
-            ++nesting;
-            if (!pending.empty())
+            if (token == "(" && !pending.empty() && last == pending)
             {
-                declaration += token;
+                pending = {};  // a function's name, followed by its parameters
+                otherStatement = true;
             }
-            continue;
+            declaration += pending.empty() ? "" : std::string(token);
+            ++nesting;
         }
-        if (skipping)
-        {
-            continue;
-        }
-        if (token == ":" || token == "=")
-        {
-            declare();
-            skipping = true;
-            continue;
-        }
-        if (stage == Stage::Type)
+        else if (stage == Stage::Type)
         {
             if (angles > 0)
             {
@@ -145,49 +149,62 @@ bool GlobalRedeclarationCheck::Check(std::string_view text, std::string* error)
             }
             else if (token == "cbuffer" || token == "tbuffer" || token == "namespace")
             {
-                blockStatement = true;
-                skipping = true;  // up to the body
+                otherStatement = true;
+                stage = Stage::Declarators;
+            }
+            else if (HlslTokenizer::IsIdentifier(token) && structStatement)
+            {
+                pending = token;  // the struct's name
+                declaration = "struct";
+                declare();
+                type = "struct " + std::string(token);
+                stage = Stage::Name;
             }
             else if (HlslTokenizer::IsIdentifier(token))
             {
-                if (structStatement)
-                {
-                    pending = token;  // the struct's name
-                    declaration = "struct";
-                    declare();
-                    type = "struct " + std::string(token);
-                    stage = Stage::Name;
-                }
-                else
-                {
-                    type += std::string(type.empty() ? "" : " ") + std::string(token);
-                    stage = HlslTokenizer::IsQualifier(token) ? Stage::Type : Stage::Name;
-                }
+                type += std::string(type.empty() ? "" : " ") + std::string(token);
+                stage = HlslTokenizer::IsQualifier(token) ? Stage::Type : Stage::Name;
             }
-            continue;
         }
-        if (stage == Stage::Name && token == "<" && pending.empty())
+        else if (stage == Stage::Name && token == "<")
         {
             angles = 1;
             type += token;
             stage = Stage::Type;
-            continue;
         }
-        if (stage == Stage::Name)
+        else if (stage == Stage::Name)
         {
-            declare();
-            if (HlslTokenizer::IsIdentifier(token) && !blockStatement)
+            if (HlslTokenizer::IsIdentifier(token))
             {
                 pending = token;
                 declaration = type;
             }
-            stage = Stage::AfterName;
-            continue;
+            stage = Stage::Declarators;
         }
-        if (!pending.empty())
+        else if (!otherStatement)
         {
-            declaration += " " + std::string(token);  // words after the name: the front end still declares it
+            if (token == "<" && !pending.empty() && last == pending)
+            {
+                ++annotations;
+            }
+            else if (token == ":" || token == "=")
+            {
+                declare();
+                value = token == "=";
+            }
+            else if (HlslTokenizer::IsIdentifier(token) && last != ":" &&
+                     (IsWordOrNumber(last) || (!value && (last == ")" || last == "]" || last == ">"))))
+            {
+                // In a value a ')' may close a cast ("(float)A"); elsewhere it closes a register or an
+                // array size, as ']' and an annotation's '>' do.
+                // Another declarator: the front end reads it as one even without a ',' before it.
+                declare();
+                pending = token;
+                declaration = type;
+                value = false;
+            }
         }
+        last = token;
     }
     declare();
     return !failed;

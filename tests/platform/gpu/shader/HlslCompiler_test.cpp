@@ -350,11 +350,22 @@ TEST(HlslCompiler, GlobalDeclaredAgainDifferentlyFailsTheCompile)
         {"float S;" + main + "\nfloat4 S;", true},
         {"Texture2D S; float S T;" + main, true},
         {"Texture2D S; float S < int a = 1; >;" + main, true},
+        // Words the front end reads as one more declarator of the statement's type.
+        {"Texture2D S;float S2D S;f", true},
+        {"Texture2D S; float X S;" + main, true},
+        {"Texture2D S; float X : A S;" + main, true},
+        {"Texture2D S; float X : register(c0) S;" + main, true},
+        {"Texture2D S; float X[2] S;" + main, true},
+        {"Texture2D S; float X = 1 + 2 S;" + main, true},
+        {"Texture2D S; float X < int a = 1; > S;" + main, true},
         // Taken by the front end.
         {"float S; float S;\nfloat4 main() : SV_Target { return S; }", false},
         {"float4 S = 1; float4 S = 2;\nfloat4 main() : SV_Target { return S; }", false},
         {"float S : register(c0); float S : register(c1);\nfloat4 main() : SV_Target { return S; }", false},
         {"cbuffer S { float a; };\nfloat S;" + main, false},
+        {"static const int S = 2; static const float X = (float)S, Y = X * S;\nTexture2D T; float Z : T;" +
+             main,
+         false},
         {"namespace N { float a; }\nfloat N;" + main, false},
         {"float4 main(float4 S : COLOR) : SV_Target { float4 T = S; return T; }\nfloat S;\nstatic float T;",
          false},
