@@ -16,11 +16,12 @@ bool StartsAnExpression(std::string_view word)
     return word == "return" || word == "case" || word == "else";
 }
 
-// Tokens that end a conditional expression's last operand.
-bool EndsAnOperand(std::string_view token)
+// Tokens that make a name part of a larger operand (a member, an element, a call, an operation): the front
+// end reports an unknown name there. After anything else (the end of a statement or a list, another word,
+// characters it skips) it crashes.
+bool ContinuesAnOperand(std::string_view token)
 {
-    return token.empty() || token == ";" || token == ")" || token == "," || token == "]" || token == "}" ||
-           token == ":";
+    return token.size() == 1 && std::string_view(".[(+-*/%&|^<>=!?").find(token[0]) != std::string_view::npos;
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ bool ConditionalOperandCheck::Check(std::string_view text, std::string* error)
             {
                 ++after;
             }
-            if (EndsAnOperand(after < tokens.size() ? tokens[after] : std::string_view()))
+            if (after >= tokens.size() || !ContinuesAnOperand(tokens[after]))
             {
                 *error = "the conditional expression's last operand " + std::string(tokens[first]) +
                          " is not declared";

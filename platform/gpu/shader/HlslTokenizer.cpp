@@ -4,6 +4,11 @@
 
 namespace Kiv::GpuShader
 {
+namespace
+{
+// What the preprocessor writes in place of a character it cannot read.
+constexpr std::string_view BadToken = "<bad token>";
+}  // namespace
 
 std::string_view HlslTokenizer::Next()
 {
@@ -83,6 +88,10 @@ void HlslTokenizer::SkipSpaceAndDirectives()
         if (std::isspace(static_cast<unsigned char>(c)))
         {
             ++pos_;
+        }
+        else if (text_.substr(pos_, BadToken.size()) == BadToken)
+        {
+            pos_ += BadToken.size();  // a character the preprocessor could not read: the parser skips it
         }
         else if (c == '#')
         {

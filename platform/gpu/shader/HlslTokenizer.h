@@ -1,7 +1,8 @@
 #pragma once
 // Splits preprocessed HLSL text (comments removed, includes and macros expanded) into tokens for the
 // small scanners that read it before the front end does. Lines starting with '#' (the #line and #pragma
-// lines the preprocessor leaves) are skipped.
+// lines the preprocessor leaves) are skipped, and so is "<bad token>", which the preprocessor writes for a
+// character it cannot read and the parser passes over.
 #include <cstddef>
 #include <string_view>
 

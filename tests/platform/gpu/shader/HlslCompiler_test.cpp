@@ -358,6 +358,7 @@ TEST(HlslCompiler, GlobalDeclaredAgainDifferentlyFailsTheCompile)
         {"Texture2D S; float X[2] S;" + main, true},
         {"Texture2D S; float X = 1 + 2 S;" + main, true},
         {"Texture2D S; float X < int a = 1; > S;" + main, true},
+        {"Texture2D S; float X ` S;" + main, true},  // a character the front end skips
         // Taken by the front end.
         {"float S; float S;\nfloat4 main() : SV_Target { return S; }", false},
         {"float4 S = 1; float4 S = 2;\nfloat4 main() : SV_Target { return S; }", false},
@@ -417,6 +418,10 @@ TEST(HlslCompiler, ConditionalOverAnUndeclaredNameFailsTheCompile)
         {"float a[2] = {1, 2}; return a[true ? 1 : position];", true},
         {"return Twice(true ? 1 : position);", true},
         {"return true ? 1 : SV_Target;", true},
+        // Whatever follows the name, unless it continues the operand: another word, characters the front
+        // end skips.
+        {"return true ? 1 : posi tion;", true},
+        {"return true ? 1 : posi ` tion;", true},
         // Declared names, and operands the front end reports itself.
         {"return p.x > 0 ? p : Tint;", false},
         {"float a = 1, b = 2; return p.x > 0 ? a : b;", false},
