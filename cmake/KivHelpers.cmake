@@ -3,10 +3,6 @@ add_library(kiv_options INTERFACE)
 target_compile_options(kiv_options INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
 target_include_directories(kiv_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(kiv_options INTERFACE $<$<CONFIG:Debug>:KIV_DEBUG=1>)
-# Components are made in zero-filled memory and leave to it what their constructors do not set
-# (Actor::CreateZeroed). GCC takes the filling for dead once the constructor begins the object's lifetime
-# and drops it at -O2 and above, so optimised builds handed out components with stale members.
-target_compile_options(kiv_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-lifetime-dse>)
 
 # RapidJSON's member iterators compare ambiguously under C++20 rules, which clang (not GCC) reports.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -30,6 +30,7 @@
 #include "game/FinalStateReport.h"
 #include "game/InputBindings.h"
 #include "game/LevelHints.h"
+#include "game/LoadGate.h"
 #include "game/RivePassiveHandler.h"
 #include "game/SoundEvents.h"
 #include "game/gameplay/ActorTagSetup.h"
@@ -101,6 +102,7 @@ bool Game::Init()
     RegisterUnlessPresent(std::make_unique<Kiv::NodeScriptManager>())->RegisterScriptTypes();
     // The level spawner's tag rules and the level visuals' cloud layers come from the gameplay layer.
     Kiv::InstallGameplayHooks();
+    LoadGate::InstallFromEnvironment(&cancelLoading);
     RegisterUnlessPresent(std::make_unique<DialogueController>());
     // 5-6: input, sounds (which starts the music), frame events of animations.
     InitializeInputBindings();

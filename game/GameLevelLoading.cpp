@@ -23,6 +23,7 @@
 #include "engine/render/rive/RiveValues.h"
 #include "engine/render/rive/RiveViewModelHandle.h"
 #include "engine/render/vfx/VFXManager.h"
+#include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
@@ -201,8 +202,14 @@ void Game::ReturnToStartMenu()
 {
     const Kiv::LevelManager& levels = Levels();
     KIV_LOG_WARN("Level {} could not be loaded: back to the start menu", levels.GetCurrentLevelName());
-    // The opening cinematic of a new game that could not start is not kept for a later load.
+    // The opening cinematic of a new game that could not start is not kept for a later load, and its intro
+    // video does not go on over the start menu.
     playIntroCinematic = false;
+    if (Kiv::VideoManager* videos = Kiv::ServiceRegistry::Get<Kiv::VideoManager>();
+        videos != nullptr && videos->GetCurrentName() == "Intro")
+    {
+        videos->Stop();
+    }
     if (interfaceScene && interfaceScene->GetViewModelHandle() != nullptr)
     {
         // The interface pauses the game and closes its overlays on its start page.

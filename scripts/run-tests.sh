@@ -36,11 +36,12 @@ mapfile -t clang_objects < <(ninja -C build/clang -t targets all |
 ninja -C build/clang -j "$jobs" "${clang_objects[@]}"
 
 # LeakSanitizer's own tracer now and then crashes at exit on a loaded machine ("Tracer caught signal 11")
-# after every test in the program passed; a test fails the run only when it fails twice in a row.
-# Among them, the label "estimate" runs the unit programs over the engine's maths once more with the
+# after every test in the program passed: such a program, and only such a one, runs once more; any other
+# failure fails the run on its first try.
+# Among the tests, the label "estimate" runs the unit programs over the engine's maths once more with the
 # reciprocal-square-root estimate at each end of its documented bound and exact, so that no result hangs on
 # this processor's bits of it.
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+bash scripts/ctest-tracer-retry.sh build/asan --output-on-failure -j "$jobs" --timeout 600
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_BUILD_TESTS=ON "${lean[@]}" >/dev/null
 cmake --build build/tsan -j "$jobs" --target kiv_all_tests

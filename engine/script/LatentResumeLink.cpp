@@ -1,7 +1,17 @@
 #include "engine/script/LatentResumeLink.h"
 
+#include <atomic>
+
+#include "engine/script/LatentClock.h"
 #include "engine/script/LatentResumeQueue.h"
 #include "engine/script/ScriptGraph.h"
+
+namespace
+{
+std::atomic<LatentClock*> installedClock{nullptr};
+// How often a wait on an installed clock looks at it again (the clock tells no one when it moves).
+constexpr std::chrono::milliseconds DrivenClockPoll{1};
+}  // namespace
 
 bool LatentResumeLink::Resume(std::uint32_t handle)
 {
@@ -44,8 +54,24 @@ void LatentResumeLink::RunResumption(std::uint32_t handle, std::uint64_t ticket)
 bool LatentResumeLink::WaitFor(std::chrono::steady_clock::duration duration)
 {
     std::unique_lock guard(mutex);
-    changed.wait_for(guard, duration, [this] { return graph == nullptr; });
+    LatentClock* clock = installedClock.load(std::memory_order_acquire);
+    if (clock == nullptr || graph == nullptr)
+    {
+        changed.wait_for(guard, duration, [this] { return graph == nullptr; });
+        return graph != nullptr;
+    }
+    const LatentClock::TimePoint end = clock->Now() + duration;
+    clock->OnWaitBegun(duration);
+    while (graph != nullptr && clock->Now() < end)
+    {
+        changed.wait_for(guard, DrivenClockPoll);
+    }
     return graph != nullptr;
+}
+
+void LatentResumeLink::SetClock(LatentClock* clock)
+{
+    installedClock.store(clock, std::memory_order_release);
 }
 
 void LatentResumeLink::Detach()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+class LatentClock;
 class ScriptGraph;
 
 // The road from a latent node's worker threads back into its graph. A worker never runs the graph: it
@@ -28,8 +29,12 @@ public:
     bool Resume(std::uint32_t handle);
     // Main-thread side, called by the queue: resumes the graph at the handle unless detached or stopped.
     void RunResumption(std::uint32_t handle, std::uint64_t ticket);
-    // Sleeps for the duration unless detached first; true when still attached afterwards.
+    // Sleeps for the duration unless detached first; true when still attached afterwards. With a clock
+    // installed the duration passes on that clock (which it polls while it waits).
     bool WaitFor(std::chrono::steady_clock::duration duration);
+    // Tests only: measures the waits that begin from now on on the clock (null: the steady clock again). The
+    // clock must outlive every wait begun on it.
+    static void SetClock(LatentClock* clock);
     // Ends every wait and returns once no resumption is in progress; later resumptions do nothing.
     void Detach();
     bool IsAttached();

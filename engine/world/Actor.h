@@ -135,7 +135,9 @@ public:
     CommonUtilities::Vector3<float> scale;
 
 private:
-    // Components are built in zeroed memory, so members a component leaves uninitialised read as zero.
+    // Components are built in zero-filled memory. No member may count on it: the compiler is free to drop
+    // the filling as a store to an object whose life has not begun (GCC does at -O2), so every component
+    // member carries its starting value in its class.
     template <typename T, typename... Args>
     T* CreateZeroed(Args&&... args)
     {

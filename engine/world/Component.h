@@ -28,5 +28,5 @@ public:
     Actor* GetOwner() const { return owner; }
 
 protected:
-    Actor* owner;
+    Actor* owner = nullptr;
 };

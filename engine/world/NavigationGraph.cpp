@@ -4,13 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/assets/PositionsImportResult.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/math/FastMath.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
-#include "engine/world/TriangleBoxOverlap.h"
 
 namespace
 {
@@ -18,7 +16,6 @@ using Point = NavigationGraph::Point;
 
 constexpr std::uint8_t OpenList = 1;
 constexpr std::uint8_t ClosedList = 2;
-constexpr float LargestFloat = 3.4028235e38f;
 
 float Distance(const Point& a, const Point& b)
 {
@@ -43,27 +40,6 @@ std::int32_t SaturatedAdd(std::int32_t a, std::int64_t b)
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-// floor(value / size) as a cell index, clamped into [lowest, highest + 1] so that an out-of-range
-// coordinate (or a huge one) lands outside the grid instead of overflowing.
-std::int64_t CellIndex(float value, std::int32_t size, std::int64_t lowest, std::int64_t highest)
-{
-    const double index = std::floor(static_cast<double>(value) / static_cast<double>(size));
-    return static_cast<std::int64_t>(
-        std::clamp(index, static_cast<double>(lowest - 1), static_cast<double>(highest + 1)));
-}
-
-// How many cells of the given size cover the extent, bounded.
-std::int32_t CellCount(float smallest, float largest, std::int32_t size)
-{
-    const double count = std::ceil((std::fabs(static_cast<double>(smallest)) + static_cast<double>(largest)) /
-                                   static_cast<double>(size));
-    if (!(count > 0.0))
-    {
-        return 0;
-    }
-    return static_cast<std::int32_t>(std::min(count, static_cast<double>(NavigationGraph::MaxGridCells)));
-}
-
 bool HeapAfter(const auto& a, const auto& b)
 {
     return a.f != b.f ? a.f > b.f : a.order > b.order;
@@ -79,159 +55,6 @@ std::int32_t NavigationGraph::StepCost(const Point& from, const Point& to)
     const std::int64_t dx = WholeUnits(from.x, to.x);
     const std::int64_t dz = WholeUnits(from.z, to.z);
     return static_cast<std::int32_t>(10 * std::max(dx, dz) + 4 * std::min(dx, dz));
-}
-
-void NavigationGraph::Build(const PositionsImportResult& meshes)
-{
-    vertices.clear();
-    nodes.clear();
-    cells.clear();
-    columns = 0;
-    rows = 0;
-
-    float smallestX = 0.0f;
-    float largestX = 0.0f;
-    float smallestZ = 0.0f;
-    float largestZ = 0.0f;
-    for (const PositionsMeshPart& mesh : meshes.parts)
-    {
-        for (const ImportedVertex& vertex : mesh.vertices)
-        {
-            // A quarter turn about y into the level's axes.
-            const Point point{-vertex.position[2], vertex.position[1], vertex.position[0]};
-            smallestX = std::min(smallestX, point.x);
-            largestX = std::max(largestX, point.x);
-            smallestZ = std::min(smallestZ, point.z);
-            largestZ = std::max(largestZ, point.z);
-            vertices.push_back(point);
-        }
-    }
-
-    std::size_t offset = 0;
-    for (const PositionsMeshPart& mesh : meshes.parts)
-    {
-        for (const std::vector<std::uint32_t>& polygon : mesh.polygons)
-        {
-            const bool valid = polygon.size() >= 3 && std::all_of(polygon.begin(), polygon.end(),
-                                                                  [&mesh](std::uint32_t index)
-                                                                  { return index < mesh.vertices.size(); });
-            if (!valid)
-            {
-                continue;
-            }
-            auto node = std::make_shared<KivG_Node>();
-            node->vertexIndices.reserve(polygon.size());
-            Point sum;
-            for (const std::uint32_t index : polygon)
-            {
-                const std::size_t global = offset + index;
-                node->vertexIndices.push_back(static_cast<std::int32_t>(global));
-                sum += vertices[global];
-            }
-            node->centre = sum / static_cast<float>(polygon.size());
-            nodes.push_back(std::move(node));
-        }
-        offset += mesh.vertices.size();
-    }
-
-    LinkNeighbours();
-    std::erase_if(nodes, [](const std::shared_ptr<KivG_Node>& node) { return node->neighbours.empty(); });
-    BuildGrid(smallestX, largestX, smallestZ, largestZ);
-}
-
-void NavigationGraph::LinkNeighbours()
-{
-    // Two nodes are neighbours when at least two (index of one, index of the other) pairs are equal. The
-    // nodes using each vertex (once per use) give every node's counts without comparing all pairs; each
-    // node A is appended to its partners' lists in node order, as a comparison of all pairs would.
-    std::vector<std::vector<std::uint32_t>> users(vertices.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-    {
-        for (const std::int32_t index : nodes[i]->vertexIndices)
-        {
-            users[static_cast<std::size_t>(index)].push_back(static_cast<std::uint32_t>(i));
-        }
-    }
-    std::vector<std::uint32_t> counts(nodes.size(), 0);
-    std::vector<std::uint32_t> touched;
-    for (std::size_t a = 0; a < nodes.size(); ++a)
-    {
-        for (const std::int32_t index : nodes[a]->vertexIndices)
-        {
-            for (const std::uint32_t b : users[static_cast<std::size_t>(index)])
-            {
-                if (b != a && counts[b]++ == 0)
-                {
-                    touched.push_back(b);
-                }
-            }
-        }
-        for (const std::uint32_t b : touched)
-        {
-            if (counts[b] >= 2)
-            {
-                nodes[b]->neighbours.push_back(nodes[a].get());
-            }
-            counts[b] = 0;
-        }
-        touched.clear();
-    }
-}
-
-void NavigationGraph::BuildGrid(float smallestX, float largestX, float smallestZ, float largestZ)
-{
-    cellWidth = CellSize;
-    cellDepth = CellSize;
-    columns = CellCount(smallestX, largestX, cellWidth);
-    rows = CellCount(smallestZ, largestZ, cellDepth);
-    cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), Cell{});
-    for (const auto& node : nodes)
-    {
-        const auto& indices = node->vertexIndices;
-        const std::array<Point, 3> triangle{vertices[static_cast<std::size_t>(indices[0])],
-                                            vertices[static_cast<std::size_t>(indices[1])],
-                                            vertices[static_cast<std::size_t>(indices[2])]};
-        for (Cell* cell : CollectTriangleCells(triangle))
-        {
-            cell->push_back(node.get());
-        }
-    }
-}
-
-std::vector<NavigationGraph::Cell*> NavigationGraph::CollectTriangleCells(
-    const std::array<Point, 3>& triangle)
-{
-    std::vector<Cell*> found;
-    if (columns <= 0 || rows <= 0 || cellWidth <= 0 || cellDepth <= 0)
-    {
-        return found;
-    }
-    const float smallestX = std::min({triangle[0].x, triangle[1].x, triangle[2].x});
-    const float largestX = std::max({triangle[0].x, triangle[1].x, triangle[2].x});
-    const float smallestZ = std::min({triangle[0].z, triangle[1].z, triangle[2].z});
-    const float largestZ = std::max({triangle[0].z, triangle[1].z, triangle[2].z});
-    const std::int64_t firstColumn =
-        std::max<std::int64_t>(CellIndex(smallestX, cellWidth, 0, columns - 1), 0);
-    const std::int64_t lastColumn =
-        std::min<std::int64_t>(CellIndex(largestX, cellWidth, 0, columns - 1), columns - 1);
-    const std::int64_t firstRow = std::max<std::int64_t>(CellIndex(smallestZ, cellDepth, 0, rows - 1), 0);
-    const std::int64_t lastRow =
-        std::min<std::int64_t>(CellIndex(largestZ, cellDepth, 0, rows - 1), rows - 1);
-    for (std::int64_t c = firstColumn; c <= lastColumn; ++c)
-    {
-        for (std::int64_t r = firstRow; r <= lastRow; ++r)
-        {
-            const std::array<Point, 2> box{
-                Point{static_cast<float>(c * cellWidth), -LargestFloat, static_cast<float>(r * cellDepth)},
-                Point{static_cast<float>((c + 1) * cellWidth), LargestFloat,
-                      static_cast<float>((r + 1) * cellDepth)}};
-            if (TriangleBoxOverlap(triangle, box))
-            {
-                found.push_back(&cells[static_cast<std::size_t>(c + r * columns)]);
-            }
-        }
-    }
-    return found;
 }
 
 KivG_Node* NavigationGraph::FindNearestNode(const Point& point) const

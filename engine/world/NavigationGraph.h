@@ -6,6 +6,7 @@
 
 #include "engine/core/math/Vector3.h"
 #include "engine/world/KivG_Node.h"
+#include "engine/world/NavigationBuildReport.h"
 #include "engine/world/NavigationPath.h"
 
 class Actor;
@@ -30,15 +31,26 @@ public:
     // The grid is not used by the queries; its size is bounded so that a huge mesh cannot make it
     // exhaust memory.
     static constexpr std::int32_t MaxGridCells = 1024;
+    // A walkable surface has at most two polygons on an edge; an edge shared by more than this many links
+    // none of them (a hostile mesh could otherwise make every pair of its polygons neighbours).
+    static constexpr std::size_t MaxPolygonsOnAnEdge = 8;
+    // Cell tests the grid may spend per node, and in any case: a mesh of huge triangles would otherwise
+    // test every triangle against every cell.
+    static constexpr std::size_t GridTestsPerNode = 64;
+    static constexpr std::size_t GridTestsAtLeast = std::size_t{1} << 20;
 
     NavigationGraph();
     ~NavigationGraph();
     NavigationGraph(const NavigationGraph&) = delete;
     NavigationGraph& operator=(const NavigationGraph&) = delete;
 
-    // Rebuilds the graph from the imported navigation mesh. Polygons with fewer than three indices or with
-    // an index outside their mesh's vertices are left out.
-    void Build(const PositionsImportResult& meshes);
+    // Rebuilds the graph from the imported navigation mesh. Polygons with fewer than three indices, with
+    // an index outside their mesh's vertices or without area are left out. Polygons sharing two corners
+    // are neighbours, unless more than MaxPolygonsOnAnEdge share them. The build asks the stop flag (a
+    // level load's) as it goes: once it is set, the build ends early and leaves the graph empty. Its time
+    // grows with the mesh (and, for polygons of more than three corners, with their corners squared; the
+    // importer hands over triangles). The report says what was left out.
+    NavigationBuildReport Build(const PositionsImportResult& meshes, const bool* stop = nullptr);
 
     // Null when the graph has no node; ties keep the earlier node.
     KivG_Node* FindNearestNode(const Point& point) const;
@@ -72,8 +84,26 @@ private:
         KivG_Node* node;
     };
 
-    void LinkNeighbours();
-    void BuildGrid(float smallestX, float largestX, float smallestZ, float largestZ);
+    class BuildWork;
+    // The grid cells a triangle's footprint covers (columns and rows, inclusive); empty when first > last.
+    struct CellRange
+    {
+        std::int64_t firstColumn = 0;
+        std::int64_t lastColumn = -1;
+        std::int64_t firstRow = 0;
+        std::int64_t lastRow = -1;
+    };
+
+    void AddNodes(const PositionsImportResult& meshes, BuildWork& work, NavigationBuildReport& report);
+    void LinkNeighbours(BuildWork& work, NavigationBuildReport& report);
+    void BuildGrid(float smallestX, float largestX, float smallestZ, float largestZ, BuildWork& work,
+                   NavigationBuildReport& report);
+    bool HasArea(const std::vector<std::uint32_t>& polygon, std::size_t offset) const;
+    CellRange TriangleCellRange(const std::array<Point, 3>& triangle) const;
+    std::size_t CellTestCount(const std::array<Point, 3>& triangle) const;
+    void CollectTriangleCells(const std::array<Point, 3>& triangle, std::vector<Cell*>& found,
+                              BuildWork* work);
+    void Clear();
     void ApplyCrowdPenalty(const Actor* requester);
     NavigationPath PathTo(const KivG_Node* end, const KivG_Node* start, bool found) const;
 

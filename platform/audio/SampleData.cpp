@@ -3,8 +3,9 @@
 #include <sndfile.h>
 
 #include <string>
-#include <system_error>
 #include <utility>
+
+#include "platform/os/RegularFile.h"
 
 namespace Kiv::Platform::Audio
 {
@@ -19,13 +20,17 @@ Result SampleData::Decode(const std::filesystem::path& file, SampleData& out, st
         }
         return result;
     };
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
+    // Only a regular file is handed to the decoder: a folder or a device is named as what it is, and a FIFO
+    // is not waited on.
+    std::string why;
+    bool missing = false;
+    const int descriptor = Kiv::Platform::OpenRegularFile(file, why, &missing);
+    if (descriptor < 0)
     {
-        return refuse(Result::FileNotFound, "there is no such file");
+        return refuse(missing ? Result::FileNotFound : Result::FileUnreadable, why);
     }
     SF_INFO info{};
-    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    SNDFILE* sound = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);  // closes the descriptor
     if (sound == nullptr)
     {
         return refuse(Result::SoundDecode, sf_strerror(nullptr));

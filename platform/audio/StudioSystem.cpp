@@ -300,24 +300,37 @@ Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank, B
             soundByFile.emplace(file, index);
         }
     }
-    // An event plays only with every sound it names.
+    // An event plays only with every sound it names, except one that chooses one of its sounds by a
+    // parameter: it needs one of them, and is silent where it chooses one that could not be used.
+    const auto note = [&](std::vector<std::string> BankLoadReport::LeftOutSound::*list,
+                          const std::string& file, const std::string& path)
+    {
+        std::vector<std::string>& events = report.leftOut[leftOutByFile.at(file)].*list;
+        if (std::find(events.begin(), events.end(), path) == events.end())
+        {
+            events.push_back(path);
+        }
+    };
     const auto usable = [&](const EventDefinition& event)
     {
-        bool complete = true;
+        const bool selects =
+            std::any_of(event.effects.begin(), event.effects.end(),
+                        [](const EffectDefinition& effect) { return effect.kind == EffectKind::Select; });
+        const bool any = std::any_of(event.sounds.begin(), event.sounds.end(),
+                                     [&](const std::string& file) { return soundByFile.count(file) != 0; });
+        const bool kept =
+            selects ? any
+                    : std::all_of(event.sounds.begin(), event.sounds.end(),
+                                  [&](const std::string& file) { return soundByFile.count(file) != 0; });
         for (const std::string& file : event.sounds)
         {
-            const auto missing = leftOutByFile.find(file);
-            if (missing != leftOutByFile.end())
+            if (leftOutByFile.count(file) != 0)
             {
-                std::vector<std::string>& events = report.leftOut[missing->second].events;
-                if (std::find(events.begin(), events.end(), event.path) == events.end())
-                {
-                    events.push_back(event.path);
-                }
-                complete = false;
+                note(kept ? &BankLoadReport::LeftOutSound::silenced : &BankLoadReport::LeftOutSound::events,
+                     file, event.path);
             }
         }
-        return complete;
+        return kept;
     };
     std::vector<const EventDefinition*> kept;
     for (const EventDefinition& event : manifest.events)
@@ -377,7 +390,8 @@ Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank, B
         event.bank = int(slot);
         for (const std::string& file : definition.sounds)
         {
-            event.sounds.push_back(soundByFile.at(file));
+            const auto sound = soundByFile.find(file);
+            event.sounds.push_back(sound != soundByFile.end() ? sound->second : NoSound);
         }
         event.bus = FindBus(definition.bus);
         event.loop = definition.loop;

@@ -132,13 +132,16 @@ private:
         int parameter;
         float amount;
     };
+    // An event's sound that could not be used (only events that choose one of their sounds keep it): the
+    // choice of it plays silence.
+    static constexpr int NoSound = -1;
     struct Event
     {
         std::string path;
         int bank = -1;
         std::uint32_t generation = 0;
         bool alive = false;
-        std::vector<int> sounds;  // indices into sounds_
+        std::vector<int> sounds;  // indices into sounds_, or NoSound
         int bus = 0;
         bool loop = false;
         bool positional = false;
@@ -195,6 +198,7 @@ private:
 
     float ParameterValue(const Instance& instance, const Effect& effect) const;
     int SelectedSound(const Event& event, const Instance& instance) const;
+    double SoundSeconds(int sound) const;  // 0 for NoSound
     bool Sustained(const Event& event, const Instance& instance) const;
     void Play(Instance& instance, double now);
     void UpdateLooping(Instance& instance, double now);

@@ -90,6 +90,11 @@ int StudioSystem::SelectedSound(const Event& event, const Instance& instance) co
     return event.sounds[choice];
 }
 
+double StudioSystem::SoundSeconds(int sound) const
+{
+    return sound == NoSound ? 0.0 : sounds_[sound].seconds;
+}
+
 bool StudioSystem::Sustained(const Event& event, const Instance& instance) const
 {
     bool sustained = event.loop;
@@ -119,9 +124,20 @@ void StudioSystem::Play(Instance& instance, double now)
     instance.sound = SelectedSound(event, instance);
     instance.looping = Sustained(event, instance);
     instance.startTime = now;
-    instance.endTime = now + sounds_[instance.sound].seconds;
+    instance.endTime = now + SoundSeconds(instance.sound);
     instance.fade = 1.0f;
     instance.state = PlaybackState::Playing;
+    if (instance.sound == NoSound)
+    {
+        // Silence: a loop stays silent until another sound is chosen, a one-shot ends at once.
+        if (instance.voice != 0)
+        {
+            output_->ReleaseVoice(instance.voice);
+            instance.voice = 0;
+        }
+        Refresh(instance, now, false);
+        return;
+    }
     if (instance.voice == 0 && !output_->AcquireVoice(instance.voice))
     {
         instance.voice = 0;  // plays silently until a voice frees up
@@ -146,7 +162,7 @@ void StudioSystem::UpdateLooping(Instance& instance, double now)
         return;
     }
     instance.looping = looping;
-    const double length = std::max(sounds_[instance.sound].seconds, 1e-6);
+    const double length = std::max(SoundSeconds(instance.sound), 1e-6);
     // Play out the pass that is under way.
     instance.endTime =
         instance.startTime + std::max(1.0, std::ceil((now - instance.startTime) / length)) * length;
@@ -492,10 +508,10 @@ Result StudioSystem::Update()
             }
             else
             {
-                if (instance.voice == 0 && output_->AcquireVoice(instance.voice))
+                if (instance.voice == 0 && instance.sound != NoSound && output_->AcquireVoice(instance.voice))
                 {
                     // A voice came free: the sound becomes audible where it has got to.
-                    const double length = std::max(sounds_[instance.sound].seconds, 1e-6);
+                    const double length = std::max(SoundSeconds(instance.sound), 1e-6);
                     const double offset = std::fmod(now - instance.startTime, length);
                     PushPlacement(instance);
                     Refresh(instance, now, true);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -192,89 +193,177 @@ TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
     EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
 }
 
-// Closing the window (SDL turns a termination request into the same quit event) while a level's scripts play
-// or while a level loads ends the level before the program: the loader stopped and joined, the scripts'
-// workers stopped with their scene. A worker left running would post to the script runtime after the exit
-// destroyed it, which the sanitizers report (exit 134). Each run closes at a time drawn from its own stretch,
-// so repeated runs try the whole span; the time is named when a run fails.
+// Closing the window while a level's scripts play or while a level loads ends the level before the program:
+// the loader stopped and joined, the scripts' workers stopped with their scene. A worker left running would
+// post to the script runtime after the exit destroyed it, which the sanitizers report (exit 134). Each case
+// closes at a moment the game's own progress fixes, not the clock: a quit event handed over at a scripted
+// frame (KIV_INPUT_SCRIPT, with a fixed frame time), or the window system's close (SDL turns a termination
+// request into the same quit event) once the log shows the load held at a chosen actor
+// (KIV_HOLD_LOAD_AT_ACTOR).
 struct CloseCase
 {
     std::string name;
     std::string level;
     std::vector<std::string> environment;
-    std::string waitFor;  // the log line after which the window is closed
-    int earliestMs;       // the close comes this long after it, up to latestMs
-    int latestMs;
-    std::optional<bool> levelRuns;  // whether lv02 gets to run before the close (unset: either)
-    bool loadStopped = false;       // the close stops lv02's load on the loading thread
+    std::string script;               // the input script (with its quit event, unless waitFor is given)
+    std::string waitFor;              // when not empty: the log line after which the window system closes
+    std::optional<bool> levelRuns;    // whether lv02 gets to run before the close (unset: either)
+    std::optional<bool> loadStopped;  // whether the close stops lv02's load on the loading thread
+    bool soak = false;                // a random moment on the real clock: no frame limit
+    int closeAfterMs = 0;             // how long after waitFor the close comes (the soak's random cases)
 };
+
+// A run closed at a scripted frame ends there, not at this safety limit.
+constexpr int SafetyFrames = 600;
 
 void CloseAndExpectACleanEnd(const CloseCase& c)
 {
-    static std::mt19937 random(std::random_device{}());
-    const int closeMs = std::uniform_int_distribution<int>(c.earliestMs, c.latestMs)(random);
-    const std::string name =
-        c.name + " closed " + std::to_string(closeMs) + " ms after \"" + c.waitFor + "\"\n";
-    bool seen = false;
+    const std::string name = c.name +
+                             (c.waitFor.empty() ? " closed at its scripted frame"
+                                                : " closed " + std::to_string(c.closeAfterMs) +
+                                                      " ms after \"" + c.waitFor + "\"") +
+                             "\n";
+    std::cout << name << std::flush;
+    const fs::path folder = Scratch("close-" + c.name);
+    WriteFile(folder / "input.txt", c.script);
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("KIV_INPUT_SCRIPT=" + (folder / "input.txt").string());
+    if (!c.soak)
+    {
+        environment.push_back("KIV_QUIT_AFTER_FRAMES=" + std::to_string(SafetyFrames));
+    }
+    bool seen = c.waitFor.empty();
+    bool ended = false;
     const ProgramRun run =
         RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels" / c.level).string()},
-                   c.environment, Scratch("close-" + c.name),
+                   environment, folder / "run",
                    [&](pid_t pid, const fs::path& output)
                    {
-                       seen = WaitForText(pid, output, c.waitFor);
-                       std::this_thread::sleep_for(std::chrono::milliseconds(closeMs));
-                       kill(pid, SIGTERM);
+                       if (!c.waitFor.empty())
+                       {
+                           seen = WaitForText(pid, output, c.waitFor);
+                           std::this_thread::sleep_for(std::chrono::milliseconds(c.closeAfterMs));
+                           kill(pid, SIGTERM);
+                       }
+                       // A game that hangs after the close (a held load nobody lets go) is ended here, and
+                       // the failure below says so.
+                       ended = WaitForText(pid, output, "Frame loop ended after");
+                       if (!ended)
+                       {
+                           kill(pid, SIGKILL);
+                       }
                    });
     const std::string& log = run.standardOutput;
     EXPECT_TRUE(seen) << name << log;
+    EXPECT_TRUE(ended) << name << "the game did not end after the close\n" << log;
     EXPECT_EQ(run.exitCode, 0) << name << log << run.standardError;
     EXPECT_NE(log.find("Game started in level " + c.level), std::string::npos) << name;
+    EXPECT_EQ(log.find("Quitting after"), std::string::npos) << name << "the close never came\n" << log;
     if (c.levelRuns.has_value())
     {
         EXPECT_EQ(log.find("Level lv02 running") != std::string::npos, *c.levelRuns) << name << log;
     }
-    EXPECT_EQ(log.find("Loading level lv02 stopped: the game is closing") != std::string::npos, c.loadStopped)
-        << name << log;
-    EXPECT_NE(log.find("Frame loop ended after"), std::string::npos) << name;
+    const std::size_t stopped = log.find("Loading level lv02 stopped: the game is closing");
+    if (c.loadStopped.has_value())
+    {
+        EXPECT_EQ(stopped != std::string::npos, *c.loadStopped) << name << log;
+    }
+    if (stopped != std::string::npos)
+    {
+        EXPECT_LT(log.find(c.waitFor), stopped) << name << "the load stopped after the close\n" << log;
+        EXPECT_LT(stopped, log.find("Frame loop ended after"))
+            << name << "the load stopped before the loop ended\n"
+            << log;
+    }
 }
 
-// The first level loads on the main thread during start-up, which logs the sounds just before it; the close
-// is taken by the first frame, after the load.
-TEST(Game, ClosingTheWindowDuringTheFirstLoadEndsTheLevelFirst)
-{
-    CloseAndExpectACleanEnd({"first-load", "lv02", Headless, "Sounds: ", 0, 0, std::nullopt, false});
-}
+const std::vector<std::string> FixedFrames =
+    With(With(Headless, "KIV_FIXED_FRAME_TIME=0.1"), "KIV_RENDER_SCALE=0.25");
 
 // In the hub, the player runs up the path, then across to the arch: the exit starts lv02's load on the
-// loading thread. Frames of a tenth of a second, drawn small: the sanitizer build gets there sooner. The
-// fixed frame time holds the frame while the level loads, but not against a closed window: the close sent
-// just after the load began stops the load part-way (its log says so) and lv02 never runs.
-TEST(Game, ClosingTheWindowDuringALevelChangeStopsTheLoad)
+// loading thread. Frames of a tenth of a second, drawn small: the sanitizer build gets there sooner.
+const std::string WalkToTheExit = "3 key down W\n63 key down D\n";
+
+// The first level loads on the main thread during start-up: a window closed meanwhile leaves its quit event
+// for the first frame, which takes it after the load.
+TEST(Game, ClosingTheWindowDuringTheFirstLoadEndsTheLevelFirst)
 {
-    const fs::path walkToTheExit = Scratch("close-walk") / "walk.txt";
-    WriteFile(walkToTheExit, "3 key down W\n63 key down D\n");
-    CloseAndExpectACleanEnd({"level-change", "lvhub",
-                             With(With(With(Headless, "KIV_FIXED_FRAME_TIME=0.1"), "KIV_RENDER_SCALE=0.25"),
-                                  "KIV_INPUT_SCRIPT=" + walkToTheExit.string()),
-                             "Loading level lv02", 0, 100, false, true});
+    CloseAndExpectACleanEnd({"first-load", "lv02", FixedFrames, "1 quit\n", "", std::nullopt, false});
 }
 
-// The level's Timeline and Delay workers run from its start. One stretch of 2-7 s a case, each in a program
-// of its own (a start of lv02 under the sanitizers can take minutes on a loaded machine).
-class ClosingTheWindowWhileScriptsPlay : public ::testing::TestWithParam<std::pair<int, int>>
+// The fixed frame time holds the frame while a level loads, but not against a closed window: the close that
+// comes while the load is held at an actor (its first, or one part-way) stops the load there, and lv02 never
+// runs.
+class ClosingTheWindowDuringALevelChange : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ClosingTheWindowDuringALevelChange, StopsTheLoad)
+{
+    const std::string actor = std::to_string(GetParam());
+    CloseAndExpectACleanEnd({"level-change-" + actor, "lvhub",
+                             With(FixedFrames, "KIV_HOLD_LOAD_AT_ACTOR=" + actor), WalkToTheExit,
+                             "Loading level held at actor " + actor + " until the game closes", false, true});
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, ClosingTheWindowDuringALevelChange, ::testing::Values(1, 30));
+
+// The level's scripts (the mover's Timeline, and its worker) run from its start: the window is closed at
+// two, four and a half and seven seconds of the level's time, each in a program of its own (a start of lv02
+// under the sanitizers can take minutes on a loaded machine).
+class ClosingTheWindowWhileScriptsPlay : public ::testing::TestWithParam<int>
 {
 };
 
 TEST_P(ClosingTheWindowWhileScriptsPlay, EndsTheLevelFirst)
 {
-    const auto [earliest, latest] = GetParam();
-    CloseAndExpectACleanEnd({"scripts-" + std::to_string(earliest), "lv02", Headless, "Level lv02 running",
-                             earliest, latest, true, false});
+    const std::string frame = std::to_string(GetParam());
+    CloseAndExpectACleanEnd({"scripts-" + frame, "lv02", FixedFrames, frame + " quit\n", "", true, false});
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, ClosingTheWindowWhileScriptsPlay,
-                         ::testing::Values(std::pair{2000, 3666}, std::pair{3667, 5333},
-                                           std::pair{5334, 7000}));
+INSTANTIATE_TEST_SUITE_P(Game, ClosingTheWindowWhileScriptsPlay, ::testing::Values(20, 45, 70));
+
+// A soak, outside the default run (--gtest_also_run_disabled_tests, repeated at will): the window system
+// closes the window at a random moment after a log line, on the real clock, so that repeated runs try moments
+// the cases above do not name. Each run prints its moment; a failure names it.
+TEST(GameSoak, DISABLED_ClosingTheWindowAtRandomMomentsEndsCleanly)
+{
+    static std::mt19937 random(std::random_device{}());
+    const auto within = [](int earliest, int latest)
+    { return std::uniform_int_distribution<int>(earliest, latest)(random); };
+    const std::vector<CloseCase> cases = {
+        {"random-first-load", "lv02", Headless, "", "Sounds: ", std::nullopt, false, true, within(0, 50)},
+        {"random-level-change", "lvhub", FixedFrames, WalkToTheExit, "Loading level lv02", std::nullopt,
+         std::nullopt, true, within(0, 100)},
+        {"random-scripts", "lv02", Headless, "", "Level lv02 running", true, false, true, within(2000, 7000)},
+    };
+    for (const CloseCase& c : cases)
+    {
+        CloseAndExpectACleanEnd(c);
+    }
+}
+
+// A level's run logs what the game reports, not the sample scripts' own checks: the action level's moving
+// block rises and comes back on a Timeline of four seconds, whose worker keeps real time, and arrives without
+// a word. There is no sign of its arrival to wait for, so the level runs eight seconds, well past it, before
+// the window is closed.
+TEST(Game, TheActionLevelsScriptsPlayWithoutPrinting)
+{
+    bool running = false;
+    const ProgramRun run =
+        RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels/lv02").string()}, Headless,
+                   Scratch("quiet-scripts"),
+                   [&](pid_t pid, const fs::path& output)
+                   {
+                       running = WaitForText(pid, output, "Level lv02 running");
+                       std::this_thread::sleep_for(std::chrono::seconds(8));
+                       kill(pid, SIGTERM);
+                   });
+    EXPECT_TRUE(running) << run.standardOutput;
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("SGNode_PrintString"), std::string::npos) << run.standardOutput;
+}
 
 TEST(Game, RunsInAnXServerWindow)
 {
@@ -322,9 +411,11 @@ TEST(Game, CommandLineLevelStartsThere)
 }
 
 // The hub as a player sees it at start: under an X server at 640x360, the game started in the hub is
-// photographed while its level runs, and the picture is compared with the reference. A frame of the sanitizer
-// build on a loaded machine can take seconds, so the screen is dumped at several frames after the level runs
-// and the latest dump that matches counts: the view is still once the camera has settled.
+// photographed while its level runs, and the picture is compared with the reference. The game runs with a
+// fixed frame time, which also fixes its random choices (the cloud cards' start angles on the horizon), and
+// its input script pauses it (Escape) at frame 150, once the camera has settled: from then on the world
+// stands still, so a dump shows that frame's world however many frames the machine has drawn since. The
+// screen is dumped at two later frames, each found by its log line, and both must match.
 TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
 {
     if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xwd"))
@@ -332,34 +423,26 @@ TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
         GTEST_SKIP() << "xvfb-run or xwd is not installed";
     }
     const fs::path folder = Scratch("xvfb-hub");
-    constexpr int Shots = 6;
+    WriteFile(folder / "pause.txt", "150 key down Escape\n152 key up Escape\n");
+    const std::vector<int> shots = {180, 240};
     const std::string game = (BinDir() / "pellow").string();
     const std::string level = "ovlevel=" + (BinDir() / "Assets/Levels/lvhub").string();
-    // The game runs in the background with a fixed frame time, which also fixes its random choices (the
-    // cloud cards' start angles on the horizon), and logs its state every 30 frames; at each of those lines
-    // from the 60th frame on the screen is dumped, so the dumps show the same moments on any machine. Then
-    // the game is asked to close.
+    // Each wait ends when the line is there, or when the game has ended; then the game is asked to close.
     const std::string log = (folder / "game.txt").string();
-    const std::string script =
-        "'" + game + "' '" + level + "' > '" + log +
-        "' 2>&1 & pid=$!\n"
-        "for shot in $(seq " +
-        std::to_string(Shots) +
-        "); do\n"
-        "  for i in $(seq 3000); do grep -q \"State at frame $((shot * 30 + 30)) in lvhub\" '" +
-        log +
-        "' && break; sleep 0.1; done\n"
-        "  xwd -root -silent -out '" +
-        (folder / "hub").string() +
-        "'$shot.xwd\n"
-        "done\n"
-        "kill -TERM $pid; wait $pid; status=$?\n"
-        "cat '" +
-        log + "'\nexit $status\n";
+    std::string script = "'" + game + "' '" + level + "' > '" + log + "' 2>&1 & pid=$!\n";
+    for (const int shot : shots)
+    {
+        script += "until grep -q 'State at frame " + std::to_string(shot) + " in lvhub' '" + log +
+                  "'; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+                  "xwd -root -silent -out '" +
+                  (folder / ("hub" + std::to_string(shot) + ".xwd")).string() + "'\n";
+    }
+    script += "kill -TERM $pid; wait $pid; status=$?\ncat '" + log + "'\nexit $status\n";
     const ProgramRun run =
         RunProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 640x360x24", "/bin/sh", "-c", script},
                    {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy",
-                    "KIV_FIXED_FRAME_TIME=0.0333", "KIV_REPORT_EVERY_FRAMES=30"},
+                    "KIV_FIXED_FRAME_TIME=0.0333", "KIV_REPORT_EVERY_FRAMES=30",
+                    "KIV_INPUT_SCRIPT=" + (folder / "pause.txt").string()},
                    folder / "run");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Game started in level lvhub"), std::string::npos)
@@ -369,28 +452,18 @@ TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
         << run.standardOutput;
 
     // The software rasteriser is deterministic; the tolerance covers small differences between its versions.
-    // When references are being rewritten, the latest dump is the one written.
-    const int oldestCompared = std::getenv("KIV_UPDATE_REFERENCE_IMAGES") != nullptr ? Shots : 1;
-    ::testing::AssertionResult latest = ::testing::AssertionFailure();
-    for (int shot = Shots; shot >= oldestCompared; --shot)
+    // When references are being rewritten, the last dump is the one written.
+    for (const int shot : shots)
     {
         XwdImage image;
         std::string error;
         ASSERT_TRUE(ReadXwd(folder / ("hub" + std::to_string(shot) + ".xwd"), image, error)) << error;
         ASSERT_EQ(image.width, 640u);
         ASSERT_EQ(image.height, 360u);
-        ::testing::AssertionResult result = RenderTest::MatchesReferenceImage(
-            image.rgba, image.width, image.height, "hub_640x360", 6, 0.01, "tests/game/reference");
-        if (result)
-        {
-            return;
-        }
-        if (shot == Shots)
-        {
-            latest = result;
-        }
+        EXPECT_TRUE(RenderTest::MatchesReferenceImage(image.rgba, image.width, image.height, "hub_640x360", 6,
+                                                      0.01, "tests/game/reference"))
+            << "the dump at frame " << shot;
     }
-    EXPECT_TRUE(latest) << "no dump of the running hub matches the reference";
 }
 
 TEST(Game, UnusableLevelListEndsStartUpSilently)
@@ -435,6 +508,34 @@ TEST(Game, ValidLevelListInItsOwnAssetRootStarts)
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after 1 frames"), std::string::npos)
         << run.standardOutput;
+}
+
+// An input script with more events in one frame than SDL's queue holds (65,535): what the queue cannot take
+// follows in the next frame, so that the quit at the end of the first frame's 70,000 key events still ends
+// the run, before the frame limit does.
+TEST(Game, AQuitAfterMoreEventsThanSdlsQueueHoldsStillEndsTheRun)
+{
+    const fs::path folder = Scratch("script-queue-full");
+    WriteFile(folder / "Assets/Configuration/Levels.json",
+              "{\"Levels\": [\"lvhub\"], \"DebugStartIndex\": 0}");
+    fs::create_directory_symlink(BinDir() / "Assets" / "Shaders", folder / "Assets" / "Shaders");
+    std::string script;
+    for (int i = 0; i < 35000; ++i)
+    {
+        script += "1 key down A\n1 key up A\n";
+    }
+    script += "1 quit\n";
+    WriteFile(folder / "script.txt", script);
+    const ProgramRun run = RunProgram(PlaceExecutable(folder), {},
+                                      With(With(Headless, "KIV_QUIT_AFTER_FRAMES=60"),
+                                           "KIV_INPUT_SCRIPT=" + (folder / "script.txt").string()),
+                                      folder / "output");
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Input script: SDL's event queue took "), std::string::npos)
+        << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Frame loop ended after 2 frames"), std::string::npos)
+        << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
 }
 
 TEST(Game, AMissingBuiltInShaderEndsStartUpWithTheLookUpsError)
@@ -495,13 +596,30 @@ TEST(Game, ARefusedBuiltInShaderIsNamedInTheLogWithTheReason)
     }
 }
 
+// Test runs' variables whose values cannot be used among them.
 TEST(Game, ExceptionEscapingStartUpIsReportedOnStandardError)
 {
-    const ProgramRun run = RunProgram(BinDir() / "pellow", {}, With(Headless, "KIV_QUIT_AFTER_FRAMES=soon"),
-                                      Scratch("exception"));
-    EXPECT_EQ(run.exitCode, ExitFailure);
-    EXPECT_NE(run.standardError.find("Unhandled exception: stoull"), std::string::npos) << run.standardError;
-    EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
+    struct Case
+    {
+        const char* variable;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"KIV_QUIT_AFTER_FRAMES=soon", "Unhandled exception: stoull"},
+        {"KIV_HOLD_LOAD_AT_ACTOR=0",
+         "Unhandled exception: KIV_HOLD_LOAD_AT_ACTOR must be a whole number from 1"},
+        {"KIV_HOLD_LOAD_AT_ACTOR=3rd",
+         "Unhandled exception: KIV_HOLD_LOAD_AT_ACTOR must be a whole number from 1"},
+    };
+    for (const Case& c : cases)
+    {
+        const ProgramRun run =
+            RunProgram(BinDir() / "pellow", {}, With(Headless, c.variable), Scratch("exception"));
+        EXPECT_EQ(run.exitCode, ExitFailure) << c.variable;
+        EXPECT_NE(run.standardError.find(c.report), std::string::npos) << c.variable << "\n"
+                                                                       << run.standardError;
+        EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
+    }
 }
 // An asset root beside a placed executable: a copy of the staged one in which the given file is cut to half
 // its length.
@@ -515,8 +633,9 @@ void StageWithAFileCutInHalf(const fs::path& folder, const fs::path& file)
 }
 
 // A new game from the start menu whose hub names a damaged material: the hub cannot be built, the log names
-// the file, and the player is taken from the loading page back to the start menu over the menu level (a
-// fixed frame time holds each frame until its load is done, so the frames are the same on any machine).
+// the file, and the player is taken from the loading page back to the start menu over the menu level, where
+// the intro video that the new game started does not go on playing (a fixed frame time holds each frame
+// until its load is done, so the frames are the same on any machine; the run lasts past the intro's end).
 TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
 {
     const fs::path folder = Scratch("damaged-new-game");
@@ -528,7 +647,7 @@ TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
     const ProgramRun run =
         RunProgram(PlaceExecutable(folder), {},
                    {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "KIV_FIXED_FRAME_TIME=0.0333",
-                    "KIV_RENDER_SCALE=0.25", "KIV_QUIT_AFTER_FRAMES=300",
+                    "KIV_RENDER_SCALE=0.25", "KIV_QUIT_AFTER_FRAMES=400",
                     "KIV_INPUT_SCRIPT=" + (folder / "new-game.txt").string()},
                    folder / "output");
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
@@ -549,6 +668,10 @@ TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
     EXPECT_EQ(log.rfind("Interface page "), log.rfind("Interface page 0")) << log;
     EXPECT_NE(at("Level lvmenu running", back), std::string::npos) << log;
     EXPECT_EQ(at("Level lvhub running"), std::string::npos) << log;
+    // The intro began with the new game and is stopped with it: it does not play to its end over the menu.
+    EXPECT_LT(at("Video Intro started"), failed) << log;
+    EXPECT_NE(at("Video Intro stopped", back), std::string::npos) << log;
+    EXPECT_EQ(at("Video Intro ended"), std::string::npos) << log;
 }
 
 // Started in the same damaged level, start-up ends with -1 and its report names the file.

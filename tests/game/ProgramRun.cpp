@@ -7,9 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <system_error>
 
 extern char** environ;
 
@@ -27,6 +33,43 @@ std::string NameOf(const std::string& entry)
 {
     return entry.substr(0, entry.find('='));
 }
+
+// The scratch folders made since the last test ended: removed when that test passed, named when it failed.
+class ScratchFolders : public testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        std::vector<std::filesystem::path> folders;
+        {
+            std::lock_guard lock(mutex);
+            folders.swap(made);
+        }
+        for (const std::filesystem::path& folder : folders)
+        {
+            if (test.result()->Failed())
+            {
+                std::printf("%s.%s failed: its files are kept in %s\n", test.test_suite_name(), test.name(),
+                            folder.c_str());
+                continue;
+            }
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+        std::fflush(stdout);
+    }
+
+    std::mutex mutex;
+    std::vector<std::filesystem::path> made;
+};
+
+// Owned by GoogleTest's listener list from the program's start.
+ScratchFolders& scratchFolders = []() -> ScratchFolders&
+{
+    auto* listener = new ScratchFolders;
+    testing::UnitTest::GetInstance()->listeners().Append(listener);
+    return *listener;
+}();
 }  // namespace
 
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -104,8 +147,14 @@ std::filesystem::path BinDir()
 
 std::filesystem::path Scratch(const std::string& name)
 {
-    const std::filesystem::path path = BinDir().parent_path() / "tests" / "game-runs" / name;
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
+    const std::filesystem::path root = BinDir().parent_path() / "tests" / "game-runs";
+    std::filesystem::create_directories(root);
+    std::string pattern = (root / (name + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+    {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    }
+    std::lock_guard lock(scratchFolders.mutex);
+    scratchFolders.made.emplace_back(pattern);
+    return scratchFolders.made.back();
 }

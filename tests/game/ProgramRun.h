@@ -25,5 +25,7 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
 // The folder of the build's executables ("KIV_BIN_DIR", set by the test registration).
 std::filesystem::path BinDir();
 
-// A fresh folder beside the build's executables for one test's files.
+// A fresh folder for one test's files under the build tree's "tests/game-runs", named after `name` with a
+// suffix no other run shares, so that two runs in one build tree keep their own logs. It is removed when the
+// test that made it passes; when that test fails it is kept, and the output names it after the failure.
 std::filesystem::path Scratch(const std::string& name);

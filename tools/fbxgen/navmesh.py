@@ -20,7 +20,8 @@ from fbxwriter import Mesh, Scene
 CELL = 250.0
 CLEARANCE = 140.0
 WALKABLE = {
-    "lv02": ("Floor", "RampUp", "Meadow", "Overlook", "Bridge", "CrashSite"),
+    "lv02": ("Floor", "RampUp", "Meadow", "Overlook", "CrashSite", "Crossing", "CrossingLanding", "CrossingRamp",
+             "Bridge", "BridgeLanding", "BridgeRamp"),
 }
 
 # The spawner's quarter turn about the up axis, with the single-precision cosine it uses.

@@ -21,11 +21,13 @@ JOINTS = [
 ]
 
 SOCKETS = {
-    # socket name: (joint, translation)
-    "thruster_socket": ("Spine", (0, 10, -25)),
-    "speedline_l_socket": ("Arm_L", (-20, 0, 0)),
-    "speedline_r_socket": ("Arm_R", (20, 0, 0)),
-    "fireStarter_socket": ("Head", (0, 10, 20)),
+    # socket name: (joint, translation, rotation)
+    "thruster_socket": ("Spine", (0, 10, -25), (0, 0, 0)),
+    "speedline_l_socket": ("Arm_L", (-20, 0, 0), (0, 0, 0)),
+    "speedline_r_socket": ("Arm_R", (20, 0, 0), (0, 0, 0)),
+    # The flame's effect throws its particles along the socket's Y axis and fans them out in its XY plane:
+    # turned so that Y points forward, the flame shoots ahead of the player, fanned out sideways.
+    "fireStarter_socket": ("Head", (0, 10, 20), (90, 0, 0)),
 }
 
 MATERIALS = ["M_Player", "M_PlayerAccent", "M_PlayerVisor"]
@@ -35,8 +37,8 @@ SUIT, ACCENT, VISOR = 0, 1, 2
 def make_skeleton(scene):
     """Root > Hips > (Leg_L, Leg_R, Spine > (Head, Arm_L, Arm_R)), with the four sockets."""
     joints = skeleton(scene, JOINTS)
-    for name, (joint, offset) in SOCKETS.items():
-        scene.model(name, "null", joints[joint], offset)
+    for name, (joint, offset, rotation) in SOCKETS.items():
+        scene.model(name, "null", joints[joint], offset, rotation)
     return joints
 
 

@@ -7,10 +7,16 @@ from fbxwriter import Mesh, Scene
 from figure import Figure
 import shapes
 
-# The flame's sweep shape: apex at the origin, opening along +Z (the player's forward), so that placed
-# 100 above the player's feet it stays clear of the floor.
-CONE_LENGTH = 70
-CONE_RADIUS = 40
+# The flame's sweep shape: a flattened cone cut short, its narrow end at the origin, opening along +Z (the
+# player's forward). The flame sweeps it from 50 in front of the player, so it burns what stands up to 2.5 m
+# ahead and, up close, what stands well to either side (an enemy halfway to the player's flank within a
+# step and a half); a person flames an enemy that has come up close without first turning to face it
+# squarely. It is flatter than it is wide, so that placed 100 above the player's feet it stays clear of the
+# floor: the flame takes only the nearest thing it touches, and the floor would hide every enemy.
+CONE_LENGTH = 200
+CONE_NEAR_RADIUS = 70
+CONE_FAR_RADIUS = 95
+CONE_FLATTENING = 0.7
 
 
 def _write(path, name, figure):
@@ -144,7 +150,8 @@ def cloud_card(path):
 
 def cone():
     figure = Figure(["M_Default"])
-    figure.add(shapes.place(shapes.frustum(12, 0, CONE_RADIUS, 0, CONE_LENGTH), rotation=(90, 0, 0)))
+    frustum = shapes.frustum(12, CONE_NEAR_RADIUS, CONE_FAR_RADIUS, 0, CONE_LENGTH, scale_z=CONE_FLATTENING)
+    figure.add(shapes.place(frustum, rotation=(90, 0, 0)))
     return figure
 
 

@@ -9,6 +9,7 @@ Positions are engine axes in centimetres: x right, y up, z forward; a player sta
 """
 
 import json
+import math
 import os
 import sys
 
@@ -21,6 +22,11 @@ from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, apply, body, dir
 from props import SHIP_PIVOT_OFFSET  # noqa: E402
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
+CONFIGURATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "EngineAssets", "Configuration")
+
+# How far under a level's lowest ground its kill volume begins: the whole player (1.8 tall) is below the
+# ground by then, and nothing a fall can reach lies lower.
+KILL_DEPTH = 200.0
 
 
 def model(name, materials, kind=2, folder="/Game/Meshes/"):
@@ -132,6 +138,64 @@ def ship(level, pad, heading):
         actor["Components"].append(mesh_body("Static", path, actor["Transform"]))
 
 
+def _tuning(name):
+    with open(os.path.join(CONFIGURATION, name), encoding="utf-8") as source:
+        return json.load(source)
+
+
+def fall_reach(top, kill_top):
+    """How far across a fall can carry the player, at most, from the edge of ground whose top is at `top`
+    until it is down at `kill_top`: a jump from the edge (the run keeps its speed through the rise, and at the
+    longest frames the game updates by, a tenth of a second, the jump rises up to a fifth higher and a little
+    longer) and then, from the top of the jump, the glide (1.5 times the run speed, sinking at its file's
+    speed, with no end until something stops it), or a charge through the fall after it; and a few frames
+    of either. The glide goes farthest."""
+    movement, jump = _tuning("P_MovementVariables.json"), _tuning("P_JumpVariables.json")
+    run, sink = movement["myRunSpeed"], movement["myGlideVertSpeed"]
+    rise = jump["myJumpTimeToPeak"] + 0.2
+    drop = top + 1.2 * jump["myJumpHeight"] - kill_top
+    glide = 1.5 * run * drop / sink
+    fall_gravity = 2.0 * jump["myJumpHeight"] / jump["myJumpTimeToDescent"] ** 2
+    charge = movement["myChargeSpeed"] * (rise + (2.0 * drop / fall_gravity) ** 0.5)
+    frames = 3 * 0.1 * movement["myChargeSpeed"]
+    return max(run * rise + glide, charge) + frames
+
+
+def kill_volume(level, grounds, highest, lowest):
+    """The level's kill volume: one trigger under the whole level, its top KILL_DEPTH under the lowest
+    ground, reaching beyond the grounds' outline (x, z ranges) as far as a fall from the top of the highest
+    ground can carry the player before it is down there. Every fall off the level ends in it within the
+    glide's sink from that jump down to there, and one fall never meets a second volume (each would run a
+    respawn of its own)."""
+    top = lowest - KILL_DEPTH
+    reach = fall_reach(highest, top)
+    x = (grounds[0][0] - reach, grounds[0][1] + reach)
+    z = (grounds[1][0] - reach, grounds[1][1] + reach)
+    half = ((x[1] - x[0]) / 2.0, 100.0, (z[1] - z[0]) / 2.0)
+    level.trigger("Deathzone", ((x[0] + x[1]) / 2.0, top - 100.0, (z[0] + z[1]) / 2.0), half, ["deathzone"])
+
+
+def crossing(level, name, x, gap, high, low, foot, tags=()):
+    """A way over a gap and back, 5 m wide at x: a wooden deck level with the high ground across the gap (z
+    from gap[0] to gap[1]), a stone landing 2.5 m long beyond it, solid down to the low ground, and a stone
+    ramp from there down onto the low ground at z = foot, solid down to it too. A wall of wood along each
+    side of the deck and the landing, from the low ground to 90 above the deck, keeps a walker on them
+    whichever way they walk in: past the landing's end the drop beside the ramp is onto the low ground. The
+    pieces' edges lie on the navigation mesh's 250 grid, so that the mesh joins them to the grounds on both
+    sides; the walls stand beside them, not on them."""
+    half = 250.0
+    landing = gap[1] + 250.0
+    level.ground(name, (x - half, x + half), gap, high, "M_Wood", bottom=high - 50.0, tags=tags)
+    level.ground(name + "Landing", (x - half, x + half), (gap[1], landing), high, "M_Stone", bottom=low - 50.0)
+    bottom, top = low - 50.0, high + 90.0
+    for side, sign in (("L", -1), ("R", 1)):
+        level.block(name + "Rail" + side, (x + sign * (half + 20.0), (top + bottom) / 2.0, (gap[0] + landing) / 2.0),
+                    (20.0, (top - bottom) / 2.0, (landing - gap[0]) / 2.0), "M_Wood")
+    slope = math.atan2(high - low, foot - landing)
+    level.ramp(name + "Ramp", (x, high, landing), (x, low, foot), 2.0 * half, "M_Stone",
+               thickness=(high - low) * math.cos(slope) + 20.0)
+
+
 def tree(level, name, base, height=500):
     x, y, z = base
     level.block(name + "Trunk", (x, y + height / 2, z), (40, height / 2, 40), "M_Wood")
@@ -140,12 +204,17 @@ def tree(level, name, base, height=500):
 
 def hub():
     level = Level()
-    # The island: a grass plain with a stone mesa to the east reached by a ramp.
+    # The island: a grass plain with a stone mesa to the east. Sand ramps climb it across its whole west side,
+    # from the checkpoint's lamp posts, and on its south side, at the end of a sand path that leaves the main
+    # path near the start.
     level.ground("Floor", (-3000, 3000), (-3000, 3000), 0, "M_Grass")
     level.ground("Ledge", (1900, 2900), (-600, 600), 450, "M_Stone", bottom=-100, tags=["ledge"])
-    # Solid down to the floor: nobody walks in under it (where the camera would have no room).
-    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 600, "M_Sand", thickness=420)
+    # Solid down to the floor: nobody walks in under them (where the camera would have no room).
+    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 1200, "M_Sand", thickness=420)
+    level.ramp("LedgeRampSouth", (2300, 0, -1800), (2300, 450, -600), 600, "M_Sand", thickness=430)
     level.block("Path", (0, -20, -900), (300, 25, 2000), "M_Sand")
+    # It ends where the south ramp's foot does, 4 m short of the island's edge.
+    level.block("LedgePath", (1450, -20, -1950), (1150, 25, 150), "M_Sand")
     level.camera("HubCamera", (-2600, 2200, -4400), (0, 0, 300), ["hubcamera"])
     player(level, (0, 100, -2300))
     level.marker("HubPortal1", "PlayerStart", (0, 100, -2300), ["hubportal1"], FACING_FORWARD)
@@ -160,7 +229,7 @@ def hub():
     chest(level, "Chest", (700, 0, -700))
     level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
     checkpoint(level, "Checkpoint", (0, 100, 0), (600, 150, 600), 0)
-    level.trigger("Deathzone", (0, -1500, 0), (8000, 100, 8000), ["deathzone"])
+    kill_volume(level, ((-3000, 3000), (-3000, 3000)), 450, 0)
 
     # The way on: a glowing arch to the north-east.
     arch(level, "Portal", (2000, 0, 2400), "M_Beacon")
@@ -193,15 +262,16 @@ def hub():
 
 def lv02():
     level = Level()
-    # The landing strip (sand), a solid ramp up to the meadow (grass), a gap to the crash site (sand, lower)
-    # that the glide crosses, and a wooden bridge around it on the east.
+    # The landing strip (sand), a solid ramp up to the meadow (grass), a gap of 6 m to the crash site (sand,
+    # 3 m lower) that a glide from anywhere along its edge crosses, and two railed bridges over it, each with
+    # a ramp down to the sand and back up: one straight ahead of the meadow path, one from the overlook.
     level.ground("Floor", (-1250, 1250), (-750, 3500), 0, "M_Sand")
     level.ramp("RampUp", (0, 0, 2500), (0, 300, 3500), 1000, "M_Stone", thickness=300)
     level.ground("Meadow", (-1500, 1500), (3500, 7000), 300, "M_Grass")
     level.ground("Overlook", (1500, 3000), (6000, 7000), 300, "M_Grass")
-    level.ramp("Bridge", (2750, 300, 7000), (2750, 0, 8250), 500, "M_Wood")
-    level.actors[-1]["Tags"].append("bridge")
-    level.ground("CrashSite", (-1500, 3000), (8250, 11500), 0, "M_Sand", bottom=-150)
+    level.ground("CrashSite", (-1500, 3000), (7600, 11600), 0, "M_Sand")
+    crossing(level, "Crossing", 0, (7000, 7600), 300, 0, 8850)
+    crossing(level, "Bridge", 2250, (7000, 7600), 300, 0, 8850, ["bridge"])
     level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
     # Across the meadow path: the wall a charge runs into head-on. It ends 700 west of the path's middle: a
@@ -231,14 +301,21 @@ def lv02():
     arch_exit(level, "ExitToHub", (800, 0, 11200), "lvhub")
     arch(level, "Exit", (800, 0, 11200), "M_Beacon")
 
-    # On the way north past the wall, facing whoever comes up the meadow.
-    enemy(level, "AttackingEnemy", (-150, 300, 6000), 180, "attacking", ["attackingenemy"])
+    # The attackers notice a player within 30 m in sight and, after a second's surprise, come at 5 m a second.
+    # Each stays where it is put until it notices someone ("nopatrol"), far enough from every place the game
+    # puts the player back at (the start, the checkpoints, in front of each pod) that a player put back there
+    # has more than five seconds to find it and to meet it from a distance. This one holds the overlook at the
+    # head of the bridge, facing the meadow, more than 30 m from the first checkpoint and the first pod.
+    enemy(level, "AttackingEnemy", (2600, 300, 6350), 235, "attacking", ["attackingenemy", "nopatrol"])
     enemy(level, "StaticEnemy", (1000, 300, 6600), 200, "static", ["staticenemy", "doubledetection"])
-    enemy(level, "FleeingEnemy", (-500, 0, 9200), 180, "fleeing", ["fleeingenemy", "hidingwithwaypoints"])
-    # Guards the foot of the bridge, facing whoever comes down it.
-    enemy(level, "GuardEnemy", (2700, 0, 9700), 180, "attacking", ["attackingenemy", "nopatrol"])
-    level.marker("HidingSpotWest", "None", (-1100, 0, 9000), ["hidingspot"])
-    level.marker("HidingSpotEast", "None", (2400, 0, 10800), ["hidingspot"])
+    enemy(level, "FleeingEnemy", (-600, 0, 9700), 180, "fleeing", ["fleeingenemy", "hidingwithwaypoints"])
+    # Guards the second pod and the far arch from the crash site's north-east corner, facing the pod: about 25 m
+    # from the place in front of the pod, more than 30 m from the second checkpoint and the bridge's foot.
+    enemy(level, "GuardEnemy", (2850, 0, 11350), 238, "attacking", ["attackingenemy", "nopatrol"])
+    # Where the fleeing enemy hides: well inside the sand, so that its dodging round a spot never takes it
+    # over an edge.
+    level.marker("HidingSpotWest", "None", (-700, 0, 9600), ["hidingspot"])
+    level.marker("HidingSpotEast", "None", (2100, 0, 10900), ["hidingspot"])
 
     pod(level, "CrewmatePod", (-1000, 300, 6300), 150, "dg_lv2_first")
     pod(level, "CrewmatePod2", (1500, 0, 10500), 200, "dg_lv2_second")
@@ -261,7 +338,7 @@ def lv02():
     level.block("RockMeadow", (1150, 450, 4800), (200, 150, 250), "M_Stone", rotation=rotation_y(15))
     level.block("Tower", (-1300, 900, 6800), (150, 600, 150), "M_Stone")
     clouds(level, 3)
-    level.trigger("Deathzone", (750, -1200, 5500), (5000, 100, 8000), ["deathzone"])
+    kill_volume(level, ((-1500, 3000), (-750, 11600)), 800, 0)
     return level
 
 

@@ -75,8 +75,8 @@ public:
 private:
     struct SocketLink
     {
-        const CommonUtilities::Matrix4x4<float>* local;  // relative to the joint
-        CommonUtilities::Matrix4x4<float>* world;        // the socket-transform entry
+        const CommonUtilities::Matrix4x4<float>* local = nullptr;  // relative to the joint
+        CommonUtilities::Matrix4x4<float>* world = nullptr;        // the socket-transform entry
     };
 
     // The joint a layer object names, or none (logged) when the skeleton lacks it.
@@ -89,7 +89,7 @@ private:
     std::unique_ptr<AnimatorParameters> parameters;
     // Sorted by joint index, at most one per joint; the one on joint 0 is the base layer.
     std::vector<std::pair<std::int32_t, std::unique_ptr<AnimationLayer>>> layers;
-    const Skeleton* skeleton;
+    const Skeleton* skeleton = nullptr;
     std::unordered_map<std::string, CommonUtilities::Matrix4x4<float>, Fnv1aHash, std::equal_to<>>
         socketTransforms;
     Palette palette;

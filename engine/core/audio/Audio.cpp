@@ -132,8 +132,14 @@ bool Audio::LoadBank(const std::string& path, int /*flags: none are defined*/)
     const std::filesystem::path folder = resolved.parent_path();
     for (const Pa::BankLoadReport::LeftOutSound& sound : report.leftOut)
     {
+        std::string consequence = sound.events.empty() ? "" : "left out: " + JoinPaths(sound.events);
+        if (!sound.silenced.empty())
+        {
+            consequence += (consequence.empty() ? "" : "; ") + std::string("silent where chosen in: ") +
+                           JoinPaths(sound.silenced);
+        }
         RefusedFiles::Report("Sound file", (folder / sound.file).lexically_normal(), sound.reason,
-                             "left out: " + JoinPaths(sound.events));
+                             consequence);
     }
     banks[key] = bank;
 

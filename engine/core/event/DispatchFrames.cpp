@@ -50,6 +50,8 @@ std::atomic<ThreadRecord*> records{nullptr};
 thread_local ThreadRecord* ownRecord = nullptr;
 thread_local bool threadEnding = false;
 
+std::atomic<DispatchFrames::WaitObserver> waitObserver{nullptr};
+
 // Hands the thread's record back when the thread ends.
 struct RecordRelease
 {
@@ -176,6 +178,13 @@ void DispatchFrames::WaitForCallsElsewhere(const void* entry) noexcept
             }
             for (int round = 0; frame.entry.load(std::memory_order_seq_cst) == entry; ++round)
             {
+                if (round == 0)
+                {
+                    if (const WaitObserver observer = waitObserver.load(std::memory_order_acquire))
+                    {
+                        observer(entry);
+                    }
+                }
                 if (round < 64)
                 {
                     std::this_thread::yield();
@@ -186,5 +195,10 @@ void DispatchFrames::WaitForCallsElsewhere(const void* entry) noexcept
                 }
             }
         });
+}
+
+void DispatchFrames::SetWaitObserver(WaitObserver observer) noexcept
+{
+    waitObserver.store(observer, std::memory_order_release);
 }
 }  // namespace Kiv::Event::Internal

@@ -55,6 +55,12 @@ public:
     // caller's own thread (a listener that ends its own subscription) are not waited for.
     static void WaitForCallsElsewhere(const void* entry) noexcept;
 
+    // Tests only: called on the waiting thread each time WaitForCallsElsewhere finds the entry in a call on
+    // another thread and begins to wait for it, so that a test can tell that Unsubscribe waits without
+    // timing it. Null (the default) calls nothing.
+    using WaitObserver = void (*)(const void* entry);
+    static void SetWaitObserver(WaitObserver observer) noexcept;
+
 private:
     static DispatchFrame& EnterFirstTime();
 };

@@ -1,48 +1,59 @@
 #pragma once
 #include <SDL.h>
 
+#include <array>
+#include <cstddef>
+
 namespace Kiv
 {
 // Adds next to run when both are motion of one pointer in one window; false (run unchanged) otherwise.
 bool JoinMotion(SDL_Event& run, const SDL_Event& next);
 
-// The frame's queued events, in order, with each run of pointer motion in one window handed on as a single
-// motion event: the distances added up, the position, buttons and time of the run's last event. The input
-// service adds the frame's motion into the look action once per motion event it is handed, so a mouse that
-// reports a thousand times a second would otherwise turn the camera by as much more as it sent events in the
-// frame, changing with the mouse and the frame rate.
+// The frame's queued events, with the frame's pointer motion in each window handed on as a single motion
+// event: the distances added up, the position, buttons and time of its last part. The input service adds
+// the frame's motion into the look action once per motion event it is handed, so a mouse that reports a
+// thousand times a second would otherwise turn the camera by as much more as it sent events in the frame,
+// changing with the mouse, the frame rate and whatever else came between the parts (a held key's repeats,
+// clicks). The other events are handed on in their order, the joined motion after them; the service
+// composes its actions once a frame, so a click still lands at the frame's last pointer position.
 template <typename Handle>
 void PollEventsJoiningMotion(Handle&& handle)
 {
+    // One run per window and pointer that moved in the frame; a frame with more hands the oldest on early.
+    constexpr std::size_t MaxRuns = 4;
+    std::array<SDL_Event, MaxRuns> runs{};
+    std::size_t runCount = 0;
     SDL_Event event;
-    SDL_Event motion{};
-    bool motionPending = false;
     while (SDL_PollEvent(&event) != 0)
     {
-        if (event.type == SDL_MOUSEMOTION)
+        if (event.type != SDL_MOUSEMOTION)
         {
-            if (motionPending && JoinMotion(motion, event))
-            {
-                continue;
-            }
-            if (motionPending)
-            {
-                handle(motion);
-            }
-            motion = event;
-            motionPending = true;
+            handle(event);
             continue;
         }
-        if (motionPending)
+        bool joined = false;
+        for (std::size_t run = 0; run < runCount && !joined; ++run)
         {
-            handle(motion);
-            motionPending = false;
+            joined = JoinMotion(runs[run], event);
         }
-        handle(event);
+        if (joined)
+        {
+            continue;
+        }
+        if (runCount == MaxRuns)
+        {
+            handle(runs[0]);
+            for (std::size_t run = 1; run < MaxRuns; ++run)
+            {
+                runs[run - 1] = runs[run];
+            }
+            --runCount;
+        }
+        runs[runCount++] = event;
     }
-    if (motionPending)
+    for (std::size_t run = 0; run < runCount; ++run)
     {
-        handle(motion);
+        handle(runs[run]);
     }
 }
 

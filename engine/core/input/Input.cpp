@@ -50,6 +50,7 @@ Input::Input()
 bool Input::Initialize(SDL_Window* newWindow)
 {
     values.fill(0.0f);
+    pointerKnown = false;
     gamepadValues.fill(0.0f);
     activeGamepadAxes.reset();
     pendingInputs.reserve(32);
@@ -60,8 +61,42 @@ bool Input::Initialize(SDL_Window* newWindow)
 void Input::SetRelativeMouseMode(bool enabled)
 {
     relativeMouseMode = enabled;
+    const bool wasCaptured = SDL_GetRelativeMouseMode() == SDL_TRUE;
     // SDL2 has one relative mode for the whole application; it can fail without a pointer (headless).
     SDL_SetRelativeMouseMode(enabled ? SDL_TRUE : SDL_FALSE);
+    // Freed, SDL puts the system pointer where its own count of the motion says, which is off by the first
+    // motion: it goes where the service's pointer is instead.
+    if (wasCaptured && SDL_GetRelativeMouseMode() == SDL_FALSE && pointerKnown && window != nullptr)
+    {
+        SDL_WarpMouseInWindow(window, static_cast<int>(values[MouseX]), static_cast<int>(values[MouseY]));
+    }
+}
+
+void Input::MoveCapturedPointer(SDL_Window* bounds, float dx, float dy)
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(bounds, &width, &height);
+    if (!pointerKnown)
+    {
+        values[MouseX] = static_cast<float>(width / 2);
+        values[MouseY] = static_cast<float>(height / 2);
+    }
+    // Within the window, as SDL keeps its own count.
+    values[MouseX] = std::clamp(values[MouseX] + dx, 0.0f, static_cast<float>(std::max(width - 1, 0)));
+    values[MouseY] = std::clamp(values[MouseY] + dy, 0.0f, static_cast<float>(std::max(height - 1, 0)));
+}
+
+void Input::CentreUnknownPointer()
+{
+    if (pointerKnown || window == nullptr || SDL_GetRelativeMouseMode() != SDL_TRUE)
+    {
+        return;
+    }
+    MoveCapturedPointer(window, 0.0f, 0.0f);
+    pointerKnown = true;
+    Queue(Mouse, MouseX);
+    Queue(Mouse, MouseY);
 }
 
 bool Input::BindAction(ActionKind kind, const std::array<std::int32_t, 4>& keyCodes,
@@ -196,12 +231,22 @@ bool Input::HandleEvent(const SDL_Event& event)
 
 void Input::HandleMouseMotion(const SDL_Event& event)
 {
-    const float x = static_cast<float>(event.motion.x);
-    const float y = static_cast<float>(event.motion.y);
-    values[MouseX] = x;
-    values[MouseY] = y;
-
     SDL_Window* eventWindow = SDL_GetWindowFromID(event.motion.windowID);
+    SDL_Window* bounds = eventWindow != nullptr ? eventWindow : window;
+    if (SDL_GetRelativeMouseMode() == SDL_TRUE && bounds != nullptr)
+    {
+        MoveCapturedPointer(bounds, static_cast<float>(event.motion.xrel),
+                            static_cast<float>(event.motion.yrel));
+    }
+    else
+    {
+        values[MouseX] = static_cast<float>(event.motion.x);
+        values[MouseY] = static_cast<float>(event.motion.y);
+    }
+    pointerKnown = true;
+    const float x = values[MouseX];
+    const float y = values[MouseY];
+
     if (eventWindow == nullptr)
     {
         return;
@@ -409,6 +454,7 @@ void Input::ComposeFromGamepad(Action& action, std::int32_t code)
 
 void Input::Update()
 {
+    CentreUnknownPointer();
     if (!mouseMoved && !motionReleased)
     {
         for (std::int32_t code = MotionPositiveX; code <= MotionNegativeY; ++code)

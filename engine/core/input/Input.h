@@ -83,8 +83,13 @@ public:
 
     // Clears the values, reserves the pending inputs and keeps the window; always true.
     bool Initialize(SDL_Window* window);
+    // Captures the mouse (SDL's relative mode) or frees it. Freed, the system pointer is put where the
+    // service's pointer is, so that it goes on from where the drawn cursor was.
     void SetRelativeMouseMode(bool enabled);
     bool IsRelativeMouseMode() const { return relativeMouseMode; }
+    // Whether the pointer's position (values 307 and 308) is known: after the first motion, or once the
+    // mouse is captured, which puts it at the window's centre.
+    bool IsPointerKnown() const { return pointerKnown; }
 
     // Binds the next free slot (1 to 127). Key slots hold 0 when empty, gamepad slots -1. Refused (false,
     // nothing stored) when every slot is taken or a code lies outside its value table.
@@ -108,6 +113,12 @@ private:
         pendingInputs.push_back({device, std::uint64_t(code)});
     }
     void HandleMouseMotion(const SDL_Event& event);
+    // While the mouse is captured, the pointer moves by the motion from where it was, within the window;
+    // SDL's own report of the position starts at the window's centre plus twice the first motion.
+    void MoveCapturedPointer(SDL_Window* bounds, float dx, float dy);
+    // Captured before any motion: the pointer starts at the window's centre, where capturing puts the
+    // system pointer; the next update reports it.
+    void CentreUnknownPointer();
     void HandleMouseWheel(const SDL_Event& event);
     void HandleGamepadAxis(const SDL_Event& event);
     void ComposeFromKey(Action& action, std::int32_t code);
@@ -122,6 +133,7 @@ private:
     bool mouseMoved = false;
     bool motionReleased = false;
     bool relativeMouseMode = false;
+    bool pointerKnown = false;
     std::uint32_t nextActionIndex = 1;
     Callback anyKeyCallback = nullptr;
     std::array<Callback, MaxActions> callbacks{};

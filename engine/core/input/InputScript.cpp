@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/core/Logging.h"
+#include "platform/os/RegularFile.h"
 
 namespace Kiv
 {
@@ -81,18 +81,13 @@ std::unique_ptr<InputScript> InputScript::FromEnvironment()
     {
         return nullptr;
     }
-    // A folder opens as a stream on this platform and reads as nothing: it is refused as unreadable.
-    std::error_code error;
-    const bool regular = std::filesystem::is_regular_file(path, error);
-    std::ifstream file(path, std::ios::binary);
+    // Only a regular file of bounded size is read: a FIFO would hold start-up until something writes to it,
+    // and a huge (or sparse) file would be read whole.
     std::string text;
-    if (regular && file)
+    std::string why;
+    if (!Platform::ReadRegularFile(path, MaxBytes, text, why))
     {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    if (!regular || !file || file.bad())
-    {
-        throw std::runtime_error(std::string("input script cannot be read: ") + path);
+        throw std::runtime_error(std::string("input script cannot be read: ") + path + ": " + why);
     }
     return Parse(text);
 }
@@ -200,13 +195,15 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text)
 
 std::size_t InputScript::Push(std::uint64_t frame, std::uint32_t windowId)
 {
-    while (next < events.size() && events[next].frame < frame)
-    {
-        ++next;  // a frame already run (cannot happen when called every frame)
-    }
     std::size_t pushed = 0;
-    for (; next < events.size() && events[next].frame == frame; ++next)
+    for (; next < events.size() && events[next].frame <= frame; ++next)
     {
+        // Events of a frame that was never run are lost rather than sent late (cannot happen when called
+        // every frame); those that SDL's queue could not take earlier are still due.
+        if (events[next].frame > dueThrough && events[next].frame < frame)
+        {
+            continue;
+        }
         SDL_Event event = events[next].event;
         switch (event.type)
         {
@@ -225,11 +222,30 @@ std::size_t InputScript::Push(std::uint64_t frame, std::uint32_t windowId)
                 break;
         }
         event.common.timestamp = SDL_GetTicks();
-        if (SDL_PushEvent(&event) == 1)
+        const int result = SDL_PushEvent(&event);
+        if (result < 0)
         {
-            ++pushed;
+            // The queue is full: the rest waits for the next frame, in order, so that nothing (a quit
+            // among them) is lost.
+            KIV_LOG_WARN(
+                "Input script: SDL's event queue took {} events of frame {} ({}); the other {} follow "
+                "in the next frame",
+                pushed, frame, SDL_GetError(), CountDue(frame));
+            break;
         }
+        pushed += result == 1 ? 1 : 0;  // 0: an event filter dropped it, as it drops a person's input
     }
+    dueThrough = frame;
     return pushed;
+}
+
+std::size_t InputScript::CountDue(std::uint64_t frame) const
+{
+    std::size_t due = 0;
+    for (std::size_t i = next; i < events.size() && events[i].frame <= frame; ++i)
+    {
+        due += events[i].frame <= dueThrough || events[i].frame == frame ? 1 : 0;
+    }
+    return due;
 }
 }  // namespace Kiv

@@ -3,6 +3,7 @@
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
+#include "engine/core/input/Input.h"
 #include "engine/render/rive/InterfaceFile.h"
 #include "engine/render/rive/RiveContext.h"
 #include "engine/render/rive/RiveViewModelHandle.h"
@@ -110,14 +111,36 @@ void RiveScene::Update(float dt)
     }
 }
 
+void RiveScene::SetInputEnabled(bool enabled)
+{
+    if (enabled && !inputEnabled)
+    {
+        const Input* input = ServiceRegistry::Get<Input>();
+        if (input != nullptr && input->IsPointerKnown())
+        {
+            MovePointer(input->GetValue(Input::MouseX), input->GetValue(Input::MouseY));
+        }
+    }
+    inputEnabled = enabled;
+}
+
 void RiveScene::OnMousePosition(const EngineInputEvent::MousePosition& event)
 {
-    if (!inputEnabled || artboard == nullptr || scene == nullptr)
+    if (!inputEnabled)
     {
         return;
     }
-    lastPointerX = artboard->Width() * inverseViewportWidth * event.value.x;
-    lastPointerY = artboard->Height() * inverseViewportHeight * event.value.y;
+    MovePointer(event.value.x, event.value.y);
+}
+
+void RiveScene::MovePointer(float x, float y)
+{
+    if (artboard == nullptr || scene == nullptr)
+    {
+        return;
+    }
+    lastPointerX = artboard->Width() * inverseViewportWidth * x;
+    lastPointerY = artboard->Height() * inverseViewportHeight * y;
     scene->PointerMove(lastPointerX, lastPointerY);
 }
 

@@ -33,7 +33,9 @@ public:
     // Enables input, then loads the file when the interface render context exists. A missing or bad file
     // is logged and leaves the scene empty (an empty scene draws nothing).
     void Load(const std::string& path);
-    void SetInputEnabled(bool enabled) { inputEnabled = enabled; }
+    // A scene that starts taking input puts its pointer where the input service has it (when known), so
+    // the cursor it draws is where the mouse is from the first frame, not where it was when input stopped.
+    void SetInputEnabled(bool enabled);
     bool IsInputEnabled() const { return inputEnabled; }
     // A side of 0 maps every pointer position to 0 on that axis.
     void SetViewport(std::int32_t width, std::int32_t height);
@@ -50,6 +52,8 @@ public:
 
 private:
     void Unsubscribe();
+    // The pointer to a position in window pixels.
+    void MovePointer(float x, float y);
 
     std::unique_ptr<Kiv::Vui::SceneInstance> scene;
     std::unique_ptr<Kiv::Vui::ArtboardInstance> artboard;

@@ -87,6 +87,18 @@ void VideoManager::Update(float seconds)
     }
 }
 
+void VideoManager::Stop()
+{
+    if (currentVideo == nullptr)
+    {
+        return;
+    }
+    KIV_LOG_INFO("Video {} stopped", currentName);
+    currentVideo->Rewind();
+    currentVideo = nullptr;
+    currentName.clear();
+}
+
 void VideoManager::Render(GraphicsCommandList& commandList)
 {
     if (currentVideo != nullptr)

@@ -33,6 +33,9 @@ public:
     // Advances the current video; when it has reached its end, raises status 2 and clears the current
     // video (it stays registered and can be played again).
     void Update(float seconds);
+    // Cuts the current video short: it is rewound and no longer current, and no end is announced (what
+    // follows the end of a video does not follow one that was stopped).
+    void Stop();
     // Records the current video's draw into the list.
     void Render(GraphicsCommandList& commandList);
     // Progress and state of the current video; 0 without one.

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <string>
+
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/GraphicsEngine.h"
@@ -21,6 +24,39 @@
 
 namespace Kiv
 {
+namespace
+{
+// Names the navigation mesh when its build left parts of it out, with how many and why.
+void ReportNavigationBuild(const std::string& file, const NavigationBuildReport& report)
+{
+    if (report.stopped)
+    {
+        return;
+    }
+    std::string reasons;
+    const auto add = [&reasons](const std::string& reason)
+    { reasons += (reasons.empty() ? "" : "; ") + reason; };
+    if (report.withoutArea > 0)
+    {
+        add(fmt::format("{} of its {} polygons have no area and are left out", report.withoutArea,
+                        report.polygons));
+    }
+    if (report.crowdedEdges > 0)
+    {
+        add(fmt::format("{} edges shared by more than {} polygons link none of them", report.crowdedEdges,
+                        NavigationGraph::MaxPolygonsOnAnEdge));
+    }
+    if (report.unplacedNodes > 0)
+    {
+        add(fmt::format("{} polygons too large for the grid are left out of it", report.unplacedNodes));
+    }
+    if (!reasons.empty())
+    {
+        RefusedFiles::ReportPartial("Navigation mesh", file, reasons);
+    }
+}
+}  // namespace
+
 LevelManager::~LevelManager()
 {
     if (workerThread.joinable())
@@ -119,7 +155,7 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
         NavigationGraph* graph = scene != nullptr ? scene->GetNavigationGraph() : nullptr;
         if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded() && graph != nullptr)
         {
-            graph->Build(navigation);
+            ReportNavigationBuild(navigationMesh, graph->Build(navigation, cancel));
             if (!Kiv::IsLoadCancelled(cancel))
             {
                 if (Actor* actor = ::CreateNavMeshActor(*graph, {0.0f, 0.0f, 0.0f}, scene))

@@ -23,6 +23,21 @@ namespace
 constexpr float KnockbackSpeed = 2500.0f;
 constexpr float KnockbackLift = 1500.0f;
 constexpr std::uint32_t DeathSound = 29;
+
+const char* CauseText(DefeatCause cause)
+{
+    switch (cause)
+    {
+        case DefeatCause::KillVolume:
+            return " in a kill volume";
+        case DefeatCause::Charge:
+            return " by the charge";
+        case DefeatCause::Flame:
+            return " by the flame";
+        default:
+            return "";
+    }
+}
 }  // namespace
 
 AIBehaviourCore::AIBehaviourCore(Actor* owner)
@@ -93,11 +108,11 @@ void AIBehaviourCore::Update(float deltaSeconds)
     }
 }
 
-void AIBehaviourCore::Kill(bool knockback, float dx, float dy, float dz)
+void AIBehaviourCore::Kill(bool knockback, float dx, float dy, float dz, DefeatCause cause)
 {
     if (!dead)
     {
-        KIV_LOG_INFO("Enemy defeated: {}", fmt::join(owner->GetTags(), " "));
+        KIV_LOG_INFO("Enemy defeated{}: {}", CauseText(cause), fmt::join(owner->GetTags(), " "));
         if (knockback)
         {
             if (auto* movement = owner->GetComponent<AIMovement>())

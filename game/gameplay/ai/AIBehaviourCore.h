@@ -7,6 +7,15 @@
 
 class BehaviourTree;
 
+// What ended an enemy's life, named in the log line of its defeat.
+enum class DefeatCause : std::uint8_t
+{
+    Unnamed,
+    KillVolume,
+    Charge,
+    Flame,
+};
+
 // An enemy's brain: owns its behaviour tree, whose leaves write the current request here, ticks it while
 // the enemy lives, and counts the time since its death.
 class AIBehaviourCore : public Component
@@ -24,9 +33,9 @@ public:
 
     // Alive: ticks the tree with this step. Dead: the death timer grows and the request becomes die.
     void Update(float deltaSeconds) override;
-    // Ends the enemy's life. The first kill throws the enemy back (with the flag, when it can walk), plays
-    // the death sound and dust; later ones change nothing.
-    void Kill(bool knockback, float dx, float dy, float dz);
+    // Ends the enemy's life. The first kill logs its cause, throws the enemy back (with the flag, when it can
+    // walk), plays the death sound and dust; later ones change nothing.
+    void Kill(bool knockback, float dx, float dy, float dz, DefeatCause cause = DefeatCause::Unnamed);
 
     bool IsDead() const { return dead; }
     float GetDeathTimer() const { return deathTimer; }

@@ -1,5 +1,7 @@
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 
+#include <algorithm>
+
 #include "engine/world/Actor.h"
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
@@ -7,12 +9,38 @@
 
 namespace
 {
+using Vec3 = CommonUtilities::Vector3<float>;
 constexpr float TinyLength = 0.0001f;
+
+// The camera comes no further out than where the sweep met the obstacle.
+void PullIn(CameraOrbitComponent& orbit, float distance)
+{
+    orbit.SetCollisionDistance(distance);
+    orbit.LimitDistance(distance + CameraCollisionComponent::HitMargin);
+}
 }  // namespace
 
 CameraCollisionComponent::CameraCollisionComponent(Actor* owner) : Component(owner) {}
 
 CameraCollisionComponent::~CameraCollisionComponent() = default;
+
+bool CameraCollisionComponent::Room(const Vec3& origin, const Vec3& toward, float& room) const
+{
+    SweepQuery sweep;
+    sweep.origin = origin;
+    sweep.direction = toward.GetNormalized();
+    sweep.distance = mySweepDistance;
+    sweep.shapeKind = 0;
+    sweep.radius = SweepRadius;
+    sweep.ignore = myTarget;
+    QueryHit hit;
+    if (!sweep.Sweep(hit, Kiv::QueryFlag::Static))
+    {
+        return false;
+    }
+    room = hit.distance - HitMargin;
+    return true;
+}
 
 void CameraCollisionComponent::Update(float)
 {
@@ -20,30 +48,74 @@ void CameraCollisionComponent::Update(float)
     {
         return;
     }
-    const CommonUtilities::Vector3<float> origin = myTarget->transform.GetPosition() + myOffset;
-    const CommonUtilities::Vector3<float> toCamera = owner->transform.GetPosition() - origin;
+    auto* orbit = owner->GetComponent<CameraOrbitComponent>();
+    const bool orbiting = orbit != nullptr && orbit->myFollowTarget != nullptr;
+    const Vec3 origin = myTarget->transform.GetPosition() + myOffset;
+    // Toward where the orbit puts the camera when nothing is in the way, not where the camera is: once it has
+    // been pulled in, the camera sits almost straight above the sweep's origin (the point it looks at is
+    // higher), and a sweep toward it would measure the room overhead instead of the room behind the player.
+    const Vec3 toCamera = orbiting ? orbit->GetLookPoint() + orbit->GetWantedBack() * mySweepDistance - origin
+                                   : owner->transform.GetPosition() - origin;
     if (toCamera.Length() <= TinyLength)
     {
         return;
     }
-    SweepQuery sweep;
-    sweep.origin = origin;
-    sweep.direction = toCamera.GetNormalized();
-    sweep.distance = mySweepDistance;
-    sweep.shapeKind = 0;
-    sweep.radius = SweepRadius;
-    sweep.ignore = myTarget;
-    QueryHit hit;
-    const bool blocked = sweep.Sweep(hit, Kiv::QueryFlag::Static);
-    if (auto* orbit = owner->GetComponent<CameraOrbitComponent>())
+    float room = 0.0f;
+    const bool blocked = Room(origin, toCamera, room);
+    if (orbit == nullptr)
     {
-        if (blocked)
+        return;
+    }
+    if (!blocked)
+    {
+        orbit->ClearCollisionPitch();
+        orbit->ResetDistance();
+        return;
+    }
+    if (!orbiting)
+    {
+        orbit->SetCollisionDistance(room);
+        return;
+    }
+    if (room >= MinCameraDistance || !orbit->CanRise())
+    {
+        orbit->ClearCollisionPitch();
+        PullIn(*orbit, std::max(room, MinCameraDistance));
+        return;
+    }
+    Rise(*orbit, origin, room);
+}
+
+void CameraCollisionComponent::Rise(CameraOrbitComponent& orbit, const Vec3& origin, float room) const
+{
+    const float from = orbit.myPitch;
+    float bestPitch = from;
+    float bestRoom = room;
+    for (int step = 1; step <= RiseSteps && from < RiseTopPitch; ++step)
+    {
+        const float pitch = from + (RiseTopPitch - from) * static_cast<float>(step) / RiseSteps;
+        const Vec3 toward = orbit.GetLookPoint() + orbit.GetBackAtPitch(pitch) * mySweepDistance - origin;
+        float stepRoom = mySweepDistance;
+        Room(origin, toward, stepRoom);
+        if (stepRoom > bestRoom)
         {
-            orbit->SetCollisionDistance(hit.distance - HitMargin);
+            bestPitch = pitch;
+            bestRoom = stepRoom;
         }
-        else
+        if (stepRoom >= MinCameraDistance)
         {
-            orbit->ResetDistance();
+            break;
         }
     }
+    if (bestPitch > from)
+    {
+        orbit.SetCollisionPitch(bestPitch);
+    }
+    else
+    {
+        orbit.ClearCollisionPitch();
+    }
+    // Risen, the camera stays at the closest distance: over a low obstacle it would otherwise swing far out,
+    // and back in when the rise ends.
+    PullIn(orbit, MinCameraDistance);
 }

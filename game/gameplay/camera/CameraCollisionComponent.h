@@ -2,14 +2,26 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/world/Component.h"
 
-// Sweeps a sphere from the player toward the camera each update and pulls the orbit camera in front of the
-// static geometry it meets; moving bodies do not pull it in.
+class CameraOrbitComponent;
+
+// Sweeps a sphere from the player toward where the orbit camera wants to be each update and pulls the orbit
+// camera in front of the static geometry it meets; moving bodies do not pull it in. Where that leaves the
+// camera too close to the player (an obstacle right behind it), the camera rises over the player instead,
+// and never comes closer to the point it looks at than MinCameraDistance.
 class CameraCollisionComponent : public Component
 {
 public:
     static constexpr float SweepRadius = 15.0f;
     // The camera stops this far in front of a hit.
     static constexpr float HitMargin = 30.0f;
+    // The closest the camera comes to the point it looks at, above the player's head: the player stays in
+    // sight, never around the camera.
+    static constexpr float MinCameraDistance = 250.0f;
+    // The steepest the camera rises to (radians, 89 degrees): nearly straight down, so the movement keys
+    // still take their heading from it.
+    static constexpr float RiseTopPitch = 1.5533430f;
+    // Pitches tried between the look input's and the steepest, evenly spaced.
+    static constexpr int RiseSteps = 6;
 
     explicit CameraCollisionComponent(Actor* owner);
     ~CameraCollisionComponent() override;
@@ -21,4 +33,12 @@ public:
     Actor* myTarget = nullptr;
     CommonUtilities::Vector3<float> myOffset;
     float mySweepDistance = 0.0f;
+
+private:
+    // The room along the way from the origin toward the point: the hit distance less the margin; false when
+    // nothing static is met within the sweep distance.
+    bool Room(const CommonUtilities::Vector3<float>& origin, const CommonUtilities::Vector3<float>& toward,
+              float& room) const;
+    // The lowest steeper pitch with room for the camera, or the one with the most room.
+    void Rise(CameraOrbitComponent& orbit, const CommonUtilities::Vector3<float>& origin, float room) const;
 };

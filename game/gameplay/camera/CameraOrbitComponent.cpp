@@ -40,6 +40,9 @@ constexpr float FastFallRateBoost = 300.0f;
 constexpr float StartPitch = 0.5235988f;  // 30 degrees, when the target is first followed
 constexpr float ResetPitchShare = 0.2f;
 constexpr float TinyLength = 0.0001f;
+// How fast the camera rises over the player where the room behind it is short, and settles again: most of
+// the way within a tenth of a second either way, as the camera updates twice a frame.
+constexpr float RiseRate = 10.0f;
 
 float Smoothing(float rate)
 {
@@ -222,6 +225,33 @@ void CameraOrbitComponent::SetCollisionDistance(float distance)
         distance > myMaxDistance ? myMaxDistance : (distance < MinDistance ? MinDistance : distance);
 }
 
+void CameraOrbitComponent::SetCollisionPitch(float pitch)
+{
+    myCollisionPitch = pitch;
+    myCollisionPitchSet = true;
+}
+
+void CameraOrbitComponent::LimitDistance(float distance)
+{
+    myDistance = std::min(myDistance, std::max(distance, MinDistance));
+}
+
+Vec3 CameraOrbitComponent::GetWantedBack() const
+{
+    if (myFallView)
+    {
+        return -owner->transform.GetForward().GetNormalized();
+    }
+    return GetBackAtPitch(myPitch);
+}
+
+Vec3 CameraOrbitComponent::GetBackAtPitch(float pitch) const
+{
+    // Minus the forward row of the orbit orientation for (pitch, yaw).
+    const float c = std::cos(pitch);
+    return {-c * std::sin(myYaw), std::sin(pitch), -c * std::cos(myYaw)};
+}
+
 void CameraOrbitComponent::SyncAnglesFromTransform()
 {
     const Vec3 f = owner->transform.GetForward().GetNormalized();
@@ -310,7 +340,11 @@ void CameraOrbitComponent::UpdateOrbit(float deltaSeconds, const CameraInputStat
     }
     SetFov(fovGoal);
 
-    owner->transform = OrbitRotation(myPitch, myYaw);
+    // Where an obstacle leaves no room behind the player, the camera rises over it instead of closing in on
+    // its head; the look input's pitch stays as it was and is the camera's again once there is room.
+    const float riseGoal = myCollisionPitchSet ? std::max(myCollisionPitch - myPitch, 0.0f) : 0.0f;
+    myRise = DampTowards(myRise, riseGoal, RiseRate, deltaSeconds);
+    owner->transform = OrbitRotation(myPitch + myRise, myYaw);
 
     // After a jump the followed height holds at the take-off height within the band above it.
     float height = target.y;

@@ -44,6 +44,22 @@ public:
     void AlignYawTowards(const CommonUtilities::Vector3<float>& direction, float t);
     void SetCollisionDistance(float distance);
     void ResetDistance() { myTargetDistance = myMaxDistance; }
+    // Where the room behind the player is too short, the collision sweep names the lowest pitch with room and
+    // the camera rises over the player toward it (eased), whatever the look input's own pitch; cleared when
+    // the room is back.
+    void SetCollisionPitch(float pitch);
+    void ClearCollisionPitch() { myCollisionPitchSet = false; }
+    // The camera may sit no further out than this (the point where the sweep met an obstacle): it comes in
+    // at once in front of something and eases out again.
+    void LimitDistance(float distance);
+    // The point the camera looks at, and the direction from it to where the camera goes when nothing is in
+    // the way: at the look input's pitch (in the fall view, straight back from the turning camera), or at
+    // another pitch of the same heading.
+    CommonUtilities::Vector3<float> GetLookPoint() const { return myFollowPoint + myOffset; }
+    CommonUtilities::Vector3<float> GetWantedBack() const;
+    CommonUtilities::Vector3<float> GetBackAtPitch(float pitch) const;
+    // The fall view looks straight down from where it is: it does not rise.
+    bool CanRise() const { return !myFallView; }
     void SetFallView(bool on) { myFallView = on; }
     void SetYaw(float angle) { myYaw = angle; }
 
@@ -85,6 +101,9 @@ public:
     float myBlendTimer = 0.0f;
     bool myYawHold = false;   // set by the assist while the player charges
     bool myFallView = false;  // set by the deathzone
+    bool myCollisionPitchSet = false;
+    float myCollisionPitch = 0.0f;  // the lowest pitch the collision sweep found room at
+    float myRise = 0.0f;            // pitch added to the look input's so that the camera clears an obstacle
 
 private:
     void SyncAnglesFromTransform();

@@ -74,7 +74,6 @@ bool CrewmateComponent::takeOffEffects = true;
 
 CrewmateComponent::CrewmateComponent(Actor* owner) : Component(owner)
 {
-    dialogue = &DialogueTable::DefaultCrewmateDialogue;
     Subscribe<GameEvent::CrewmateFrameEventDialogue>(this, &CrewmateComponent::OnFrameEventDialogue);
     Subscribe<GameEvent::CrewmateFlyAway>(this, &CrewmateComponent::OnFlyAway);
     Subscribe<GameEvent::CameraEventResume>(this, &CrewmateComponent::OnCameraEventResume);

@@ -3,8 +3,7 @@
 
 #include "engine/core/event/SafeListener.h"
 #include "engine/world/Component.h"
-
-struct Dialogue;
+#include "game/gameplay/dialogue/DialogueTable.h"
 
 namespace GameEvent
 {
@@ -66,5 +65,5 @@ private:
     void StartTalking();
     void Fly(float deltaSeconds);
 
-    const Dialogue* dialogue = nullptr;
+    const Dialogue* dialogue = &DialogueTable::DefaultCrewmateDialogue;
 };

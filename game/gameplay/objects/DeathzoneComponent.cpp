@@ -49,7 +49,7 @@ void DeathzoneComponent::OnCollisionEnter(const CollisionInfo& info)
     {
         if (auto* brain = info.other->GetComponent<AIBehaviourCore>())
         {
-            brain->Kill(false, 0.0f, 0.0f, 0.0f);
+            brain->Kill(false, 0.0f, 0.0f, 0.0f, DefeatCause::KillVolume);
         }
     }
 }

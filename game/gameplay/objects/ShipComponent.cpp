@@ -220,13 +220,20 @@ void ShipComponent::PlayLaunchSequence()
 
     if (auto* dialogues = Kiv::ServiceRegistry::Get<DialogueController>())
     {
-        // First match wins. The scrap-missing row asks for more rescues than the game has, so with every
-        // crewmate rescued and too little scrap no dialogue is set and the current one shows again.
+        // First match wins. With the whole crew back and too little scrap, scrap is what is missing: that
+        // comes before the rows that count the crew, which would otherwise tell the players of a small crew
+        // that half of it (or most of it) is back. The last row keeps the debug rescue total, which exceeds
+        // every crew, in a game without crewmates.
         const Dialogue* chosen = nullptr;
+        const bool wholeCrewBack = crewmateTotal != 0 && rescued >= crewmateTotal;
         if (IsWon())
         {
             chosen = &DialogueTable::ShipLaunchDialogue;
             launchDialoguePlaying = true;
+        }
+        else if (wholeCrewBack && collected < requiredCollectibles)
+        {
+            chosen = &DialogueTable::ShipScrapMissingDialogue;
         }
         else if (rescued == 0)
         {

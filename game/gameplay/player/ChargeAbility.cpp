@@ -134,7 +134,7 @@ void ChargeAbility::HitTest(PlayerStateComponent& state, Actor& player)
             {
                 ShakeCamera();
                 const Vec3 direction = AbilityScene::Direction(position, AbilityScene::Position(*target));
-                brain->Kill(true, direction.x, direction.y, direction.z);
+                brain->Kill(true, direction.x, direction.y, direction.z, DefeatCause::Charge);
             }
             else
             {

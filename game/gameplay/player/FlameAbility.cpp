@@ -159,7 +159,7 @@ void FlameAbility::ConeHitTest(Actor& player)
         if (auto* brain = hit.actor->GetComponent<AIBehaviourCore>())
         {
             const Vec3 direction = AbilityScene::Direction(position, AbilityScene::Position(*hit.actor));
-            brain->Kill(true, direction.x, direction.y, direction.z);
+            brain->Kill(true, direction.x, direction.y, direction.z, DefeatCause::Flame);
         }
     }
     else if (hit.actor->HasTag(ChestTag))

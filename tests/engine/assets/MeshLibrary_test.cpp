@@ -347,7 +347,12 @@ TEST_F(MeshLibraryTest, SampleModelsWithBoundsAndSkeleton)
     }
     // The transposed inverse bind matrix of the hips, 100 units up: its translation sits in column 3.
     EXPECT_NEAR(skeleton.joints[1].inverseBindMatrix(1, 3), -100.0f, 1e-4f);
-    EXPECT_NEAR(skeleton.sockets.at("fireStarter_socket").transform(3, 2), 20.0f, 1e-4f);
+    const auto& fireStarter = skeleton.sockets.at("fireStarter_socket").transform;
+    EXPECT_NEAR(fireStarter(3, 2), 20.0f, 1e-4f);
+    // Its Y axis points forward and its X axis across: the flame's effect throws its particles along Y and
+    // fans them out in the XY plane, ahead of the player.
+    EXPECT_NEAR(fireStarter(1, 2), 1.0f, 1e-4f);
+    EXPECT_NEAR(fireStarter(0, 0), 1.0f, 1e-4f);
     for (const MeshVertex& v : player->vertices)
     {
         EXPECT_NEAR(v.skinWeights[0] + v.skinWeights[1] + v.skinWeights[2] + v.skinWeights[3], 1.0f, 1e-5f);

@@ -776,9 +776,9 @@ TEST_F(ModelImporterTest, SampleModelsImport)
     ASSERT_EQ(ModelImporter::ImportPositions(assets / "Levels/lv02/lv02_NavMesh.fbx", nav, true).status,
               ModelImportStatus::Success);
     ASSERT_EQ(nav.parts.size(), 1u);
-    // 549 quads of the grounds' shared 250 cm grid, two triangles each; corners the quads share are welded.
-    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 549u);
-    EXPECT_EQ(nav.parts[0].vertices.size(), 671u);
+    // 593 quads of the grounds' shared 250 cm grid, two triangles each; corners the quads share are welded.
+    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 593u);
+    EXPECT_EQ(nav.parts[0].vertices.size(), 735u);
 }
 
 // The turn between two joint transforms, in degrees (their rotation parts, from the trace of R1 R0^T).
@@ -1047,16 +1047,19 @@ TEST_F(ModelImporterTest, SamplePropsImport)
         ModelImporter::ImportMesh(assets / "Meshes/TestMeshes/VFX_Test_Cone2.fbx", cone, false, true).status,
         ModelImportStatus::Success);
     ASSERT_EQ(cone.parts.size(), 1u);
-    float radius = 0.0f;
+    float across = 0.0f;
+    float up = 0.0f;
     for (const ImportedVertex& v : cone.parts[0].vertices)
     {
-        radius = std::max(radius, std::hypot(v.position[0], v.position[1]));
+        across = std::max(across, std::fabs(v.position[0]));
+        up = std::max(up, std::fabs(v.position[1]));
     }
-    EXPECT_NEAR(radius, 40.0f, 2.0f);
-    EXPECT_NEAR(cone.boundsCorners[2], 0.0f, 1e-3f);  // the apex at the origin
-    EXPECT_GE(cone.boundsCorners[5], 60.0f);          // opening along the forward axis
-    EXPECT_LE(cone.boundsCorners[5], 80.0f);
+    EXPECT_NEAR(across, 92.0f, 3.0f);                 // its far end, 2 m ahead, almost 2 m across
+    EXPECT_LT(up, across * 0.75f);                    // flatter than wide
+    EXPECT_NEAR(cone.boundsCorners[2], 0.0f, 1e-3f);  // the narrow end at the origin
+    EXPECT_GE(cone.boundsCorners[5], 190.0f);         // opening along the forward axis
+    EXPECT_LE(cone.boundsCorners[5], 210.0f);
     // Turning about the vertical leaves heights alone: 100 up, no point reaches the floor.
-    EXPECT_GT(100.0f + cone.boundsCorners[1], 0.0f);
+    EXPECT_GT(100.0f + cone.boundsCorners[1], 25.0f);
 }
 }  // namespace

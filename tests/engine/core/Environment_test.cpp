@@ -67,7 +67,8 @@ TEST(Environment, QuitJoinsTheLevelThread)
 }
 
 // A load still running when the game quits stops at its next look at the flag instead of finishing a level
-// that will never run: Quit returns without waiting for the rest of it.
+// that will never run: Quit returns without waiting for the rest of it. (The load's own limit only ends a
+// test whose Quit never sets the flag.)
 TEST(Environment, QuitStopsARunningLoadBeforeJoiningIt)
 {
     TestEnvironment environment;
@@ -78,7 +79,7 @@ TEST(Environment, QuitStopsARunningLoadBeforeJoiningIt)
         [&]
         {
             started = true;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
             while (!environment.LoadCancelled() && std::chrono::steady_clock::now() < end)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

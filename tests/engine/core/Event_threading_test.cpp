@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "engine/core/event/DispatchFrames.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/event/SafeListener.h"
 
@@ -67,12 +67,17 @@ struct NestedEvent
     int depth = 0;
 };
 
+// The waits that Unsubscribe began for calls on other threads (the removal's wait observer).
+std::atomic<int> waitsBegun{0};
+
 // A listener that raises nested dispatches of its own type blocks in one of them, on another thread:
 // Unsubscribe returns only after that call has finished. Blocking in the innermost call, and in the
 // outermost one after twelve nested dispatches have come and gone (deeper than one block of frames),
-// checks that each nesting depth shows its own call.
+// checks that each nesting depth shows its own call. The order is what is checked: Unsubscribe reports
+// that it waits for the blocked call (or returns, which fails the test) before the call is let go.
 TEST(EventThreading, UnsubscribeWaitsForTheCallRunningOnAnotherThread)
 {
+    Kiv::Event::Internal::DispatchFrames::SetWaitObserver([](const void*) { waitsBegun.fetch_add(1); });
     struct Case
     {
         int depth;
@@ -111,6 +116,7 @@ TEST(EventThreading, UnsubscribeWaitsForTheCallRunningOnAnotherThread)
 
         std::atomic<bool> returned{false};
         bool finishedWhenReturned = false;
+        const int waitsBefore = waitsBegun.load();
         std::thread unsubscriber(
             [&]
             {
@@ -118,12 +124,12 @@ TEST(EventThreading, UnsubscribeWaitsForTheCallRunningOnAnotherThread)
                 finishedWhenReturned = finished.load();
                 returned = true;
             });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (!returned.load() && std::chrono::steady_clock::now() < deadline)
+        while (waitsBegun.load() == waitsBefore && !returned.load())
         {
             std::this_thread::yield();
         }
         EXPECT_FALSE(returned.load()) << "Unsubscribe returned while the listener was still running";
+        EXPECT_EQ(waitsBegun.load(), waitsBefore + 1) << "one wait, for the blocked call";
         release = true;
         unsubscriber.join();
         dispatcher.join();
@@ -131,6 +137,7 @@ TEST(EventThreading, UnsubscribeWaitsForTheCallRunningOnAnotherThread)
         EXPECT_EQ(calls.load(), c.depth + 1);
         EXPECT_EQ(Kiv::Event::GetListenerList<NestedEvent>().Size(), 0u);
     }
+    Kiv::Event::Internal::DispatchFrames::SetWaitObserver(nullptr);
 }
 
 struct ChurnEvent

@@ -3,14 +3,18 @@
 // subscriptions a scene holds.
 #include "engine/render/rive/RiveScene.h"
 
+#include <SDL.h>
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "RiveTestSupport.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
+#include "engine/core/input/Input.h"
 #include "engine/render/rive/RiveProperty.h"
 #include "engine/render/rive/RiveValues.h"
 #include "engine/render/rive/RiveViewModelHandle.h"
@@ -146,5 +150,49 @@ TEST_F(RiveSceneTest, TheArtboardStretchesOverTheViewportAndPointersMapBack)
         scene.Update(0.016f);  // a flat view transform draws nothing
     }
     EXPECT_EQ(Listeners(), listeners);  // the destroyed scene ended its subscriptions
+}
+// A scene that starts taking input puts its pointer where the input service has it, so its cursor shows
+// where the mouse is from the first frame (the mouse captured at start-up, before any motion: the window's
+// centre), and a scene that takes input again does not keep the position from before it stopped. While the
+// service knows no position, the pointer stays.
+TEST_F(RiveSceneTest, ASceneThatStartsTakingInputPutsItsPointerWhereTheMouseIs)
+{
+    WriteAsset("Rive/menu.riv", Menu);
+    RegisterContext(1600, 900);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::Input>());
+    Kiv::Input& input = *Kiv::ServiceRegistry::Get<Kiv::Input>();
+    input.Initialize(nullptr);
+    Kiv::RiveScene scene;
+    scene.Load("Rive/menu.riv");
+    scene.SetViewport(1600, 900);
+    scene.SetInputEnabled(false);
+    Move(100.0f, 100.0f);  // ignored while input is off
+    scene.SetInputEnabled(true);
+    EXPECT_EQ(scene.GetLastPointerX(), 0.0f) << "no position known yet";
+    EXPECT_EQ(scene.GetLastPointerY(), 0.0f);
+
+    struct Row
+    {
+        int x, y;                    // the motion's position in window pixels
+        float artboardX, artboardY;  // where the scene's pointer goes
+    };
+    const Row rows[] = {{800, 450, 400.0f, 225.0f}, {1210, 90, 605.0f, 45.0f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.x);
+        scene.SetInputEnabled(false);
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = row.x;
+        motion.motion.y = row.y;
+        input.HandleEvent(motion);  // reaches the scene through the service's next update, or here
+        scene.SetInputEnabled(true);
+        EXPECT_EQ(scene.GetLastPointerX(), row.artboardX);
+        EXPECT_EQ(scene.GetLastPointerY(), row.artboardY);
+    }
+    // Already taking input: nothing moves the pointer but the position events.
+    Move(0.0f, 0.0f);
+    scene.SetInputEnabled(true);
+    EXPECT_EQ(scene.GetLastPointerX(), 0.0f);
 }
 }  // namespace

@@ -38,10 +38,11 @@ ClientRect ReadClientRect(SDL_Window* window)
 }
 
 // The X server applies moves and resizes on its own time: events are pumped until the window reports the
-// wanted rectangle or a second has passed.
+// wanted rectangle. A rectangle that never comes is given up after a minute, far beyond what a loaded X
+// server takes.
 ClientRect WaitForClientRect(SDL_Window* window, const ClientRect& wanted)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     ClientRect rect = ReadClientRect(window);
     while (!(rect == wanted) && std::chrono::steady_clock::now() < end)
     {

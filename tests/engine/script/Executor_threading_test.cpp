@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "DrivenLatentClock.h"
 #include "ScriptTestNodes.h"
 #include "engine/script/LatentResumeLink.h"
 #include "engine/script/LatentResumeQueue.h"
@@ -296,26 +297,39 @@ TEST(LatentResumeLinkThreading, AWorkerResumesThroughTheLinkOnTheDrainingThread)
     EXPECT_EQ(fixture.node->resumptions, 1);
 }
 
-// The graph goes away while the worker sleeps: the wait ends at once and nothing is resumed.
+// The graph goes away while the worker waits: the wait ends at once and nothing is resumed. The worker waits
+// on a clock that does not move, so only the graph's end can end its wait.
 TEST(LatentResumeLinkThreading, DestroyingTheGraphEndsTheWorkersWait)
 {
+    DrivenLatentClock& clock = DrivenLatentClock::Install();
+    const std::size_t waitsBefore = clock.WaitsBegun();
     LinkedGraph fixture;
     std::atomic<bool> resumed{false};
-    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
     std::thread worker(
-        [link = fixture.link, handle = fixture.handle, &resumed]
+        [link = fixture.link, handle = fixture.handle, &resumed, &done]
         {
             if (link->WaitFor(std::chrono::seconds(30)))
             {
                 resumed = link->Resume(handle);
             }
+            done = true;
         });
+    ASSERT_TRUE(clock.WaitForWaits(waitsBefore + 1));
+    DrivenLatentClock::Uninstall();
     fixture.graph->StopGraph();
     fixture.graph->ClearLatentHandles();
     fixture.graph.reset();
+    // A wait the graph's end did not end would end only when the clock passes its 30 s.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!done.load() && std::chrono::steady_clock::now() < giveUp)
+    {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(done.load()) << "the wait outlived the graph";
+    clock.Advance(std::chrono::seconds(30));
     worker.join();
     EXPECT_FALSE(resumed.load());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(fixture.link->IsAttached());
     EXPECT_FALSE(fixture.link->Resume(fixture.handle));
 }

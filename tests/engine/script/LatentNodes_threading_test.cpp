@@ -1,17 +1,20 @@
 // Delay and Timeline nodes keep their time on worker threads and have their graphs resumed on the main
-// thread, at the node-script manager's tick; the test's thread plays the main thread. These tests also run
-// under ThreadSanitizer.
+// thread, at the node-script manager's tick; the test's thread plays the main thread. The workers wait on a
+// clock the test advances, so each case holds on any machine, however loaded. These tests also run under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DrivenLatentClock.h"
 #include "NodeTestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/script/LatentResumeQueue.h"
@@ -24,21 +27,32 @@
 namespace
 {
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-// The main loop of these tests: ticks a node-script manager, which runs the resumptions the workers posted.
-void Pump(Clock::duration duration)
+// The main loop of these tests: one tick of a node-script manager, which runs the resumptions the workers
+// posted.
+void Pump()
 {
     static Kiv::NodeScriptManager manager;
-    const auto end = Clock::now() + duration;
-    do
-    {
-        manager.Tick(0.016f);
-        std::this_thread::sleep_for(2ms);
-    } while (Clock::now() < end);
+    manager.Tick(0.016f);
 }
 
-// Exec node that records its float "Value" input with the time and thread it ran on.
+// Pumps until the condition holds; false when it does not after a few minutes (a hang, not a window).
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + 3min;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            return false;
+        }
+        Pump();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Exec node that records its float "Value" input with the thread it ran on.
 class MarkNode : public ScriptGraphNode
 {
 public:
@@ -57,35 +71,19 @@ public:
         {
             std::lock_guard guard(mutex);
             values.push_back(value);
-            times.push_back(Clock::now());
             threads.push_back(std::this_thread::get_id());
         }
-        changed.notify_all();
         ExitOnPin(result, "Output", NodeResultKind::Finished);
     }
-    // Runs the main loop until at least count marks exist; false on timeout.
-    bool WaitFor(std::size_t count, Clock::duration timeout)
+    // Runs the main loop until at least count marks exist.
+    bool WaitFor(std::size_t count)
     {
-        const auto end = Clock::now() + timeout;
-        while (Values().size() < count)
-        {
-            if (Clock::now() >= end)
-            {
-                return false;
-            }
-            Pump(1ms);
-        }
-        return true;
+        return PumpUntil([&] { return Values().size() >= count; });
     }
     std::vector<float> Values()
     {
         std::lock_guard guard(mutex);
         return values;
-    }
-    std::vector<Clock::time_point> Times()
-    {
-        std::lock_guard guard(mutex);
-        return times;
     }
     std::vector<std::thread::id> Threads()
     {
@@ -95,9 +93,7 @@ public:
 
 private:
     std::mutex mutex;
-    std::condition_variable changed;
     std::vector<float> values;
-    std::vector<Clock::time_point> times;
     std::vector<std::thread::id> threads;
 };
 
@@ -112,9 +108,17 @@ struct MarkRegistration
     }
 };
 
-struct LatentFixture : MarkRegistration, ScriptTest::NodeFixture
+// The driven clock, installed before a fixture's graph exists and taken away after it is gone.
+struct ClockInstallation
 {
-    LatentFixture()
+    ClockInstallation() : clock(DrivenLatentClock::Install()) {}
+    ~ClockInstallation() { DrivenLatentClock::Uninstall(); }
+    DrivenLatentClock& clock;
+};
+
+struct LatentFixture : ClockInstallation, MarkRegistration, ScriptTest::NodeFixture
+{
+    LatentFixture() : waitsSeen(clock.WaitsBegun())
     {
         event = &Add<TestEventNode>();
         EXPECT_TRUE(editor.RegisterEntryPoint(*event, ""));
@@ -130,6 +134,18 @@ struct LatentFixture : MarkRegistration, ScriptTest::NodeFixture
         graph.CallEntryPoint(name, nullptr);
         return ::testing::internal::GetCapturedStdout();
     }
+    // Once the worker has begun a wait since the last step (running what it posted meanwhile, as the main
+    // thread's tick does), the clock moves on by `by`: a wait it ends has a known end.
+    ::testing::AssertionResult Step(LatentClock::Duration by)
+    {
+        if (!clock.WaitForWaits(waitsSeen + 1, Pump))
+        {
+            return ::testing::AssertionFailure() << "no wait began after " << waitsSeen << " waits";
+        }
+        waitsSeen = clock.WaitsBegun();
+        clock.Advance(by);
+        return ::testing::AssertionSuccess();
+    }
     // TestEvent -> Delay -> "Output" to outMark; "On Finished" to finishedMark.
     SGNode_DelayNode& Delay(std::int32_t seconds, bool repeat)
     {
@@ -142,6 +158,7 @@ struct LatentFixture : MarkRegistration, ScriptTest::NodeFixture
         return delay;
     }
 
+    std::size_t waitsSeen;
     TestEventNode* event = nullptr;
     MarkNode& outMark = Add<MarkNode>();
     MarkNode& finishedMark = Add<MarkNode>();
@@ -159,20 +176,25 @@ TEST(DelayNode, NonPositiveDelaysFailWithoutAWorker)
     }
 }
 
+// The delay's worker waits its seconds on the clock: a moment short of them nothing has been posted, at
+// them the graph goes on through "On Finished", once, on the main thread.
 TEST(DelayNode, FinishesOnceAfterItsTime)
 {
     LatentFixture f;
     auto& delay = f.Delay(1, false);
-    const auto start = Clock::now();
     EXPECT_EQ(f.Fire(), "");
     EXPECT_EQ(f.outMark.Values().size(), 1u);  // "Output" at once
+    ASSERT_TRUE(f.Step(999ms));
+    EXPECT_EQ(f.clock.WaitLengths().back(), 1s);
+    Pump();
+    EXPECT_EQ(LatentResumeQueue::Get().GetPendingCount(), 0u);
     EXPECT_TRUE(f.finishedMark.Values().empty());
-    ASSERT_TRUE(f.finishedMark.WaitFor(1, 5s));
-    EXPECT_GE(f.finishedMark.Times()[0] - start, 1s);
+    f.clock.Advance(1ms);
+    ASSERT_TRUE(f.finishedMark.WaitFor(1));
     EXPECT_EQ(f.finishedMark.Threads()[0], std::this_thread::get_id());
-    Pump(1300ms);
+    ASSERT_TRUE(PumpUntil([&] { return !delay.IsWorkerRunning(); }));
     EXPECT_EQ(f.finishedMark.Values().size(), 1u);
-    EXPECT_FALSE(delay.IsWorkerRunning());
+    EXPECT_EQ(f.clock.WaitsBegun(), f.waitsSeen) << "one wait, not repeated";
 }
 
 // The worker only posts: until the main thread ticks, the graph does not move on, and however long the
@@ -182,15 +204,22 @@ TEST(DelayNode, ResumesOnlyAtTheMainThreadsTick)
     LatentFixture f;
     auto& delay = f.Delay(1, false);
     f.Fire();
-    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(f.Step(1s));
+    const auto giveUp = std::chrono::steady_clock::now() + 3min;
+    while (LatentResumeQueue::Get().GetPendingCount() == 0 && std::chrono::steady_clock::now() < giveUp)
+    {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(LatentResumeQueue::Get().GetPendingCount(), 1u);
+    f.clock.Advance(10s);  // the tick comes late
     EXPECT_TRUE(f.finishedMark.Values().empty());
     EXPECT_EQ(LatentResumeQueue::Get().GetPendingCount(), 1u);
     EXPECT_TRUE(delay.IsWorkerRunning());  // waiting for its resumption to run
-    ASSERT_TRUE(f.finishedMark.WaitFor(1, 1s));
-    Pump(300ms);
+    Pump();
+    EXPECT_EQ(f.finishedMark.Values().size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return !delay.IsWorkerRunning(); }));
     EXPECT_EQ(f.finishedMark.Values().size(), 1u);
     EXPECT_EQ(f.finishedMark.Threads()[0], std::this_thread::get_id());
-    EXPECT_FALSE(delay.IsWorkerRunning());
 }
 
 // "Repeat" is fed by a variable that a custom event clears; the resumption that reads false still
@@ -213,13 +242,19 @@ TEST(DelayNode, RepeatsWhileRepeatReadsTrue)
     ASSERT_TRUE(f.Link(stop, "Output", set, "Input"));  // "Set Again" keeps its default: false
 
     f.Fire();
-    ASSERT_TRUE(f.finishedMark.WaitFor(2, 5s));
+    for (std::size_t round = 1; round <= 2; ++round)
+    {
+        ASSERT_TRUE(f.Step(1s));
+        ASSERT_TRUE(f.finishedMark.WaitFor(round));
+    }
+    // The worker waits its third second; "Repeat" reads false when that one has run.
+    ASSERT_TRUE(f.clock.WaitForWaits(f.waitsSeen + 1, Pump));
     f.Fire("Stop");
-    const std::size_t before = f.finishedMark.Values().size();
-    ASSERT_TRUE(f.finishedMark.WaitFor(before + 1, 3s));
-    Pump(1500ms);
-    EXPECT_EQ(f.finishedMark.Values().size(), before + 1);
-    EXPECT_FALSE(delay.IsWorkerRunning());
+    ASSERT_TRUE(f.Step(1s));
+    ASSERT_TRUE(f.finishedMark.WaitFor(3));
+    ASSERT_TRUE(PumpUntil([&] { return !delay.IsWorkerRunning(); }));
+    EXPECT_EQ(f.finishedMark.Values().size(), 3u);
+    EXPECT_EQ(f.clock.WaitsBegun(), f.waitsSeen) << "no fourth wait";
 }
 
 TEST(DelayNode, UnregisterHandleReleasesTheResumptionUnlessItsConditionHolds)
@@ -229,56 +264,61 @@ TEST(DelayNode, UnregisterHandleReleasesTheResumptionUnlessItsConditionHolds)
         bool condition;
         std::size_t finishes;
     };
-    std::vector<std::unique_ptr<LatentFixture>> graphs;
     const std::vector<Case> cases = {{false, 0}, {true, 1}};
     for (const Case& c : cases)
     {
-        auto& f = *graphs.emplace_back(std::make_unique<LatentFixture>());
+        SCOPED_TRACE(c.condition);
+        LatentFixture f;
         auto& delay = f.Delay(1, false);
         ScriptGraphNode& unregister = f.Make("UnregisterHandle");
         f.Set(unregister, "Condition", c.condition);
         ASSERT_TRUE(f.Link(f.outMark, "Output", unregister, "Input"));
         ASSERT_TRUE(f.Link(delay, "Handle", unregister, "Handle"));
         EXPECT_EQ(f.Fire(), "");
-    }
-    Pump(1600ms);
-    for (std::size_t i = 0; i < cases.size(); ++i)
-    {
-        EXPECT_EQ(graphs[i]->finishedMark.Values().size(), cases[i].finishes) << cases[i].condition;
+        ASSERT_TRUE(f.Step(1s));
+        ASSERT_TRUE(PumpUntil([&] { return !delay.IsWorkerRunning(); }));
+        Pump();
+        EXPECT_EQ(f.finishedMark.Values().size(), c.finishes);
     }
 }
 
-// A level reset clears the handles; a level change destroys the graph while the worker sleeps. Neither
-// lets the worker touch a node afterwards.
+// A level reset clears the handles; a level change destroys the graph while the worker waits. Neither
+// lets the worker touch a node afterwards, and the destruction does not wait for the worker's time: on a
+// clock that does not move, only the graph's end can end its wait.
 TEST(DelayNode, ClearedOrDestroyedGraphsAreNeverResumed)
 {
     LatentFixture cleared;
-    cleared.Delay(1, true);
+    auto& clearedDelay = cleared.Delay(1, true);
     cleared.Fire();
+    ASSERT_TRUE(cleared.clock.WaitForWaits(cleared.waitsSeen + 1));
     cleared.graph.StopGraph();
     cleared.graph.ClearLatentHandles();
 
     auto destroyed = std::make_unique<LatentFixture>();
     destroyed->Delay(1, true);
     destroyed->Fire();
-    const auto start = Clock::now();
+    ASSERT_TRUE(destroyed->clock.WaitForWaits(destroyed->waitsSeen + 1));
     destroyed.reset();
-    EXPECT_LT(Clock::now() - start, 500ms);  // the sleeping worker is released, not waited for
-    Pump(1300ms);
+
+    cleared.clock.Advance(5s);
+    ASSERT_TRUE(PumpUntil([&] { return !clearedDelay.IsWorkerRunning(); }));
+    Pump();
     EXPECT_TRUE(cleared.finishedMark.Values().empty());
 }
 
 // The engine timer's frame time is the timeline's step: with 1/16 s, a half-second timeline takes eight
-// ticks whose times, and so whose curve values, are exact.
+// steps whose times, and so whose curve values, are exact.
 class TimelineTest : public ::testing::Test
 {
 protected:
+    static constexpr LatentClock::Duration StepLength = 62'500'000ns;
+
     static void SetUpTestSuite()
     {
         Kiv::Engine::GetInstance();
-        const auto base = Clock::now() + 1h;
+        const auto base = std::chrono::steady_clock::now() + 1h;
         Kiv::Engine::GetTimer()->Update(base);
-        Kiv::Engine::GetTimer()->Update(base + std::chrono::nanoseconds(62'500'000));
+        Kiv::Engine::GetTimer()->Update(base + StepLength);
         ASSERT_EQ(Kiv::Engine::GetTimer()->GetDeltaTime(), 0.0625f);
     }
 };
@@ -319,7 +359,15 @@ TEST_F(TimelineTest, TicksGiveTheCurveValuesAtTheirTimes)
         ASSERT_TRUE(f.Link(timeline, "Finished", f.finishedMark, "Input"));
         ASSERT_TRUE(f.Link(timeline, "Alpha", f.finishedMark, "Value"));
         EXPECT_EQ(f.Fire(), "");
-        ASSERT_TRUE(f.finishedMark.WaitFor(1, 5s)) << c.entry;
+        // Eight steps of the worker, each one wait of one step on the clock; each step's resumption runs
+        // before the worker waits again, so the updates come one a step.
+        for (std::size_t step = 1; step <= 8; ++step)
+        {
+            ASSERT_TRUE(f.Step(StepLength)) << c.entry << " step " << step;
+            EXPECT_EQ(f.clock.WaitLengths().back(), StepLength) << c.entry << " step " << step;
+            EXPECT_EQ(f.outMark.Values().size(), step) << c.entry << " step " << step;
+        }
+        ASSERT_TRUE(f.finishedMark.WaitFor(1)) << c.entry;
         const std::vector<float> updates = f.outMark.Values();
         ASSERT_EQ(updates.size(), c.updates.size()) << c.entry;
         for (std::size_t i = 0; i < updates.size(); ++i)
@@ -332,11 +380,11 @@ TEST_F(TimelineTest, TicksGiveTheCurveValuesAtTheirTimes)
             EXPECT_EQ(thread, std::this_thread::get_id()) << c.entry;
         }
         EXPECT_FALSE(timeline.IsPlaying());
-        // The whole run took about its length of real time (eight sleeps of one step).
-        EXPECT_GE(f.finishedMark.Times()[0] - f.outMark.Times()[0], 400ms);
     }
 }
 
+// Stop finishes at once; the step the worker was already waiting for still comes back and finishes once
+// more, and no update follows. Played again, then destroyed with its graph: the worker is joined.
 TEST_F(TimelineTest, StopFinishesAtOnceAndDestructionJoinsThePlayingWorker)
 {
     LatentFixture f;
@@ -349,19 +397,35 @@ TEST_F(TimelineTest, StopFinishesAtOnceAndDestructionJoinsThePlayingWorker)
     ASSERT_TRUE(f.Link(timeline, "Update", f.outMark, "Input"));
     ASSERT_TRUE(f.Link(timeline, "Finished", f.finishedMark, "Input"));
     f.Fire();
-    ASSERT_TRUE(f.outMark.WaitFor(3, 5s));
+    for (int step = 0; step < 2; ++step)
+    {
+        ASSERT_TRUE(f.Step(StepLength));
+    }
+    ASSERT_TRUE(f.outMark.WaitFor(3));
+    ASSERT_TRUE(f.clock.WaitForWaits(f.waitsSeen + 1, Pump));  // the third step's wait
     f.Fire("Stop");
-    EXPECT_GE(f.finishedMark.Values().size(), 1u);
+    EXPECT_EQ(f.finishedMark.Values().size(), 1u);
     EXPECT_FALSE(timeline.IsPlaying());
-    Pump(200ms);
     const std::size_t updates = f.outMark.Values().size();
-    Pump(200ms);
+    ASSERT_TRUE(f.Step(StepLength));
+    ASSERT_TRUE(f.finishedMark.WaitFor(2));
+    // Stopped, the worker only looks every 16 ms whether it plays again.
+    for (int look = 0; look < 3; ++look)
+    {
+        ASSERT_TRUE(f.Step(16ms));
+        EXPECT_EQ(f.clock.WaitLengths().back(), 16ms);
+    }
+    // The next look has begun while it is still stopped.
+    ASSERT_TRUE(f.clock.WaitForWaits(f.waitsSeen + 1, Pump));
     EXPECT_EQ(f.outMark.Values().size(), updates);
-    EXPECT_LE(f.finishedMark.Values().size(), 2u);  // a tick already sleeping may finish once more
+    EXPECT_EQ(f.finishedMark.Values().size(), 2u);
 
-    // Playing again, then destroyed with its graph: the worker is joined.
     f.Fire();
-    ASSERT_TRUE(f.outMark.WaitFor(updates + 2, 5s));
+    EXPECT_EQ(f.outMark.Values().size(), updates + 1);
+    ASSERT_TRUE(f.Step(16ms));  // the look that finds it playing
+    ASSERT_TRUE(f.Step(StepLength));
+    ASSERT_TRUE(f.outMark.WaitFor(updates + 2));
+    EXPECT_TRUE(timeline.HasWorker());
 }
 
 TEST(TimelineCustomData, RoundTripsAndRefusesBadRecords)

@@ -8,6 +8,7 @@
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/TagRegistry.h"
+#include "tests/engine/world/WorldComponentReadings.h"
 
 namespace
 {
@@ -112,17 +113,15 @@ TEST(Actor, SetTagsRebuildsBitsAndJoinsTheCurrentScenesLists)
     EXPECT_TRUE(loose.HasTag("door"));
 }
 
-TEST(Actor, ComponentsAreZeroedCachedAndFoundByRuntimeType)
+TEST(Actor, ComponentsAreCachedAndFoundByRuntimeType)
 {
     struct Plain : Component
     {
         explicit Plain(Actor* owner) : Component(owner) {}
-        int leftUninitialised;
     };
     Actor actor;
     EXPECT_EQ(actor.GetComponent<RecordingComponent>(), nullptr);
     auto* plain = actor.AddComponent<Plain>();
-    EXPECT_EQ(plain->leftUninitialised, 0);
     EXPECT_EQ(plain->GetOwner(), &actor);
 
     auto* derived = actor.AddComponent<DerivedRecordingComponent>();
@@ -187,12 +186,65 @@ TEST(Actor, ComponentAddedDuringACollisionCallIsReached)
                 added->label = "added";
             }
         }
-        bool spawned;
-        std::vector<std::string>* journal;
+        bool spawned = false;
+        std::vector<std::string>* journal = nullptr;
     };
     std::vector<std::string> journal;
     Actor actor;
     actor.AddComponent<Spawner>()->journal = &journal;
     actor.OnCollisionEnter(CollisionInfo{});
     EXPECT_EQ(journal, std::vector<std::string>{"added:enter"});
+}
+
+// Components are built on zero-filled storage, but a build may drop the filling (GCC does at -O2): every
+// member starts from the value its class gives it, so a component reads the same whatever its storage held.
+template <typename T>
+class ZeroedComponent : public ::testing::Test
+{
+};
+
+namespace ZeroedWorldComponents
+{
+using WorldComponentReadings::Read;
+
+void Read(ComponentStorage::Readings& r, const RecordingComponent& c)
+{
+    r("journal", c.journal)("label", c.label);
+}
+
+template <typename T>
+ComponentStorage::Built<T> BuildOn(unsigned char filling, Actor* owner)
+{
+    if constexpr (std::is_same_v<T, CameraComponent>)
+    {
+        return ComponentStorage::BuildOn<T>(filling, owner, 90.0f, 10.0f, 10000.0f, 640u, 360u);
+    }
+    else
+    {
+        return ComponentStorage::BuildOn<T>(filling, owner);
+    }
+}
+
+template <typename T>
+std::string ReadBuiltOn(unsigned char filling)
+{
+    Actor owner;
+    ComponentStorage::Readings readings;
+    const ComponentStorage::Built<T> component = BuildOn<T>(filling, &owner);
+    readings("owner", component->GetOwner() == &owner);
+    Read(readings, *component);
+    return readings.Text();
+}
+
+using ZeroedComponentTypes =
+    ::testing::Types<CameraComponent, LightComponent, MeshComponent, MeshVFXComponent,
+                     ParticleSystemComponent, PhysXCharacterControllerComponent, RigidBodyComponent,
+                     RecordingComponent, DerivedRecordingComponent>;
+}  // namespace ZeroedWorldComponents
+TYPED_TEST_SUITE(ZeroedComponent, ZeroedWorldComponents::ZeroedComponentTypes);
+
+TYPED_TEST(ZeroedComponent, ReadsAsBuiltOnZerosWhateverItsStorageHeld)
+{
+    const std::string onZeros = ZeroedWorldComponents::ReadBuiltOn<TypeParam>(ComponentStorage::Zeros);
+    EXPECT_EQ(ZeroedWorldComponents::ReadBuiltOn<TypeParam>(ComponentStorage::Pattern), onZeros);
 }

@@ -1,19 +1,28 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "HeadlessGraphics.h"
 #include "WorldFixtures.h"
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ModelImporter.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/world/NavigationGraph.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
+#include "tests/engine/world/NavMeshFbx.h"
 
 namespace
 {
@@ -189,4 +198,62 @@ TEST_F(LevelManagerTest, LoadingPointsTheSceneProviderUnlessCancelled)
     const bool running = false;
     manager.LoadCurrentLevel(&scene, &running);
     EXPECT_EQ(provider->scene, &scene);
+}
+
+// A level's navigation mesh read as the level load reads it: one of quads without area (every corner welded
+// into one point) leaves the graph empty, and the log names the file with how many polygons were left out;
+// a sound one builds its graph without a word.
+TEST_F(LevelManagerTest, ANavigationMeshWithPolygonsWithoutAreaIsNamedWithHowManyWereLeftOut)
+{
+    WriteQuadsAtOnePoint(root / "Levels/flat/flat_NavMesh.fbx", 20000);
+    WriteNavMeshFbx(root / "Levels/floor/floor_NavMesh.fbx",
+                    {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {100, 0, 100}}, {{0, 1, 2}, {1, 3, 2}});
+    struct Case
+    {
+        const char* level;
+        std::size_t nodes;
+        std::string line;  // empty: no line names the mesh
+    };
+    const Case cases[] = {
+        {"flat", 0,
+         "Navigation mesh \"Levels/flat/flat_NavMesh.fbx\" read in part: 40000 of its 40000 polygons have no "
+         "area and are left out\n"},
+        {"floor", 2, ""},
+    };
+    std::ostringstream log;
+    const auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+    spdlog::default_logger()->sinks().push_back(sink);
+    ModelImporter::Initialize();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        std::ofstream(root / "Levels" / c.level / (std::string(c.level) + "_Level.json"))
+            << "{\"Actors\": []}";
+        CommandLine::Set({{"ovlevel", (root / "Levels" / c.level).string()}});
+        Kiv::LevelManager manager;
+        manager.Init();
+        Scene scene;
+        scene.Clear();  // as before every level load: an empty graph to build
+        const bool running = false;
+        log.str("");
+        Kiv::RefusedFiles::BeginLevelLoad();
+        manager.LoadCurrentLevel(&scene, &running);
+        ASSERT_NE(scene.GetNavigationGraph(), nullptr);
+        EXPECT_EQ(scene.GetNavigationGraph()->nodes.size(), c.nodes);
+        const std::string text = log.str();
+        if (c.line.empty())
+        {
+            EXPECT_EQ(text.find("Navigation mesh"), std::string::npos) << text;
+        }
+        else
+        {
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+            EXPECT_EQ(text.find("Navigation mesh", text.find("Navigation mesh") + 1), std::string::npos)
+                << "once:\n"
+                << text;
+        }
+    }
+    ModelImporter::Shutdown();
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }

@@ -23,7 +23,7 @@ public:
     void OnCollisionEnter(const CollisionInfo&) override { Note("enter"); }
     void OnCollisionExit(const CollisionInfo&) override { Note("exit"); }
 
-    std::vector<std::string>* journal;
+    std::vector<std::string>* journal = nullptr;
     std::string label;
 
 private:

@@ -8,6 +8,9 @@
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineInputEvents.h"
 #include "engine/core/events/GameEvents.h"
+#include "engine/render/rive/RiveScene.h"
+#include "engine/render/rive/RiveValues.h"
+#include "engine/render/rive/RiveViewModelHandle.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/CameraComponent.h"
@@ -164,14 +167,32 @@ TEST_F(CameraRig, TheMenuBackdropHasNoRig)
     EXPECT_EQ(ComponentTypes(*game.cameraActor), std::vector<std::type_index>{typeid(CameraComponent)});
 }
 
-// At the sensitivity the options start with, one count of the mouse turns the camera under a degree sideways
-// and up or down: an inch of a common 800-count mouse then turns it between 80 and 800 degrees. The input
-// service composes a frame's motion into the look action twice (once for each axis's motion code; see the
-// input binding tests), so a count is two units of the action. The camera actor is updated twice a frame and
-// the look input lasts the frame of the motion.
-TEST_F(CameraRig, AMouseCountTurnsTheCameraAFractionOfADegreeAtTheStartingSensitivity)
+// One count of the mouse turns the camera by an angle a person can aim with at every step of the options'
+// sensitivity slider: about 0.075 degrees sideways at the starting step (an inch of a common 800-count mouse
+// then turns it 60 degrees), four times that at the slider's top step and a fiftieth at its bottom one (a
+// value below a tenth is raised to a tenth); up and down a little less. The slider reaches the camera as the
+// game does it: its callback raises the sensitivity, which the camera takes at once.
+// The input service composes a frame's motion into the look action twice (once for each axis's motion code;
+// see the input binding tests), so a count is two units of the action. The camera actor is updated twice a
+// frame and the look input lasts the frame of the motion.
+TEST_F(CameraRig, AMouseCountTurnsTheCameraByAnAimableAngleAtEverySliderStep)
 {
     ASSERT_FLOAT_EQ(game.mouseSensitivity, 0.97999996f) << "the options' starting sensitivity";
+    const Kiv::RiveProperty* slider =
+        game.interfaceScene->GetViewModelHandle()->GetProperty("pOptionsView/pOptionsMouseSensitivity/value");
+    ASSERT_NE(slider, nullptr);
+    struct Row
+    {
+        const char* step;
+        float slider;
+        float sidewaysLow, sidewaysHigh;  // degrees a count
+        float downLow, downHigh;
+    };
+    const Row rows[] = {
+        {"starting", 0.7f, 0.07f, 0.08f, 0.04f, 0.06f},
+        {"top", 1.4f, 0.28f, 0.32f, 0.16f, 0.24f},
+        {"bottom", 0.0f, 0.0014f, 0.0016f, 0.0008f, 0.0012f},
+    };
     LoadHubWithPlayer(false, game.mouseSensitivity);
     const auto* orbit = game.cameraActor->GetComponent<CameraOrbitComponent>();
     for (int frame = 0; frame < 30; ++frame)
@@ -194,12 +215,18 @@ TEST_F(CameraRig, AMouseCountTurnsTheCameraAFractionOfADegreeAtTheStartingSensit
         game.Update(1.0f / 60.0f);
         return (angle - before) / Counts * 57.29578f;
     };
-    const float sideways = degreesPerCount(Counts, 0.0f, orbit->myYaw);
-    EXPECT_GT(sideways, 0.1f);
-    EXPECT_LT(sideways, 1.0f);
-    const float down = degreesPerCount(0.0f, Counts, orbit->myPitch);
-    EXPECT_GT(down, 0.1f);
-    EXPECT_LT(down, 1.0f);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.step);
+        // The options act at once: the camera listens to the sensitivity the slider raises.
+        SetNumberValue(slider, row.slider);
+        const float sideways = degreesPerCount(Counts, 0.0f, orbit->myYaw);
+        EXPECT_GT(sideways, row.sidewaysLow);
+        EXPECT_LT(sideways, row.sidewaysHigh);
+        const float down = degreesPerCount(0.0f, Counts, orbit->myPitch);
+        EXPECT_GT(down, row.downLow);
+        EXPECT_LT(down, row.downHigh);
+    }
 }
 
 // A checkpoint's lamp post between the player and the camera: the camera's sweep meets it, and the camera

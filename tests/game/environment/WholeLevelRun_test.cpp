@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -30,6 +31,9 @@
 #include "engine/world/Scene.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/level/LevelManager.h"
+#include "engine/world/physics/QueryHit.h"
+#include "engine/world/physics/RaycastQuery.h"
+#include "engine/world/physics/SceneQueryFilter.h"
 #include "game/Game.h"
 #include "game/gameplay/ai/AIBehaviourCore.h"
 #include "game/gameplay/dialogue/DialogueController.h"
@@ -221,7 +225,7 @@ protected:
         EXPECT_FALSE(pickup.IsActive());
     }
 
-    // Charges into the chest from a few steps away and picks up all it releases.
+    // Charges into the chest from a few steps away, steering at it, and picks up all it releases.
     void BreakChestAndCollect(Actor& chest)
     {
         const auto* component = chest.GetComponent<ChestComponent>();
@@ -233,7 +237,14 @@ protected:
         Teleport({at.x, at.y, at.z - 500.0f});
         Frames(20);  // settled on the ground
         Kiv::Event::Dispatch(GameInputEvent::ActionCharge{Key(Pressed)});
-        const bool broken = RunUntil([&] { return component->broken; }, 90);
+        // Steering at it: the charge sets off where the camera looks, which earlier steps left turned.
+        const bool broken = RunUntil(
+            [&]
+            {
+                Face(at - Player().transform.GetPosition());
+                return component->broken;
+            },
+            90);
         Kiv::Event::Dispatch(GameInputEvent::ActionCharge{Key(Released)});
         ASSERT_TRUE(broken) << "the charge reaches the chest";
         // The released pieces land around the chest and home in on the player standing by.
@@ -249,8 +260,7 @@ protected:
         const std::vector<Actor*> held = collectibles->enemyDrops.at(&enemy);
         ASSERT_EQ(held.size(), 3u);
         const std::uint16_t before = collectibles->collectedTotal;
-        const Vec3 at = enemy.transform.GetPosition();
-        Teleport({at.x, at.y, at.z - 450.0f});
+        Teleport(OnTheGroundBeside(enemy.transform.GetPosition(), 450.0f));
         Frames(10);
         Kiv::Event::Dispatch(GameInputEvent::ActionCharge{Key(Pressed)});
         const bool defeated = RunUntil(
@@ -267,6 +277,25 @@ protected:
         EXPECT_FALSE(enemy.IsActive());
         EXPECT_EQ(collectibles->collectedTotal, before + 3);
     }
+    // A point the distance from the given one, south, west, north or east of it, whichever first has ground
+    // at its height (an enemy may stand near an edge).
+    static Vec3 OnTheGroundBeside(const Vec3& at, float distance)
+    {
+        for (const Vec3& away : {Vec3{0.0f, 0.0f, -distance}, Vec3{-distance, 0.0f, 0.0f},
+                                 Vec3{0.0f, 0.0f, distance}, Vec3{distance, 0.0f, 0.0f}})
+        {
+            const RaycastQuery down{
+                at + away + Vec3{0.0f, 100.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 200.0f, nullptr, 0};
+            QueryHit hit;
+            if (down.Raycast(hit, Kiv::QueryFlag::Static) && std::fabs(hit.position.y - at.y) < 20.0f)
+            {
+                return at + away;
+            }
+        }
+        ADD_FAILURE() << "no ground beside " << at.x << " " << at.z;
+        return at;
+    }
+
     static bool AllCollected(const std::vector<Actor*>& pieces)
     {
         for (Actor* piece : pieces)
@@ -456,7 +485,7 @@ TEST_F(WholeLevelRun, FromTheHubThroughTheActionLevelBackToTheLaunch)
     ExpectHud(0, ActionLevelScrap, 0, 2);
     EXPECT_EQ(collectibles->collectedTotal, 6) << "kept across the level change";
 
-    // The two attackers by the pods are defeated first; each drops three pieces.
+    // The two attackers, on the overlook and in the crash site, are defeated first; each drops three pieces.
     std::vector<Actor*> attackers = game.GetScene()->GetActorsWithTag("attackingenemy");
     ASSERT_EQ(attackers.size(), 2u);
     for (std::size_t i = 0; i < attackers.size(); ++i)

@@ -5,9 +5,12 @@
 
 #include <sstream>
 
+#include "LevelServices.h"
+
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
@@ -17,9 +20,11 @@
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
+#include "engine/world/TagQueryService.h"
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/level/GameplayHooks.h"
 #include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelManager.h"
 #include "engine/world/physics/CapsuleController.h"
 #include "engine/world/physics/PhysXMaterialLibrary.h"
 #include "engine/world/physics/PhysicsInterface.h"
@@ -157,6 +162,11 @@ GameplayFixture::GameplayFixture() : savedRoot(EngineAssetRoot)
 
 GameplayFixture::~GameplayFixture()
 {
+    // A loaded level's scripts stop before their actors go.
+    if (auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>())
+    {
+        scripts->Clear();
+    }
     ownedScene.reset();
     Kiv::SetGameplayHooks({});
     Kiv::ServiceRegistry::Clear();
@@ -223,8 +233,38 @@ Actor& GameplayFixture::SpawnPlayer(const Vec3& foot)
     std::ostringstream text;
     text << R"({"Name": "Player", "Archetype": "Player", "Transform": )" << EditorTransform(foot, {1, 1, 1})
          << R"(, "Tags": ["player"], "Components": []})";
-    player = &SpawnActorJson(text.str());
-    player->transform = CommonUtilities::Matrix4x4<float>::CreateTranslation(foot);
+    Actor& spawned = SpawnActorJson(text.str());
+    spawned.transform = CommonUtilities::Matrix4x4<float>::CreateTranslation(foot);
+    AdoptPlayer(spawned);
+    return *player;
+}
+
+Actor& GameplayFixture::LoadLevel(const std::string& name)
+{
+    EXPECT_TRUE(LevelLoader::Get().LoadLevelList());
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>(), true);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::LevelManager>(), true);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::NodeScriptManager>(), true);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::TagQueryService>(), true);
+    RegisterScriptTypesOnce(*Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>());
+    auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>();
+    levels->Init();
+    levels->SetLevelIndex(Kiv::LevelManager::FindLevelIndex(name));
+    EXPECT_EQ(levels->GetCurrentLevelName(), name);
+    bool cancel = false;
+    levels->LoadCurrentLevel(scene, &cancel);
+    Actor* found = FindFirstActorWithTag("player");
+    EXPECT_NE(found, nullptr) << name << " places no player";
+    if (found != nullptr)
+    {
+        AdoptPlayer(*found);
+    }
+    return *player;
+}
+
+void GameplayFixture::AdoptPlayer(Actor& actor)
+{
+    player = &actor;
     state = player->GetComponent<PlayerStateComponent>();
     ability = player->GetComponent<PlayerAbilityComponent>();
     movement = player->GetComponent<PlayerMovementComponent>();
@@ -246,7 +286,6 @@ Actor& GameplayFixture::SpawnPlayer(const Vec3& foot)
     CameraRig::FollowPlayer(*camera, *player, 1.0f);
     CameraRig::AddCollisionSweep(*camera, player);
     cameraController = camera->GetComponent<CameraControllerComponent>();
-    return *player;
 }
 
 GameplayFixture::Vec3 GameplayFixture::CapsuleFoot() const
@@ -298,6 +337,15 @@ void GameplayFixture::Press(SDL_Scancode key)
 void GameplayFixture::Release(SDL_Scancode key)
 {
     inputService->HandleEvent(KeyEvent(false, key));
+}
+
+void GameplayFixture::MouseButton(bool down, std::uint8_t button)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    inputService->HandleEvent(event);
 }
 
 std::vector<std::uint32_t> GameplayFixture::TakeSounds(std::vector<std::uint32_t>* looping)

@@ -76,6 +76,11 @@ protected:
     // +z; then the camera actor ("camera", with its camera component and the game's rig following the
     // player in orbit mode). Once per test.
     Actor& SpawnPlayer(const Vec3& foot);
+    // A level of the game's level list loaded into the fixture's scene as the game's level load spawns it
+    // (every actor with its components and animators, the navigation graph), its player taken as the
+    // fixture's player, with the camera actor following it as in SpawnPlayer. Once per test, instead of
+    // SpawnPlayer.
+    Actor& LoadLevel(const std::string& name);
 
     // Where the player's capsule stands (its foot), which the controller copies into the actor each update.
     Vec3 CapsuleFoot() const;
@@ -95,6 +100,8 @@ protected:
     // left Shift charges, left Ctrl cancels a glide).
     void Press(SDL_Scancode key);
     void Release(SDL_Scancode key);
+    // A mouse button's event (SDL_BUTTON_LEFT attacks with the flame), handled like the keys'.
+    void MouseButton(bool down, std::uint8_t button);
     // Raises a game input event directly, for the actions no key is bound to (state 1 pressed, 2 released).
     template <typename Event>
     static void Raise(std::uint8_t state, float x = 0.0f, float y = 0.0f);
@@ -120,6 +127,8 @@ protected:
     Kiv::Platform::Audio::RecordingBackend* recording = nullptr;
 
 private:
+    void AdoptPlayer(Actor& actor);
+
     std::unique_ptr<Scene> ownedScene;
     float physicsBacklog = 0.0f;  // frame time not yet stepped by physics
     std::filesystem::path savedRoot;

@@ -17,6 +17,13 @@
 #include "engine/world/physics/PhysicsInterface.h"
 #include "game/gameplay/ActorTagSetup.h"
 
+// Script types are registered once per process, as the game's start-up does.
+inline void RegisterScriptTypesOnce(Kiv::NodeScriptManager& scripts)
+{
+    static std::once_flag typesRegistered;
+    std::call_once(typesRegistered, [&scripts] { scripts.RegisterScriptTypes(); });
+}
+
 // What a level load needs, set up as the game's start-up sets it up, over the staged asset root with its
 // generated models and compiled scripts; undone by the destructor.
 class LevelServices
@@ -38,9 +45,7 @@ public:
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::StateMachineLibrary>());
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::NodeScriptManager>());
         scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
-        // Script types are registered once per process, as the game's start-up does.
-        static std::once_flag typesRegistered;
-        std::call_once(typesRegistered, [this] { scripts->RegisterScriptTypes(); });
+        RegisterScriptTypesOnce(*scripts);
         Kiv::ServiceRegistry::Register(std::make_unique<Kiv::SceneProvider>());
         Kiv::InstallGameplayHooks();
         listLoaded = LevelLoader::Get().LoadLevelList();

@@ -8,18 +8,21 @@
 #include <map>
 #include <numbers>
 #include <set>
-#include <thread>
 
 #include "LevelServices.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
+#include "engine/script/LatentResumeQueue.h"
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/script/NodeScriptManager.h"
+#include "engine/script/SGNode_Timeline.h"
+#include "engine/script/ScriptGraph.h"
 #include "engine/world/Actor.h"
 #include "engine/world/NavigationGraph.h"
 #include "engine/world/Octree.h"
@@ -45,6 +48,7 @@
 #include "game/gameplay/objects/ShipComponent.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
+#include "tests/engine/script/DrivenLatentClock.h"
 #include "tests/engine/world/OctreeObjects.h"
 
 namespace
@@ -67,25 +71,81 @@ const std::vector<Expected>& Levels()
     static const std::vector<Expected> levels = {
         {"lvmenu", {"Floor", "MenuCamera", "Crate"}, {"Floor", "Crate"}, {}},
         {"lvhub",
-         {"Floor",           "Ledge",           "LedgeRamp",     "Path",
-          "CheckpointPostL", "CheckpointPostR", "PortalPillarL", "PortalPillarR",
-          "PortalLintel",    "ShipPad",         "Ship",          "ShipWings",
-          "ShipEngine",      "TreeATrunk",      "TreeACrown",    "TreeBTrunk",
-          "TreeBCrown",      "RockA",           "HubCamera",     "HubPortal1"},
-         {"Floor", "Ledge", "LedgeRamp", "Path", "CheckpointPostL", "CheckpointPostR", "PortalPillarL",
-          "PortalPillarR", "PortalLintel", "ShipPad", "Ship", "ShipWings", "ShipEngine", "TreeATrunk",
-          "TreeACrown", "TreeBTrunk", "TreeBCrown", "RockA"},
+         {"Floor",         "Ledge",         "LedgeRamp",       "LedgeRampSouth",
+          "Path",          "LedgePath",     "CheckpointPostL", "CheckpointPostR",
+          "PortalPillarL", "PortalPillarR", "PortalLintel",    "ShipPad",
+          "Ship",          "ShipWings",     "ShipEngine",      "TreeATrunk",
+          "TreeACrown",    "TreeBTrunk",    "TreeBCrown",      "RockA",
+          "HubCamera",     "HubPortal1"},
+         {"Floor",         "Ledge",         "LedgeRamp",       "LedgeRampSouth",
+          "Path",          "LedgePath",     "CheckpointPostL", "CheckpointPostR",
+          "PortalPillarL", "PortalPillarR", "PortalLintel",    "ShipPad",
+          "Ship",          "ShipWings",     "ShipEngine",      "TreeATrunk",
+          "TreeACrown",    "TreeBTrunk",    "TreeBCrown",      "RockA"},
          {"RotatingPlatform"}},
         {"lv02",
-         {"Floor",           "RampUp",           "Meadow",           "Overlook",      "Bridge",
-          "CrashSite",       "Lookout",          "HiddenPlatform",   "ChargeWall",    "CheckpointPostL",
-          "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR", "ExitPillarL",   "ExitPillarR",
-          "ExitLintel",      "TreeTrunk",        "TreeCrown",        "RockMeadow",    "Tower",
-          "LevelStart",      "StaticEnemy",      "HidingSpotWest",   "HidingSpotEast"},
-         {"Floor",           "RampUp",           "Meadow",           "Overlook",    "Bridge",
-          "CrashSite",       "Lookout",          "HiddenPlatform",   "ChargeWall",  "CheckpointPostL",
-          "CheckpointPostR", "Checkpoint2PostL", "Checkpoint2PostR", "ExitPillarL", "ExitPillarR",
-          "ExitLintel",      "TreeTrunk",        "TreeCrown",        "RockMeadow",  "Tower"},
+         {"Floor",
+          "RampUp",
+          "Meadow",
+          "Overlook",
+          "CrashSite",
+          "Crossing",
+          "CrossingRailL",
+          "CrossingRailR",
+          "CrossingLanding",
+          "CrossingRamp",
+          "Bridge",
+          "BridgeRailL",
+          "BridgeRailR",
+          "BridgeLanding",
+          "BridgeRamp",
+          "Lookout",
+          "HiddenPlatform",
+          "ChargeWall",
+          "CheckpointPostL",
+          "CheckpointPostR",
+          "Checkpoint2PostL",
+          "Checkpoint2PostR",
+          "ExitPillarL",
+          "ExitPillarR",
+          "ExitLintel",
+          "TreeTrunk",
+          "TreeCrown",
+          "RockMeadow",
+          "Tower",
+          "LevelStart",
+          "StaticEnemy",
+          "HidingSpotWest",
+          "HidingSpotEast"},
+         {"Floor",
+          "RampUp",
+          "Meadow",
+          "Overlook",
+          "CrashSite",
+          "Crossing",
+          "CrossingRailL",
+          "CrossingRailR",
+          "CrossingLanding",
+          "CrossingRamp",
+          "Bridge",
+          "BridgeRailL",
+          "BridgeRailR",
+          "BridgeLanding",
+          "BridgeRamp",
+          "Lookout",
+          "HiddenPlatform",
+          "ChargeWall",
+          "CheckpointPostL",
+          "CheckpointPostR",
+          "Checkpoint2PostL",
+          "Checkpoint2PostR",
+          "ExitPillarL",
+          "ExitPillarR",
+          "ExitLintel",
+          "TreeTrunk",
+          "TreeCrown",
+          "RockMeadow",
+          "Tower"},
          {"MovingBlock"}},
     };
     return levels;
@@ -103,6 +163,7 @@ protected:
     {
         services.scripts->Clear();
         scene.reset();
+        DrivenLatentClock::Uninstall();
     }
 
     // The level's physics scene made afresh and active, then the level loaded into a fresh scene, as the
@@ -265,10 +326,38 @@ TEST_F(SampleLevelsSpawn, StaticFlagsOctreeAndLightShadows)
     }
 }
 
+// The timelines of the scene's scripts that play: each one's worker waits one step at a time.
+std::size_t PlayingTimelines(const Scene& scene)
+{
+    std::size_t playing = 0;
+    for (Actor* actor : scene.GetActors())
+    {
+        const auto* script = actor->GetComponent<NodeScriptComponent>();
+        if (script == nullptr || script->GetGraph() == nullptr)
+        {
+            continue;
+        }
+        for (const auto& [id, node] : script->GetGraph()->GetNodes())
+        {
+            const auto* timeline = dynamic_cast<const SGNode_Timeline*>(node.get());
+            playing += timeline != nullptr && timeline->IsPlaying() ? 1 : 0;
+        }
+    }
+    return playing;
+}
+
 // The scripted actors move once the level runs: the manager's ticks (with the latent resumptions), the
-// scene's updates (which apply what the scripts handed to the bodies) and the physics steps.
+// scene's updates (which apply what the scripts handed to the bodies) and the physics steps, for a second of
+// the level's time. The timelines' workers wait on a clock the frames advance, each frame's step once every
+// playing timeline's worker waits again: each frame moves each timeline by one step, however the machine
+// runs the workers.
 TEST_F(SampleLevelsSpawn, ScriptsMoveTheirActors)
 {
+    constexpr float Frame = 1.0f / 60.0f;
+    // At least the timelines' step, the frame time as a float.
+    constexpr auto FrameOnTheClock = std::chrono::microseconds(16667);
+    Kiv::Engine::GetInstance();
+    DrivenLatentClock& clock = DrivenLatentClock::Install();
     for (const Expected& expected : Levels())
     {
         SCOPED_TRACE(expected.level);
@@ -290,31 +379,25 @@ TEST_F(SampleLevelsSpawn, ScriptsMoveTheirActors)
         }
         auto* scripts = Kiv::ServiceRegistry::Get<Kiv::NodeScriptManager>();
         auto* physics = Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>();
-        // The movers swing out and back, so the farthest each got from its start is what shows the motion;
-        // at least 0.6 s of wall time (latent waits) and of frames, and on until each has moved or 20 s
-        // have passed: the timelines' workers run on wall time, and a loaded machine runs them late.
+        // The movers swing out and back, so the farthest each got from its start is what shows the motion.
         std::map<std::string, float> farthest;
-        const auto allMoved = [&]
+        std::size_t waitsAtStep = clock.WaitsBegun();
+        for (int frame = 0; frame < 60; ++frame)
         {
-            return std::all_of(expected.scripted.begin(), expected.scripted.end(),
-                               [&](const std::string& name) { return farthest[name] > 10.0f; });
-        };
-        const auto began = std::chrono::steady_clock::now();
-        const auto least = began + std::chrono::milliseconds(600);
-        const auto most = began + std::chrono::seconds(20);
-        for (int frame = 0; frame < 36 || std::chrono::steady_clock::now() < least ||
-                            (!allMoved() && std::chrono::steady_clock::now() < most);
-             ++frame)
-        {
-            physics->Step(1.0f / 60.0f);
-            scene->Update(1.0f / 60.0f);
-            scripts->Tick(1.0f / 60.0f);
+            Kiv::Engine::GetTimer()->Advance(Frame);  // a timeline's step is the frame time
+            physics->Step(Frame);
+            scene->Update(Frame);
+            scripts->Tick(Frame);
+            ASSERT_TRUE(clock.WaitForWaits(waitsAtStep + PlayingTimelines(*scene),
+                                           [] { LatentResumeQueue::Get().RunPending(); }))
+                << "frame " << frame;
+            waitsAtStep = clock.WaitsBegun();
+            clock.Advance(FrameOnTheClock);
             for (const std::string& name : expected.scripted)
             {
                 const float moved = (byName.at(name)->transform.GetPosition() - start[name]).Length();
                 farthest[name] = std::max(farthest[name], moved);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         for (const std::string& name : expected.scripted)
         {
@@ -416,7 +499,7 @@ TEST_F(SampleLevelsSpawn, EveryEnemyKindPlaysItsStrike)
 
 // The action level's navigation mesh, as the level load builds it: one connected graph whose node centres
 // lie on the level's solid floor (a ray straight down from just above each centre meets a static body right
-// there), reaching every enemy, hiding spot and the level start. The hub has none.
+// there), reaching every enemy, hiding spot and the level start, and both bridges. The hub has none.
 TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
 {
     Load("lv02");
@@ -438,7 +521,18 @@ TEST_F(SampleLevelsSpawn, TheActionLevelGetsItsNavigationGraph)
             }
         }
     }
-    EXPECT_EQ(reached.size(), graph->nodes.size()) << "the grounds, the ramp and the bridge form one graph";
+    EXPECT_EQ(reached.size(), graph->nodes.size()) << "the grounds, the ramps and the bridges form one graph";
+    // Both bridges over the gap, their decks, their landings and the middle of their ramps down to the sand,
+    // are walked on.
+    for (const float x : {0.0f, 2250.0f})
+    {
+        for (const Vec3& on : {Vec3{x, 300.0f, 7300.0f}, Vec3{x, 300.0f, 7725.0f}, Vec3{x, 150.0f, 8350.0f}})
+        {
+            const KivG_Node* nearest = graph->FindNearestNode(on);
+            ASSERT_NE(nearest, nullptr);
+            EXPECT_LT((nearest->centre - on).Length(), 200.0f) << on.x << " " << on.y << " " << on.z;
+        }
+    }
 
     services.physics->Step(1.0f / 60.0f);
     std::size_t offTheFloor = 0;
@@ -567,7 +661,10 @@ TEST_F(SampleLevelsSpawn, RampsAreSolidDownToTheGroundUnderTheirHighEnd)
     };
     const Row rows[] = {
         {"lv02", "RampUp", {800.0f, 100.0f, 3400.0f}, {-1.0f, 0.0f, 0.0f}, 300.0f},
-        {"lvhub", "LedgeRamp", {1800.0f, 100.0f, 600.0f}, {0.0f, 0.0f, -1.0f}, 300.0f},
+        {"lv02", "CrossingRamp", {-550.0f, 100.0f, 7950.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
+        {"lv02", "BridgeRamp", {1700.0f, 100.0f, 7950.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
+        {"lvhub", "LedgeRamp", {1800.0f, 100.0f, 900.0f}, {0.0f, 0.0f, -1.0f}, 300.0f},
+        {"lvhub", "LedgeRampSouth", {1700.0f, 100.0f, -700.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
     };
     for (const Row& row : rows)
     {

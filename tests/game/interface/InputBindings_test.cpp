@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,6 +310,29 @@ TEST_F(InputBindings, TheCameraTurnsByTheFramesMotionHoweverManyEventsCarryIt)
     EXPECT_FLOAT_EQ(once.x, 40.0f) << "the frame's motion counts twice (see above)";
     EXPECT_FLOAT_EQ(inFour.x, once.x);
     EXPECT_FLOAT_EQ(inFour.y, once.y);
+
+    // Other input between the motion events of a frame: a held key's repeats, a click, a key pressed and
+    // released. The camera still turns by the frame's motion, and the other input still arrives.
+    SDL_Event repeat = Key(true, SDL_SCANCODE_W);
+    repeat.key.repeat = 1;
+    const std::vector<std::vector<SDL_Event>> interleaved = {
+        {Motion(105, 48, 10, -4), repeat, Motion(120, 42, 10, -4)},
+        {repeat, Motion(102, 49, 2, -1), repeat, Motion(108, 47, 6, -2), Button(true, SDL_BUTTON_LEFT),
+         Motion(110, 46, 2, -1), Key(true, SDL_SCANCODE_SPACE), repeat, Motion(120, 42, 10, -4),
+         Button(false, SDL_BUTTON_LEFT), Key(false, SDL_SCANCODE_SPACE)},
+    };
+    for (const std::vector<SDL_Event>& events : interleaved)
+    {
+        SCOPED_TRACE(events.size());
+        PumpedFrame({});
+        PumpedFrame(events);
+        const Kiv::InputValue mixed = look();
+        EXPECT_FLOAT_EQ(mixed.x, once.x);
+        EXPECT_FLOAT_EQ(mixed.y, once.y);
+    }
+    const std::vector<std::string> names = recorder.Names();
+    EXPECT_NE(std::find(names.begin(), names.end(), "ActionJump"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "MouseLeftClick"), names.end());
 }
 
 TEST_F(InputBindings, GamepadInputRaisesNoneOfTheTablesActions)

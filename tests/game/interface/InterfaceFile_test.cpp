@@ -293,6 +293,8 @@ TEST_F(InterfaceFile, TheDialogueOverlayIsUnlockedOnlyWhileItShows)
     }
 }
 
+// Each slider has eleven steps: tenths of its full value (1 for the volumes; 1.4 for the mouse sensitivity,
+// so that the game's starting 0.7 lies in the middle and the top step turns the camera four times as fast).
 TEST_F(InterfaceFile, OptionsSetTheSlidersInTenthsAndToggleTheWindowMode)
 {
     ShowStartButtons();
@@ -301,17 +303,19 @@ TEST_F(InterfaceFile, OptionsSetTheSlidersInTenthsAndToggleTheWindowMode)
     struct Row
     {
         const char* path;
-        float top;  // the slider's row
+        float top;   // the slider's row
+        float full;  // the top step's value
     };
-    const Row sliders[] = {{"pOptionsView/pOptionsMusicVolume/value", 110},
-                           {"pOptionsView/pOptionsSFXVolume/value", 170},
-                           {"pOptionsView/pOptionsMouseSensitivity/value", 230}};
+    const Row sliders[] = {{"pOptionsView/pOptionsMusicVolume/value", 110, 1.0f},
+                           {"pOptionsView/pOptionsSFXVolume/value", 170, 1.0f},
+                           {"pOptionsView/pOptionsMouseSensitivity/value", 230, 1.4f}};
     for (const Row& slider : sliders)
     {
-        for (const int step : {0, 3, 10})
+        for (const int step : {0, 3, 5, 10})
         {
             Click(220.0f + 30.0f * static_cast<float>(step) + 15.0f, slider.top + 32.0f);
-            EXPECT_FLOAT_EQ(Number(slider.path), static_cast<float>(step) / 10.0f) << slider.path;
+            EXPECT_FLOAT_EQ(Number(slider.path), slider.full * static_cast<float>(step) / 10.0f)
+                << slider.path;
         }
     }
     const char* const windowMode = "pOptionsView/pOptionsToggleWindowMode/isActive";

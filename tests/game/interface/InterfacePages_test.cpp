@@ -11,6 +11,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/RiveContext.h"
 #include "engine/render/rive/RiveValues.h"
+#include "game/RivePassiveHandler.h"
 #include "platform/vui/RenderContext.h"
 #include "tests/engine/render/ReferenceImage.h"
 
@@ -184,6 +185,82 @@ TEST_F(InterfacePages, EveryButtonLightsUpUnderThePointer)
         for (std::size_t c = 0; c < 3; ++c)
         {
             EXPECT_NEAR(settled[c], resting[c], 2) << c;
+        }
+    }
+}
+
+// Each options slider's fill ends where its value lies on the track, so the page shows the value the game
+// uses: the volumes from 0 to 1, the mouse sensitivity from 0 to 1.4, which puts the game's starting 0.7 in
+// the middle. Read on the fill's middle row, where its rounded end reaches furthest; the pointer is moved
+// off the sliders before each frame, so the cursor does not cover the fill.
+TEST_F(InterfacePages, EachSlidersFillEndsAtItsValue)
+{
+    struct HandlerRun
+    {
+        explicit HandlerRun(const Kiv::RiveScene& scene)
+        {
+            testing::internal::CaptureStdout();  // the view model's dump
+            PassiveHandler::RivePassiveHandler::Initialize(scene);
+            testing::internal::GetCapturedStdout();
+        }
+        ~HandlerRun() { PassiveHandler::RivePassiveHandler::Shutdown(); }
+        HandlerRun(const HandlerRun&) = delete;
+        HandlerRun& operator=(const HandlerRun&) = delete;
+    } handler(*scene);
+    SetEnumIndex(Property("overlayPage"), 1);
+
+    constexpr float TrackLeft = 220.0f;
+    constexpr float TrackWidth = 330.0f;
+    const auto fillEnd = [](const std::vector<std::uint8_t>& frame, float top)
+    {
+        const auto y = static_cast<std::size_t>(top) + 32;
+        float end = TrackLeft;
+        for (std::size_t x = static_cast<std::size_t>(TrackLeft); x < 600; ++x)
+        {
+            const std::uint8_t* p = &frame[(y * GameInterfaceTest::Width + x) * 4];
+            // The fill's orange (#f29a2e) against the track's grey and the panel's dark blue.
+            if (p[0] > 180 && p[2] < 120)
+            {
+                end = static_cast<float>(x + 1);
+            }
+        }
+        return end;
+    };
+    const auto pointAway = []
+    {
+        EngineInputEvent::MousePosition position;
+        position.value.device = 1;
+        position.value.x = 700.0f;
+        position.value.y = 420.0f;
+        Kiv::Event::Dispatch(position);
+    };
+    struct Row
+    {
+        const char* path;
+        float top;   // the slider's row
+        float full;  // the value of a full track
+    };
+    const Row sliders[] = {{"pOptionsView/pOptionsMusicVolume/value", 110, 1.0f},
+                           {"pOptionsView/pOptionsSFXVolume/value", 170, 1.0f},
+                           {"pOptionsView/pOptionsMouseSensitivity/value", 230, 1.4f}};
+    pointAway();
+    Draw();
+    const std::vector<std::uint8_t> start = Draw();
+    EXPECT_FLOAT_EQ(GetNumberValue(Property(sliders[2].path)), 0.7f) << "the game's starting sensitivity";
+    for (const Row& slider : sliders)
+    {
+        SCOPED_TRACE(slider.path);
+        const float value = GetNumberValue(Property(slider.path));
+        EXPECT_NEAR(fillEnd(start, slider.top), TrackLeft + value / slider.full * TrackWidth, 1.5f);
+        for (const int step : {1, 4, 5, 7, 10})
+        {
+            SCOPED_TRACE(step);
+            Click(TrackLeft + 30.0f * static_cast<float>(step) + 15.0f, slider.top + 32.0f);
+            pointAway();
+            Draw();
+            const float set = GetNumberValue(Property(slider.path));
+            EXPECT_NEAR(set, slider.full * static_cast<float>(step) / 10.0f, 1e-6f);
+            EXPECT_NEAR(fillEnd(Draw(), slider.top), TrackLeft + set / slider.full * TrackWidth, 1.5f);
         }
     }
 }

@@ -121,14 +121,15 @@ void ExpectTheWholeRoute(const ProgramRun& run)
             // Through the arch.
             "Level lv02 running", "HUD: scrap 0 of 22, crewmates 0 of 2, launch progress 0.214",
             "Scrap collected in lv02: 2 of the level's 22, 8 of the game's 28",
-            "Checkpoint 1 reached in lv02", "Enemy defeated: enemy attackingenemy nonstaticactor",
+            "Checkpoint 1 reached in lv02",
+            "Enemy defeated by the charge: enemy attackingenemy nopatrol nonstaticactor",
             "Scrap collected in lv02: 5 of the level's 22, 11 of the game's 28",  // its three
             "HUD: scrap 5 of 22, crewmates 0 of 2, launch progress 0.393", "Chest broken",
             "Scrap collected in lv02: 10 of the level's 22, 16 of the game's 28",
             "Scrap collected in lv02: 11 of the level's 22, 17 of the game's 28",
             "Crewmate 0 rescued in lv02: 1 of the game's 2",
             "HUD: scrap 11 of 22, crewmates 1 of 2, launch progress 0.750", "Checkpoint 2 reached in lv02",
-            "Enemy defeated: enemy attackingenemy nopatrol nonstaticactor",
+            "Enemy defeated by the charge: enemy attackingenemy nopatrol nonstaticactor",
             "Scrap collected in lv02: 14 of the level's 22, 20 of the game's 28",
             "Crewmate 1 rescued in lv02: 2 of the game's 2",
             "HUD: scrap 14 of 22, crewmates 2 of 2, launch progress 1.000",

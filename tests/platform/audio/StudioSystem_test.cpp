@@ -4,8 +4,12 @@
 #include <AL/efx.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -24,10 +28,17 @@ namespace
 class StudioSystemTest : public testing::Test
 {
 protected:
-    void Open(bool recording, int voiceLimit = 1 << 20)
+    // `damage`, when given, changes the written files before the bank is loaded; `report`, when given,
+    // receives the load's report.
+    void Open(bool recording, int voiceLimit = 1 << 20, const std::function<void()>& damage = {},
+              BankLoadReport* report = nullptr)
     {
         Kiv::Tests::WriteStandardSounds(folder_.Path());
         Kiv::Tests::WriteText(folder_ / "Master.bank", Kiv::Tests::StandardBankText());
+        if (damage)
+        {
+            damage();
+        }
         SystemSettings settings;
         settings.clock = [this] { return now_; };
         settings.makeOutput = [this, recording, voiceLimit]() -> std::unique_ptr<OutputBackend>
@@ -44,7 +55,7 @@ protected:
         };
         ASSERT_EQ(StudioSystem::Create(kLayerVersion, system_, settings), Result::Ok);
         ASSERT_EQ(system_->Initialize(32), Result::Ok);
-        ASSERT_EQ(system_->LoadBankFile((folder_ / "Master.bank").string(), bank_), Result::Ok);
+        ASSERT_EQ(system_->LoadBankFile((folder_ / "Master.bank").string(), bank_, report), Result::Ok);
         ASSERT_EQ(system_->Set3DSettings(1.0f, 100.0f, 1.0f), Result::Ok);
     }
 
@@ -363,6 +374,58 @@ TEST_F(StudioSystemTest, SelectParameterSwitchesTheSound)
     EXPECT_EQ(State(music), PlaybackState::Playing);
 }
 
+// One of the music's tracks missing: the music stays, and only the choice of that track is silent (its voice
+// let go); the other tracks play when chosen, and the report names the event as silent where it chooses
+// the file, not as left out.
+TEST_F(StudioSystemTest, ASelectEventLosesOnlyTheSoundItCannotPlay)
+{
+    BankLoadReport report;
+    Open(
+        true, 1 << 20, [this] { std::filesystem::remove(folder_ / "track1.wav"); }, &report);
+    ASSERT_EQ(report.leftOut.size(), 1u);
+    EXPECT_EQ(report.leftOut[0].file, "track1.wav");
+    EXPECT_EQ(report.leftOut[0].result, Result::FileNotFound);
+    EXPECT_TRUE(report.leftOut[0].events.empty());
+    EXPECT_EQ(report.leftOut[0].silenced, std::vector<std::string>{"event:/Music"});
+
+    const auto played = [this]
+    {
+        std::vector<std::uint32_t> buffers;
+        for (const auto& record : recording_->Records())
+        {
+            if (record.call == RecordingBackend::Call::PlayVoice)
+            {
+                buffers.push_back(record.buffer);
+            }
+        }
+        recording_->ClearRecords();
+        return buffers;
+    };
+    const EventInstanceHandle music = Create("event:/Music");
+    ASSERT_EQ(system_->StartInstance(music), Result::Ok);
+    const std::vector<std::uint32_t> first = played();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(system_->AudibleInstanceCount(), 1);
+
+    ASSERT_EQ(system_->SetGlobalParameter("Track", 1.0f, false), Result::Ok);
+    AdvanceTo(0.05);
+    EXPECT_TRUE(played().empty());
+    EXPECT_EQ(State(music), PlaybackState::Playing) << "a loop stays, silent";
+    EXPECT_EQ(system_->AudibleInstanceCount(), 0);
+    AdvanceTo(1.0);
+    EXPECT_EQ(State(music), PlaybackState::Playing);
+
+    ASSERT_EQ(system_->SetGlobalParameter("Track", 2.0f, false), Result::Ok);
+    AdvanceTo(1.05);
+    const std::vector<std::uint32_t> third = played();
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_NE(third[0], first[0]);
+    EXPECT_EQ(system_->AudibleInstanceCount(), 1);
+    ASSERT_EQ(system_->SetGlobalParameter("Track", 0.0f, false), Result::Ok);
+    AdvanceTo(1.1);
+    EXPECT_EQ(played(), first);
+}
+
 TEST_F(StudioSystemTest, SustainParameterLetsTheLoopPlayOut)
 {
     Open(true);
@@ -544,6 +607,9 @@ TEST_P(StudioSystemUnusableSoundTest, LeavesOutOnlyTheEventsThatNeedIt)
     Kiv::Tests::WriteStandardSounds(folder.Path());
     Kiv::Tests::WriteTone(folder / "wide.wav", 0.05, 440.0, 2);
     Kiv::Tests::WriteText(folder / "garbage.wav", "RIFF not really a wave file at all");
+    std::filesystem::create_directory(folder / "folder.wav");
+    std::filesystem::create_symlink("/dev/zero", folder / "device.wav");
+    ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0600), 0);
     Kiv::Tests::WriteText(folder / "Partial.bank", std::string("{" HEAD R"(, "events": )") + c.events + "}");
     std::unique_ptr<StudioSystem> system;
     RecordingBackend* recording = nullptr;
@@ -614,7 +680,20 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableSound{
             "SecondEventFails",
             R"([{"path": "event:/A", "sound": "short.wav"}, {"path": "event:/B", "sound": "absent.wav"}])",
-            "absent.wav", Result::FileNotFound, "no such file", "event:/B", "event:/A"}),
+            "absent.wav", Result::FileNotFound, "no such file", "event:/B", "event:/A"},
+        // What is there but is no file is named as what it is; a FIFO is not waited on.
+        UnusableSound{
+            "SoundIsAFolder",
+            R"([{"path": "event:/A", "sound": "folder.wav"}, {"path": "event:/B", "sound": "short.wav"}])",
+            "folder.wav", Result::FileUnreadable, "it is a folder", "event:/A", "event:/B"},
+        UnusableSound{
+            "SoundIsADevice",
+            R"([{"path": "event:/A", "sound": "device.wav"}, {"path": "event:/B", "sound": "short.wav"}])",
+            "device.wav", Result::FileUnreadable, "it is not a regular file", "event:/A", "event:/B"},
+        UnusableSound{
+            "SoundIsAFifo",
+            R"([{"path": "event:/A", "sound": "pipe.wav"}, {"path": "event:/B", "sound": "short.wav"}])",
+            "pipe.wav", Result::FileUnreadable, "it is not a regular file", "event:/A", "event:/B"}),
     [](const testing::TestParamInfo<UnusableSound>& info) { return std::string(info.param.name); });
 
 TEST(StudioSystemUninitialisedTest, EveryCallFailsQuietly)
@@ -635,9 +714,14 @@ TEST(StudioSystemUninitialisedTest, EveryCallFailsQuietly)
 
 namespace
 {
-// On the steady clock, as the game runs it: a 50 ms one-shot is gone a little after 50 ms, not before.
+// On the steady clock, as the game runs it: a 50 ms one-shot is freed by the first update that comes at least
+// 50 ms after it started, and by none before. Each update is judged by the steady clock read around it, so
+// the check holds however late the updates come on a loaded machine.
 TEST(StudioSystemRealClockTest, OneShotFreesItselfAfterItsLength)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration duration)
+    { return std::chrono::duration<double>(duration).count(); };
     TempFolder folder;
     Kiv::Tests::WriteStandardSounds(folder.Path());
     Kiv::Tests::WriteText(folder / "Master.bank", Kiv::Tests::StandardBankText());
@@ -650,17 +734,22 @@ TEST(StudioSystemRealClockTest, OneShotFreesItselfAfterItsLength)
     ASSERT_EQ(system->GetEvent("event:/Short", event), Result::Ok);
     EventInstanceHandle instance;
     ASSERT_EQ(system->CreateInstance(event, instance), Result::Ok);
-    const auto start = std::chrono::steady_clock::now();
+    const Clock::time_point beforeStart = Clock::now();
     ASSERT_EQ(system->StartInstance(instance), Result::Ok);
+    const Clock::time_point afterStart = Clock::now();
     ASSERT_EQ(system->ReleaseInstance(instance), Result::Ok);
-    while (system->InstanceCount() > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+    for (;;)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const Clock::time_point beforeUpdate = Clock::now();
         ASSERT_EQ(system->Update(), Result::Ok);
+        const Clock::time_point afterUpdate = Clock::now();
+        if (system->InstanceCount() == 0)
+        {
+            EXPECT_GE(seconds(afterUpdate - beforeStart), 0.05) << "freed before its length had passed";
+            break;
+        }
+        ASSERT_LT(seconds(beforeUpdate - afterStart), 0.05) << "not freed by an update after its length";
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(system->InstanceCount(), 0);
-    EXPECT_GE(seconds, 0.05);
-    EXPECT_LT(seconds, 1.0);
 }
 }  // namespace

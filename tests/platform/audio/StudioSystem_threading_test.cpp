@@ -12,14 +12,18 @@ using namespace Kiv::Platform::Audio;
 namespace
 {
 // The main loop plays, steers and updates while a loading thread creates and starts its own instances,
-// all on one system through OpenAL Soft's output.
+// all on one system through OpenAL Soft's output. The system's clock is the main loop's: a sixtieth of a
+// second a round, whatever the machine takes for one.
 TEST(StudioSystemThreadingTest, TwoThreadsShareOneSystem)
 {
     Kiv::Tests::TempFolder folder;
     Kiv::Tests::WriteStandardSounds(folder.Path());
     Kiv::Tests::WriteText(folder / "Master.bank", Kiv::Tests::StandardBankText());
+    std::atomic<double> now{0.0};
+    SystemSettings settings;
+    settings.clock = [&now] { return now.load(); };
     std::unique_ptr<StudioSystem> system;
-    ASSERT_EQ(StudioSystem::Create(kLayerVersion, system), Result::Ok);
+    ASSERT_EQ(StudioSystem::Create(kLayerVersion, system, settings), Result::Ok);
     ASSERT_EQ(system->Initialize(16), Result::Ok);
     BankHandle bank;
     ASSERT_EQ(system->LoadBankFile((folder / "Master.bank").string(), bank), Result::Ok);
@@ -67,6 +71,7 @@ TEST(StudioSystemThreadingTest, TwoThreadsShareOneSystem)
         Attributes3D listener;
         listener.position = {0.0f, float(i), 0.0f};
         system->SetListenerAttributes(0, listener);
+        now = now.load() + 1.0 / 60.0;
         if (system->Update() != Result::Ok)
         {
             ++failures;
@@ -74,12 +79,10 @@ TEST(StudioSystemThreadingTest, TwoThreadsShareOneSystem)
     }
     loader.join();
     EXPECT_EQ(failures.load(), 0);
-    // Everything was released; what has not ended yet ends within the longest fade.
-    for (int i = 0; i < 200 && system->InstanceCount() > 0; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        system->Update();
-    }
+    // Everything was released; what has not ended yet ends within the longest fade (a second), so an
+    // update after it frees every instance.
+    now = now.load() + 1.0;
+    ASSERT_EQ(system->Update(), Result::Ok);
     EXPECT_EQ(system->InstanceCount(), 0);
 }
 }  // namespace

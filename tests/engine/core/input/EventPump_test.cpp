@@ -60,39 +60,57 @@ std::vector<SDL_Event> Pump(const std::vector<SDL_Event>& queued)
     return handed;
 }
 
-// A run of motion reaches the handler once, its distances added up and at its last position; a button or
-// key between runs keeps its place, so a click still lands where the pointer was when it was pressed.
-TEST(EventPump, ARunOfPointerMotionIsHandedOnOnceAndOtherEventsKeepTheirPlace)
+// A frame's pointer motion in one window reaches the handler once, its distances added up and at its last
+// position, however many other events come between its parts (a held key's repeats, clicks, key presses):
+// the input service counts the motion once per motion event it is handed. The other events keep their
+// order; the motion follows them.
+TEST(EventPump, AFramesPointerMotionIsHandedOnOnceAfterTheOtherEventsInTheirOrder)
 {
     StartSdlVideoForTests();
+    SDL_Event repeat = Other(SDL_KEYDOWN);
+    repeat.key.repeat = 1;
+    SDL_Event space = Other(SDL_KEYDOWN);
+    space.key.keysym.scancode = SDL_SCANCODE_SPACE;
     const std::vector<SDL_Event> handed =
-        Pump({Motion(1, 10, 20, 1, 2), Motion(1, 13, 19, 3, -1), Motion(1, 11, 23, -2, 4),
-              Other(SDL_MOUSEBUTTONDOWN), Motion(1, 16, 23, 5, 0), Other(SDL_KEYDOWN)});
-    ASSERT_EQ(handed.size(), 4u);
-    EXPECT_EQ(handed[0].type, SDL_MOUSEMOTION);
-    EXPECT_EQ(handed[0].motion.xrel, 2);
-    EXPECT_EQ(handed[0].motion.yrel, 5);
-    EXPECT_EQ(handed[0].motion.x, 11);
-    EXPECT_EQ(handed[0].motion.y, 23);
+        Pump({Motion(1, 10, 20, 1, 2), repeat, Motion(1, 13, 19, 3, -1), Motion(1, 11, 23, -2, 4),
+              Other(SDL_MOUSEBUTTONDOWN), Motion(1, 16, 23, 5, 0), repeat, space, Motion(1, 17, 21, 1, -2)});
+    ASSERT_EQ(handed.size(), 5u);
+    EXPECT_EQ(handed[0].type, SDL_KEYDOWN);
+    EXPECT_EQ(handed[0].key.repeat, 1);
     EXPECT_EQ(handed[1].type, SDL_MOUSEBUTTONDOWN);
-    EXPECT_EQ(handed[2].type, SDL_MOUSEMOTION);
-    EXPECT_EQ(handed[2].motion.xrel, 5);
-    EXPECT_EQ(handed[2].motion.x, 16);
+    EXPECT_EQ(handed[2].type, SDL_KEYDOWN);
+    EXPECT_EQ(handed[2].key.repeat, 1);
     EXPECT_EQ(handed[3].type, SDL_KEYDOWN);
+    EXPECT_EQ(handed[3].key.keysym.scancode, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(handed[4].type, SDL_MOUSEMOTION);
+    EXPECT_EQ(handed[4].motion.xrel, 8);
+    EXPECT_EQ(handed[4].motion.yrel, 3);
+    EXPECT_EQ(handed[4].motion.x, 17);
+    EXPECT_EQ(handed[4].motion.y, 21);
 }
 
-// Motion in another window is a run of its own: its position belongs to that window.
+// Motion in another window (or of another pointer) is joined only with its own: its position belongs to
+// that window. Each window's motion comes once, in the order the windows' first motion came.
 TEST(EventPump, MotionInAnotherWindowIsNotJoined)
 {
     StartSdlVideoForTests();
+    SDL_Event otherPointer = Motion(1, 50, 60, 7, 7);
+    otherPointer.motion.which = 3;
     const std::vector<SDL_Event> handed =
-        Pump({Motion(1, 10, 20, 1, 2), Motion(2, 30, 40, 3, 4), Motion(2, 31, 40, 1, 0)});
-    ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(handed[0].motion.windowID, 1u);
-    EXPECT_EQ(handed[0].motion.xrel, 1);
-    EXPECT_EQ(handed[1].motion.windowID, 2u);
-    EXPECT_EQ(handed[1].motion.xrel, 4);
-    EXPECT_EQ(handed[1].motion.yrel, 4);
-    EXPECT_EQ(handed[1].motion.x, 31);
+        Pump({Motion(1, 10, 20, 1, 2), Motion(2, 30, 40, 3, 4), Other(SDL_KEYDOWN), Motion(1, 12, 21, 2, 1),
+              Motion(2, 31, 40, 1, 0), otherPointer});
+    ASSERT_EQ(handed.size(), 4u);
+    EXPECT_EQ(handed[0].type, SDL_KEYDOWN);
+    EXPECT_EQ(handed[1].motion.windowID, 1u);
+    EXPECT_EQ(handed[1].motion.which, 0u);
+    EXPECT_EQ(handed[1].motion.xrel, 3);
+    EXPECT_EQ(handed[1].motion.yrel, 3);
+    EXPECT_EQ(handed[1].motion.x, 12);
+    EXPECT_EQ(handed[2].motion.windowID, 2u);
+    EXPECT_EQ(handed[2].motion.xrel, 4);
+    EXPECT_EQ(handed[2].motion.yrel, 4);
+    EXPECT_EQ(handed[2].motion.x, 31);
+    EXPECT_EQ(handed[3].motion.which, 3u);
+    EXPECT_EQ(handed[3].motion.xrel, 7);
 }
 }  // namespace EventPumpTesting

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine/core/SdlTestSupport.h"
@@ -96,40 +101,96 @@ TEST(InputScript, ZeroBytesAreRefusedAndARefusedLineIsQuotedByItsStart)
     }
 }
 
-// KIV_INPUT_SCRIPT naming a folder or nothing readable ends start-up like a bad line does; an empty file is
-// a script without events.
+// KIV_INPUT_SCRIPT naming a folder, a FIFO, a device, a file beyond the size bound or nothing readable ends
+// start-up like a bad line does, with the reason; an empty file is a script without events. Nothing is
+// waited for: a FIFO that no program writes to is refused, not read.
 TEST(InputScript, TheVariableMustNameAReadableFile)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kiv_input_script_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::filesystem::path empty = folder / "empty.txt";
     std::ofstream(empty).close();
     const std::filesystem::path script = folder / "script.txt";
     std::ofstream(script) << "2 key down Escape\n";
+    const std::filesystem::path fifo = folder / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path device = folder / "device.txt";
+    std::filesystem::create_symlink("/dev/zero", device);
+    // Sparse files: nothing of them is written, and nothing of them may be read.
+    const std::filesystem::path beyond = folder / "beyond.txt";
+    std::ofstream(beyond).close();
+    std::filesystem::resize_file(beyond, Kiv::InputScript::MaxBytes + 1);
+    const std::filesystem::path huge = folder / "huge.txt";
+    std::ofstream(huge).close();
+    std::error_code hugeError;
+    std::filesystem::resize_file(huge, std::uintmax_t{100} << 30, hugeError);
+    const std::filesystem::path bound = folder / "bound.txt";
+    {
+        // As long as the bound allows: blank lines and one event.
+        std::string text(Kiv::InputScript::MaxBytes, '\n');
+        text.replace(0, 6, "1 quit");
+        std::ofstream(bound, std::ios::binary) << text;
+    }
     struct Case
     {
         std::filesystem::path path;
-        bool read;
+        const char* reason;  // empty: read
         std::size_t events;
     };
-    for (const Case& c : {Case{folder, false, 0}, Case{folder / "missing.txt", false, 0},
-                          Case{empty, true, 0}, Case{script, true, 1}})
+    std::vector<Case> cases = {
+        {folder, "it is a folder", 0},
+        {folder / "missing.txt", "there is no such file", 0},
+        {fifo, "it is not a regular file", 0},
+        {device, "it is not a regular file", 0},
+        {beyond, "bytes; at most 4194304 are read", 0},
+        {empty, "", 0},
+        {script, "", 1},
+        {bound, "", 1},
+    };
+    if (!hugeError)
+    {
+        cases.push_back({huge, "it holds 107374182400 bytes; at most 4194304 are read", 0});
+    }
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path.string());
         ASSERT_EQ(::setenv(Kiv::InputScript::Variable, c.path.c_str(), 1), 0);
-        try
+        // A read that waits (on the FIFO) is let go by a writer that opens and closes it, and fails.
+        std::promise<void> readDone;
+        std::future<void> read = readDone.get_future();
+        std::thread reader(
+            [&]
+            {
+                try
+                {
+                    const auto parsed = Kiv::InputScript::FromEnvironment();
+                    EXPECT_STREQ(c.reason, "");
+                    EXPECT_NE(parsed, nullptr);
+                    EXPECT_EQ(parsed != nullptr ? parsed->GetEventCount() : 0, c.events);
+                }
+                catch (const std::runtime_error& error)
+                {
+                    const std::string message = error.what();
+                    EXPECT_NE(message.find("input script cannot be read: " + c.path.string() + ": "),
+                              std::string::npos)
+                        << message;
+                    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+                    EXPECT_STRNE(c.reason, "") << message;
+                }
+                readDone.set_value();
+            });
+        if (read.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
         {
-            const auto parsed = Kiv::InputScript::FromEnvironment();
-            ASSERT_NE(parsed, nullptr);
-            EXPECT_TRUE(c.read);
-            EXPECT_EQ(parsed->GetEventCount(), c.events);
+            ADD_FAILURE() << "the read waits";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+            {
+                ::close(writer);
+            }
         }
-        catch (const std::runtime_error& error)
-        {
-            EXPECT_FALSE(c.read) << error.what();
-            EXPECT_NE(std::string(error.what()).find("input script cannot be read"), std::string::npos);
-        }
+        reader.join();
     }
     ::unsetenv(Kiv::InputScript::Variable);
     std::filesystem::remove_all(folder);
@@ -196,6 +257,43 @@ TEST(InputScript, EventsArePushedToSdlsQueueAtTheirFrame)
 
     // A skipped frame loses its events rather than sending them late.
     EXPECT_EQ(script->Push(7, 7), 0u);
+    EXPECT_TRUE(Drain().empty());
+}
+// SDL's queue holds 65,535 events: what it cannot take in a frame is pushed first in the next one, in
+// order, so that a quit after 70,000 key events in one frame still arrives.
+TEST(InputScript, EventsTheQueueCannotTakeFollowInTheNextFrame)
+{
+    StartSdlVideoForTests();
+    Drain();
+    std::string text;
+    constexpr std::size_t Keys = 70000;
+    for (std::size_t i = 0; i < Keys / 2; ++i)
+    {
+        text += "1 key down A\n1 key up A\n";
+    }
+    text += "1 quit\n2 key down B\n4 key down C\n";
+    const auto script = Kiv::InputScript::Parse(text);
+    ASSERT_EQ(script->GetEventCount(), Keys + 3);
+
+    const std::size_t first = script->Push(1, 7);
+    EXPECT_LT(first, Keys);
+    std::vector<SDL_Event> events = Drain();
+    ASSERT_EQ(events.size(), first);
+    // The rest of frame 1 comes before frame 2's own event.
+    const std::size_t second = script->Push(2, 7);
+    EXPECT_EQ(first + second, Keys + 2);
+    const std::vector<SDL_Event> rest = Drain();
+    events.insert(events.end(), rest.begin(), rest.end());
+    ASSERT_EQ(events.size(), Keys + 2);
+    for (std::size_t i = 0; i < Keys; ++i)
+    {
+        ASSERT_EQ(events[i].type, i % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP) << i;
+    }
+    EXPECT_EQ(events[Keys].type, SDL_QUIT);
+    EXPECT_EQ(events[Keys + 1].type, SDL_KEYDOWN);
+    EXPECT_EQ(events[Keys + 1].key.keysym.sym, SDLK_b);
+    // Frames that are skipped still lose their events.
+    EXPECT_EQ(script->Push(5, 7), 0u);
     EXPECT_TRUE(Drain().empty());
 }
 }  // namespace

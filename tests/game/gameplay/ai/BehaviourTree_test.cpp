@@ -295,7 +295,9 @@ TEST(BehaviourTreeFactory, MakesEachKindAndNothingOutsideTheTable)
             EXPECT_EQ(node->status, BT_Status::None);
         }
     }
-    EXPECT_EQ(typeid(*CreateBehaviourTreeNode(BT_NodeType::Root, &tree)), typeid(BT_Selector_Node));
+    const std::shared_ptr<BT_Node> root = CreateBehaviourTreeNode(BT_NodeType::Root, &tree);
+    const BT_Node& rootNode = *root;
+    EXPECT_EQ(typeid(rootNode), typeid(BT_Selector_Node));
 }
 
 // A leaf that answers a scripted status and counts its ticks and entries.

@@ -210,6 +210,53 @@ TEST_F(Collision, StaticGeometryPullsTheCameraIn)
     EXPECT_EQ(orbit->myTargetDistance, 123.0f);
 }
 
+// Once pulled in to the point it looks at, the camera sits almost straight above the sweep's origin (the
+// look point is 47.5 higher): the sweep still measures the room behind the player, where the orbit puts the
+// camera, not the room overhead.
+TEST_F(Collision, AClosedInCameraIsMeasuredAlongItsWayOut)
+{
+    orbit->SetTargetOffset({0.0f, 190.0f, 0.0f});
+    orbit->SetFollowTarget(&player);
+    orbit->SetYaw(0.0f);  // looking along +z, so the camera belongs behind along -z
+    orbit->myPitch = 0.05f;
+    camera.transform = CameraMath::OrbitRotation(orbit->myPitch, orbit->myYaw);
+    camera.transform.SetPosition({0.0f, 190.0f, -9.0f});
+    orbit->myDistance = 9.0f;
+    // A slab right over the player's head, and a wall 6 m behind it.
+    AddBox(PhysXActorType::Static, {0.0f, 230.0f, 0.0f}, {200.0f, 30.0f, 200.0f});
+    AddBox(PhysXActorType::Static, {0.0f, 142.5f, -610.0f}, {300.0f, 300.0f, 10.0f});
+    camera.Update(0.016f);
+
+    // The sweep runs from (0, 142.5, 0) toward the camera's place at full distance, (0, 190 + 800 sin p,
+    // -800 cos p); the sphere of 15 meets the wall's face when its centre reaches z = -585.
+    const Vec3 toward =
+        Vec3{0.0f, 190.0f + 800.0f * std::sin(0.05f), -800.0f * std::cos(0.05f)} - Vec3{0.0f, 142.5f, 0.0f};
+    const float hit = 585.0f / std::fabs(toward.GetNormalized().z);
+    EXPECT_NEAR(orbit->myTargetDistance, hit - 30.0f, 0.5f);
+    EXPECT_FALSE(orbit->myCollisionPitchSet) << "room enough: the camera does not rise";
+    // Coming in happens at once, going out eased: the camera, already nearer, stays where it is for now.
+    EXPECT_EQ(orbit->myDistance, 9.0f);
+    orbit->myDistance = 800.0f;
+    camera.Update(0.016f);
+    EXPECT_NEAR(orbit->myDistance, hit, 0.5f) << "never further out than the wall";
+}
+
+// A sweep that starts inside static geometry meets it at distance 0, at every pitch: the camera neither
+// rises nor comes closer than its closest distance.
+TEST_F(Collision, ASweepStartingInsideGeometryKeepsTheClosestDistance)
+{
+    orbit->SetTargetOffset({0.0f, 190.0f, 0.0f});
+    orbit->SetFollowTarget(&player);
+    orbit->SetYaw(0.0f);
+    orbit->myPitch = 0.2f;
+    AddBox(PhysXActorType::Static, {0.0f, 142.5f, 0.0f}, {100.0f, 100.0f, 100.0f});
+    camera.Update(0.016f);
+    EXPECT_EQ(orbit->myTargetDistance, CameraCollisionComponent::MinCameraDistance);
+    EXPECT_EQ(orbit->myDistance,
+              CameraCollisionComponent::MinCameraDistance + CameraCollisionComponent::HitMargin);
+    EXPECT_FALSE(orbit->myCollisionPitchSet);
+}
+
 TEST(FreeCamera, MovesInItsOwnAxesAndTurnsWithTheRightMouseButton)
 {
     Actor camera;

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <string>
 
-#include "tests/game/gameplay/GameplayFixture.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/events/RiveEvents.h"
 #include "engine/world/Actor.h"
@@ -18,6 +17,8 @@
 #include "game/gameplay/player/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/player/PlayerStateComponent.h"
 #include "game/progress/CheckpointManager.h"
+#include "tests/engine/assets/animation/AnimationTestSupport.h"
+#include "tests/game/gameplay/GameplayFixture.h"
 #include "tests/game/gameplay/objects/LevelObjectsWorld.h"
 
 namespace
@@ -156,7 +157,8 @@ TEST_F(Hazards, HubFallRespawnsAtTheHubTransformOnceAHubCheckpointIsReached)
     }
 }
 
-// An enemy that touches a kill volume dies where it is (no knock-back); other actors leave it alone.
+// An enemy that touches a kill volume dies where it is (no knock-back), and the log says what defeated it;
+// other actors leave it alone.
 TEST_F(Hazards, AKillVolumeDefeatsAnEnemyThatTouchesIt)
 {
     Actor& zone = AddDeathzone({0.0f, -2000.0f, 0.0f});
@@ -173,10 +175,12 @@ TEST_F(Hazards, AKillVolumeDefeatsAnEnemyThatTouchesIt)
     EXPECT_FALSE(crateBrain->IsDead());
     EXPECT_FALSE(deathzone->respawning);
 
+    const AnimationTest::LogCapture log;
     touch.other = &enemy;
     deathzone->OnCollisionEnter(touch);
     EXPECT_TRUE(brain->IsDead());
     EXPECT_FALSE(deathzone->respawning);
+    EXPECT_NE(log.Text().find("Enemy defeated in a kill volume: enemy"), std::string::npos) << log.Text();
 }
 
 // A spike hurts a player within 100 of it while it is in view: once, then again each time the damage

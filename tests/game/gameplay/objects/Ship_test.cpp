@@ -116,11 +116,14 @@ TEST_F(Ship, TouchPlaysTheSequenceOnlyOnceArmedByGoingAway)
 }
 
 // The dialogue of a sequence by the rescued and collected counts (first match wins; strict rows kept), and
-// where the camera turns: to the waiting crewmate once one is rescued, otherwise to the wreck.
+// where the camera turns: to the waiting crewmate once one is rescued, otherwise to the wreck. With the
+// whole crew rescued and too little scrap the ship says that scrap is missing, before the rows that count
+// the crew (as the sample game's two crewmates would otherwise hear "half of the crew").
 TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
 {
     struct Case
     {
+        std::uint16_t crewmateTotal;
         std::uint16_t collectibleTotal;
         std::uint16_t rescued;
         std::uint16_t collected;
@@ -128,25 +131,37 @@ TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
         bool launch;
     };
     const std::vector<Case> cases = {
-        {20, 0, 0, &DialogueTable::ShipAloneDialogue, false},
-        {20, 1, 0, &DialogueTable::ShipFirstCrewmateDialogue, false},
-        {20, 5, 0, &DialogueTable::ShipHalfCrewDialogue, false},
-        {20, 6, 0, &DialogueTable::ShipHalfCrewDialogue, false},
-        {20, 7, 0, &DialogueTable::ShipCrewMissingDialogue, false},
-        {20, 10, 20, &DialogueTable::ShipCrewMissingDialogue, false},
-        {20, 11, 20, nullptr, false},
-        {20, 12, 9, nullptr, false},
-        {20, 12, 10, &DialogueTable::ShipLaunchDialogue, true},
-        {21, 12, 10, &DialogueTable::ShipLaunchDialogue, true},
-        {21, 12, 9, nullptr, false},
-        {20, 13, 30, &DialogueTable::ShipLaunchDialogue, true},
-        {20, 9999, 9, &DialogueTable::ShipScrapMissingDialogue, false},
+        {12, 20, 0, 0, &DialogueTable::ShipAloneDialogue, false},
+        {12, 20, 1, 0, &DialogueTable::ShipFirstCrewmateDialogue, false},
+        {12, 20, 5, 0, &DialogueTable::ShipHalfCrewDialogue, false},
+        {12, 20, 6, 0, &DialogueTable::ShipHalfCrewDialogue, false},
+        {12, 20, 7, 0, &DialogueTable::ShipCrewMissingDialogue, false},
+        {12, 20, 10, 20, &DialogueTable::ShipCrewMissingDialogue, false},
+        {12, 20, 11, 20, nullptr, false},
+        {12, 20, 12, 9, &DialogueTable::ShipScrapMissingDialogue, false},
+        {12, 20, 12, 10, &DialogueTable::ShipLaunchDialogue, true},
+        {12, 21, 12, 10, &DialogueTable::ShipLaunchDialogue, true},
+        {12, 21, 12, 9, &DialogueTable::ShipScrapMissingDialogue, false},
+        {12, 20, 13, 30, &DialogueTable::ShipLaunchDialogue, true},
+        {12, 20, 9999, 9, &DialogueTable::ShipScrapMissingDialogue, false},
+        // The sample game: two crewmates, 28 scrap of which 14 are needed.
+        {2, 28, 0, 12, &DialogueTable::ShipAloneDialogue, false},
+        {2, 28, 1, 12, &DialogueTable::ShipFirstCrewmateDialogue, false},
+        {2, 28, 1, 14, &DialogueTable::ShipFirstCrewmateDialogue, false},
+        {2, 28, 2, 12, &DialogueTable::ShipScrapMissingDialogue, false},
+        {2, 28, 2, 0, &DialogueTable::ShipScrapMissingDialogue, false},
+        {2, 28, 2, 14, &DialogueTable::ShipLaunchDialogue, true},
+        {1, 28, 1, 13, &DialogueTable::ShipScrapMissingDialogue, false},
+        // A game without crewmates: nobody to rescue, and the count rows as ever.
+        {0, 28, 0, 13, &DialogueTable::ShipAloneDialogue, false},
+        {0, 28, 9999, 13, &DialogueTable::ShipScrapMissingDialogue, false},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.collectibleTotal << " " << c.rescued << " " << c.collected);
+        SCOPED_TRACE(testing::Message() << c.crewmateTotal << " " << c.collectibleTotal << " " << c.rescued
+                                        << " " << c.collected);
         SetUp();
-        BuildHub(12, c.collectibleTotal);
+        BuildHub(c.crewmateTotal, c.collectibleTotal);
         Recorded<GameEvent::CameraEvent> shots;
         dialogues->SetDialogue(&DialogueTable::DefaultCrewmateDialogue);
         crewmates->rescuedTotal = c.rescued;

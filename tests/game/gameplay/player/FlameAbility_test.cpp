@@ -58,21 +58,26 @@ TEST_F(FlameWorld, TheConeDefeatsTheEnemyInFrontOfThePlayerWhicheverWayItFaces)
     {
         const char* what;
         float yaw;       // the player's heading, degrees from +z toward +x
-        float distance;  // the enemy's distance along that heading (negative: behind)
+        float off;       // the enemy's bearing from that heading, degrees toward the player's right
+        float distance;  // the enemy's distance along its bearing (negative: behind)
         bool defeated;
     } cases[] = {
-        {"facing +z, enemy in the cone", 0.0f, 100.0f, true},
-        {"facing +x, enemy in the cone", 90.0f, 100.0f, true},
-        {"facing -x, enemy in the cone", -90.0f, 100.0f, true},
-        {"turned 30 degrees, enemy in the cone", 30.0f, 100.0f, true},
-        {"facing +x, enemy beyond the cone", 90.0f, 260.0f, false},
-        {"facing +x, enemy behind", 90.0f, -100.0f, false},
+        {"facing +z, enemy in the cone", 0.0f, 0.0f, 100.0f, true},
+        {"facing +x, enemy in the cone", 90.0f, 0.0f, 100.0f, true},
+        {"facing -x, enemy in the cone", -90.0f, 0.0f, 100.0f, true},
+        {"turned 30 degrees, enemy in the cone", 30.0f, 0.0f, 100.0f, true},
+        {"facing +x, enemy at the cone's far end", 90.0f, 0.0f, 260.0f, true},
+        {"facing +x, enemy beyond the cone", 90.0f, 0.0f, 360.0f, false},
+        {"facing +z, enemy up close halfway to the right", 0.0f, 45.0f, 130.0f, true},
+        {"facing +x, enemy up close halfway to the left", 90.0f, -45.0f, 130.0f, true},
+        {"facing +z, enemy beside the player", 0.0f, 90.0f, 150.0f, false},
+        {"facing +x, enemy behind", 90.0f, 0.0f, -100.0f, false},
     };
     for (const Case& c : cases)
     {
         SetUp();
         player->transform = Yawed(c.yaw, {0, 0, 0});
-        const float a = c.yaw * 0.017453292f;
+        const float a = (c.yaw + c.off) * 0.017453292f;
         AIBehaviourCore* enemy = Enemy(std::sin(a) * c.distance, std::cos(a) * c.distance);
         Flame();
         EXPECT_TRUE(state->HasActiveAbility(AbilityKind::Flame)) << c.what;

@@ -1,0 +1,57 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A navigation mesh as an ASCII FBX file of one mesh node: the points (file axes, Y up) and the polygons
+// as indices into them, written the way the level build writes navigation meshes.
+inline void WriteNavMeshFbx(const std::filesystem::path& path,
+                            const std::vector<std::array<float, 3>>& points,
+                            const std::vector<std::vector<std::uint32_t>>& polygons)
+{
+    std::ostringstream vertices;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        vertices << (i == 0 ? "" : ",") << points[i][0] << ',' << points[i][1] << ',' << points[i][2];
+    }
+    std::ostringstream indices;
+    std::size_t count = 0;
+    for (const std::vector<std::uint32_t>& polygon : polygons)
+    {
+        for (std::size_t i = 0; i < polygon.size(); ++i)
+        {
+            // The last corner of a polygon is written as -(index + 1).
+            const long long index =
+                i + 1 == polygon.size() ? -static_cast<long long>(polygon[i]) - 1 : polygon[i];
+            indices << (count == 0 ? "" : ",") << index;
+            ++count;
+        }
+    }
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        << "; FBX 7.4.0 project file\n"
+           "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+           "Objects:  {\n\tModel: 1001, \"Model::NavMesh\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
+           "\tGeometry: 1002, \"Geometry::NavMesh\", \"Mesh\" {\n\t\tVertices: *"
+        << points.size() * 3 << " {\n\t\t\ta: " << vertices.str() << "\n\t\t}\n\t\tPolygonVertexIndex: *"
+        << count << " {\n\t\t\ta: " << indices.str()
+        << "\n\t\t}\n\t\tGeometryVersion: 124\n\t}\n}\n"
+           "Connections:  {\n\tC: \"OO\",1001,0\n\tC: \"OO\",1002,1001\n}\n";
+}
+
+// The hostile mesh of zero-area quads: every corner of every quad at the origin, so that welding makes one
+// point of them all.
+inline void WriteQuadsAtOnePoint(const std::filesystem::path& path, std::uint32_t quads)
+{
+    std::vector<std::vector<std::uint32_t>> polygons;
+    for (std::uint32_t q = 0; q < quads; ++q)
+    {
+        polygons.push_back({4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 3});
+    }
+    WriteNavMeshFbx(path, std::vector<std::array<float, 3>>(4 * static_cast<std::size_t>(quads), {0, 0, 0}),
+                    polygons);
+}

@@ -1,0 +1,530 @@
+// The sample levels' edges, played with the real player (the game's bindings, its tuning files, the glide
+// unlocked) on the ground and triggers of the staged level files in a real physics world: falls off the
+// highest ground of each level, the gap of the action level crossed by a glide from anywhere along its edge
+// and on foot over its bridges and back up, and the hub's ledge climbed by each of its ramps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetRoots.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/world/Actor.h"
+#include "engine/world/IntersectsFrustum.h"
+#include "engine/world/Scene.h"
+#include "engine/world/components/MeshComponent.h"
+#include "engine/world/level/ComponentRecords.h"
+#include "engine/world/level/LevelLoader.h"
+#include "engine/world/level/LevelManager.h"
+#include "engine/world/physics/QueryHit.h"
+#include "engine/world/physics/RaycastQuery.h"
+#include "engine/world/physics/SceneQueryFilter.h"
+#include "game/Game.h"
+#include "game/gameplay/camera/CameraOrbitComponent.h"
+#include "game/gameplay/objects/DeathzoneComponent.h"
+#include "game/gameplay/player/PhysXPlayerControllerComponent.h"
+#include "game/gameplay/player/PlayerAbility.h"
+#include "game/gameplay/player/PlayerAbilityComponent.h"
+#include "game/gameplay/player/PlayerMovementComponent.h"
+#include "game/gameplay/player/PlayerStateComponent.h"
+#include "game/progress/CheckpointManager.h"
+#include "tests/game/gameplay/GameplayFixture.h"
+
+namespace
+{
+using GameTest::GameplayFixture;
+using Vec3 = GameplayFixture::Vec3;
+
+// The actors of a level that make its ground and its triggers are spawned; what moves, fights, talks or
+// leaves the level is not.
+const std::set<std::string> EdgeTestLeftOut = {
+    "player", "enemy",    "crewmatepod", "crewmate",    "chest",           "collectible",
+    "ship",   "platform", "mover",       "glideunlock", "leveltransition", "shipuitrigger"};
+
+// How the player leaves the ground it runs on.
+enum class Way
+{
+    WalkOff,           // runs over the edge and falls
+    WalkOffThenGlide,  // runs over the edge and glides as soon as the glide may start
+    JumpThenGlide,     // jumps at the edge and glides from the top of the jump: the farthest a fall goes
+    DoubleTap,         // jumps at the edge and glides at once (the key pressed twice in quick succession)
+    Walk,              // runs on, whatever comes
+};
+
+const char* WayName(Way way)
+{
+    switch (way)
+    {
+        case Way::WalkOff:
+            return "walking off";
+        case Way::WalkOffThenGlide:
+            return "walking off, then gliding";
+        case Way::JumpThenGlide:
+            return "jumping, then gliding from the top of the jump";
+        case Way::DoubleTap:
+            return "jumping and gliding at once";
+        case Way::Walk:
+            return "walking";
+    }
+    return "";
+}
+
+struct Outcome
+{
+    bool respawned = false;
+    bool landed = false;              // on ground, after leaving the ground it started on
+    float secondsOverNothing = 0.0f;  // from the last frame with ground under the player to the end
+    float highest = -1e9f;            // the highest the foot was during the run
+    Vec3 end;                         // the foot at the end (the restart point after a respawn)
+};
+
+class LevelEdges : public GameplayFixture
+{
+protected:
+    LevelEdges()
+    {
+        EXPECT_TRUE(LevelLoader::Get().LoadLevelList());
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::LevelManager>(), true);
+        Kiv::ServiceRegistry::Register(std::make_unique<Kiv::CheckpointManager>(), true);
+    }
+
+    // Spawns the level's solid ground and triggers as the level load does, and the player on the level's
+    // start, which is the restart point until a checkpoint is reached; the glide is unlocked.
+    void SpawnLevel(const std::string& level)
+    {
+        Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->SetLevelIndex(
+            Kiv::LevelManager::FindLevelIndex(level));
+        const std::string path = ResolveAssetPath("Levels/" + level + "/" + level + "_Level.json").string();
+        Kiv::CheckpointManager::TransformRecord start;
+        for (ActorRecord& record : LevelLoader::Get().LoadLevelFile(path, nullptr))
+        {
+            if (record.archetype == ActorArchetype::Player)
+            {
+                start.myMatrix = record.transform;
+            }
+            const bool leftOut =
+                std::any_of(record.tags.begin(), record.tags.end(),
+                            [](const auto& tag) { return EdgeTestLeftOut.count(std::string(tag)) != 0; });
+            const bool body = std::any_of(record.components.begin(), record.components.end(),
+                                          [](const auto& component) {
+                                              return component != nullptr && component->kind == PhysXBodyKind;
+                                          });
+            if (leftOut || !body)
+            {
+                continue;
+            }
+            const std::string name = record.name;
+            std::vector<ActorRecord> one;
+            one.push_back(std::move(record));
+            ASSERT_TRUE(LevelLoader::Get().SpawnLevelActors(one, scene, nullptr)) << name;
+            spawned[name] = scene->GetActors().back();
+        }
+        ASSERT_FALSE(scene->GetActorsWithTag("deathzone").empty());
+        restart = start.myMatrix.GetPosition();
+        auto* checkpoints = Kiv::ServiceRegistry::Get<Kiv::CheckpointManager>();
+        checkpoints->BeginLevel(level);
+        checkpoints->SetCurrentLevel(level);
+        checkpoints->RegisterCheckpoints(level, scene);
+        checkpoints->SetCurrentTransform(start);
+        SpawnPlayer(restart);
+        orbit = camera->GetComponent<CameraOrbitComponent>();
+        ASSERT_NE(orbit, nullptr);
+        for (PlayerAbility* a : ability->GetAbilities())
+        {
+            a->SetUnlocked(a->GetKind() == AbilityKind::Glide || a->IsUnlocked());
+        }
+        Frames(10);
+    }
+
+    // Where the named block's model reaches, along the world's axes.
+    BoxBounds Bounds(const std::string& name) const
+    {
+        const auto found = spawned.find(name);
+        MeshComponent* mesh = found != spawned.end() ? found->second->GetComponent<MeshComponent>() : nullptr;
+        EXPECT_NE(mesh, nullptr) << name;
+        return mesh != nullptr ? mesh->GetWorldBounds() : BoxBounds{};
+    }
+
+    // Whether a static body is anywhere straight under the player's foot (triggers are not).
+    bool GroundUnder(const Vec3& foot) const
+    {
+        const RaycastQuery ray{foot + Vec3{0.0f, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 100000.0f, player, 0};
+        QueryHit hit;
+        return ray.Raycast(hit, Kiv::QueryFlag::Static);
+    }
+
+    // Heading in degrees from +z toward +x.
+    static Vec3 Heading(float degrees)
+    {
+        const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
+        return {std::sin(radians), 0.0f, std::cos(radians)};
+    }
+
+    // Stands the player at `from` facing the heading with the camera behind it, at full health, then holds
+    // the run key (the camera keeps the course) and leaves the ground the given way once it has run
+    // `toEdge`; plays until the player lands on other ground (after running past `toEdge`), or, walking,
+    // stands where `arrived` says, or the respawn puts it back, or the time is up.
+    Outcome Run(const Vec3& from, float headingDegrees, float toEdge, Way way, float maxSeconds,
+                const std::function<bool(const Vec3&)>& arrived = {})
+    {
+        const Vec3 direction = Heading(headingDegrees);
+        state->current.health = PlayerStateRecord::FullHealth;
+        CommonUtilities::Matrix4x4<float> facing;
+        facing.SetRow(0, {direction.z, 0.0f, -direction.x, 0.0f});
+        facing.SetRow(2, {direction.x, 0.0f, direction.z, 0.0f});
+        facing.SetPosition(from);
+        player->transform = facing;
+        controller->SetFootPosition(from);
+        orbit->SetYaw(headingDegrees * std::numbers::pi_v<float> / 180.0f);
+        orbit->ResetPitch();
+        Frames(30);
+        EXPECT_TRUE(controller->IsGrounded()) << "standing at the start";
+
+        Outcome outcome;
+        const int health = state->current.health;
+        Press(SDL_SCANCODE_W);
+        int jumpedAt = -1;
+        bool glided = false;
+        int spaceDown = -1;  // the frame the jump key went down in, while it is held
+        int lastOverGround = 0;
+        int leftGround = -1;
+        const int frames = static_cast<int>(maxSeconds / frameLength);
+        int frame = 0;
+        for (; frame < frames; ++frame)
+        {
+            Frame(frameLength);
+            const Vec3 foot = CapsuleFoot();
+            outcome.highest = std::max(outcome.highest, foot.y);
+            const Vec3 along = foot - from;
+            const float run = along.x * direction.x + along.z * direction.z;
+            if (state->current.health < health)
+            {
+                outcome.respawned = true;
+                break;
+            }
+            if (GroundUnder(foot))
+            {
+                lastOverGround = frame;
+            }
+            const bool grounded = controller->IsGrounded();
+            if (grounded && leftGround < 0 && run > toEdge + 300.0f && way != Way::Walk)
+            {
+                outcome.landed = true;  // no edge that way: the ground goes on (down a ramp)
+                break;
+            }
+            if (!grounded && leftGround < 0 && run > toEdge - 100.0f)
+            {
+                leftGround = frame;
+            }
+            if (grounded && leftGround >= 0 && way != Way::Walk)
+            {
+                outcome.landed = true;
+                break;
+            }
+            if (grounded && way == Way::Walk && arrived && arrived(foot))
+            {
+                outcome.landed = true;
+                break;
+            }
+            if (glided && spaceDown >= 0 && frame > spaceDown)
+            {
+                Release(SDL_SCANCODE_SPACE);  // the glide goes on without the key
+                spaceDown = -1;
+            }
+            else if ((way == Way::JumpThenGlide || way == Way::DoubleTap) && jumpedAt < 0 &&
+                     run > toEdge - 40.0f)
+            {
+                Press(SDL_SCANCODE_SPACE);
+                spaceDown = jumpedAt = frame;
+            }
+            else if (way == Way::JumpThenGlide && spaceDown >= 0 && !glided && frame > jumpedAt + 2 &&
+                     controller->GetVelocity().y <= 0.0f)
+            {
+                Release(SDL_SCANCODE_SPACE);  // held through the rise: the jump's whole height
+                spaceDown = -1;
+            }
+            else if (way == Way::DoubleTap && spaceDown >= 0 && !glided)
+            {
+                Release(SDL_SCANCODE_SPACE);
+                spaceDown = -1;
+            }
+            else if ((way == Way::JumpThenGlide || way == Way::DoubleTap) && jumpedAt >= 0 && spaceDown < 0 &&
+                     !glided)
+            {
+                Press(SDL_SCANCODE_SPACE);
+                spaceDown = frame;
+                glided = true;
+            }
+            else if (way == Way::WalkOffThenGlide && !glided && leftGround >= 0 &&
+                     static_cast<float>(frame - leftGround) * frameLength > movement->coyoteTime + 0.05f)
+            {
+                Press(SDL_SCANCODE_SPACE);
+                spaceDown = frame;
+                glided = true;
+            }
+        }
+        Release(SDL_SCANCODE_W);
+        Release(SDL_SCANCODE_SPACE);
+        outcome.secondsOverNothing = static_cast<float>(frame - lastOverGround) * frameLength;
+        outcome.end = CapsuleFoot();
+        // Whatever the respawn began has ended before the next run.
+        for (int settle = 0; settle < 30; ++settle)
+        {
+            Frame();
+        }
+        return outcome;
+    }
+
+    std::map<std::string, Actor*> spawned;
+    Vec3 restart;
+    CameraOrbitComponent* orbit = nullptr;
+    // How long each frame of a run lasts: the game takes any frame time up to its longest update.
+    float frameLength = FrameSeconds;
+};
+
+// The highest ground of a level and the top of its lowest, played at one frame length.
+struct HighGround
+{
+    const char* level;
+    const char* top;
+    float lowestGround;
+    float frameLength;
+};
+
+class FallsFromTheHighestGround : public LevelEdges, public testing::WithParamInterface<HighGround>
+{
+};
+
+// The farthest and the longest falls there are: from the top of the level's highest ground off each side
+// and corner, walking off, walking off and gliding, jumping at the edge and gliding at once, and jumping at
+// the edge and gliding from the top of the jump, at 60 frames a second, at 15 and at the longest frame the
+// game updates by (the jump then rises higher and the glide starts farther out). Each ends on ground or in
+// the respawn at a restart point, and the respawn comes no later after the player has left the last ground
+// under it than the jump's rise, the glide's sink from the top of the jump to 2 m under the level's lowest
+// ground, and the respawn's own 2 s take.
+TEST_P(FallsFromTheHighestGround, EndOnGroundOrInTheRespawnWithinSeconds)
+{
+    const HighGround& high = GetParam();
+    frameLength = high.frameLength;
+    ASSERT_NO_FATAL_FAILURE(SpawnLevel(high.level));
+    const BoxBounds top = Bounds(high.top);
+    const Vec3 middle{(top.min.x + top.max.x) * 0.5f, top.max.y, (top.min.z + top.max.z) * 0.5f};
+    const Vec3 half = (top.max - top.min) * 0.5f;
+    ASSERT_GT(movement->glideVerticalSpeed, 0.0f) << "the glide sinks";
+    const float killTop = high.lowestGround - 200.0f;
+    const float respawnDelay =
+        scene->GetActorsWithTag("deathzone").front()->GetComponent<DeathzoneComponent>()->respawnDelay;
+    // A run's bound from the top of its jump; and a few frames: the slow turn at the top of the jump, the
+    // contact's physics step, the timer's frame.
+    const auto bound = [&](float apex)
+    {
+        return controller->GetJumpTuning().jumpTimeToPeak + (apex - killTop) / movement->glideVerticalSpeed +
+               respawnDelay + 0.4f + 2.0f * frameLength;
+    };
+    const float longest = bound(middle.y + 2.0f * controller->GetJumpTuning().jumpHeight);
+    int respawns = 0;
+    for (const Way way : {Way::WalkOff, Way::WalkOffThenGlide, Way::DoubleTap, Way::JumpThenGlide})
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const float heading = 45.0f * static_cast<float>(i);
+            const Vec3 d = Heading(heading);
+            const float toEdge = std::min(std::abs(d.x) > 1e-3f ? half.x / std::abs(d.x) : 1e9f,
+                                          std::abs(d.z) > 1e-3f ? half.z / std::abs(d.z) : 1e9f);
+            SCOPED_TRACE(testing::Message() << WayName(way) << " toward " << heading << " degrees");
+            const Outcome outcome = Run(middle, heading, toEdge, way, longest + 10.0f);
+            EXPECT_TRUE(outcome.landed || outcome.respawned)
+                << "still falling at " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z;
+            EXPECT_LE(outcome.secondsOverNothing, bound(std::max(outcome.highest, middle.y)));
+            if (outcome.respawned)
+            {
+                ++respawns;
+                // The level's start, or the checkpoint passed on the way (the lamp posts' line in the hub).
+                const auto* checkpoints = Kiv::ServiceRegistry::Get<Kiv::CheckpointManager>();
+                const auto across = [&outcome](const Vec3& point)
+                { return std::hypot(outcome.end.x - point.x, outcome.end.z - point.z); };
+                EXPECT_LT(std::min({across(restart),
+                                    across(checkpoints->GetCheckpointTransform().myMatrix.GetPosition()),
+                                    across(checkpoints->GetHubTransform().myMatrix.GetPosition())}),
+                          100.0f)
+                    << "back at a restart point";
+            }
+        }
+    }
+    // The highest ground of each level stands at the level's edge: off that side (and its corners) every way
+    // of leaving goes off the level.
+    EXPECT_GE(respawns, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleLevels, FallsFromTheHighestGround,
+                         testing::Values(HighGround{"lvhub", "Ledge", 0.0f, GameplayFixture::FrameSeconds},
+                                         HighGround{"lvhub", "Ledge", 0.0f, 1.0f / 15.0f},
+                                         HighGround{"lvhub", "Ledge", 0.0f, Game::MaxWorldStep},
+                                         HighGround{"lv02", "Lookout", 0.0f, GameplayFixture::FrameSeconds},
+                                         HighGround{"lv02", "Lookout", 0.0f, 1.0f / 15.0f},
+                                         HighGround{"lv02", "Lookout", 0.0f, Game::MaxWorldStep}),
+                         [](const testing::TestParamInfo<HighGround>& info)
+                         {
+                             return std::string(info.param.level) + "_at_" +
+                                    std::to_string(std::lround(1.0f / info.param.frameLength)) + "fps";
+                         });
+
+// The routes across the sample levels' edges, walked and glided at 60 frames a second, at 15 and at the
+// longest frame the game updates by.
+class LevelRoutes : public LevelEdges, public testing::WithParamInterface<float>
+{
+protected:
+    LevelRoutes() { frameLength = GetParam(); }
+};
+
+// The action level's gap between the meadow (with the overlook east of it) and the crash site's sand, 3 m
+// lower: from anywhere along its edge, a glide started at once with a quick second press of the jump key at
+// the edge, or from the top of the jump, comes down on the sand beyond it; walking off is a fall into it
+// (the glide cannot start in the first moments of a fall, when the key still jumps).
+TEST_P(LevelRoutes, AGlideFromAnywhereAlongTheGapsEdgeReachesTheSandBeyond)
+{
+    ASSERT_NO_FATAL_FAILURE(SpawnLevel("lv02"));
+    const BoxBounds meadow = Bounds("Meadow");
+    const BoxBounds overlook = Bounds("Overlook");
+    const BoxBounds sand = Bounds("CrashSite");
+    const float edge = meadow.max.z;
+    ASSERT_FLOAT_EQ(overlook.max.z, edge);
+    ASSERT_FLOAT_EQ(overlook.min.x, meadow.max.x);
+    ASSERT_GT(sand.min.z, edge + 100.0f) << "a gap";
+    const float high = meadow.max.y;
+    const float low = sand.max.y;
+    // What stands at the edge (the bridges with their rails, the tower) is not run through.
+    const auto inTheWay = [this](float x)
+    {
+        for (const char* name :
+             {"Crossing", "CrossingRailL", "CrossingRailR", "Bridge", "BridgeRailL", "BridgeRailR", "Tower"})
+        {
+            const BoxBounds piece = Bounds(name);
+            if (x > piece.min.x - 60.0f && x < piece.max.x + 60.0f)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    int places = 0;
+    for (float x = meadow.min.x + 100.0f; x < overlook.max.x - 50.0f; x += 200.0f)
+    {
+        if (inTheWay(x))
+        {
+            continue;
+        }
+        ++places;
+        for (const Way way : {Way::DoubleTap, Way::JumpThenGlide, Way::WalkOff})
+        {
+            SCOPED_TRACE(testing::Message() << WayName(way) << " at x " << x);
+            const Outcome outcome = Run({x, high, edge - 300.0f}, 0.0f, 300.0f, way, 12.0f);
+            if (way == Way::WalkOff)
+            {
+                EXPECT_TRUE(outcome.respawned) << "into the gap";
+                continue;
+            }
+            EXPECT_FALSE(outcome.respawned);
+            EXPECT_TRUE(outcome.landed);
+            EXPECT_GT(outcome.end.z, sand.min.z);
+            EXPECT_NEAR(outcome.end.y, low, 1.0f) << "on the sand";
+        }
+    }
+    EXPECT_GE(places, 12);
+}
+
+// Both bridges over the gap: walked straight on, or slanting in so that the walker meets a rail, each
+// carries the player over the gap and down its ramp onto the sand; walked back from the sand, its ramp and
+// deck lead up onto the high ground again.
+TEST_P(LevelRoutes, TheBridgesCarryAWalkerOverTheGapAndTheirRampsLeadBackUp)
+{
+    ASSERT_NO_FATAL_FAILURE(SpawnLevel("lv02"));
+    const float edge = Bounds("Meadow").max.z;
+    const float high = Bounds("Meadow").max.y;
+    const BoxBounds sand = Bounds("CrashSite");
+    const auto onTheSand = [&sand](const Vec3& foot)
+    { return foot.z > sand.min.z + 50.0f && std::abs(foot.y - sand.max.y) < 1.0f; };
+    const auto onTheHighGround = [edge, high](const Vec3& foot)
+    { return foot.z < edge - 50.0f && std::abs(foot.y - high) < 1.0f; };
+    // 15 m into the crash site: past the foot of the bridges' ramps.
+    const float intoTheSand = sand.min.z + 1500.0f;
+    for (const std::string bridge : {"Bridge", "Crossing"})
+    {
+        const BoxBounds deck = Bounds(bridge);
+        const float x = (deck.min.x + deck.max.x) * 0.5f;
+        const float across = (deck.max.x - deck.min.x) * 0.5f;
+        struct Walk
+        {
+            float offset;   // across the bridge, from its middle, at the start
+            float heading;  // degrees from +z toward +x
+        };
+        // 3 m before the edge; slanting in, the walker reaches the deck near its middle and meets a rail.
+        for (const Walk walk : {Walk{0.0f, 0.0f}, Walk{-0.7f, 30.0f}, Walk{0.7f, -30.0f}})
+        {
+            SCOPED_TRACE(testing::Message() << "over the bridge at x " << x << ", heading " << walk.heading);
+            const Outcome outcome =
+                Run({x + walk.offset * across, high, edge - 300.0f}, walk.heading, 0.0f, Way::Walk,
+                    (intoTheSand - edge + 300.0f) / movement->runSpeed, onTheSand);
+            EXPECT_FALSE(outcome.respawned);
+            EXPECT_TRUE(outcome.landed)
+                << "on the sand at " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z;
+        }
+        for (const float offset : {-0.6f, 0.0f, 0.6f})
+        {
+            SCOPED_TRACE(testing::Message() << "back up at x " << x + offset * across);
+            const Outcome outcome =
+                Run({x + offset * across, sand.max.y, intoTheSand}, 180.0f, 0.0f, Way::Walk,
+                    (intoTheSand - edge) / movement->runSpeed + 2.0f, onTheHighGround);
+            EXPECT_FALSE(outcome.respawned);
+            EXPECT_TRUE(outcome.landed)
+                << "on the high ground at " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z;
+        }
+    }
+}
+
+// The hub's ledge, where the glide is picked up, is climbed on foot up the ramp along its whole west side
+// and up the one on its south side, anywhere across them.
+TEST_P(LevelRoutes, TheHubsLedgeIsClimbedByEachOfItsRamps)
+{
+    ASSERT_NO_FATAL_FAILURE(SpawnLevel("lvhub"));
+    const BoxBounds ledge = Bounds("Ledge");
+    const Vec3 middle = (ledge.min + ledge.max) * 0.5f;
+    struct Climb
+    {
+        const char* ramp;
+        float heading;  // up the ramp, degrees from +z toward +x
+    };
+    for (const Climb climb : {Climb{"LedgeRamp", 90.0f}, Climb{"LedgeRampSouth", 0.0f}})
+    {
+        const BoxBounds ramp = Bounds(climb.ramp);
+        const Vec3 up = Heading(climb.heading);
+        const Vec3 side{up.z, 0.0f, -up.x};
+        const Vec3 centre = (ramp.min + ramp.max) * 0.5f;
+        const Vec3 size = ramp.max - ramp.min;
+        const float length = std::abs(size.x * up.x + size.z * up.z);
+        const float width = std::abs(size.x * side.x + size.z * side.z);
+        // 2 m before the ramp's foot, on the floor.
+        const Vec3 foot = Vec3{centre.x, 0.0f, centre.z} - up * (length * 0.5f + 200.0f);
+        for (const float across : {-0.4f, 0.0f, 0.4f})
+        {
+            SCOPED_TRACE(testing::Message() << climb.ramp << " at " << across);
+            const Vec3 from = foot + side * (across * width);
+            const float toLedge = (middle - from).x * up.x + (middle - from).z * up.z;
+            const Outcome outcome =
+                Run(from, climb.heading, 1e9f, Way::Walk, toLedge / movement->runSpeed + 1.0f);
+            EXPECT_FALSE(outcome.respawned);
+            EXPECT_NEAR(outcome.end.y, ledge.max.y, 1.0f) << "on the ledge";
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(SampleLevels, LevelRoutes,
+                         testing::Values(GameplayFixture::FrameSeconds, 1.0f / 15.0f, Game::MaxWorldStep),
+                         [](const testing::TestParamInfo<float>& info)
+                         { return "at_" + std::to_string(std::lround(1.0f / info.param)) + "fps"; });
+}  // namespace
