@@ -14,6 +14,7 @@
 #include "platform/gpu/shader/ConditionalOperandCheck.h"
 #include "platform/gpu/shader/GlobalRedeclarationCheck.h"
 #include "platform/gpu/shader/HandlerIncluder.h"
+#include "platform/gpu/shader/InOutDeclarationCheck.h"
 #include "platform/gpu/shader/ParameterListCheck.h"
 #include "platform/gpu/shader/ShaderIncluder.h"
 
@@ -144,7 +145,8 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
             !CbufferDefaultParser::CheckGlobalNames(preprocessed, &error) ||
             !GlobalRedeclarationCheck::Check(preprocessed, &error) ||
             !ConditionalOperandCheck::Check(preprocessed, &error) ||
-            !ParameterListCheck::Check(preprocessed, EntryPoint, &error))
+            !ParameterListCheck::Check(preprocessed, EntryPoint, &error) ||
+            !InOutDeclarationCheck::Check(preprocessed, &error))
         {
             result.diagnostics = sourcePath + "(1,1): error X3000: " + error + '\n';
             return result;

@@ -69,10 +69,15 @@ bool HlslTokenizer::IsQualifier(std::string_view token)
         "nointerpolation noperspective row_major column_major unorm snorm globallycoherent point line "
         "triangle "
         "lineadj triangleadj typedef inline ";
-    for (std::size_t at = Qualifiers.find(token); !token.empty() && at != std::string_view::npos;
-         at = Qualifiers.find(token, at + 1))
+    return IsOneOf(token, Qualifiers);
+}
+
+bool HlslTokenizer::IsOneOf(std::string_view token, std::string_view list)
+{
+    for (std::size_t at = list.find(token); !token.empty() && at != std::string_view::npos;
+         at = list.find(token, at + 1))
     {
-        if (Qualifiers[at - 1] == ' ' && Qualifiers[at + token.size()] == ' ')
+        if (list[at - 1] == ' ' && list[at + token.size()] == ' ')
         {
             return true;
         }

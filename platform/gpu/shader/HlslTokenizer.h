@@ -23,6 +23,8 @@ public:
     // layout, texture format, geometry primitive, "typedef", "inline"): none of them is a type or a name
     // there.
     static bool IsQualifier(std::string_view token);
+    // True when token is one of the words of list, each with a space before and after it (" in out ").
+    static bool IsOneOf(std::string_view token, std::string_view list);
 
 private:
     void SkipSpaceAndDirectives();

@@ -455,6 +455,82 @@ TEST(HlslCompiler, ConditionalOverAnUndeclaredNameFailsTheCompile)
     }
 }
 
+// The front end crashes when a declaration outside a parameter list makes an input or output (in, out,
+// inout, a geometry primitive, a stream output type) and its type is followed by anything but a name that is
+// not a keyword: its report of the misplaced qualifier reads that token's text. Such a declaration fails the
+// compile with a message quoting its start; parameters and struct and cbuffer members compile as they did.
+TEST(HlslCompiler, InputOrOutputOutsideAParameterListFailsTheCompile)
+{
+    const std::string main = "\nfloat4 main(float4 p : SV_Position) : SV_Target { return p; }";
+    const std::string refused = "InOut.hlsl(1,1): error X3000: the declaration ";
+    struct Case
+    {
+        std::string source;
+        std::string message;  // empty: the compile succeeds
+    };
+    const Case cases[] = {
+        {"in", refused +
+                   "\"in\" makes an input or output outside a parameter list: only parameters take in, out, "
+                   "inout, a geometry primitive or a stream output type"},
+        {"in float", refused + "\"in float\" makes"},
+        {"in float;" + main, refused + "\"in float\" makes"},
+        {"in float 1;" + main, refused + "\"in float\" makes"},
+        {"out float4x4," + main, refused + "\"out float4x4\" makes"},
+        {"inout Texture2D" + main, refused + "\"inout Texture2D\" makes"},
+        {"in out", refused + "\"in out\" makes"},
+        {"static in float" + main, refused + "\"static in float\" makes"},
+        {"precise in", refused + "\"precise in\" makes"},
+        {"in float // a comment", refused + "\"in float\" makes"},
+        {"in float const", refused + "\"in float\" makes"},
+        {"triangle", refused + "\"triangle\" makes"},
+        {"point float;" + main, refused + "\"point float\" makes"},
+        {"typedef in float;" + main, refused + "\"typedef in float\" makes"},
+        {"layout(binding = 0) out float4[2];" + main,
+         refused + "\"layout ( binding = 0 ) out float4\" makes"},
+        {"in struct S { float a; };" + main, refused + "\"in struct S { float a ; }\" makes"},
+        {"TriangleStream<float4>", refused + "\"TriangleStream < float4 >\" makes"},
+        {"out float4 o : SV_Target;" + main, refused + "\"out float4\" makes"},
+        {"uniform in float x;" + main, refused + "\"uniform in float\" makes"},
+        {"TriangleStream<float4> const s;" + main, refused + "\"TriangleStream < float4 >\" makes"},
+        {"namespace N { in float; }" + main, refused + "\"in float\" makes"},
+        {"float x < in float; >;" + main, refused + "\"in float\" makes"},
+        {"struct S { float a < in float; >; };" + main, refused + "\"in float\" makes"},
+        {"float4 main(float4 p : SV_Position) : SV_Target { if (p.x > 0) in float; return p; }",
+         refused + "\"in float\" makes"},
+        {"float4 main(float4 p : SV_Position) : SV_Target { for (in float i = 0; i < 2; ++i) { } return p; }",
+         refused + "\"in float\" makes"},
+        {"struct S { float4 f(in float4 x) { out float; return x; } };" + main,
+         refused + "\"out float\" makes"},
+        // Parameters and members.
+        {"float4 main(in float4 p : SV_Position, out float d : SV_Depth, inout float e : COLOR) : SV_Target "
+         "{ d = 0; return p + e; }",
+         ""},
+        {"struct S { in float a; triangle float b; float4 Scale(in float4 v) { return v * a; } };\n"
+         "cbuffer C : register(b0) { in float c; };\n"
+         "float4 main(float4 p : SV_Position) : SV_Target { S s; s.a = c; s.b = 1; return s.Scale(p); }",
+         ""},
+        {"struct V { float4 p : SV_Position; };\n"
+         "[maxvertexcount(3)] void main(triangle V input[3], inout TriangleStream<V> stream) "
+         "{ for (int i = 0; i < 3; ++i) { stream.Append(input[i]); } }",
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        const HlslStage stage =
+            c.source.find("maxvertexcount") != std::string::npos ? HlslStage::Geometry : HlslStage::Pixel;
+        HlslCompileResult result = HlslCompiler::Compile(c.source, "/virtual/InOut.hlsl", stage);
+        if (c.message.empty())
+        {
+            EXPECT_TRUE(result.ok) << c.source << "\n" << result.diagnostics;
+            continue;
+        }
+        EXPECT_FALSE(result.ok) << c.source;
+        EXPECT_NE(result.diagnostics.find(c.message), std::string::npos) << c.source << "\n"
+                                                                         << result.diagnostics;
+        EXPECT_TRUE(std::regex_search(result.diagnostics, DiagnosticPattern)) << result.diagnostics;
+    }
+}
+
 TEST(HlslCompiler, DefaultsAreKeptAndTheirWarningsDropped)
 {
     const char* source =
