@@ -127,6 +127,8 @@ void BM_ActorsWithoutComponentWork(benchmark::State& state)
     {
         state.PauseTiming();
         auto scene = std::make_unique<Scene>();
+        // Tagged actors join the current scene's lists, as the spawner's do in the scene it fills.
+        Kiv::ServiceRegistry::Get<Kiv::SceneProvider>()->scene = scene.get();
         state.ResumeTiming();
         for (const ActorRecord& record : fixture.records)
         {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 #include "platform/os/ExecutablePath.h"
 
@@ -15,9 +16,15 @@ namespace
 {
 constexpr std::string_view EngineAssetsPrefix = "EngineAssets/";
 
+// An error numbered as the operating system numbers them (errno).
+bool IsSystemError(const std::error_code& error)
+{
+    return error.category() == std::generic_category() || error.category() == std::system_category();
+}
+
 bool IsNotFound(const std::error_code& error)
 {
-    if (error.category() != std::generic_category() && error.category() != std::system_category())
+    if (!IsSystemError(error))
     {
         return false;
     }
@@ -112,8 +119,27 @@ std::filesystem::path ResolveAssetPath(std::string_view assetText)
         rest.remove_prefix(1);
     }
 
+    const std::filesystem::path underRoot = EngineAssetRoot / std::filesystem::path(rest);
     std::filesystem::path resolved;
-    CanonicalizePathInto(resolved, EngineAssetRoot / std::filesystem::path(rest));
+    try
+    {
+        CanonicalizePathInto(resolved, underRoot);
+    }
+    catch (const std::filesystem::filesystem_error& error)
+    {
+        if (!IsSystemError(error.code()) || error.code().value() != ENAMETOOLONG)
+        {
+            throw;
+        }
+        // No file can have a name longer than the file system allows: the text names nothing, and comes back
+        // unchanged as a missing file's does, so that every reader's own open fails and leaves the file out.
+        // Readers pass over missing files without a word, so it is named here, once for all of them.
+        Kiv::RefusedFiles::Report(
+            "Asset", underRoot,
+            "its name is longer than the file system allows (" + error.code().message() + ")",
+            "it is left out");
+        return std::filesystem::path(assetText);
+    }
     if (FileExists(resolved))
     {
         return resolved;

@@ -2,8 +2,8 @@
 
 #include <rapidjson/error/en.h>
 
-#include <algorithm>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/assets/AssetRoots.h"
@@ -18,7 +18,10 @@ namespace
 struct Named
 {
     std::mutex mutex;
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // in the order they were named
+    // The same names, looked up in constant time: content can name as many files as it has lines (names the
+    // file system cannot take need no file at all), and a search through the list made that quadratic.
+    std::unordered_set<std::string> lookup;
 };
 
 Named& State()
@@ -32,7 +35,7 @@ bool FirstNaming(const std::string& name)
 {
     Named& state = State();
     const std::lock_guard lock(state.mutex);
-    if (std::find(state.files.begin(), state.files.end(), name) != state.files.end())
+    if (!state.lookup.insert(name).second)
     {
         return false;
     }
@@ -98,6 +101,7 @@ void BeginLevelLoad()
     Named& state = State();
     const std::lock_guard lock(state.mutex);
     state.files.clear();
+    state.lookup.clear();
 }
 
 std::vector<std::string> NamedSinceLevelLoad()

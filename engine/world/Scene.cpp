@@ -31,6 +31,13 @@ Scene::~Scene()
     octree.reset();
     navigationGraph.reset();
     aiManager.reset();
+    // The current scene goes with it: until a load sets the next one there is none, rather than freed
+    // memory that actors given tags would be listed in and path searches would look for crowds in.
+    if (auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
+        provider != nullptr && provider->scene == this)
+    {
+        provider->scene = nullptr;
+    }
 }
 
 void Scene::DeleteActors()

@@ -243,11 +243,9 @@ bool VFXActor::ReadDefinition(const rapidjson::Value& root, std::size_t* without
             entry->component = std::make_shared<ParticleSystemComponent>(this);
             // A missing or broken particle-system file leaves the entry out, as one without emitters does.
             bool loaded = false;
-            // Named as written until it resolves: a path the file system cannot take (one too long) throws.
-            std::filesystem::path file = entry->contentPath;
+            const std::filesystem::path file = ResolveAssetPath(entry->contentPath.string());
             try
             {
-                file = ResolveAssetPath(entry->contentPath.string());
                 loaded = GraphicsEngine::GetInstance().LoadParticleSystem(file, *entry->component);
                 if (!loaded && FileExists(file))
                 {

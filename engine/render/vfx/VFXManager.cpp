@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/DebugTextManager.h"
+#include "engine/render/vfx/PoolsLeftOut.h"
 
 namespace Kiv
 {
@@ -99,41 +101,74 @@ void VFXManager::LoadConfig()
     {
         RefusedFiles::Report("Effect pools", ResolveAssetPath(ConfigPath), "it has no \"VFXPools\" list",
                              "no effect plays");
+        return;
     }
-    else if (configs.size() < list->Size())
-    {
-        RefusedFiles::ReportPartial(
-            "Effect pools", ResolveAssetPath(ConfigPath),
-            std::to_string(list->Size() - configs.size()) + " of its " + std::to_string(list->Size()) +
-                " entries lack a non-empty \"Name\" or \"Path\" or an integer \"PoolCount\"",
-            "those pools are left out");
-    }
+    PoolsLeftOut leftOut;
+    // A definition that failed once fails again: a file listing it many times reads it once.
+    std::unordered_set<std::string> failedDefinitions;
     for (const VFXPoolConfig& config : configs)
     {
-        CreatePool(config.name, config.path, config.count);
+        if (config.count <= 0 || failedDefinitions.contains(config.path))
+        {
+            continue;
+        }
+        const std::int32_t room = Room(config.name);
+        if (config.count > room)
+        {
+            leftOut.Add(config.name, FindPool(config.name) == nullptr && room == 0, config.count - room);
+        }
+        if (room > 0 && CreatePool(config.name, config.path, config.count) == 0)
+        {
+            failedDefinitions.insert(config.path);
+        }
+    }
+    const std::size_t malformed = list->Size() - configs.size();
+    if (malformed > 0 || !leftOut.Empty())
+    {
+        std::string reason;
+        if (malformed > 0)
+        {
+            reason = std::to_string(malformed) + " of its " + std::to_string(list->Size()) +
+                     " entries lack a non-empty \"Name\" or \"Path\" or an integer \"PoolCount\"";
+        }
+        if (!leftOut.Empty())
+        {
+            reason += std::string(reason.empty() ? "" : "; ") + "it asks for more than " +
+                      std::to_string(MaxPools) + " pools, " + std::to_string(MaxPoolActors) +
+                      " actors a pool or " + std::to_string(MaxActors) + " actors in all";
+        }
+        RefusedFiles::ReportPartial("Effect pools", ResolveAssetPath(ConfigPath), reason,
+                                    "left out: " + leftOut.Describe(malformed > 0));
     }
 }
 
-void VFXManager::CreatePool(const std::string& name, const std::string& definitionPath, std::int32_t count)
+std::int32_t VFXManager::Room(const std::string& name) const
 {
-    // A count below one asks for no pool; a huge one is cut before anything is reserved.
-    if (count <= 0)
-    {
-        return;
-    }
-    // A name listed again adds to its pool up to the same bound, so that a file repeating one entry many
-    // times builds no more than the bound.
     const VFXPool* existing = FindPool(name);
+    if (existing == nullptr && pools.size() >= MaxPools)
+    {
+        return 0;
+    }
     const auto held = existing != nullptr ? static_cast<std::int32_t>(existing->actors.size()) : 0;
-    count = std::min(count, MaxPoolActors - held);
+    return std::max(0, std::min(MaxPoolActors - held, MaxActors - actorCount));
+}
+
+std::int32_t VFXManager::CreatePool(const std::string& name, const std::string& definitionPath,
+                                    std::int32_t count)
+{
+    // A count below one asks for no pool; one beyond the bounds is cut before anything is reserved. A
+    // name listed again adds to its pool within the same bounds, so that a file repeating one entry, or
+    // listing many names, builds no more than the bounds.
+    count = std::min(count, Room(name));
     if (count <= 0)
     {
-        return;
+        return 0;
     }
     VFXPool& pool = pools[name];
     pool.actors.reserve(pool.actors.size() + static_cast<std::size_t>(count));
     std::string why;
-    for (std::int32_t i = 0; i < count; ++i)
+    std::int32_t built = 0;
+    for (; built < count; ++built)
     {
         auto actor = std::make_unique<VFXActor>();
         if (!actor->LoadDefinition(definitionPath, &why))
@@ -142,12 +177,14 @@ void VFXManager::CreatePool(const std::string& name, const std::string& definiti
         }
         pool.actors.push_back(std::move(actor));
     }
+    actorCount += built;
     if (pool.actors.empty())
     {
         pools.erase(name);
         RefusedFiles::Report("Effect definition", ResolveAssetPath(definitionPath), why,
                              "the effect pool \"" + name + "\" is left out");
     }
+    return built;
 }
 
 const VFXPool* VFXManager::FindPool(const std::string& name) const

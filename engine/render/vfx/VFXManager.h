@@ -33,6 +33,10 @@ class VFXManager
 public:
     // The most actors one pool gets, whatever its "PoolCount" says.
     static constexpr std::int32_t MaxPoolActors = 256;
+    // The most pools, and actors in all pools, the manager builds, however many entries a configuration
+    // lists (the sample content has 14 pools of 36 actors): every actor holds its own particle systems.
+    static constexpr std::size_t MaxPools = 128;
+    static constexpr std::int32_t MaxActors = 1024;
 
     VFXManager();
     VFXManager(const VFXManager&) = delete;
@@ -47,9 +51,12 @@ public:
     // The same for a configuration's text.
     static std::vector<VFXPoolConfig> ReadPoolConfigText(std::string_view text);
     // Builds up to `count` actors from the definition into the pool of that name (an existing pool gets
-    // more); the first actor whose definition fails ends the building. A count of 0 or less builds
-    // nothing, and a pool left without actors is removed.
-    void CreatePool(const std::string& name, const std::string& definitionPath, std::int32_t count);
+    // more), no more than Room(name); the first actor whose definition fails ends the building. A count
+    // of 0 or less builds nothing, and a pool left without actors is removed. Returns the actors built.
+    std::int32_t CreatePool(const std::string& name, const std::string& definitionPath, std::int32_t count);
+    // How many more actors the pool of that name may get: up to MaxPoolActors in the pool and MaxActors in
+    // all, and none for a new pool once there are MaxPools.
+    std::int32_t Room(const std::string& name) const;
     // The pool's next actor, played at the transform (null when no pool has that name or it is empty).
     // With follow the actor keeps to the transform, which must stay valid while the effect plays.
     VFXActor* Spawn(const std::string& name, const CommonUtilities::Matrix4x4<float>* transform,
@@ -66,6 +73,8 @@ public:
     const std::unordered_map<std::string, GalleryOrbit>& GetGalleryOrbits() const { return galleryOrbits; }
     const std::unordered_set<std::string>& GetLabelledPools() const { return labelledPools; }
     std::int32_t GetGridSize() const { return gridSize; }
+    // The actors of every pool.
+    std::int32_t GetActorCount() const { return actorCount; }
 
     // Set by the level visuals: on while the loaded level is the effect gallery.
     bool galleryMode = false;
@@ -80,5 +89,6 @@ private:
     std::vector<VFXActor*> active;
     bool gridSizeComputed = false;
     std::int32_t gridSize = 0;
+    std::int32_t actorCount = 0;
 };
 }  // namespace Kiv

@@ -329,11 +329,6 @@ private:
     std::string* error_;
 };
 
-bool IsIdentifier(std::string_view token)
-{
-    return !token.empty() && (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_');
-}
-
 }  // namespace
 
 bool CbufferDefaultParser::CheckGlobalNames(std::string_view text, std::string* error)
@@ -353,7 +348,7 @@ bool CbufferDefaultParser::CheckGlobalNames(std::string_view text, std::string* 
     for (std::string_view token = tokens.Next(); !token.empty(); previous = token, token = tokens.Next())
     {
         // Characters the language has no use for are skipped by the front end too (after an error).
-        while (token.size() == 1 && !IsIdentifier(token) &&
+        while (token.size() == 1 && !HlslTokenizer::IsIdentifier(token) &&
                !std::isdigit(static_cast<unsigned char>(token[0])) &&
                std::string_view("{}[]();,:=<>+-*/%&|^!~?.").find(token[0]) == std::string_view::npos)
         {
@@ -365,14 +360,14 @@ bool CbufferDefaultParser::CheckGlobalNames(std::string_view text, std::string* 
         }
         const bool inCbuffer = cbufferBraces >= 0 && braces == cbufferBraces;
         const bool declarationLevel = nesting == 0 && (braces == 0 || inCbuffer);
-        if (inCbuffer && nesting == 0 && !initialiser && IsIdentifier(previous) &&
+        if (inCbuffer && nesting == 0 && !initialiser && HlslTokenizer::IsIdentifier(previous) &&
             (token == ";" || token == "," || token == ":" || token == "=" || token == "["))
         {
             members.insert(previous);
         }
         // At file level every word of a constant's statement counts, whatever follows it: the front end
         // recovers from errors and may still declare the name.
-        if (braces == 0 && nesting == 0 && !header && !notConstant && IsIdentifier(token))
+        if (braces == 0 && nesting == 0 && !header && !notConstant && HlslTokenizer::IsIdentifier(token))
         {
             globals.insert(token);
         }

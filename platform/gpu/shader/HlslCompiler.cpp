@@ -11,8 +11,11 @@
 #include <optional>
 
 #include "platform/gpu/shader/CbufferDefaultParser.h"
+#include "platform/gpu/shader/ConditionalOperandCheck.h"
+#include "platform/gpu/shader/GlobalRedeclarationCheck.h"
 #include "platform/gpu/shader/HandlerIncluder.h"
-#include "platform/gpu/shader/ParameterArrayCheck.h"
+#include "platform/gpu/shader/InOutDeclarationCheck.h"
+#include "platform/gpu/shader/ParameterListCheck.h"
 #include "platform/gpu/shader/ShaderIncluder.h"
 
 namespace Kiv::GpuShader
@@ -59,6 +62,9 @@ bool ToLanguage(HlslStage stage, EShLanguage* language)
     return false;
 }
 
+// The function every stage starts in.
+constexpr const char* EntryPoint = "main";
+
 constexpr EShMessages Messages = static_cast<EShMessages>(
     EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslOffsets | EShMsgEnhanced);
 
@@ -66,8 +72,8 @@ void SetUp(glslang::TShader& shader, EShLanguage language, const char* const* te
            const char* const* name)
 {
     shader.setStringsWithLengthsAndNames(text, length, name, 1);
-    shader.setEntryPoint("main");
-    shader.setSourceEntryPoint("main");
+    shader.setEntryPoint(EntryPoint);
+    shader.setSourceEntryPoint(EntryPoint);
     shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
     shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
@@ -137,7 +143,10 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
         std::string error;
         if (!CbufferDefaultParser::Parse(preprocessed, &result.shader.defaults, &error) ||
             !CbufferDefaultParser::CheckGlobalNames(preprocessed, &error) ||
-            !ParameterArrayCheck::Check(preprocessed, &error))
+            !GlobalRedeclarationCheck::Check(preprocessed, &error) ||
+            !ConditionalOperandCheck::Check(preprocessed, &error) ||
+            !ParameterListCheck::Check(preprocessed, EntryPoint, &error) ||
+            !InOutDeclarationCheck::Check(preprocessed, &error))
         {
             result.diagnostics = sourcePath + "(1,1): error X3000: " + error + '\n';
             return result;

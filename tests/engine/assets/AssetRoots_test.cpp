@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/LogCapture.h"
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -92,6 +94,47 @@ TEST_F(AssetRootsTest, MissingAssetsComeBackUnchanged)
     for (const std::string& text : texts)
     {
         EXPECT_EQ(ResolveAssetPath(text), fs::path(text)) << text;
+    }
+}
+
+// A text the file system cannot take (a file or folder name beyond 255 bytes, a path beyond 4096) names no
+// file: it comes back unchanged as a missing asset's does, every reader's open then fails as for a missing
+// file, and the log names it once, since readers pass over missing files without a word.
+TEST_F(AssetRootsTest, NamesTooLongForTheFileSystemComeBackUnchangedAndAreNamed)
+{
+    std::string deep = "Textures";
+    for (int i = 0; i < 20; ++i)
+    {
+        deep += "/" + std::string(250, 'd');  // each name fits, the whole path does not
+    }
+    struct Case
+    {
+        std::string text;
+        std::string named;  // as the log names it
+    };
+    const Case cases[] = {
+        {"Textures/" + std::string(300, 'x') + ".dds", "Textures/" + std::string(300, 'x') + ".dds"},
+        {std::string(256, 'y') + "/T_Default_C.dds", std::string(256, 'y') + "/T_Default_C.dds"},
+        {"EngineAssets/Config/" + std::string(256, 'z'), "Config/" + std::string(256, 'z')},
+        {"/Config/" + std::string(256, 'w') + ".json", "Config/" + std::string(256, 'w') + ".json"},
+        {deep + "/T.dds", deep + "/T.dds"},
+    };
+    for (const Case& c : cases)
+    {
+        const KivTest::LogCapture log;
+        fs::path resolved;
+        ASSERT_NO_THROW(resolved = ResolveAssetPath(c.text)) << c.named;
+        EXPECT_EQ(resolved, fs::path(c.text));
+        EXPECT_FALSE(FileExists(resolved));
+        rapidjson::Document document;
+        EXPECT_FALSE(LoadJsonDocument(c.text, document));  // resolves the text once more
+        const std::string line = "Asset \"" + c.named +
+                                 "\" refused: its name is longer than the file system allows (File name too "
+                                 "long); it is left out\n";
+        const std::string text = log.Text();
+        const std::size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos) << text;
     }
 }
 

@@ -76,6 +76,26 @@ public:
 };
 }  // namespace
 
+// A scene destroyed while it is the current one leaves the provider without a scene, so that an actor given
+// tags afterwards joins no list instead of writing into the freed scene (a benchmark that spawned a level,
+// dropped its scene and then tagged actors crashed now and then). A scene that is not the current one
+// leaves the provider alone.
+TEST_F(SceneTest, ASceneThatGoesIsNoLongerTheCurrentScene)
+{
+    Kiv::SceneProvider& provider = *Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
+    {
+        const Scene other;
+    }
+    EXPECT_EQ(provider.scene, &scene);
+    auto current = std::make_unique<Scene>();
+    provider.scene = current.get();
+    current.reset();
+    EXPECT_EQ(provider.scene, nullptr);
+    Actor tagged;
+    tagged.SetTags({"enemy"});
+    EXPECT_EQ(scene.FindTagList("enemy"), nullptr);
+}
+
 TEST_F(SceneTest, UpdateOrderCullsMeshesAndHandsEnemiesToTheAI)
 {
     AddCamera();

@@ -2,10 +2,7 @@
 // run as the game runs it, and the log must name the file under the asset root with the reader's reason
 // (or, for the level readers, name nothing at all).
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -13,7 +10,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +49,7 @@
 #include "game/SoundEvents.h"
 #include "game/gameplay/TuningFile.h"
 #include "game/gameplay/ai/AIBehaviourCore.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -96,28 +93,7 @@ public:
     fs::path root;
 };
 
-// The engine's log while the object lives, every file unnamed so far.
-class LogCapture
-{
-public:
-    LogCapture() : sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream))
-    {
-        Kiv::RefusedFiles::BeginLevelLoad();
-        spdlog::default_logger()->sinks().push_back(sink);
-    }
-    ~LogCapture()
-    {
-        auto& sinks = spdlog::default_logger()->sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string Text() const { return stream.str(); }
-
-private:
-    std::ostringstream stream;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
-};
+using KivTest::LogCapture;
 
 // Damages.
 std::string Half(const std::string& bytes)
@@ -313,6 +289,23 @@ struct DamageCase
 std::function<void(GameTest::EngineServices&)> Plain(void (*reader)())
 {
     return [reader](GameTest::EngineServices&) { reader(); };
+}
+
+// Runs frames until the condition holds and no level load is requested or in flight; false when that takes
+// more than two minutes (a load that never ends).
+bool RunUntilLoaded(GameTest::EngineServices& services, Game& game, const std::function<bool()>& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!condition() || game.IsLoadInFlight() || game.loadRequested)
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            return false;
+        }
+        services.RunFrame(game);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
@@ -512,6 +505,100 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
     }
 }
 
+// A content path whose file name is longer than the file system allows names no file: each reader that
+// meets one goes on without that file, as it does without a missing one, and the log names the path once.
+TEST(DamagedContent, ANameTooLongForTheFileSystemIsLeftOutAndNamed)
+{
+    const std::string tooLong(300, 'x');  // file names end at 255 bytes
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::string from;
+        std::string to;
+        std::function<void()> load;
+        std::string asset;  // the path the log names
+    };
+    const auto playerAnimator = []
+    {
+        Actor player;
+        player.EmplaceComponent<MeshComponent>(Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(
+            ResolveAssetPath("Meshes/SK_Player.fbx").string()));
+        auto* animator = player.AddComponent<Kiv::AnimatorComponent>();
+        animator->LoadAnimatorByName("SK_Player");
+        EXPECT_TRUE(animator->IsLoaded());
+        EXPECT_NE(animator->GetLayer(0), nullptr);
+    };
+    const Case cases[] = {
+        {"level-visuals texture", "Configuration/LevelVisuals.json", "\"lvmenu\": {",
+         "\"lvmenu\": {\"skybox\": \"Textures/" + tooLong + ".dds\", ",
+         []
+         {
+             Kiv::LevelManager levels;
+             levels.Init();
+             EXPECT_EQ(GraphicsEngine::GetInstance().GetSkybox(), nullptr);
+         },
+         "Textures/" + tooLong + ".dds"},
+        {"material texture", "Materials/M_Grass.json", "Textures/T_Default_N.dds",
+         "Textures/" + tooLong + ".dds",
+         []
+         {
+             Kiv::MeshLibrary& library = *Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
+             EXPECT_NE(library.GetMaterial("Materials/M_Grass"), library.GetMaterial("M_Default"));
+         },
+         "Textures/" + tooLong + ".dds"},
+        {"clip path", "Animations/AnimatorJSONs/Player/Player_Clips.json", "Animations/SK_Player_Run.fbx",
+         "Animations/" + tooLong + ".fbx", playerAnimator, "Animations/" + tooLong + ".fbx"},
+        {"state-machine path", "Animations/AnimatorJSONs/SK_Player_Animator.json",
+         "Animations/AnimatorJSONs/Player/PlayerUpper_SM.json", "Animations/AnimatorJSONs/Player/" + tooLong,
+         playerAnimator, "Animations/AnimatorJSONs/Player/" + tooLong},
+        {"level mesh path", "Levels/lvhub/lvhub_Level.json", "/Game/Meshes/SM_Crate.fbx",
+         "/Game/Meshes/" + tooLong + ".fbx",
+         []
+         {
+             const std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(
+                 ResolveAssetPath("Levels/lvhub/lvhub_Level.json").string(), nullptr);
+             std::size_t meshes = 0;
+             std::size_t resolved = 0;
+             for (const ActorRecord& record : records)
+             {
+                 for (const auto& component : record.components)
+                 {
+                     if (component->kind == StaticMeshKind)
+                     {
+                         ++meshes;
+                         resolved += MeshComponent::ResolveMesh(
+                                         static_cast<const MeshComponentRecord&>(*component)) != nullptr
+                                         ? 1
+                                         : 0;
+                     }
+                 }
+             }
+             // Every other mesh of the level is there.
+             EXPECT_EQ(resolved + 1, meshes);
+         },
+         "Meshes/" + tooLong + ".fbx"},
+    };
+    const AssetCopy assets;
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    for (const Case& c : cases)
+    {
+        assets.Damage(c.file, Replace(c.from, c.to));
+        const LogCapture log;
+        EXPECT_NO_THROW(c.load()) << c.name;
+        assets.Restore(c.file);
+        const std::string text = log.Text();
+        const std::string line = "Asset \"" + c.asset +
+                                 "\" refused: its name is longer than the file system allows (File name too "
+                                 "long); it is left out\n";
+        const std::size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos) << c.name << "\n" << text;
+        EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos)
+            << c.name << "\n"
+            << text;
+    }
+}
+
 // The level list is read before any service: a damaged one ends start-up with no message (the program test
 // checks the exit code), and its reader names nothing.
 TEST(DamagedContent, ADamagedLevelListIsRefusedSilently)
@@ -541,19 +628,7 @@ TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
     const auto page = [interface] { return GetEnumIndex(interface->GetProperty("currentPage")); };
     const auto level = [] { return Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(); };
     const auto runUntil = [&](const std::function<bool()>& condition)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!condition() || game.IsLoadInFlight() || game.loadRequested)
-        {
-            if (std::chrono::steady_clock::now() > giveUp)
-            {
-                return false;
-            }
-            services.RunFrame(game);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    };
+    { return RunUntilLoaded(services, game, condition); };
     // The hub, chosen in the interface, loads.
     Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
     ASSERT_TRUE(runUntil([&] { return game.IsRunning() && level() == 1; }));
@@ -575,5 +650,30 @@ TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
     EXPECT_NE(text.find("Loading level lv02 failed: "), std::string::npos) << text;
     EXPECT_NE(text.find("; files refused: Materials/M_Wall.json"), std::string::npos) << text;
     EXPECT_NE(text.find("Level lv02 could not be loaded: back to the start menu"), std::string::npos) << text;
+}
+
+// A level whose crate names a model file longer than the file system allows loads without that model (the
+// crate stays, without a mesh), and the log names the path; the load neither fails nor takes the player
+// back to the start menu.
+TEST(DamagedContent, ALevelNamingAModelTooLongForTheFileSystemLoads)
+{
+    const AssetCopy assets;
+    const std::string model = "/Game/Meshes/" + std::string(300, 'x') + ".fbx";
+    assets.Damage("Levels/lvhub/lvhub_Level.json", Replace("/Game/Meshes/SM_Crate.fbx", model));
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    services.RegisterRecordingAudio();
+    Game game;
+    ASSERT_TRUE(game.Init());
+    const LogCapture log;
+    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
+    ASSERT_TRUE(RunUntilLoaded(services, game, [] { return true; }));
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(), 1);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Asset \"Meshes/" + std::string(300, 'x') +
+                        ".fbx\" refused: its name is longer than the file system allows"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Loading level lvhub failed"), std::string::npos) << text;
 }
 }  // namespace

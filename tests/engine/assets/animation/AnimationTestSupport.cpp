@@ -1,6 +1,5 @@
 #include "AnimationTestSupport.h"
 
-#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <fstream>
 
 #include "engine/assets/AssetRoots.h"
-#include "engine/assets/RefusedFiles.h"
 #include "tests/support/EstimateBounds.h"
 
 namespace AnimationTest
@@ -137,16 +135,4 @@ void ScratchAssets::Write(const std::string& assetText, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-LogCapture::LogCapture() : sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream))
-{
-    // A file refused by an earlier test is named again here.
-    Kiv::RefusedFiles::BeginLevelLoad();
-    spdlog::default_logger()->sinks().push_back(sink);
-}
-
-LogCapture::~LogCapture()
-{
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-}
 }  // namespace AnimationTest

@@ -1,11 +1,8 @@
 #pragma once
-#include <spdlog/sinks/ostream_sink.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Skeleton.h"
+#include "tests/support/LogCapture.h"
 
 namespace AnimationTest
 {
@@ -78,15 +76,5 @@ private:
 };
 
 // Log lines written while the capture lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    std::string Text() const { return stream.str(); }
-
-private:
-    std::ostringstream stream;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
-};
+using KivTest::LogCapture;
 }  // namespace AnimationTest

@@ -16,6 +16,7 @@
 #include "engine/render/vfx/VFXManager.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "tests/engine/render/RiveTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -451,6 +452,75 @@ TEST_F(Effects, TheConfigurationBuildsBoundedPools)
     VFXManager none;
     none.LoadConfig();
     EXPECT_TRUE(none.GetPools().empty());
+}
+
+// A configuration that lists pools without end builds no more than the bounds: MaxPools pools and MaxActors
+// actors in all (MaxPoolActors a pool, however often its name is listed), in file order, and one log line
+// names the file and what was left out.
+TEST_F(Effects, AConfigurationListingTooManyPoolsIsCutAtTheBounds)
+{
+    WriteAsset("VFX/Defs/Empty.json", "{}");
+    // `names` entries named prefix0, prefix1, ... (or all named prefix when numbered is false).
+    const auto entries =
+        [](const std::string& prefix, int names, const std::string& count, bool numbered = true)
+    {
+        std::string text;
+        for (int i = 0; i < names; ++i)
+        {
+            text += std::string(i == 0 ? "" : ", ") + R"({"Name": ")" + prefix +
+                    (numbered ? std::to_string(i) : "") +
+                    R"(", "Path": "VFX/Defs/Empty.json", "PoolCount": )" + count + "}";
+        }
+        return text;
+    };
+    const std::string file = "Effect pools \"Configuration/VFXManager.json\" read in part: ";
+    const std::string bounds = "it asks for more than 128 pools, 256 actors a pool or 1024 actors in all; ";
+    struct Case
+    {
+        const char* name;
+        std::string list;
+        std::size_t pools;
+        std::int32_t actors;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"many names", entries("P", 300, "1"), 128, 128,
+         file + bounds + "left out: 172 pools (\"P128\", \"P129\", \"P130\" and 169 more)\n"},
+        {"many actors", entries("Q", 200, "10"), 103, 1024,
+         file + bounds +
+             "left out: 97 pools (\"Q103\", \"Q104\", \"Q105\" and 94 more) and 6 actors of the pools "
+             "built\n"},
+        {"one name listed again and again", entries("Huge", 3, "2147483647", false), 1, 256,
+         file + bounds + "left out: 6442450685 actors of the pools built\n"},
+        {"malformed entries beside", R"({"Name": 1}, )" + entries("R", 130, "1"), 128, 128,
+         file + "1 of its 131 entries lack a non-empty \"Name\" or \"Path\" or an integer \"PoolCount\"; " +
+             bounds + "left out: those entries and 2 pools (\"R128\" and \"R129\")\n"},
+        {"a name as long as a file allows", entries(std::string(200, 'n'), 129, "1"), 128, 128,
+         file + bounds + "left out: 1 pool (\"" + std::string(40, 'n') + "...\")\n"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteAsset("Configuration/VFXManager.json", R"({"VFXPools": [)" + c.list + "]}");
+        const KivTest::LogCapture log;
+        VFXManager manager;
+        manager.LoadConfig();
+        EXPECT_EQ(manager.GetPools().size(), c.pools) << c.name;
+        EXPECT_EQ(manager.GetActorCount(), c.actors) << c.name;
+        std::size_t actors = 0;
+        for (const auto& [name, pool] : manager.GetPools())
+        {
+            EXPECT_LE(pool.actors.size(), static_cast<std::size_t>(VFXManager::MaxPoolActors)) << c.name;
+            actors += pool.actors.size();
+        }
+        EXPECT_EQ(actors, static_cast<std::size_t>(c.actors)) << c.name;
+        EXPECT_NE(log.Text().find(c.line), std::string::npos) << c.name << "\n" << log.Text();
+        // Built up to the bounds, a manager builds nothing more when asked directly.
+        if (manager.GetPools().size() == VFXManager::MaxPools)
+        {
+            EXPECT_EQ(manager.CreatePool("OneMore", "VFX/Defs/Empty.json", 1), 0) << c.name;
+            EXPECT_EQ(manager.FindPool("OneMore"), nullptr) << c.name;
+        }
+    }
 }
 
 // The gallery lays the pools out on a square grid in map order, labels each once at height 300 with half

@@ -1,0 +1,1 @@
+Texture2D S;float S2D S;f
