@@ -68,10 +68,19 @@ void NodeScriptComponent::Init(const ComponentRecord& record)
     }
 }
 
+void NodeScriptComponent::BeginPlay()
+{
+    awaitingBeginPlay = false;
+    if (graph != nullptr && graph->HasEntryPoint("BeginPlay"))
+    {
+        graph->CallEntryPoint("BeginPlay", nullptr);
+    }
+}
+
 void NodeScriptComponent::Update(float deltaSeconds)
 {
     SetScriptArg<float>(arguments, "Delta Time", deltaSeconds);
-    if (graph->HasEntryPoint("TickEvent"))
+    if (!awaitingBeginPlay && graph->HasEntryPoint("TickEvent"))
     {
         graph->CallEntryPoint("TickEvent", &arguments);
     }

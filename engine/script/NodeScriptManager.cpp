@@ -21,7 +21,8 @@ void NodeScriptManager::Register(NodeScriptComponent* component)
     {
         tickGraphs.push_back(graph);
     }
-    beginPlayQueue.push_back(graph);
+    component->AwaitBeginPlay();
+    beginPlayQueue.push_back(component);
 }
 
 void NodeScriptManager::Unregister(NodeScriptComponent* component)
@@ -33,19 +34,16 @@ void NodeScriptManager::Unregister(NodeScriptComponent* component)
     std::erase(components, component);
     ScriptGraph* graph = component->GetGraph();
     std::erase(tickGraphs, graph);
-    std::erase(beginPlayQueue, graph);
+    std::erase(beginPlayQueue, component);
 }
 
 void NodeScriptManager::Tick(float deltaSeconds)
 {
     while (!beginPlayQueue.empty())
     {
-        ScriptGraph* graph = beginPlayQueue.front();
+        NodeScriptComponent* component = beginPlayQueue.front();
         beginPlayQueue.pop_front();
-        if (graph != nullptr && graph->HasEntryPoint("BeginPlay"))
-        {
-            graph->CallEntryPoint("BeginPlay", nullptr);
-        }
+        component->BeginPlay();
     }
     // Delay and Timeline resumptions their workers posted since the last tick.
     LatentResumeQueue::Get().RunPending();

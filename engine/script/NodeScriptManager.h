@@ -10,9 +10,10 @@ class ScriptGraph;
 namespace Kiv
 {
 // Drives the script graphs of the loaded level: "BeginPlay" once on each registered graph at the next
-// tick, then the latent resumptions (Delay, Timeline) posted since the last tick, then "TickEvent" with
-// "Delta Time" on each graph that had a "TickEvent" entry point when it registered; a level reset stops
-// and forgets them. The graphs belong to their components.
+// tick (until then the graph's component fires no "TickEvent" of its own), then the latent resumptions
+// (Delay, Timeline) posted since the last tick, then "TickEvent" with "Delta Time" on each graph that had a
+// "TickEvent" entry point when it registered; a level reset stops and forgets them. The graphs belong to
+// their components.
 class NodeScriptManager
 {
 public:
@@ -41,6 +42,7 @@ private:
     ScriptArgs arguments;
     std::vector<NodeScriptComponent*> components;
     std::vector<ScriptGraph*> tickGraphs;
-    std::deque<ScriptGraph*> beginPlayQueue;
+    // Components registered since the last tick, awaiting "BeginPlay".
+    std::deque<NodeScriptComponent*> beginPlayQueue;
 };
 }  // namespace Kiv

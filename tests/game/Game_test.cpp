@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -446,6 +448,51 @@ TEST(Game, TheActionLevelsScriptsPlayWithoutPrinting)
         EXPECT_EQ(ScriptedPlaces(states[frame]), start) << "frame " << frame << "\n" << log;
     }
     EXPECT_EQ(ScriptedPlaces(states[0]), start) << log;
+}
+
+// The hub's rotating platform, a kinematic box placed at (-1500, 150, -1500), circles its own place: its
+// script keeps where the platform stands when it begins to play and puts it, every tick, 200 units from
+// there in the level's plane. The level loader's scene updates and the first frame's component update come
+// before the script's start; were the script ticked by them, it would begin from where that tick moved the
+// platform and circle somewhere else. Every tenth frame's state line gives the platform's place.
+TEST(Game, TheHubsRotatingPlatformCirclesWhereItIsPlaced)
+{
+    const fs::path folder = Scratch("hub-platform");
+    WriteFile(folder / "input.txt", "");
+    const ProgramRun run =
+        RunProgram(BinDir() / "pellow", {"ovlevel=" + (BinDir() / "Assets/Levels/lvhub").string()},
+                   {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "KIV_RENDER_SCALE=0.25",
+                    "KIV_FIXED_FRAME_TIME=0.0333", "KIV_QUIT_AFTER_FRAMES=200", "KIV_REPORT_EVERY_FRAMES=10",
+                    "KIV_INPUT_SCRIPT=" + (folder / "input.txt").string()},
+                   folder / "run");
+    const std::string& log = run.standardOutput;
+    EXPECT_EQ(run.exitCode, 0) << log << run.standardError;
+    const std::map<std::uint64_t, std::string> states = StateLines(log);
+    ASSERT_EQ(states.size(), 21u) << log;  // frames 10 to 200 and the final state
+
+    static const std::regex place(R"(^\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\)$)");
+    // The places are printed to a hundredth: the radius read back is within about 0.01 of the true one.
+    constexpr float Tolerance = 0.05f;
+    float lowX = 1e9f, highX = -1e9f, lowZ = 1e9f, highZ = -1e9f;
+    for (const auto& [frame, state] : states)
+    {
+        const std::string places = ScriptedPlaces(state);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(places, match, place)) << "frame " << frame << ": " << state;
+        const float x = std::stof(match[1].str()), y = std::stof(match[2].str()),
+                    z = std::stof(match[3].str());
+        EXPECT_NEAR(y, 150.0f, Tolerance) << "frame " << frame << ": " << places;
+        EXPECT_NEAR(std::hypot(x + 1500.0f, z + 1500.0f), 200.0f, Tolerance)
+            << "frame " << frame << ": " << places;
+        lowX = std::min(lowX, x);
+        highX = std::max(highX, x);
+        lowZ = std::min(lowZ, z);
+        highZ = std::max(highZ, z);
+    }
+    // Over 200 frames of a thirtieth of a second the platform goes round more than once: its places spread
+    // over most of the circle's width both ways.
+    EXPECT_GT(highX - lowX, 300.0f) << log;
+    EXPECT_GT(highZ - lowZ, 300.0f) << log;
 }
 
 // A scripted run to a fixed frame ends in the same state on a slowed machine: lv02 run to its tenth frame at

@@ -99,6 +99,28 @@ TEST(NodeScriptComponent, UpdateFiresTickWithItsOwnDeltaTime)
     EXPECT_EQ(a.LastDelta(), 0.25f);
 }
 
+// A registered component's own updates fire no "TickEvent" before the manager's tick has fired its
+// "BeginPlay", whatever frame times they bring (the level loader updates a fresh scene with none); from
+// then on they tick with their own frame time.
+TEST(NodeScriptComponent, ARegisteredGraphTicksFromItsUpdatesOnlyAfterItsBeginPlay)
+{
+    ScriptTest::Log log;
+    ScriptedActor a("A", log);
+    Kiv::NodeScriptManager manager;
+    manager.Register(a.component);
+    a.actor.Update(0.0f);
+    a.actor.Update(0.1f);
+    EXPECT_TRUE(log.entries.empty());
+
+    EXPECT_EQ(Tick(manager, 0.016f), "\n");
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"A begin", "A tick"}));
+    log.entries.clear();
+    a.actor.Update(0.25f);
+    EXPECT_EQ(log.entries, std::vector<std::string>{"A tick"});
+    EXPECT_EQ(a.LastDelta(), 0.25f);
+    manager.Clear();
+}
+
 // The staged asset root of this build.
 std::filesystem::path StagedAssets()
 {
