@@ -464,7 +464,9 @@ def hub():
     collectible(level, "Collectible", (0, 100, -1300))
     chest(level, "Chest", (700, 0, -700))
     level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
-    checkpoint(level, "Checkpoint", (0, 100, 0), (600, 150, 600), 0)
+    # The hub's restart point stands more than 20 m from every part of the ship: the ship answers a touch only
+    # once the player has been that far from it, so a player put back here can walk straight to the hatch.
+    checkpoint(level, "Checkpoint", (0, 100, -700), (600, 150, 600), 0)
 
     # The way on: a glowing arch to the north-east.
     arch(level, "Portal", (2000, 0, 2400), "M_Beacon")

@@ -292,7 +292,9 @@ class FlameFights : public PersonFights, public testing::WithParamInterface<std:
 };
 
 // The flame pressed once the attacker is up close defeats it within a few tries, also when the player stands
-// turned away from it by almost half a right angle, and the player lives through the fight.
+// turned away from it by a third of a right angle, and the player lives through the fight. (Up close the
+// flame reaches about that far to either side; turned farther, whether it touches the attacker depends on the
+// last centimetre, and so on the processor's rounding.)
 TEST_P(FlameFights, AnAttackerUpCloseIsDefeatedByTheFlame)
 {
     const auto& [fight, facingOffset] = GetParam();
@@ -309,7 +311,7 @@ TEST_P(FlameFights, AnAttackerUpCloseIsDefeatedByTheFlame)
 }
 
 INSTANTIATE_TEST_SUITE_P(AtPlayedFrameRates, FlameFights,
-                         testing::Combine(testing::ValuesIn(Fights), testing::Values(0.0f, 0.8f)),
+                         testing::Combine(testing::ValuesIn(Fights), testing::Values(0.0f, 0.5f)),
                          [](const testing::TestParamInfo<std::tuple<Fight, float>>& info)
                          {
                              return std::string(std::get<0>(info.param).name) +

@@ -11,6 +11,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
@@ -28,6 +29,7 @@
 #include "game/Game.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
 #include "game/gameplay/objects/DeathzoneComponent.h"
+#include "game/gameplay/objects/ShipComponent.h"
 #include "game/gameplay/player/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/player/PlayerAbility.h"
 #include "game/gameplay/player/PlayerAbilityComponent.h"
@@ -525,6 +527,40 @@ INSTANTIATE_TEST_SUITE_P(SampleLevels, GlidesTurnedBack,
 
 // The routes across the sample levels' edges, walked and glided at 60 frames a second, at 15 and at the
 // longest frame the game updates by.
+// The ship answers a touch only once the player has been more than its arming distance from it. Every place
+// the hub puts the player (its start, the entrance markers, its checkpoints) lies beyond that distance from
+// every part of the ship, so that a player put back there after a fall can walk straight to the hatch.
+TEST_F(LevelEdges, EveryPlaceTheHubPutsThePlayerLetsTheShipArm)
+{
+    const std::string path = ResolveAssetPath("Levels/lvhub/lvhub_Level.json").string();
+    std::vector<std::pair<std::string, Vec3>> places;
+    std::vector<Vec3> ship;
+    for (const ActorRecord& record : LevelLoader::Get().LoadLevelFile(path, nullptr))
+    {
+        const auto tagged = [&record](const char* tag)
+        { return std::find(record.tags.begin(), record.tags.end(), tag) != record.tags.end(); };
+        if (tagged("ship"))
+        {
+            ship.push_back(record.transform.GetPosition());
+        }
+        if (record.archetype == ActorArchetype::Player || tagged("checkpoint") || tagged("hubportal1"))
+        {
+            places.emplace_back(record.name, record.transform.GetPosition());
+        }
+    }
+    ASSERT_FALSE(ship.empty());
+    ASSERT_GE(places.size(), 3u);
+    for (const auto& [name, at] : places)
+    {
+        for (const Vec3& part : ship)
+        {
+            EXPECT_GT((part - at).Length(), ShipComponent::ArmDistance)
+                << name << " at " << at.x << " " << at.y << " " << at.z << ", a part of the ship at "
+                << part.x << " " << part.y << " " << part.z;
+        }
+    }
+}
+
 class LevelRoutes : public LevelEdges, public testing::WithParamInterface<float>
 {
 protected:
