@@ -233,8 +233,8 @@ TEST_F(CameraRig, AMouseCountTurnsTheCameraByAnAimableAngleAtEverySliderStep)
 // comes in front of it instead of showing the post.
 TEST_F(CameraRig, ALampPostBetweenThePlayerAndTheCameraBringsTheCameraInFrontOfIt)
 {
-    // The hub's checkpoint posts stand at x = 500 and -500 on z = 0; the player faces +x beyond the first.
-    playerAt = {750.0f, 0.0f, 0.0f};
+    // The hub's checkpoint posts stand at x = 500 and -500 on z = -700; the player faces +x beyond the first.
+    playerAt = {750.0f, 0.0f, -700.0f};
     LoadHubWithPlayer(false);
     for (int frame = 0; frame < 120; ++frame)
     {
