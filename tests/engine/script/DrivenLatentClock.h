@@ -16,11 +16,11 @@
 class DrivenLatentClock final : public LatentClock
 {
 public:
-    // The program's driven clock, installed for the waits that begin from now on. It is never destroyed:
-    // a worker of an earlier test may still look at it.
+    // The program's driven clock, installed for the waits that begin from now on. It is never destroyed, not
+    // even at exit: a worker of an earlier test may still look at it.
     static DrivenLatentClock& Install()
     {
-        static DrivenLatentClock clock;
+        static DrivenLatentClock& clock = *new DrivenLatentClock;
         LatentResumeLink::SetClock(&clock);
         return clock;
     }
