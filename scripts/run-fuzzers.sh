@@ -39,8 +39,10 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build=build/fuzz
 # The build runs tools it has just built with the sanitizers (the sample videos' writer among them), so
 # the options and the known library leaks apply to them as much as to the fuzzers: the video writer reaches
-# fontconfig, whose caches live as long as the process.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# fontconfig, whose caches live as long as the process. The runtime's __tls_get_addr hook is off for the
+# reason scripts/run-tests.sh gives: clang 14's misreads a loaded library's thread-local block now and then,
+# and LeakSanitizer's tracer crashes on the range it recorded.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer

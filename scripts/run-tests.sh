@@ -13,7 +13,14 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null EGL_P
 # The software rasteriser allocates and frees large blocks every frame; freed memory the sanitizer's
 # allocator handed back to the system was faulted in again at once (the system calls and page faults were a
 # good part of the rendering tests' processor time), so it keeps it.
+# The runtime's __tls_get_addr hook (GCC 12) takes a thread-local block of a loaded library that happens to
+# start 16 bytes into a page for one laid out by a glibc older than 2.19, and records as that thread's
+# block whatever the two words before it hold; LeakSanitizer's tracer then scans that range at exit and
+# crashes ("Tracer caught signal 11"), about once in a hundred runs of the game, whose graphics libraries
+# allocate such blocks (a child game's crash fails its test with 134). The hook is off: those blocks come
+# from malloc, so the leak check still reaches them through the thread's own pointers.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_release_to_os_interval_ms=-1
+ASAN_OPTIONS+=:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp

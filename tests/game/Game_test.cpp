@@ -76,7 +76,7 @@ TEST(Game, HeadlessRunPresentsFramesAndQuitsCleanly)
     ASSERT_FALSE(BinDir().empty());
     const ProgramRun run =
         RunProgram(BinDir() / "pellow", {}, With(Headless, "KIV_QUIT_AFTER_FRAMES=8"), Scratch("headless"));
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
 
     const std::string& log = run.standardOutput;
     EXPECT_NE(log.find("Game started in level lvmenu"), std::string::npos) << log;
@@ -202,7 +202,7 @@ TEST(Game, QuitEventFromTheWindowSystemEndsTheRunWithZero)
                                           kill(pid, SIGTERM);
                                       });
     EXPECT_TRUE(started) << run.standardOutput;
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after"), std::string::npos) << run.standardOutput;
     EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
 }
@@ -270,7 +270,7 @@ void CloseAndExpectACleanEnd(const CloseCase& c)
     const std::string& log = run.standardOutput;
     EXPECT_TRUE(seen) << name << log;
     EXPECT_TRUE(ended) << name << "the game did not end after the close\n" << log;
-    EXPECT_EQ(run.exitCode, 0) << name << log << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << name << log << run.standardError;
     EXPECT_NE(log.find("Game started in level " + c.level), std::string::npos) << name;
     EXPECT_EQ(log.find("Quitting after"), std::string::npos) << name << "the close never came\n" << log;
     if (c.levelRuns.has_value())
@@ -428,7 +428,7 @@ TEST(Game, TheActionLevelsScriptsPlayWithoutPrinting)
     const ProgramRun run =
         RunProgram(BinDir() / "pellow", {Lv02()}, ScriptedLv02Run(folder, "0.1", 60), folder / "run");
     const std::string& log = run.standardOutput;
-    EXPECT_EQ(run.exitCode, 0) << log << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << log << run.standardError;
     EXPECT_NE(log.find("Level lv02 running"), std::string::npos) << log;
     EXPECT_NE(log.find("Frame loop ended after 60 frames"), std::string::npos) << log;
     EXPECT_EQ(log.find("SGNode_PrintString"), std::string::npos) << log;
@@ -466,7 +466,7 @@ TEST(Game, TheHubsRotatingPlatformCirclesWhereItIsPlaced)
                     "KIV_INPUT_SCRIPT=" + (folder / "input.txt").string()},
                    folder / "run");
     const std::string& log = run.standardOutput;
-    EXPECT_EQ(run.exitCode, 0) << log << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << log << run.standardError;
     const std::map<std::uint64_t, std::string> states = StateLines(log);
     ASSERT_EQ(states.size(), 21u) << log;  // frames 10 to 200 and the final state
 
@@ -513,7 +513,7 @@ TEST(Game, AScriptedRunEndsInTheSameStateOnASlowedMachine)
     EXPECT_TRUE(slowed) << slow.standardOutput;
     for (const ProgramRun* run : {&fast, &slow})
     {
-        EXPECT_EQ(run->exitCode, 0) << run->standardOutput << run->standardError;
+        EXPECT_EQ(run->exitCode, 0) << Ending(*run) << run->standardOutput << run->standardError;
     }
     std::map<std::uint64_t, std::string> fastStates = StateLines(fast.standardOutput);
     std::map<std::uint64_t, std::string> slowStates = StateLines(slow.standardOutput);
@@ -538,7 +538,7 @@ TEST(Game, RunsInAnXServerWindow)
                    {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_X11_FORCE_EGL=1", "SDL_AUDIODRIVER=dummy",
                     "KIV_QUIT_AFTER_FRAMES=4"},
                    Scratch("xvfb"));
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     // Borderless over the whole screen, whatever size the window was made at.
     EXPECT_NE(run.standardOutput.find("Engine started: window 640x360"), std::string::npos)
         << run.standardOutput;
@@ -564,7 +564,7 @@ TEST(Game, CommandLineLevelStartsThere)
         const ProgramRun run =
             RunProgram(BinDir() / "pellow", {c.argument}, With(Headless, "KIV_QUIT_AFTER_FRAMES=3"),
                        Scratch("ovlevel-" + c.level));
-        EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+        EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
         EXPECT_NE(run.standardOutput.find("Game started in level " + c.level), std::string::npos)
             << run.standardOutput;
     }
@@ -604,7 +604,7 @@ TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
                     "KIV_FIXED_FRAME_TIME=0.0333", "KIV_REPORT_EVERY_FRAMES=30",
                     "KIV_INPUT_SCRIPT=" + (folder / "pause.txt").string()},
                    folder / "run");
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Game started in level lvhub"), std::string::npos)
         << run.standardOutput;
     EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
@@ -665,7 +665,7 @@ TEST(Game, ValidLevelListInItsOwnAssetRootStarts)
     fs::create_directory_symlink(BinDir() / "Assets" / "Shaders", folder / "Assets" / "Shaders");
     const ProgramRun run =
         RunProgram(PlaceExecutable(folder), {}, With(Headless, "KIV_QUIT_AFTER_FRAMES=1"), folder / "output");
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after 1 frames"), std::string::npos)
         << run.standardOutput;
 }
@@ -690,7 +690,7 @@ TEST(Game, AQuitAfterMoreEventsThanSdlsQueueHoldsStillEndsTheRun)
                                       With(With(Headless, "KIV_QUIT_AFTER_FRAMES=60"),
                                            "KIV_INPUT_SCRIPT=" + (folder / "script.txt").string()),
                                       folder / "output");
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Input script: SDL's event queue took "), std::string::npos)
         << run.standardOutput;
     EXPECT_NE(run.standardOutput.find("Frame loop ended after 2 frames"), std::string::npos)
@@ -810,7 +810,7 @@ TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
                     "KIV_RENDER_SCALE=0.25", "KIV_QUIT_AFTER_FRAMES=400",
                     "KIV_INPUT_SCRIPT=" + (folder / "new-game.txt").string()},
                    folder / "output");
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     const std::string& log = run.standardOutput;
     const auto at = [&log](const std::string& text, std::size_t from = 0) { return log.find(text, from); };
     const std::size_t refused =

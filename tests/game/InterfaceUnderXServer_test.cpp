@@ -133,7 +133,7 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
                                                "await 'Level lvhub running'; await 'Video Intro ended'\n"
                                                "for shot in 1 2 3 4 5 6; do settle 1; " +
                                                dump + "hud'$shot.xwd; done\n");
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
     // The start menu's buttons, and the HUD's counters. The title is left out: cloud cards drift behind it,
     // and where they stand when the dump is taken depends on how many frames the machine drew by then. The
@@ -163,7 +163,7 @@ TEST(GameInterface, ShortTapsAtTheFullWindowSizeReachTheHub)
                         "grep -q 'Loading level lvhub' \"$log\" && break; key Escape; done\n"
                         "await 'Level lvhub running'\n"
                         "echo \"taps on New game: $tries\"\n");
-    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
     std::cout << run.standardOutput.substr(0, run.standardOutput.find("taps on New game")) << std::flush;
 }

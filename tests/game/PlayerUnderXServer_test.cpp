@@ -87,7 +87,7 @@ TEST(GamePlayer, StandsRunsAndJumpsInTheActionLevelUnderAnXServer)
          "KIV_REPORT_EVERY_FRAMES=" + std::to_string(ReportEvery),
          "KIV_QUIT_AFTER_FRAMES=" + std::to_string(LastFrame)},
         folder);
-    ASSERT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    ASSERT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     const std::map<int, Sample> samples = ReadSamples(run.standardOutput);
     for (const int frame : {StandFrom, StandTo, RunTo, JumpAt, LastFrame - ReportEvery})
     {

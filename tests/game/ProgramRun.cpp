@@ -139,6 +139,32 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     return run;
 }
 
+std::string Ending(const ProgramRun& run, std::size_t lines)
+{
+    const auto last = [lines](const std::string& text)
+    {
+        std::size_t start = text.size();
+        // A final line break ends the last line rather than starting an empty one.
+        if (start > 0 && text[start - 1] == '\n')
+        {
+            --start;
+        }
+        for (std::size_t line = 0; line < lines; ++line)
+        {
+            const std::size_t lineBreak = start == 0 ? std::string::npos : text.rfind('\n', start - 1);
+            if (lineBreak == std::string::npos)
+            {
+                return text;
+            }
+            start = lineBreak;
+        }
+        return text.substr(start + 1);
+    };
+    return "exit code " + std::to_string(run.exitCode) + "; the output's last lines:\n" +
+           last(run.standardOutput) + "\nthe error output's last lines:\n" + last(run.standardError) +
+           "\nthe whole output:\n";
+}
+
 std::filesystem::path BinDir()
 {
     const char* dir = std::getenv("KIV_BIN_DIR");

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +22,11 @@ struct ProgramRun
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, const std::filesystem::path& scratch,
                       const std::function<void(pid_t, const std::filesystem::path&)>& whileRunning = {});
+
+// The last lines of a run's standard output and of its standard error, headed by its exit code: where a
+// crash or a sanitizer's report stands. A failure message puts it before the whole output, so that a report
+// shortened from the middle or cut after its start still shows why the program ended as it did.
+std::string Ending(const ProgramRun& run, std::size_t lines = 40);
 
 // The folder of the build's executables ("KIV_BIN_DIR", set by the test registration).
 std::filesystem::path BinDir();

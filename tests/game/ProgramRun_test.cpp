@@ -1,6 +1,6 @@
 // The game tests' scratch folders: each run of a test gets a folder of its own, removed when the test passed
 // and kept, and named, when it failed. Checked on this very program, run again with only a helper test that
-// writes into its folder and passes or fails as asked.
+// writes into its folder and passes or fails as asked. And what a failure message puts first: a run's ending.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -71,5 +71,37 @@ TEST(ProgramRun, ScratchFoldersAreARunsOwnAndKeptOnlyWhenItsTestFails)
         std::string::npos)
         << failed.run.standardOutput;
     fs::remove_all(failed.folder);
+}
+// A sanitizer's report or an abort message stands at the end of a run's output: the ending keeps the last
+// lines whole, with or without a final line break, and all of a shorter output.
+TEST(ProgramRun, AnEndingHoldsTheLastLinesOfBothOutputs)
+{
+    struct Case
+    {
+        std::string output;
+        std::size_t lines;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"one\ntwo\nthree\n", 2, "two\nthree\n"},
+        {"one\ntwo\nthree", 2, "two\nthree"},
+        {"one\ntwo\n", 5, "one\ntwo\n"},
+        {"\n\nlast\n", 1, "last\n"},
+        {"", 3, ""},
+    };
+    for (const Case& c : cases)
+    {
+        ProgramRun run;
+        run.exitCode = 134;
+        run.standardOutput = c.output;
+        run.standardError = "==1==ERROR: AddressSanitizer\nSUMMARY\n";
+        EXPECT_EQ(Ending(run, c.lines),
+                  "exit code 134; the output's last lines:\n" + c.kept +
+                      "\nthe error output's last lines:\n" +
+                      (c.lines == 1 ? std::string("SUMMARY\n")
+                                    : std::string("==1==ERROR: AddressSanitizer\nSUMMARY\n")) +
+                      "\nthe whole output:\n")
+            << "lines " << c.lines << " of \"" << c.output << "\"";
+    }
 }
 }  // namespace

@@ -64,7 +64,7 @@ TEST(GameSameFrameTaps, SpaceAndLeftShiftTappedWithinAFrameJumpAndCharge)
     const ProgramRun run =
         RunScript(Scratch("same-frame-taps-lv02"), script,
                   {"ovlevel=" + (BinDir() / "Assets/Levels/lv02").string()}, "0.1", LastFrame);
-    ASSERT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    ASSERT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     const std::map<int, Feet> feet = ReadFeet(run.standardOutput);
     for (const int frame : {JumpAt - 1, ChargeAt - 1, LastFrame - 1})
     {
@@ -93,7 +93,7 @@ TEST(GameSameFrameTaps, AClickWithinAFrameStartsANewGame)
                                      "130 key down Q\n130 key up Q\n200 motion 512 372 1 1\n"
                                      "201 button down left 512 372\n201 button up left 512 372\n",
                                      {}, "0.0333", 240);
-    ASSERT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    ASSERT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Loading level lvhub"), std::string::npos) << run.standardOutput;
 }
 }  // namespace GameSameFrameTaps

@@ -98,7 +98,7 @@ std::size_t Count(const std::vector<std::string>& messages, const std::string& p
 void ExpectTheWholeRoute(const ProgramRun& run)
 {
     const std::string output = run.standardOutput + run.standardError;
-    ASSERT_EQ(run.exitCode, 0) << output;
+    ASSERT_EQ(run.exitCode, 0) << Ending(run) << output;
     EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos)
         << "the route broke off somewhere";
     const std::vector<std::string> messages = Messages(run.standardOutput);

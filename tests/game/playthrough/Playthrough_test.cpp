@@ -66,7 +66,7 @@ TEST(Playthrough, TheSameScriptTwiceEndsInTheSameState)
     const ProgramRun run = RunProgram(BinDir() / "pellow", {},
                                       ScriptedRun("KIV_QUIT_AFTER_FRAMES=" + std::to_string(RepeatFrames)),
                                       Scratch("playthrough-repeat"));
-    ASSERT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    ASSERT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     const std::vector<std::string> messages = Messages(run.standardOutput);
     EXPECT_TRUE(InOrder(messages, {"Level lvhub running", "Chest broken"})) << run.standardOutput;
     std::string second;
