@@ -16,9 +16,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null EGL_P
 # The runtime's __tls_get_addr hook (GCC 12) takes a thread-local block of a loaded library that happens to
 # start 16 bytes into a page for one laid out by a glibc older than 2.19, and records as that thread's
 # block whatever the two words before it hold; LeakSanitizer's tracer then scans that range at exit and
-# crashes ("Tracer caught signal 11"), about once in a hundred runs of the game, whose graphics libraries
-# allocate such blocks (a child game's crash fails its test with 134). The hook is off: those blocks come
-# from malloc, so the leak check still reaches them through the thread's own pointers.
+# crashes ("Tracer caught signal 11"). It takes a block that lands on that one offset, so it comes seldom
+# and at random, in a test program or in a game a test started (which then ends with 134 and fails its
+# test). The hook is off: those blocks come from malloc, so the leak check still reaches them through the
+# thread's own pointers.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_release_to_os_interval_ms=-1
 ASAN_OPTIONS+=:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
