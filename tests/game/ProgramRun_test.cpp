@@ -72,6 +72,7 @@ TEST(ProgramRun, ScratchFoldersAreARunsOwnAndKeptOnlyWhenItsTestFails)
         << failed.run.standardOutput;
     fs::remove_all(failed.folder);
 }
+
 // A sanitizer's report or an abort message stands at the end of a run's output: the ending keeps the last
 // lines whole, with or without a final line break, and all of a shorter output.
 TEST(ProgramRun, AnEndingHoldsTheLastLinesOfBothOutputs)
@@ -81,26 +82,25 @@ TEST(ProgramRun, AnEndingHoldsTheLastLinesOfBothOutputs)
         std::string output;
         std::size_t lines;
         std::string kept;
+        std::string keptError;  // of "==1==ERROR: AddressSanitizer\nSUMMARY\n"
     };
+    const std::string error = "==1==ERROR: AddressSanitizer\nSUMMARY\n";
     const std::vector<Case> cases = {
-        {"one\ntwo\nthree\n", 2, "two\nthree\n"},
-        {"one\ntwo\nthree", 2, "two\nthree"},
-        {"one\ntwo\n", 5, "one\ntwo\n"},
-        {"\n\nlast\n", 1, "last\n"},
-        {"", 3, ""},
+        {"one\ntwo\nthree\n", 2, "two\nthree\n", error},
+        {"one\ntwo\nthree", 2, "two\nthree", error},
+        {"one\ntwo\n", 5, "one\ntwo\n", error},
+        {"\n\nlast\n", 1, "last\n", "SUMMARY\n"},
+        {"", 3, "", error},
     };
     for (const Case& c : cases)
     {
         ProgramRun run;
         run.exitCode = 134;
         run.standardOutput = c.output;
-        run.standardError = "==1==ERROR: AddressSanitizer\nSUMMARY\n";
-        EXPECT_EQ(Ending(run, c.lines),
-                  "exit code 134; the output's last lines:\n" + c.kept +
-                      "\nthe error output's last lines:\n" +
-                      (c.lines == 1 ? std::string("SUMMARY\n")
-                                    : std::string("==1==ERROR: AddressSanitizer\nSUMMARY\n")) +
-                      "\nthe whole output:\n")
+        run.standardError = error;
+        EXPECT_EQ(Ending(run, c.lines), "exit code 134; the output's last lines:\n" + c.kept +
+                                            "\nthe error output's last lines:\n" + c.keptError +
+                                            "\nthe whole output:\n")
             << "lines " << c.lines << " of \"" << c.output << "\"";
     }
 }
