@@ -525,8 +525,6 @@ INSTANTIATE_TEST_SUITE_P(SampleLevels, GlidesTurnedBack,
                                          HighGround{"lv02", "Lookout", 1.0f / 15.0f, LookoutWithin}),
                          HighGroundName);
 
-// The routes across the sample levels' edges, walked and glided at 60 frames a second, at 15 and at the
-// longest frame the game updates by.
 // The ship answers a touch only once the player has been more than its arming distance from it. Every place
 // the hub puts the player (its start, the entrance markers, its checkpoints) lies beyond that distance from
 // every part of the ship, so that a player put back there after a fall can walk straight to the hatch.
@@ -561,6 +559,8 @@ TEST_F(LevelEdges, EveryPlaceTheHubPutsThePlayerLetsTheShipArm)
     }
 }
 
+// The routes across the sample levels' edges, walked and glided at 60 frames a second, at 15 and at the
+// longest frame the game updates by.
 class LevelRoutes : public LevelEdges, public testing::WithParamInterface<float>
 {
 protected:
