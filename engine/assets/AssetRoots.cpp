@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <system_error>
 
 #include "engine/assets/RefusedFiles.h"
@@ -37,6 +38,30 @@ bool IsNotFound(const std::error_code& error)
         default:
             return false;
     }
+}
+
+// Why the file system could not follow a path, for the log: what happened, then the system's own words.
+std::string UnresolvableReason(const std::error_code& error)
+{
+    std::string reason = "the file system cannot follow its path";
+    if (IsSystemError(error))
+    {
+        switch (error.value())
+        {
+            case ENAMETOOLONG:
+                reason = "its name is longer than the file system allows";
+                break;
+            case ELOOP:
+                reason = "its path runs into a loop of symbolic links";
+                break;
+            case EACCES:
+                reason = "its path passes through a folder the game may not search";
+                break;
+            default:
+                break;
+        }
+    }
+    return reason + " (" + error.message() + ")";
 }
 
 // Drops the last element and the separators that then end the text, keeping the root.
@@ -120,27 +145,27 @@ std::filesystem::path ResolveAssetPath(std::string_view assetText)
     }
 
     const std::filesystem::path underRoot = EngineAssetRoot / std::filesystem::path(rest);
-    std::filesystem::path resolved;
-    try
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(underRoot, error);
+    std::filesystem::file_status status;
+    if (!error)
     {
-        CanonicalizePathInto(resolved, underRoot);
-    }
-    catch (const std::filesystem::filesystem_error& error)
-    {
-        if (!IsSystemError(error.code()) || error.code().value() != ENAMETOOLONG)
+        status = std::filesystem::status(resolved, error);
+        if (error && IsNotFound(error))
         {
-            throw;
+            return std::filesystem::path(assetText);
         }
-        // No file can have a name longer than the file system allows: the text names nothing, and comes back
-        // unchanged as a missing file's does, so that every reader's own open fails and leaves the file out.
-        // Readers pass over missing files without a word, so it is named here, once for all of them.
-        Kiv::RefusedFiles::Report(
-            "Asset", underRoot,
-            "its name is longer than the file system allows (" + error.code().message() + ")",
-            "it is left out");
+    }
+    if (error)
+    {
+        // A path the file system cannot follow (a name too long, a loop of links, a folder that may not be
+        // searched) names no file the game can read: the text comes back unchanged as a missing file's does,
+        // so that every reader's own open fails and leaves the file out. Readers pass over missing files
+        // without a word, so it is named here, once for all of them.
+        Kiv::RefusedFiles::Report("Asset", underRoot, UnresolvableReason(error), "it is left out");
         return std::filesystem::path(assetText);
     }
-    if (FileExists(resolved))
+    if (std::filesystem::exists(status))
     {
         return resolved;
     }

@@ -21,8 +21,9 @@ bool InitializeAssetRootsFor(const std::filesystem::path& executable);
 
 // Turns an asset text into a path under the root. A text that names nothing under the root comes back
 // unchanged, so the caller's own open finds it relative to the working directory or fails there. So does a
-// text whose name is longer than the file system allows, which is named in the log (RefusedFiles) as left
-// out; other platform failures raise std::filesystem::filesystem_error ("weakly_canonical").
+// text whose path the file system cannot follow (a name longer than it allows, a loop of symbolic links, a
+// folder that may not be searched, ...), which is also named in the log (RefusedFiles) as left out, with
+// what happened. Never raises a filesystem error.
 std::filesystem::path ResolveAssetPath(std::string_view assetText);
 
 // Reads and parses a JSON asset with RapidJSON's default (strict) flags. False on any failure; after a

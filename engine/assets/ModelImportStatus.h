@@ -26,6 +26,7 @@ struct ModelImportStatus
         NoJoints = 5,
         NoAnimationStack = 6,
         NothingImported = 7,
+        Cancelled = 8,  // stopped part-way by its stop flag: nothing is imported, and nothing is named
     };
 
     std::uint8_t status = Success;

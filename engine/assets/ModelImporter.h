@@ -31,8 +31,11 @@ const std::string& LastError();
 ModelImportStatus ImportMesh(const std::filesystem::path& path, ModelImportResult& result, bool forceTangents,
                              bool weldVertices);
 ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationImportResult& result);
+// The polygons of every mesh node, welded by position. The stop flag (read as Kiv::IsLoadCancelled reads it;
+// null: never) is asked before the file is read, while it is read and while its polygons are welded: a stop
+// ends the import with status Cancelled and no parts.
 ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsImportResult& result,
-                                  bool triangulate);
+                                  bool triangulate, const bool* stop = nullptr);
 
 // Shared helpers.
 CommonUtilities::Matrix4x4<float> ToMatrix(const Kiv::Fbx::Matrix& matrix);

@@ -3,6 +3,7 @@
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterSession.h"
 #include "engine/assets/VertexWelder.h"
+#include "engine/world/level/LoadCancel.h"
 
 namespace ModelImporter
 {
@@ -13,6 +14,10 @@ std::int64_t FrameOf(double seconds, double framesPerSecond)
 {
     return static_cast<std::int64_t>(std::floor(seconds * framesPerSecond + 1e-6));
 }
+
+// How many polygons the positions import welds between two looks at its stop flag: a few milliseconds'
+// work, even in a sanitizer build.
+constexpr std::size_t PolygonsBetweenStopChecks = 4096;
 }  // namespace
 
 ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationImportResult& result)
@@ -135,18 +140,35 @@ ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationIm
 }
 
 ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsImportResult& result,
-                                  bool triangulate)
+                                  bool triangulate, const bool* stop)
 {
     ModelImportStatus status;
     ModelImporterSession session;
-    if (!session.Open(path, status))
+    if (!session.Open(path, status, stop))
     {
         return session.Named(path, status);
     }
+    // A stop leaves nothing behind: the parts read so far go, and nothing is named.
+    const auto stopped = [&]
+    {
+        if (!Kiv::IsLoadCancelled(stop))
+        {
+            return false;
+        }
+        result.parts.clear();
+        session.Close(status);
+        status = ModelImportStatus{};
+        status.status = ModelImportStatus::Cancelled;
+        return true;
+    };
     Kiv::Fbx::Scene& scene = session.Scene();
     if (session.Imported() && triangulate && !scene.Triangulate())
     {
         status.AddWarning(ImportWarning::TriangulationFailed);
+    }
+    if (stopped())
+    {
+        return status;
     }
     std::vector<int> meshNodes;
     if (!scene.nodes.empty())
@@ -166,6 +188,11 @@ ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsIm
             const Kiv::Fbx::MeshSection& section = scene.sections[static_cast<std::size_t>(sectionIndex)];
             for (std::size_t p = 0; p < section.PolygonCount(); ++p)
             {
+                // Asked every so many polygons: welding a million of them takes seconds in a sanitizer build.
+                if (p % PolygonsBetweenStopChecks == 0 && stopped())
+                {
+                    return status;
+                }
                 std::vector<std::uint32_t> polygon;
                 polygon.reserve(section.PolygonSize(p));
                 for (std::uint32_t i = section.polygonOffsets[p]; i < section.polygonOffsets[p + 1]; ++i)

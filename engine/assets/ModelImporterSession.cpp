@@ -7,16 +7,23 @@
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterContext.h"
 #include "engine/assets/RefusedFiles.h"
+#include "engine/world/level/LoadCancel.h"
 
 namespace ModelImporter
 {
-bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportStatus& status)
+bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportStatus& status,
+                                const bool* stop)
 {
     status = ModelImportStatus{};
     ImporterContext* context = CurrentContext();
     if (context == nullptr)
     {
         status.status = ModelImportStatus::NotInitialized;
+        return false;
+    }
+    if (Kiv::IsLoadCancelled(stop))
+    {
+        status.status = ModelImportStatus::Cancelled;
         return false;
     }
     if (!FileExists(path))
@@ -31,7 +38,18 @@ bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportSt
         status.status = ModelImportStatus::SdkError;
         return false;
     }
-    imported_ = manager.Import(scene_);
+    Kiv::Fbx::StopRequest stopRequest;
+    if (stop != nullptr)
+    {
+        stopRequest = [stop] { return Kiv::IsLoadCancelled(stop); };
+    }
+    imported_ = manager.Import(scene_, stopRequest);
+    if (manager.Stopped())
+    {
+        manager.Close();
+        status.status = ModelImportStatus::Cancelled;
+        return false;
+    }
     readError_ = !imported_;
     if (readError_)
     {
@@ -56,7 +74,7 @@ const ModelImportStatus& ModelImporterSession::Named(const std::filesystem::path
                                                      const ModelImportStatus& status) const
 {
     if (status.Succeeded() || status.status == ModelImportStatus::FileNotFound ||
-        status.status == ModelImportStatus::NotInitialized)
+        status.status == ModelImportStatus::NotInitialized || status.status == ModelImportStatus::Cancelled)
     {
         return status;
     }

@@ -12,8 +12,10 @@ class ModelImporterSession
 {
 public:
     // Opens and imports the file. False when the import must stop at once (status NotInitialized,
-    // FileNotFound or SdkError already set). True otherwise; Imported() tells whether the scene was read.
-    bool Open(const std::filesystem::path& path, ModelImportStatus& status);
+    // FileNotFound, SdkError or Cancelled already set). True otherwise; Imported() tells whether the scene
+    // was read. The stop flag (Kiv::IsLoadCancelled; null: never) is asked before the file is opened and
+    // while it is read.
+    bool Open(const std::filesystem::path& path, ModelImportStatus& status, const bool* stop = nullptr);
     bool Imported() const { return imported_; }
     Kiv::Fbx::Scene& Scene() { return scene_; }
 

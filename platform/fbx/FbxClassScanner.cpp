@@ -535,11 +535,11 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
 }
 }  // namespace
 
-ScanResult FbxClassScanner::Scan(std::string_view file)
+ScanResult FbxClassScanner::Scan(std::string_view file, const StopRequest& stop)
 {
     ScanResult result;
     std::vector<FbxRecord> root;
-    result.parsed = ParseFbxRecords(file, root);
+    result.parsed = ParseFbxRecords(file, root, stop);
     if (result.parsed)
     {
         Interpret(root, result);

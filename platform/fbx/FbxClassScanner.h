@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fbx/FbxScene.h"
+#include "platform/fbx/FbxStopRequest.h"
 
 namespace Kiv::Fbx
 {
@@ -60,6 +61,7 @@ public:
     // added keys than this are refused.
     static constexpr std::uint64_t MaxCurveKeySteps = 1'000'000;
 
-    static ScanResult Scan(std::string_view file);
+    // A read that the stop request ended gives a result with parsed false, as a malformed file does.
+    static ScanResult Scan(std::string_view file, const StopRequest& stop = {});
 };
 }  // namespace Kiv::Fbx

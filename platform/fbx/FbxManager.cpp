@@ -397,18 +397,37 @@ bool FbxManager::Open(const std::string& utf8Path)
     return true;
 }
 
-bool FbxManager::Import(Scene& scene)
+bool FbxManager::Import(Scene& scene, const StopRequest& stop)
 {
     scene.Clear();
     stackCount_ = 0;
+    stopped_ = false;
     if (!state_->open)
     {
         error_ = "No file is open";
         return false;
     }
+    const auto stopNow = [&]
+    {
+        stopped_ = stop && stop();
+        if (stopped_)
+        {
+            error_ = "The read was stopped";
+            scene.Clear();
+        }
+        return stopped_;
+    };
+    if (stopNow())
+    {
+        return false;
+    }
     // The scanner walks the whole record structure first, so a truncated or malformed file is refused
     // before the reader sees it.
-    const ScanResult scan = FbxClassScanner::Scan(state_->Bytes());
+    const ScanResult scan = FbxClassScanner::Scan(state_->Bytes(), stop);
+    if (stopNow())
+    {
+        return false;  // the scan may have ended part-way
+    }
     if (!scan.parsed)
     {
         error_ = "The file is truncated or its records are malformed";
@@ -421,6 +440,11 @@ bool FbxManager::Import(Scene& scene)
     }
     Assimp::Importer& importer = state_->importer;
     const aiScene* source = importer.ReadFileFromMemory(state_->buffer.get(), state_->size, 0, "fbx");
+    if (stopNow())
+    {
+        importer.FreeScene();
+        return false;
+    }
     if (source == nullptr || source->mRootNode == nullptr)
     {
         error_ = importer.GetErrorString();
@@ -485,6 +509,11 @@ bool FbxManager::Import(Scene& scene)
             if (meshIndex >= source->mNumMeshes)
             {
                 continue;
+            }
+            if (stopNow())
+            {
+                importer.FreeScene();
+                return false;
             }
             const aiMesh& mesh = *source->mMeshes[meshIndex];
             MeshSection section = ReadSection(mesh);

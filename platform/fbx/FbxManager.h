@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/fbx/FbxScene.h"
+#include "platform/fbx/FbxStopRequest.h"
 
 namespace Kiv::Fbx
 {
@@ -19,8 +20,13 @@ public:
     // cannot be read or is not FBX; the opened file stays held until Import or Close.
     bool Open(const std::string& utf8Path);
     // Fills the scene from the opened file. False when the file is malformed or truncated: the scene is
-    // then left empty and ErrorText holds the reason. Polygons are kept as the file has them.
-    bool Import(Scene& scene);
+    // then left empty and ErrorText holds the reason. Polygons are kept as the file has them. The stop
+    // request is asked between the steps of the read and while the file's records are scanned; the one
+    // step it cannot stop is the reader's own parse (about a second for a million triangles in a Release
+    // build). A stopped import is false too, with Stopped() true.
+    bool Import(Scene& scene, const StopRequest& stop = {});
+    // Whether the last Import ended because the stop request answered true.
+    bool Stopped() const { return stopped_; }
     // Number of animation stacks of the last imported file (only stacks holding curves count).
     int AnimationStackCount() const { return stackCount_; }
     void Close();
@@ -32,5 +38,6 @@ private:
     std::unique_ptr<State> state_;
     std::string error_;
     int stackCount_ = 0;
+    bool stopped_ = false;
 };
 }  // namespace Kiv::Fbx

@@ -49,7 +49,10 @@ bool IsSpaceOrLineEnd(char c)
 class AsciiTokenizer
 {
 public:
-    explicit AsciiTokenizer(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+    AsciiTokenizer(std::string_view text, const StopRequest& stop)
+        : text_(text.substr(0, text.find('\0'))), stop_(stop)
+    {
+    }
 
     // The next token; nothing at the end of the text or after an error (see Failed).
     std::optional<Token> Next()
@@ -65,6 +68,15 @@ public:
         }
         const Token token = queue_.front();
         queue_.pop_front();
+        if (stop_ && ++sinceStopRequest_ == TokensBetweenStopRequests)
+        {
+            sinceStopRequest_ = 0;
+            if (stop_())
+            {
+                failed_ = true;  // the read ends here, as at an error
+                return std::nullopt;
+            }
+        }
         return token;
     }
 
@@ -172,12 +184,14 @@ private:
     std::size_t begin_ = npos;
     std::size_t end_ = npos;
     std::deque<Token> queue_;
+    const StopRequest& stop_;
+    std::uint64_t sinceStopRequest_ = 0;
 };
 
 class AsciiParser
 {
 public:
-    explicit AsciiParser(std::string_view text) : tokens_(text) {}
+    AsciiParser(std::string_view text, const StopRequest& stop) : tokens_(text, stop) {}
 
     bool Parse(std::vector<FbxRecord>& root)
     {
@@ -726,14 +740,14 @@ const FbxRecord* FbxRecord::Child(std::string_view name) const
     return nullptr;
 }
 
-bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root)
+bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root, const StopRequest& stop)
 {
     root.clear();
     if (file.substr(0, BinaryMagic.size()) == BinaryMagic)
     {
         return BinaryParser(file).Parse(root);
     }
-    return AsciiParser(file).Parse(root);
+    return AsciiParser(file, stop).Parse(root);
 }
 
 std::uint64_t KeyStepsBetween(double from, double to)

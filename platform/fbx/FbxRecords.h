@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fbx/FbxStopRequest.h"
+
 namespace Kiv::Fbx
 {
 // One record of an FBX file: "Key: token, token { children }" in ASCII, a node record in binary.
@@ -40,8 +42,13 @@ struct FbxRecord
 //   the size their count gives; an "Indexes" array of 32-bit integers must also inflate to that size),
 //   the property list exactly its stated length, nested records closed by a zero sentinel, no empty
 //   record name.
-// Blocks nested deeper than MaxRecordDepth are refused. False for anything else that is malformed.
-bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root);
+// Blocks nested deeper than MaxRecordDepth are refused. False for anything else that is malformed, and for
+// an ASCII read that the stop request ended (it is asked every TokensBetweenStopRequests tokens).
+bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root, const StopRequest& stop = {});
+
+// A file's tokens come at millions a second: asking this seldom costs nothing, and still stops a read of the
+// largest files within milliseconds.
+inline constexpr std::uint64_t TokensBetweenStopRequests = 4096;
 
 inline constexpr int MaxRecordDepth = 64;
 inline constexpr std::uint64_t MaxKeySteps = std::uint64_t{1} << 62;

@@ -3,11 +3,13 @@
 EngineAssets/Levels/lv02/lv02_Level.json. The files are committed; run this after changing a layout and
 rebuild (the navigation mesh of lv02 is generated from the level file at build time).
 
-Usage: levelgen.py [REPOSITORY_ROOT]
+Usage: levelgen.py [REPOSITORY_ROOT] [--levels FOLDER]
+(--levels writes the level folders there instead of into REPOSITORY_ROOT/EngineAssets/Levels.)
 
 Positions are engine axes in centimetres: x right, y up, z forward; a player starts looking along +z.
 """
 
+import argparse
 import json
 import math
 import os
@@ -582,14 +584,18 @@ def lv02():
 
 
 def write(level, path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as out:
         json.dump(level.document(), out, indent=2)
         out.write("\n")
 
 
 def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-    levels = os.path.join(root, "EngineAssets", "Levels")
+    parser = argparse.ArgumentParser(description="Writes the sample hub and action level files.")
+    parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    parser.add_argument("--levels", help="the folder that receives the level folders")
+    options = parser.parse_args(argv[1:])
+    levels = options.levels or os.path.join(options.root, "EngineAssets", "Levels")
     write(hub(), os.path.join(levels, "lvhub", "lvhub_Level.json"))
     write(lv02(), os.path.join(levels, "lv02", "lv02_Level.json"))
     return 0

@@ -153,7 +153,8 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
         }
         PositionsImportResult navigation;
         NavigationGraph* graph = scene != nullptr ? scene->GetNavigationGraph() : nullptr;
-        if (ModelImporter::ImportPositions(navigationMesh, navigation, true).Succeeded() && graph != nullptr)
+        if (ModelImporter::ImportPositions(navigationMesh, navigation, true, cancel).Succeeded() &&
+            graph != nullptr)
         {
             ReportNavigationBuild(navigationMesh, graph->Build(navigation, cancel));
             if (!Kiv::IsLoadCancelled(cancel))

@@ -4,8 +4,8 @@
 #include <rapidjson/error/error.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "tests/support/LogCapture.h"
@@ -97,45 +97,82 @@ TEST_F(AssetRootsTest, MissingAssetsComeBackUnchanged)
     }
 }
 
-// A text the file system cannot take (a file or folder name beyond 255 bytes, a path beyond 4096) names no
-// file: it comes back unchanged as a missing asset's does, every reader's open then fails as for a missing
-// file, and the log names it once, since readers pass over missing files without a word.
-TEST_F(AssetRootsTest, NamesTooLongForTheFileSystemComeBackUnchangedAndAreNamed)
+// A text names a file the game can read or none. One whose path the file system cannot follow names none: it
+// comes back unchanged as a missing asset's does, every reader's open then fails as for a missing file, and
+// the log names it once, with what happened, since readers pass over missing files without a word.
+void ExpectLeftOutAndNamedOnce(const std::string& text, const std::string& named, const std::string& reason)
 {
+    const KivTest::LogCapture log;
+    fs::path resolved;
+    ASSERT_NO_THROW(resolved = ResolveAssetPath(text)) << named;
+    EXPECT_EQ(resolved, fs::path(text));
+    rapidjson::Document document;
+    EXPECT_FALSE(LoadJsonDocument(text, document));  // resolves the text once more
+    const std::string line = "Asset \"" + named + "\" refused: " + reason + "; it is left out\n";
+    const std::string logged = log.Text();
+    const std::size_t first = logged.find(line);
+    EXPECT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(first == std::string::npos ? first : logged.find(line, first + 1), std::string::npos) << logged;
+}
+
+TEST_F(AssetRootsTest, PathsTheFileSystemCannotFollowComeBackUnchangedAndAreNamed)
+{
+    const std::string tooLong = "its name is longer than the file system allows (File name too long)";
+    const std::string loop =
+        "its path runs into a loop of symbolic links (Too many levels of symbolic links)";
     std::string deep = "Textures";
     for (int i = 0; i < 20; ++i)
     {
         deep += "/" + std::string(250, 'd');  // each name fits, the whole path does not
     }
+    // Links that never reach a file: one to itself, two to each other, one outside the root to itself.
+    fs::create_symlink("Loop", root_ / "Textures/Loop");
+    fs::create_symlink("B", root_ / "Config/A");
+    fs::create_symlink("A", root_ / "Config/B");
+    fs::create_symlink(base_ / "loop", base_ / "loop");
     struct Case
     {
         std::string text;
         std::string named;  // as the log names it
+        std::string reason;
     };
     const Case cases[] = {
-        {"Textures/" + std::string(300, 'x') + ".dds", "Textures/" + std::string(300, 'x') + ".dds"},
-        {std::string(256, 'y') + "/T_Default_C.dds", std::string(256, 'y') + "/T_Default_C.dds"},
-        {"EngineAssets/Config/" + std::string(256, 'z'), "Config/" + std::string(256, 'z')},
-        {"/Config/" + std::string(256, 'w') + ".json", "Config/" + std::string(256, 'w') + ".json"},
-        {deep + "/T.dds", deep + "/T.dds"},
+        {"Textures/" + std::string(300, 'x') + ".dds", "Textures/" + std::string(300, 'x') + ".dds", tooLong},
+        {std::string(256, 'y') + "/T_Default_C.dds", std::string(256, 'y') + "/T_Default_C.dds", tooLong},
+        {"EngineAssets/Config/" + std::string(256, 'z'), "Config/" + std::string(256, 'z'), tooLong},
+        {"/Config/" + std::string(256, 'w') + ".json", "Config/" + std::string(256, 'w') + ".json", tooLong},
+        {deep + "/T.dds", deep + "/T.dds", tooLong},
+        {"Textures/Loop/T_Default_C.dds", "Textures/Loop/T_Default_C.dds", loop},
+        {"Textures/Loop", "Textures/Loop", loop},
+        {"EngineAssets/Config/A/good.json", "Config/A/good.json", loop},
+        {"/Config/B", "Config/B", loop},
+        {"EngineAssets/" + (base_ / "loop").string(), (base_ / "loop").string(), loop},
+        {"../loop/inner.json", (root_ / "../loop/inner.json").string(), loop},  // outside the root: as given
     };
     for (const Case& c : cases)
     {
-        const KivTest::LogCapture log;
-        fs::path resolved;
-        ASSERT_NO_THROW(resolved = ResolveAssetPath(c.text)) << c.named;
-        EXPECT_EQ(resolved, fs::path(c.text));
-        EXPECT_FALSE(FileExists(resolved));
-        rapidjson::Document document;
-        EXPECT_FALSE(LoadJsonDocument(c.text, document));  // resolves the text once more
-        const std::string line = "Asset \"" + c.named +
-                                 "\" refused: its name is longer than the file system allows (File name too "
-                                 "long); it is left out\n";
-        const std::string text = log.Text();
-        const std::size_t first = text.find(line);
-        EXPECT_NE(first, std::string::npos) << text;
-        EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos) << text;
+        SCOPED_TRACE(c.text.substr(0, 80));
+        ExpectLeftOutAndNamedOnce(c.text, c.named, c.reason);
     }
+}
+
+// A folder on the way that the game may not search hides what is in it. Permission bits do not stop the
+// superuser, so the case cannot be made when the tests run as root.
+TEST_F(AssetRootsTest, APathThroughAFolderThatMayNotBeSearchedComesBackUnchangedAndIsNamed)
+{
+    if (::geteuid() == 0)
+    {
+        GTEST_SKIP() << "running as root, whom folder permissions do not stop";
+    }
+    WriteFile(root_ / "Locked/Config/good.json", "{}");
+    fs::permissions(root_ / "Locked", fs::perms::owner_read | fs::perms::owner_write);
+    struct Unlock
+    {
+        fs::path folder;
+        ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
+    } const unlock{root_ / "Locked"};
+    ExpectLeftOutAndNamedOnce("Locked/Config/good.json", "Locked/Config/good.json",
+                              "its path passes through a folder the game may not search (Permission denied)");
 }
 
 TEST_F(AssetRootsTest, FileExistsCountsEveryKindOfEntry)
@@ -151,26 +188,21 @@ TEST_F(AssetRootsTest, FileExistsCountsEveryKindOfEntry)
     EXPECT_FALSE(FileExists(root_ / std::string(5000, 'x')));            // a name too long
 }
 
-TEST_F(AssetRootsTest, PlatformFailuresAreRaised)
+// FileExists tells absent from unreadable: a link that points at itself cannot be followed, which is a
+// failure, not an absent file.
+TEST_F(AssetRootsTest, FileExistsRaisesPlatformFailures)
 {
-    // A link that points at itself cannot be followed: that is a failure, not an absent file.
     fs::create_symlink(base_ / "loop", base_ / "loop");
-    const fs::path looping = base_ / "loop";
-    const std::pair<std::function<void()>, const char*> calls[] = {
-        {[&] { FileExists(looping); }, "exists"},
-        {[&] { ResolveAssetPath("EngineAssets/" + looping.string()); }, "weakly_canonical"},
-        {[&] { ResolveAssetPath("../loop/inner.json"); }, "weakly_canonical"},
-    };
-    for (const auto& [call, operation] : calls)
+    for (const fs::path& path : {base_ / "loop", base_ / "loop/inner.json"})
     {
         try
         {
-            call();
-            ADD_FAILURE() << "no error raised for " << operation;
+            FileExists(path);
+            ADD_FAILURE() << "no error raised for " << path;
         }
         catch (const fs::filesystem_error& error)
         {
-            EXPECT_NE(std::string(error.what()).find(operation), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("exists"), std::string::npos) << error.what();
             EXPECT_EQ(error.code().value(), ELOOP) << error.what();
         }
     }

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "HeadlessGraphics.h"
 #include "WorldFixtures.h"
@@ -198,6 +201,40 @@ TEST_F(LevelManagerTest, LoadingPointsTheSceneProviderUnlessCancelled)
     const bool running = false;
     manager.LoadCurrentLevel(&scene, &running);
     EXPECT_EQ(provider->scene, &scene);
+}
+
+// A game closed while a level load reads the level's navigation mesh (a floor of 700 x 700 cells: 980,000
+// triangles, which take about a second to read in a Release build and many times that in a sanitizer build)
+// stops the read, not only the graph built from it: the load ends well within the second a close is allowed,
+// with no graph and no navigation mesh actor.
+TEST_F(LevelManagerTest, AStopDuringTheNavigationMeshReadEndsTheLoadAtOnce)
+{
+    WriteNavMeshGridFbx(root / "Levels/large/large_NavMesh.fbx", 700);
+    std::ofstream(root / "Levels/large/large_Level.json") << "{\"Actors\": []}";
+    CommandLine::Set({{"ovlevel", (root / "Levels/large").string()}});
+    ModelImporter::Initialize();
+    Kiv::LevelManager manager;
+    manager.Init();
+    Scene scene;
+    scene.Clear();
+    bool closing = false;
+    std::chrono::steady_clock::time_point returned;
+    std::thread load(
+        [&]
+        {
+            manager.LoadCurrentLevel(&scene, &closing);
+            returned = std::chrono::steady_clock::now();
+        });
+    // The level file holds no actor: 20 ms on, the load is reading the navigation mesh's records.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto closed = std::chrono::steady_clock::now();
+    std::atomic_ref<bool>(closing).store(true);
+    load.join();
+    ModelImporter::Shutdown();
+    EXPECT_LT(std::chrono::duration<double>(returned - closed).count(), 0.5);
+    ASSERT_NE(scene.GetNavigationGraph(), nullptr);
+    EXPECT_TRUE(scene.GetNavigationGraph()->nodes.empty());
+    EXPECT_EQ(scene.GetNavigationGraph()->navMeshActor, nullptr);
 }
 
 // A level's navigation mesh read as the level load reads it: one of quads without area (every corner welded

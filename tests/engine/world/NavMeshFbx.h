@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -54,4 +55,60 @@ inline void WriteQuadsAtOnePoint(const std::filesystem::path& path, std::uint32_
     }
     WriteNavMeshFbx(path, std::vector<std::array<float, 3>>(4 * static_cast<std::size_t>(quads), {0, 0, 0}),
                     polygons);
+}
+
+// A flat floor of cells x cells square polygons, 100 apart, as one ASCII FBX mesh node written as
+// WriteNavMeshFbx writes one; written directly, so that a floor of a million triangles takes a moment even
+// in a sanitizer build.
+inline void WriteNavMeshGridFbx(const std::filesystem::path& path, std::uint32_t cells)
+{
+    std::string text;
+    const auto number = [&text](long long value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+        text.append(digits, end);
+    };
+    const std::uint32_t side = cells + 1;
+    text +=
+        "; FBX 7.4.0 project file\n"
+        "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+        "Objects:  {\n\tModel: 1001, \"Model::NavMesh\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
+        "\tGeometry: 1002, \"Geometry::NavMesh\", \"Mesh\" {\n\t\tVertices: *";
+    number(3LL * side * side);
+    text += " {\n\t\t\ta: ";
+    for (std::uint32_t z = 0; z < side; ++z)
+    {
+        for (std::uint32_t x = 0; x < side; ++x)
+        {
+            text += z + x == 0 ? "" : ",";
+            number(100LL * x);
+            text += ",0,";
+            number(100LL * z);
+        }
+    }
+    text += "\n\t\t}\n\t\tPolygonVertexIndex: *";
+    number(4LL * cells * cells);
+    text += " {\n\t\t\ta: ";
+    for (std::uint32_t z = 0; z < cells; ++z)
+    {
+        for (std::uint32_t x = 0; x < cells; ++x)
+        {
+            // Turning as WriteNavMeshFbx's floors do; the last corner written as -(index + 1).
+            const long long corner = static_cast<long long>(z) * side + x;
+            text += z + x == 0 ? "" : ",";
+            number(corner);
+            text += ',';
+            number(corner + 1);
+            text += ',';
+            number(corner + side + 1);
+            text += ',';
+            number(-(corner + side) - 1);
+        }
+    }
+    text +=
+        "\n\t\t}\n\t\tGeometryVersion: 124\n\t}\n}\n"
+        "Connections:  {\n\tC: \"OO\",1001,0\n\tC: \"OO\",1002,1001\n}\n";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
 }

@@ -33,6 +33,7 @@
 #include "engine/render/rive/RiveScene.h"
 #include "engine/render/rive/RiveValues.h"
 #include "engine/render/rive/RiveViewModelHandle.h"
+#include "engine/render/vfx/VFXActor.h"
 #include "engine/render/vfx/VFXManager.h"
 #include "engine/render/video/VideoManager.h"
 #include "engine/script/NodeScriptComponent.h"
@@ -505,19 +506,69 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
     }
 }
 
-// A content path whose file name is longer than the file system allows names no file: each reader that
-// meets one goes on without that file, as it does without a missing one, and the log names the path once.
-TEST(DamagedContent, ANameTooLongForTheFileSystemIsLeftOutAndNamed)
+// Content paths the file system cannot follow, each as the stand-in for a file name in a content path ("@"
+// below) and the reason the log gives: a file name beyond the 255 bytes file names end at, and a folder
+// "Loop" that is a symbolic link to itself (AddLinkLoops puts one in each content folder).
+struct UnresolvablePath
 {
-    const std::string tooLong(300, 'x');  // file names end at 255 bytes
+    const char* kind;
+    std::string name;
+    std::string reason;
+};
+
+const UnresolvablePath UnresolvablePaths[] = {
+    {"name too long", std::string(300, 'x'),
+     "its name is longer than the file system allows (File name too long)"},
+    {"link loop", "Loop/T",
+     "its path runs into a loop of symbolic links (Too many levels of symbolic links)"},
+};
+
+// The text with each "@" replaced by the path's stand-in name.
+std::string Placed(const std::string& text, const UnresolvablePath& path)
+{
+    std::string placed = text;
+    for (std::size_t at = placed.find('@'); at != std::string::npos;
+         at = placed.find('@', at + path.name.size()))
+    {
+        placed.replace(at, 1, path.name);
+    }
+    return placed;
+}
+
+// A folder "Loop" linked to itself in each folder that content paths name files in.
+void AddLinkLoops(const fs::path& root)
+{
+    for (const char* folder : {"Textures", "Meshes", "Animations", "Animations/AnimatorJSONs/Player", "VFX"})
+    {
+        fs::create_symlink("Loop", root / folder / "Loop");
+    }
+}
+
+// The line that names the path once, as the log must hold it.
+void ExpectNamedOnce(const std::string& text, const std::string& asset, const UnresolvablePath& path,
+                     const std::string& context)
+{
+    const std::string line = "Asset \"" + asset + "\" refused: " + path.reason + "; it is left out\n";
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << context << "\n" << text;
+    EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos)
+        << context << "\n"
+        << text;
+}
+
+// A content path the file system cannot follow (too long, or through a loop of links) names no file: each
+// reader that meets one goes on without that file, as it does without a missing one, and the log names the
+// path once, with what happened.
+TEST(DamagedContent, APathTheFileSystemCannotFollowIsLeftOutAndNamed)
+{
     struct Case
     {
         const char* name;
         const char* file;
         std::string from;
-        std::string to;
+        std::string to;  // "@" stands for the path's name
         std::function<void()> load;
-        std::string asset;  // the path the log names
+        std::string asset;  // the path the log names, "@" as above
     };
     const auto playerAnimator = []
     {
@@ -531,29 +582,28 @@ TEST(DamagedContent, ANameTooLongForTheFileSystemIsLeftOutAndNamed)
     };
     const Case cases[] = {
         {"level-visuals texture", "Configuration/LevelVisuals.json", "\"lvmenu\": {",
-         "\"lvmenu\": {\"skybox\": \"Textures/" + tooLong + ".dds\", ",
+         "\"lvmenu\": {\"skybox\": \"Textures/@.dds\", ",
          []
          {
              Kiv::LevelManager levels;
              levels.Init();
              EXPECT_EQ(GraphicsEngine::GetInstance().GetSkybox(), nullptr);
          },
-         "Textures/" + tooLong + ".dds"},
-        {"material texture", "Materials/M_Grass.json", "Textures/T_Default_N.dds",
-         "Textures/" + tooLong + ".dds",
+         "Textures/@.dds"},
+        {"material texture", "Materials/M_Grass.json", "Textures/T_Default_N.dds", "Textures/@.dds",
          []
          {
              Kiv::MeshLibrary& library = *Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>();
              EXPECT_NE(library.GetMaterial("Materials/M_Grass"), library.GetMaterial("M_Default"));
          },
-         "Textures/" + tooLong + ".dds"},
+         "Textures/@.dds"},
         {"clip path", "Animations/AnimatorJSONs/Player/Player_Clips.json", "Animations/SK_Player_Run.fbx",
-         "Animations/" + tooLong + ".fbx", playerAnimator, "Animations/" + tooLong + ".fbx"},
+         "Animations/@.fbx", playerAnimator, "Animations/@.fbx"},
         {"state-machine path", "Animations/AnimatorJSONs/SK_Player_Animator.json",
-         "Animations/AnimatorJSONs/Player/PlayerUpper_SM.json", "Animations/AnimatorJSONs/Player/" + tooLong,
-         playerAnimator, "Animations/AnimatorJSONs/Player/" + tooLong},
+         "Animations/AnimatorJSONs/Player/PlayerUpper_SM.json", "Animations/AnimatorJSONs/Player/@",
+         playerAnimator, "Animations/AnimatorJSONs/Player/@"},
         {"level mesh path", "Levels/lvhub/lvhub_Level.json", "/Game/Meshes/SM_Crate.fbx",
-         "/Game/Meshes/" + tooLong + ".fbx",
+         "/Game/Meshes/@.fbx",
          []
          {
              const std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(
@@ -577,25 +627,55 @@ TEST(DamagedContent, ANameTooLongForTheFileSystemIsLeftOutAndNamed)
              // Every other mesh of the level is there.
              EXPECT_EQ(resolved + 1, meshes);
          },
-         "Meshes/" + tooLong + ".fbx"},
+         "Meshes/@.fbx"},
+        {"effect's particle system", "VFX/Definitions/VFX_Sparks.json", "VFX/PS_Sparks.json", "VFX/@.json",
+         []
+         {
+             Kiv::VFXActor effect;
+             EXPECT_TRUE(effect.LoadDefinition("VFX/Definitions/VFX_Sparks.json"));
+             EXPECT_EQ(effect.GetParticleSystems()[0], nullptr);
+         },
+         "VFX/@.json"},
+        {"level's particle system", "Levels/lvmenu/lvmenu_Level.json", "\"PS_Sparks.json\"", "\"@.json\"",
+         []
+         {
+             const std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(
+                 ResolveAssetPath("Levels/lvmenu/lvmenu_Level.json").string(), nullptr);
+             std::size_t systems = 0;
+             for (const ActorRecord& record : records)
+             {
+                 for (const auto& component : record.components)
+                 {
+                     if (component->kind == ParticleSystemKind)
+                     {
+                         ++systems;
+                         Actor actor;
+                         auto* particles = actor.AddComponent<ParticleSystemComponent>();
+                         particles->Init(*component);
+                         EXPECT_EQ(particles->GetEmitterCount(), 0u);
+                     }
+                 }
+             }
+             EXPECT_EQ(systems, 1u);
+         },
+         "VFX/@.json"},
     };
     const AssetCopy assets;
-    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
-    for (const Case& c : cases)
+    AddLinkLoops(assets.root);
+    for (const UnresolvablePath& path : UnresolvablePaths)
     {
-        assets.Damage(c.file, Replace(c.from, c.to));
-        const LogCapture log;
-        EXPECT_NO_THROW(c.load()) << c.name;
-        assets.Restore(c.file);
-        const std::string text = log.Text();
-        const std::string line = "Asset \"" + c.asset +
-                                 "\" refused: its name is longer than the file system allows (File name too "
-                                 "long); it is left out\n";
-        const std::size_t first = text.find(line);
-        EXPECT_NE(first, std::string::npos) << c.name << "\n" << text;
-        EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos)
-            << c.name << "\n"
-            << text;
+        // Fresh services for each kind of path: the mesh library keeps the materials it has read.
+        GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+        for (const Case& c : cases)
+        {
+            const std::string context = std::string(c.name) + ", " + path.kind;
+            assets.Damage(c.file, Replace(c.from, Placed(c.to, path)));
+            Kiv::RefusedFiles::BeginLevelLoad();  // several cases name one path; each is named once
+            const LogCapture log;
+            EXPECT_NO_THROW(c.load()) << context;
+            assets.Restore(c.file);
+            ExpectNamedOnce(log.Text(), Placed(c.asset, path), path, context);
+        }
     }
 }
 
@@ -652,28 +732,76 @@ TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
     EXPECT_NE(text.find("Level lv02 could not be loaded: back to the start menu"), std::string::npos) << text;
 }
 
-// A level whose crate names a model file longer than the file system allows loads without that model (the
-// crate stays, without a mesh), and the log names the path; the load neither fails nor takes the player
-// back to the start menu.
-TEST(DamagedContent, ALevelNamingAModelTooLongForTheFileSystemLoads)
+// A hub whose content names a path the file system cannot follow loads without that file: a crate's model
+// named longer than the file system allows (the crate stays, without a mesh), or the grass material's normal
+// map reached through a loop of links (the material stays, without that texture). The log names the path;
+// the load neither fails nor takes the player back to the start menu.
+TEST(DamagedContent, AHubNamingAPathTheFileSystemCannotFollowLoads)
 {
-    const AssetCopy assets;
-    const std::string model = "/Game/Meshes/" + std::string(300, 'x') + ".fbx";
-    assets.Damage("Levels/lvhub/lvhub_Level.json", Replace("/Game/Meshes/SM_Crate.fbx", model));
-    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
-    services.RegisterRecordingAudio();
-    Game game;
-    ASSERT_TRUE(game.Init());
-    const LogCapture log;
-    Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
-    ASSERT_TRUE(RunUntilLoaded(services, game, [] { return true; }));
-    EXPECT_TRUE(game.IsRunning());
-    EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(), 1);
-    const std::string text = log.Text();
-    EXPECT_NE(text.find("Asset \"Meshes/" + std::string(300, 'x') +
-                        ".fbx\" refused: its name is longer than the file system allows"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("Loading level lvhub failed"), std::string::npos) << text;
+    struct Case
+    {
+        const char* file;
+        std::string from;
+        std::string to;
+        const UnresolvablePath& path;
+        std::string asset;
+    };
+    const Case cases[] = {
+        {"Levels/lvhub/lvhub_Level.json", "/Game/Meshes/SM_Crate.fbx", "/Game/Meshes/@.fbx",
+         UnresolvablePaths[0], "Meshes/@.fbx"},
+        {"Materials/M_Grass.json", "Textures/T_Default_N.dds", "Textures/@.dds", UnresolvablePaths[1],
+         "Textures/@.dds"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string context = std::string(c.file) + ", " + c.path.kind;
+        const AssetCopy assets;
+        AddLinkLoops(assets.root);
+        assets.Damage(c.file, Replace(c.from, Placed(c.to, c.path)));
+        GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+        services.RegisterRecordingAudio();
+        Game game;
+        ASSERT_TRUE(game.Init()) << context;
+        const LogCapture log;
+        Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
+        ASSERT_TRUE(RunUntilLoaded(services, game, [] { return true; })) << context;
+        EXPECT_TRUE(game.IsRunning()) << context;
+        EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(), 1) << context;
+        const std::string text = log.Text();
+        ExpectNamedOnce(text, Placed(c.asset, c.path), c.path, context);
+        EXPECT_EQ(text.find("Loading level lvhub failed"), std::string::npos) << context << "\n" << text;
+    }
+}
+
+// Start-up reads the effect pools' definitions and builds the menu level, which both name particle systems: a
+// particle system reached through a loop of links is left out of its effect, or of the level, and named; the
+// game starts.
+TEST(DamagedContent, StartUpGoesOnWithoutAParticleSystemReachedThroughALinkLoop)
+{
+    const UnresolvablePath& loop = UnresolvablePaths[1];
+    struct Case
+    {
+        const char* file;
+        std::string from;
+        std::string to;
+    };
+    const Case cases[] = {
+        {"VFX/Definitions/VFX_Sparks.json", "VFX/PS_Sparks.json", "VFX/@.json"},
+        {"Levels/lvmenu/lvmenu_Level.json", "\"PS_Sparks.json\"", "\"@.json\""},
+    };
+    for (const Case& c : cases)
+    {
+        const AssetCopy assets;
+        AddLinkLoops(assets.root);
+        assets.Damage(c.file, Replace(c.from, Placed(c.to, loop)));
+        GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+        services.RegisterRecordingAudio();
+        const LogCapture log;
+        Game game;
+        bool started = false;
+        EXPECT_NO_THROW(started = game.Init()) << c.file;
+        EXPECT_TRUE(started) << c.file;
+        ExpectNamedOnce(log.Text(), Placed("VFX/@.json", loop), loop, c.file);
+    }
 }
 }  // namespace
