@@ -77,10 +77,17 @@ void CameraCollisionComponent::Update(float)
         orbit->SetCollisionDistance(room);
         return;
     }
-    if (room >= MinCameraDistance || !orbit->CanRise())
+    if (!orbit->CanRise())
+    {
+        // The fall view looks straight down from where it is: in front of what the sweep met, however close.
+        orbit->ClearCollisionPitch();
+        PullIn(*orbit, room);
+        return;
+    }
+    if (room >= MinCameraDistance)
     {
         orbit->ClearCollisionPitch();
-        PullIn(*orbit, std::max(room, MinCameraDistance));
+        PullIn(*orbit, room);
         return;
     }
     Rise(*orbit, origin, room);
@@ -116,6 +123,7 @@ void CameraCollisionComponent::Rise(CameraOrbitComponent& orbit, const Vec3& ori
         orbit.ClearCollisionPitch();
     }
     // Risen, the camera stays at the closest distance: over a low obstacle it would otherwise swing far out,
-    // and back in when the rise ends.
-    PullIn(orbit, MinCameraDistance);
+    // and back in when the rise ends. Where no pitch has that room (under a tree's crown with its back to the
+    // trunk), it comes no further out than the best pitch's room.
+    PullIn(orbit, std::min(bestRoom, MinCameraDistance));
 }

@@ -7,15 +7,16 @@ class CameraOrbitComponent;
 // Sweeps a sphere from the player toward where the orbit camera wants to be each update and pulls the orbit
 // camera in front of the static geometry it meets; moving bodies do not pull it in. Where that leaves the
 // camera too close to the player (an obstacle right behind it), the camera rises over the player instead,
-// and never comes closer to the point it looks at than MinCameraDistance.
+// to the lowest steeper pitch with room for MinCameraDistance, or, where none has that room, to the one with
+// the most, no further out than that room.
 class CameraCollisionComponent : public Component
 {
 public:
     static constexpr float SweepRadius = 15.0f;
     // The camera stops this far in front of a hit.
     static constexpr float HitMargin = 30.0f;
-    // The closest the camera comes to the point it looks at, above the player's head: the player stays in
-    // sight, never around the camera.
+    // The distance from the point it looks at, above the player's head, that the camera keeps when it rises
+    // over the player: the player stays in sight, never around the camera.
     static constexpr float MinCameraDistance = 250.0f;
     // The steepest the camera rises to (radians, 89 degrees): nearly straight down, so the movement keys
     // still take their heading from it.
