@@ -8,7 +8,8 @@ class CameraOrbitComponent;
 // camera in front of the static geometry it meets; moving bodies do not pull it in. Where that leaves the
 // camera too close to the player (an obstacle right behind it), the camera rises over the player instead,
 // to the lowest steeper pitch with room for MinCameraDistance, or, where none has that room, to the one with
-// the most, no further out than that room.
+// the most, no further out than that room. While it is risen or on its way up or down, the camera is kept
+// in front of whatever lies on its own line from the point it looks at.
 class CameraCollisionComponent : public Component
 {
 public:
@@ -36,10 +37,17 @@ public:
     float mySweepDistance = 0.0f;
 
 private:
+    // The sphere's way from the origin along the direction, up to the distance: false when nothing static is
+    // met, else the distance of the first hit.
+    bool Hit(const CommonUtilities::Vector3<float>& origin, const CommonUtilities::Vector3<float>& direction,
+             float distance, float& hitDistance) const;
     // The room along the way from the origin toward the point: the hit distance less the margin; false when
     // nothing static is met within the sweep distance.
     bool Room(const CommonUtilities::Vector3<float>& origin, const CommonUtilities::Vector3<float>& toward,
               float& room) const;
     // The lowest steeper pitch with room for the camera, or the one with the most room.
     void Rise(CameraOrbitComponent& orbit, const CommonUtilities::Vector3<float>& origin, float room) const;
+    // The camera no further out along its line from the point it looks at than the first static thing on
+    // it, moved there at once; nothing when that point cannot be reached from the sweep's origin.
+    void KeepClear(CameraOrbitComponent& orbit, const CommonUtilities::Vector3<float>& origin) const;
 };
