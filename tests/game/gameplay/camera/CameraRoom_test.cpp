@@ -26,8 +26,9 @@ constexpr float RoomDegree = 0.017453292f;
 
 // The top of the player's head above its foot (the capsule's height); the camera looks at a point 10 above.
 constexpr float HeadHeight = 180.0f;
-// The camera keeps its closest distance from the point it looks at; from the head that is at least this
-// (the closest distance less the 10 between the two, with room for the follow point's easing).
+// Settled where there is room for it, the camera keeps its closest distance from the point it looks at;
+// from the head that is at least this (the closest distance less the 10 between the two, with room for the
+// follow point's easing).
 constexpr float NearestToHead = 200.0f;
 // The camera's near plane.
 constexpr float NearPlane = 1.0f;
