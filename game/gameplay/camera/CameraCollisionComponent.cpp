@@ -5,6 +5,7 @@
 #include "engine/world/Actor.h"
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
+#include "game/gameplay/camera/CameraControllerComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
 
 namespace
@@ -18,18 +19,28 @@ void PullIn(CameraOrbitComponent& orbit, float distance)
     orbit.SetCollisionDistance(distance);
     orbit.LimitDistance(distance + CameraCollisionComponent::HitMargin);
 }
+
+// The orbit camera places the camera this update: normal play, not the free or cinematic camera nor the
+// no-clip flight.
+bool OrbitPlacesCamera(Actor& camera)
+{
+    const auto* controller = camera.GetComponent<CameraControllerComponent>();
+    return controller != nullptr && controller->GetMode() == CameraMode::Orbit &&
+           !controller->GetInputState().myNoClip;
+}
 }  // namespace
 
 CameraCollisionComponent::CameraCollisionComponent(Actor* owner) : Component(owner) {}
 
 CameraCollisionComponent::~CameraCollisionComponent() = default;
 
-bool CameraCollisionComponent::Room(const Vec3& origin, const Vec3& toward, float& room) const
+bool CameraCollisionComponent::Hit(const Vec3& origin, const Vec3& direction, float distance,
+                                   float& hitDistance) const
 {
     SweepQuery sweep;
     sweep.origin = origin;
-    sweep.direction = toward.GetNormalized();
-    sweep.distance = mySweepDistance;
+    sweep.direction = direction.GetNormalized();
+    sweep.distance = distance;
     sweep.shapeKind = 0;
     sweep.radius = SweepRadius;
     sweep.ignore = myTarget;
@@ -38,7 +49,18 @@ bool CameraCollisionComponent::Room(const Vec3& origin, const Vec3& toward, floa
     {
         return false;
     }
-    room = hit.distance - HitMargin;
+    hitDistance = hit.distance;
+    return true;
+}
+
+bool CameraCollisionComponent::Room(const Vec3& origin, const Vec3& toward, float& room) const
+{
+    float hit = 0.0f;
+    if (!Hit(origin, toward, mySweepDistance, hit))
+    {
+        return false;
+    }
+    room = hit - HitMargin;
     return true;
 }
 
@@ -66,24 +88,37 @@ void CameraCollisionComponent::Update(float)
     {
         return;
     }
-    if (!blocked)
-    {
-        orbit->ClearCollisionPitch();
-        orbit->ResetDistance();
-        return;
-    }
-    if (!orbiting)
+    if (blocked && !orbiting)
     {
         orbit->SetCollisionDistance(room);
         return;
     }
-    if (room >= MinCameraDistance || !orbit->CanRise())
+    if (blocked && !orbit->CanRise())
     {
+        // The fall view looks straight down from where it is: in front of what the sweep met, however close.
         orbit->ClearCollisionPitch();
-        PullIn(*orbit, std::max(room, MinCameraDistance));
+        PullIn(*orbit, room);
         return;
     }
-    Rise(*orbit, origin, room);
+    if (!blocked)
+    {
+        orbit->ClearCollisionPitch();
+        orbit->ResetDistance();
+    }
+    else if (room >= MinCameraDistance)
+    {
+        orbit->ClearCollisionPitch();
+        PullIn(*orbit, room);
+    }
+    else
+    {
+        Rise(*orbit, origin, room);
+    }
+    // The rise eases between pitches, so on its way the camera's own line is not the one measured above.
+    if (orbiting && orbit->CanRise() && orbit->IsRisen() && OrbitPlacesCamera(*owner))
+    {
+        KeepClear(*orbit, origin);
+    }
 }
 
 void CameraCollisionComponent::Rise(CameraOrbitComponent& orbit, const Vec3& origin, float room) const
@@ -116,6 +151,33 @@ void CameraCollisionComponent::Rise(CameraOrbitComponent& orbit, const Vec3& ori
         orbit.ClearCollisionPitch();
     }
     // Risen, the camera stays at the closest distance: over a low obstacle it would otherwise swing far out,
-    // and back in when the rise ends.
-    PullIn(orbit, MinCameraDistance);
+    // and back in when the rise ends. Where no pitch has that room (under a tree's crown with its back to the
+    // trunk), it comes no further out than the best pitch's room.
+    PullIn(orbit, std::min(bestRoom, MinCameraDistance));
+}
+
+void CameraCollisionComponent::KeepClear(CameraOrbitComponent& orbit, const Vec3& origin) const
+{
+    const Vec3 look = orbit.GetLookPoint();
+    const Vec3 out = owner->transform.GetPosition() - look;
+    const float distance = out.Length();
+    if (distance <= TinyLength)
+    {
+        return;
+    }
+    // The point looked at lags the player; where it lies in or behind something (the player has just been
+    // put somewhere else, or jumped onto a ledge), no line from it tells where the camera fits.
+    const Vec3 toLook = look - origin;
+    const float lookDistance = toLook.Length();
+    float hit = 0.0f;
+    if (lookDistance > TinyLength && Hit(origin, toLook, lookDistance, hit))
+    {
+        return;
+    }
+    if (!Hit(look, out, distance, hit) || hit >= distance)
+    {
+        return;
+    }
+    orbit.LimitDistance(hit);
+    owner->transform.SetPosition(look + out * (std::min(orbit.myDistance, distance) / distance));
 }

@@ -40,9 +40,8 @@ constexpr float FastFallRateBoost = 300.0f;
 constexpr float StartPitch = 0.5235988f;  // 30 degrees, when the target is first followed
 constexpr float ResetPitchShare = 0.2f;
 constexpr float TinyLength = 0.0001f;
-// How fast the camera rises over the player where the room behind it is short, and settles again: most of
-// the way within a tenth of a second either way, as the camera updates twice a frame.
-constexpr float RiseRate = 10.0f;
+// A rise below this (radians, a hundredth of a degree) has settled back to the look input's pitch.
+constexpr float SettledRise = 0.00017453292f;
 
 float Smoothing(float rate)
 {
@@ -231,6 +230,11 @@ void CameraOrbitComponent::SetCollisionPitch(float pitch)
     myCollisionPitchSet = true;
 }
 
+bool CameraOrbitComponent::IsRisen() const
+{
+    return myCollisionPitchSet || myRise > SettledRise;
+}
+
 void CameraOrbitComponent::LimitDistance(float distance)
 {
     myDistance = std::min(myDistance, std::max(distance, MinDistance));
@@ -342,8 +346,17 @@ void CameraOrbitComponent::UpdateOrbit(float deltaSeconds, const CameraInputStat
 
     // Where an obstacle leaves no room behind the player, the camera rises over it instead of closing in on
     // its head; the look input's pitch stays as it was and is the camera's again once there is room.
+    // The rise eases toward the pitch the sweep found room at, however far that is from the last one: over
+    // a tall wall straight behind the player that is nearly straight down, reached in a quarter of a second
+    // rather than in a frame. Meanwhile the sweep keeps the camera in front of what it passes.
     const float riseGoal = myCollisionPitchSet ? std::max(myCollisionPitch - myPitch, 0.0f) : 0.0f;
-    myRise = DampTowards(myRise, riseGoal, RiseRate, deltaSeconds);
+    CameraMath::SpringTowards(myRise, myRiseSpeed, riseGoal, RiseRate, d);
+    if (myRise < 0.0f)
+    {
+        // Coming down fast from a rise, the spring would pass below the look input's pitch.
+        myRise = 0.0f;
+        myRiseSpeed = 0.0f;
+    }
     owner->transform = OrbitRotation(myPitch + myRise, myYaw);
 
     // After a jump the followed height holds at the take-off height within the band above it.

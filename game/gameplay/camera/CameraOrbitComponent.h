@@ -19,6 +19,12 @@ public:
     static constexpr const char* TuningFilePath = "Configuration/P_OrbitCameraVariables.json";
     static constexpr float RadiansPerDegree = 0.017453292f;
     static constexpr float DegreesPerRadian = 57.295776f;
+    // The rise over the player eases in and out as a critically damped spring of this rate (per second of
+    // each camera update, and the camera updates twice a frame): from rest 90% of the way within a quarter
+    // of a second of play, the pitch turning at most 2 x RiseRate x the change / e radians a second of play
+    // (about 450 degrees a second for a rise from the look input's usual pitch to nearly straight down), the
+    // same path whatever the frame rate.
+    static constexpr float RiseRate = 8.0f;
 
     explicit CameraOrbitComponent(Actor* owner);
     ~CameraOrbitComponent() override;
@@ -44,9 +50,9 @@ public:
     void AlignYawTowards(const CommonUtilities::Vector3<float>& direction, float t);
     void SetCollisionDistance(float distance);
     void ResetDistance() { myTargetDistance = myMaxDistance; }
-    // Where the room behind the player is too short, the collision sweep names the lowest pitch with room and
-    // the camera rises over the player toward it (eased), whatever the look input's own pitch; cleared when
-    // the room is back.
+    // Where the room behind the player is too short, the collision sweep names the lowest pitch with room (or
+    // the one with the most) and the camera rises over the player toward it, eased, whatever the look input's
+    // own pitch; cleared when the room is back, and the camera eases down again.
     void SetCollisionPitch(float pitch);
     void ClearCollisionPitch() { myCollisionPitchSet = false; }
     // The camera may sit no further out than this (the point where the sweep met an obstacle): it comes in
@@ -60,6 +66,9 @@ public:
     CommonUtilities::Vector3<float> GetBackAtPitch(float pitch) const;
     // The fall view looks straight down from where it is: it does not rise.
     bool CanRise() const { return !myFallView; }
+    // The camera stands at another pitch than the look input's, or is about to: risen over the player, or on
+    // its way up or down.
+    bool IsRisen() const;
     void SetFallView(bool on) { myFallView = on; }
     void SetYaw(float angle) { myYaw = angle; }
 
@@ -104,6 +113,7 @@ public:
     bool myCollisionPitchSet = false;
     float myCollisionPitch = 0.0f;  // the lowest pitch the collision sweep found room at
     float myRise = 0.0f;            // pitch added to the look input's so that the camera clears an obstacle
+    float myRiseSpeed = 0.0f;       // how fast the rise changes (radians per second)
 
 private:
     void SyncAnglesFromTransform();

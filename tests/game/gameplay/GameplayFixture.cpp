@@ -3,6 +3,7 @@
 #include <SDL_events.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "LevelServices.h"
@@ -78,6 +79,16 @@ SDL_Event KeyEvent(bool down, SDL_Scancode key)
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.keysym.scancode = key;
     return event;
+}
+
+// The camera component and the game's rig, following the player as the level set-up has it.
+void BuildCameraRig(Actor& camera, Actor& player)
+{
+    camera.EmplaceComponent<CameraComponent>(Game::CameraFieldOfView, Game::CameraNear, Game::CameraFar, 640u,
+                                             360u);
+    CameraRig::AddCameraComponents(camera);
+    CameraRig::FollowPlayer(camera, player, 1.0f);
+    CameraRig::AddCollisionSweep(camera, &player);
 }
 }  // namespace
 
@@ -239,6 +250,37 @@ Actor& GameplayFixture::SpawnPlayer(const Vec3& foot)
     return *player;
 }
 
+std::vector<Actor*> GameplayFixture::SpawnFromLevel(const std::string& level,
+                                                    const std::vector<std::string>& names)
+{
+    const std::string path = ResolveAssetPath("Levels/" + level + "/" + level + "_Level.json").string();
+    std::vector<Actor*> spawned(names.size(), nullptr);
+    for (ActorRecord& record : LevelLoader::Get().LoadLevelFile(path, nullptr))
+    {
+        const auto named = std::find(names.begin(), names.end(), record.name);
+        if (named == names.end())
+        {
+            continue;
+        }
+        std::vector<ActorRecord> one;
+        one.push_back(std::move(record));
+        EXPECT_TRUE(LevelLoader::Get().SpawnLevelActors(one, scene, nullptr)) << *named;
+        spawned[static_cast<std::size_t>(named - names.begin())] = scene->GetActors().back();
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_NE(spawned[i], nullptr) << names[i] << " is not in " << path;
+    }
+    return spawned;
+}
+
+std::unique_ptr<Actor> GameplayFixture::MakeCameraRig() const
+{
+    auto rig = std::make_unique<Actor>();
+    BuildCameraRig(*rig, *player);
+    return rig;
+}
+
 Actor& GameplayFixture::LoadLevel(const std::string& name)
 {
     EXPECT_TRUE(LevelLoader::Get().LoadLevelList());
@@ -280,11 +322,7 @@ void GameplayFixture::AdoptPlayer(Actor& actor)
     camera->isStatic = false;
     scene->AddActor(camera);
     scene->AddActorToTag("camera", camera);
-    camera->EmplaceComponent<CameraComponent>(Game::CameraFieldOfView, Game::CameraNear, Game::CameraFar,
-                                              640u, 360u);
-    CameraRig::AddCameraComponents(*camera);
-    CameraRig::FollowPlayer(*camera, *player, 1.0f);
-    CameraRig::AddCollisionSweep(*camera, player);
+    BuildCameraRig(*camera, *player);
     cameraController = camera->GetComponent<CameraControllerComponent>();
 }
 

@@ -70,6 +70,9 @@ protected:
     Actor& AddLedge(float topHeight, float fromZ, float edgeZ);
     // Any actor record of a level file (JSON object text), spawned by the level spawner.
     Actor& SpawnActorJson(const std::string& actorJson);
+    // The named actor records of a sample level's file in the staged asset root, each spawned as the level
+    // load spawns it; their actors in the order of the names.
+    std::vector<Actor*> SpawnFromLevel(const std::string& level, const std::vector<std::string>& names);
 
     // The player as the level spawner makes it (tag "player": state, ability, movement, controller and
     // input components, the capsule, the input and ability Init calls), its foot at the position and facing
@@ -81,6 +84,10 @@ protected:
     // fixture's player, with the camera actor following it as in SpawnPlayer. Once per test, instead of
     // SpawnPlayer.
     Actor& LoadLevel(const std::string& name);
+
+    // Another camera actor like the fixture's, following the player with the game's camera rig in orbit
+    // mode, but outside the scene: the test updates it (twice a frame, as the game does).
+    std::unique_ptr<Actor> MakeCameraRig() const;
 
     // Where the player's capsule stands (its foot), which the controller copies into the actor each update.
     Vec3 CapsuleFoot() const;

@@ -241,9 +241,9 @@ TEST_F(Collision, AClosedInCameraIsMeasuredAlongItsWayOut)
     EXPECT_NEAR(orbit->myDistance, hit, 0.5f) << "never further out than the wall";
 }
 
-// A sweep that starts inside static geometry meets it at distance 0, at every pitch: the camera neither
-// rises nor comes closer than its closest distance.
-TEST_F(Collision, ASweepStartingInsideGeometryKeepsTheClosestDistance)
+// A sweep that starts inside static geometry meets it at distance 0, at every pitch: no pitch has room, so
+// the camera does not rise, and it comes no further out than that room: in to its nearest.
+TEST_F(Collision, ASweepStartingInsideGeometryLeavesNoRoomAtAnyPitch)
 {
     orbit->SetTargetOffset({0.0f, 190.0f, 0.0f});
     orbit->SetFollowTarget(&player);
@@ -251,10 +251,30 @@ TEST_F(Collision, ASweepStartingInsideGeometryKeepsTheClosestDistance)
     orbit->myPitch = 0.2f;
     AddBox(PhysXActorType::Static, {0.0f, 142.5f, 0.0f}, {100.0f, 100.0f, 100.0f});
     camera.Update(0.016f);
-    EXPECT_EQ(orbit->myTargetDistance, CameraCollisionComponent::MinCameraDistance);
-    EXPECT_EQ(orbit->myDistance,
-              CameraCollisionComponent::MinCameraDistance + CameraCollisionComponent::HitMargin);
     EXPECT_FALSE(orbit->myCollisionPitchSet);
+    EXPECT_LT(orbit->myTargetDistance, 1.0f);
+    EXPECT_LE(orbit->myDistance, CameraCollisionComponent::HitMargin);
+}
+
+// The fall view looks straight down from where it is and does not rise: in front of a wall it comes in to
+// the room the sweep measured, however short.
+TEST_F(Collision, TheFallViewComesInToTheRoomItHas)
+{
+    orbit->SetTargetOffset({0.0f, 190.0f, 0.0f});
+    orbit->SetFollowTarget(&player);
+    orbit->SetYaw(0.0f);
+    orbit->myPitch = 0.0f;
+    orbit->SetFallView(true);
+    camera.transform = CameraMath::OrbitRotation(0.0f, 0.0f);  // the fall view's way back is the camera's
+    // A wall whose face is 120 behind the sweep's origin: the sweep runs from (0, 142.5, 0) toward the
+    // camera's place at full distance, (0, 190, -800), and the sphere of 15 meets the face when its centre
+    // reaches z = -105.
+    AddBox(PhysXActorType::Static, {0.0f, 142.5f, -130.0f}, {300.0f, 300.0f, 10.0f});
+    camera.Update(0.016f);
+    const float hit = 105.0f / std::fabs(Vec3{0.0f, 47.5f, -800.0f}.GetNormalized().z);
+    EXPECT_FALSE(orbit->myCollisionPitchSet);
+    EXPECT_NEAR(orbit->myTargetDistance, hit - CameraCollisionComponent::HitMargin, 0.5f);
+    EXPECT_NEAR(orbit->myDistance, hit, 0.5f) << "in at once, never further out than the wall";
 }
 
 TEST(FreeCamera, MovesInItsOwnAxesAndTurnsWithTheRightMouseButton)

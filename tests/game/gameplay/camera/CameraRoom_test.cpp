@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/world/Actor.h"
 #include "engine/world/components/CameraComponent.h"
@@ -24,8 +26,9 @@ constexpr float RoomDegree = 0.017453292f;
 
 // The top of the player's head above its foot (the capsule's height); the camera looks at a point 10 above.
 constexpr float HeadHeight = 180.0f;
-// The camera keeps its closest distance from the point it looks at; from the head that is at least this
-// (the closest distance less the 10 between the two, with room for the follow point's easing).
+// Settled where there is room for it, the camera keeps its closest distance from the point it looks at;
+// from the head that is at least this (the closest distance less the 10 between the two, with room for the
+// follow point's easing).
 constexpr float NearestToHead = 200.0f;
 // The camera's near plane.
 constexpr float NearPlane = 1.0f;
@@ -61,9 +64,20 @@ protected:
     Vec3 Head() const { return player->transform.GetPosition() + Vec3{0.0f, HeadHeight, 0.0f}; }
     float HeadDistance() const { return (camera->transform.GetPosition() - Head()).Length(); }
 
+    // The camera stands outside every static body (closer to none than its near plane).
+    void ExpectOutsideBodies(const std::string& label) const
+    {
+        SweepQuery inside;
+        inside.origin = camera->transform.GetPosition();
+        inside.direction = {0.0f, 1.0f, 0.0f};
+        inside.radius = NearPlane;
+        QueryHit overlap;
+        EXPECT_FALSE(inside.Sweep(overlap, Kiv::QueryFlag::Static))
+            << label << ": the camera is inside a body";
+    }
+
     // The player's head is seen: inside the camera's view (within half the vertical field of view, the
-    // narrower one, of its forward axis), with no static body between, and the camera itself outside every
-    // static body (closer to none than its near plane).
+    // narrower one, of its forward axis), with no static body between.
     void ExpectHeadInView(const std::string& label) const
     {
         const Vec3 eye = camera->transform.GetPosition();
@@ -83,37 +97,34 @@ protected:
         QueryHit blocker;
         EXPECT_FALSE(sight.Raycast(blocker, Kiv::QueryFlag::Static))
             << label << ": something static hides the head, " << blocker.distance << " from the camera";
-
-        SweepQuery inside;
-        inside.origin = eye;
-        inside.direction = {0.0f, 1.0f, 0.0f};
-        inside.radius = NearPlane;
-        QueryHit overlap;
-        EXPECT_FALSE(inside.Sweep(overlap, Kiv::QueryFlag::Static))
-            << label << ": the camera is inside a body";
     }
 
-    // Runs the frames, checking the distance from the head in every one and the view once the camera has
-    // had a second to settle; returns the nearest distance met.
-    float Watch(float seconds, float frameSeconds, const std::string& label)
+    // Runs the frames. In every one the camera stands outside every static body; on its way up over the
+    // player it may come close to the head for a moment, so the view and the distance from the head are
+    // checked once it has had a second to settle. Returns the nearest distance from the head met from then
+    // on, which is at least the given one.
+    float Watch(float seconds, float frameSeconds, const std::string& label,
+                float nearestToHead = NearestToHead)
     {
-        float nearest = HeadDistance();
         const int frames = static_cast<int>(std::lround(seconds / frameSeconds));
         const int settle = static_cast<int>(std::lround(1.0f / frameSeconds));
+        float nearest = std::numeric_limits<float>::max();
         for (int frame = 0; frame < frames; ++frame)
         {
             Frame(frameSeconds);
-            nearest = std::min(nearest, HeadDistance());
+            const std::string at = label + ", frame " + std::to_string(frame);
+            ExpectOutsideBodies(at);
             if (frame >= settle)
             {
-                ExpectHeadInView(label + ", frame " + std::to_string(frame));
-                if (HasFailure())
-                {
-                    break;
-                }
+                nearest = std::min(nearest, HeadDistance());
+                ExpectHeadInView(at);
+            }
+            if (HasFailure())
+            {
+                break;
             }
         }
-        EXPECT_GE(nearest, NearestToHead) << label;
+        EXPECT_GE(nearest, nearestToHead) << label;
         return nearest;
     }
 };
@@ -205,4 +216,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackToAWall,
                                          WallCase{"a wall 1 m high against its back", 21.0f, 100.0f, 0.0f}),
                          [](const testing::TestParamInfo<WallCase>& info)
                          { return "Case" + std::to_string(info.index); });
+
+// The player with its back to the trunk of one of the hub's trees, as the level file places them, the camera
+// behind it looking away from the trunk. Straight over the player there is less room under tree B's crown
+// (heights 370 to 670) than the camera's closest distance, and enough under tree A's (470 to 770): the camera
+// rises to the steepest pitch, the one with the most room, and stops in front of the crown, not inside it.
+struct TreeCase
+{
+    const char* name;
+    const char* tree;  // the level's records <tree>Trunk and <tree>Crown
+    float frameSeconds;
+    float nearestToHead;  // what the crown leaves between the settled camera and the head
+};
+
+void PrintTo(const TreeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BackToATree : public CameraRoom, public testing::WithParamInterface<TreeCase>
+{
+};
+
+TEST_P(BackToATree, TheCameraStopsUnderTheCrown)
+{
+    const TreeCase& c = GetParam();
+    AddFloor();
+    const std::string tree = c.tree;
+    const std::vector<Actor*> parts = SpawnFromLevel("lvhub", {tree + "Trunk", tree + "Crown"});
+    ASSERT_NE(parts[0], nullptr);
+    // The trunk's face toward +z, found by a ray below the crown; the player's axis stands 25 in front of it.
+    const Vec3 trunk = parts[0]->transform.GetPosition();
+    RaycastQuery ray;
+    ray.origin = {trunk.x, 100.0f, trunk.z + 1000.0f};
+    ray.direction = {0.0f, 0.0f, -1.0f};
+    ray.maxDistance = 1000.0f;
+    QueryHit face;
+    ASSERT_TRUE(ray.Raycast(face, Kiv::QueryFlag::Static));
+    SpawnPlayer({trunk.x, 0.0f, ray.origin.z - face.distance + 25.0f});
+    Orbit().SetYaw(0.0f);
+    Watch(3.0f, c.frameSeconds, c.name, c.nearestToHead);
+
+    const Vec3 forward = camera->transform.GetForward().GetNormalized();
+    EXPECT_NEAR(std::asin(-forward.y), CameraCollisionComponent::RiseTopPitch, RoomDegree) << c.name;
+    EXPECT_LE((camera->transform.GetPosition() - Orbit().GetLookPoint()).Length(),
+              CameraCollisionComponent::MinCameraDistance + 0.5f)
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackToATree,
+    testing::Values(TreeCase{"tree B, its crown low over the player", "TreeB", 1.0f / 60.0f, 120.0f},
+                    TreeCase{"tree B at 15 frames a second", "TreeB", 1.0f / 15.0f, 120.0f},
+                    TreeCase{"tree B at 8 frames a second", "TreeB", 1.0f / 8.0f, 120.0f},
+                    TreeCase{"tree A, room under its crown", "TreeA", 1.0f / 60.0f, NearestToHead}),
+    [](const testing::TestParamInfo<TreeCase>& info) { return "Case" + std::to_string(info.index); });
 }  // namespace
