@@ -4,9 +4,10 @@
 // initial values the front end drops are read from the preprocessed source.
 //
 // The front end crashes on some malformed sources, so it runs in a worker program of its own
-// (kiv_shader_worker, beside the game and the build's tools), started once and kept for later compiles: a
-// worker that crashes, ends or passes a limit is a failed compile whose message names the source and what
-// happened, and the caller goes on as after any failed compile. Includes are still opened in this process.
+// (kiv_shader_worker, beside the game; programs elsewhere in the build find the build's copy), started once
+// and kept for later compiles: a worker that crashes, ends or passes a limit is a failed compile whose
+// message names the source and what happened, and the caller goes on as after any failed compile. Includes
+// are still opened in this process.
 //
 // Diagnostics come in the form "file(line,col): error X3000: message", one per line, naming the file
 // the message belongs to (an included file for errors inside it).
