@@ -223,10 +223,11 @@ std::set<std::string> StagedByGraph(const std::string& dot)
 
 // The README's game command configures a Release build without tests and builds the game target alone. The
 // same configuration is made here in a fresh folder, and its build graph must stage every file the sample
-// content and the program name before the game compiles: a generator that the game does not depend on (as
-// the models' and the videos' once were), or one whose files the graph does not know, leaves them out. The
-// content is read from this build's staged root, which the same generators wrote; every named file must be
-// there too. Reading the graph instead of building the tree keeps the check to a few seconds.
+// content and the program name, and build the programs the game starts, before the game compiles: a generator
+// that the game does not depend on (as the models' and the videos' once were), or one whose files the graph
+// does not know, leaves them out. The content is read from this build's staged root, which the same
+// generators wrote; every named file must be there too. Reading the graph instead of building the tree keeps
+// the check to a few seconds.
 TEST(ReleaseStaging, TheGameTargetStagesEveryFileTheContentNames)
 {
     const char* source = std::getenv("KIV_SOURCE_DIR");
@@ -247,6 +248,11 @@ TEST(ReleaseStaging, TheGameTargetStagesEveryFileTheContentNames)
     ASSERT_TRUE(staged.contains("Audio/Sounds/Player_Jump.wav") && staged.contains("Textures/LUT1.dds") &&
                 staged.contains("Configuration/Levels.json"))
         << staged.size() << " staged files in the graph";
+
+    // The game compiles shader sources at run time through the shader compiler's worker program, which
+    // must stand beside it: the game target builds it too.
+    EXPECT_NE(graph.standardOutput.find("label=\"bin/kiv_shader_worker\""), std::string::npos)
+        << "the game target does not build bin/kiv_shader_worker";
 
     const fs::path root = BinDir() / "Assets";
     NamedFiles files(root);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 #include "platform/gpu/shader/HlslTokenizer.h"
 
@@ -330,109 +329,6 @@ private:
 };
 
 }  // namespace
-
-bool CbufferDefaultParser::CheckGlobalNames(std::string_view text, std::string* error)
-{
-    // Members: in a cbuffer's body, an identifier followed by one of ; , : = [ outside parentheses,
-    // brackets and initial values ("float4 a : packoffset(c0), b[2] = {..};").
-    std::set<std::string_view> members;
-    std::set<std::string_view> globals;
-    HlslTokenizer tokens(text);
-    int braces = 0;
-    int nesting = 0;           // parentheses and brackets
-    int cbufferBraces = -1;    // the brace depth of the cbuffer body being read
-    bool header = false;       // between "cbuffer" and its opening brace
-    bool initialiser = false;  // after '=' up to the declarator's end
-    bool notConstant = false;  // the file-level statement is static or groupshared
-    std::string_view previous;
-    for (std::string_view token = tokens.Next(); !token.empty(); previous = token, token = tokens.Next())
-    {
-        // Characters the language has no use for are skipped by the front end too (after an error).
-        while (token.size() == 1 && !HlslTokenizer::IsIdentifier(token) &&
-               !std::isdigit(static_cast<unsigned char>(token[0])) &&
-               std::string_view("{}[]();,:=<>+-*/%&|^!~?.").find(token[0]) == std::string_view::npos)
-        {
-            token = tokens.Next();
-        }
-        if (token.empty())
-        {
-            break;
-        }
-        const bool inCbuffer = cbufferBraces >= 0 && braces == cbufferBraces;
-        const bool declarationLevel = nesting == 0 && (braces == 0 || inCbuffer);
-        if (inCbuffer && nesting == 0 && !initialiser && HlslTokenizer::IsIdentifier(previous) &&
-            (token == ";" || token == "," || token == ":" || token == "=" || token == "["))
-        {
-            members.insert(previous);
-        }
-        // At file level every word of a constant's statement counts, whatever follows it: the front end
-        // recovers from errors and may still declare the name.
-        if (braces == 0 && nesting == 0 && !header && !notConstant && HlslTokenizer::IsIdentifier(token))
-        {
-            globals.insert(token);
-        }
-        if (token == "cbuffer" && braces == 0)
-        {
-            header = true;
-        }
-        else if (token == "static" || token == "groupshared")
-        {
-            notConstant = notConstant || braces == 0;
-        }
-        else if (token == "(" || token == "[")
-        {
-            ++nesting;
-        }
-        else if (token == ")" || token == "]")
-        {
-            nesting = nesting > 0 ? nesting - 1 : 0;
-        }
-        else if (token == "{")
-        {
-            if (header && braces == 0)
-            {
-                header = false;
-                cbufferBraces = 1;
-            }
-            ++braces;
-        }
-        else if (token == "}")
-        {
-            braces = braces > 0 ? braces - 1 : 0;
-            if (braces < cbufferBraces)
-            {
-                cbufferBraces = -1;
-                initialiser = false;
-            }
-            if (braces == 0)
-            {
-                notConstant = false;  // a function or a cbuffer ended
-            }
-        }
-        else if (token == "=" && declarationLevel)
-        {
-            initialiser = true;
-        }
-        if ((token == ";" || token == ",") && nesting == 0 && (braces == 0 || inCbuffer) &&
-            braces == (inCbuffer ? cbufferBraces : 0))
-        {
-            initialiser = false;
-            if (token == ";" && braces == 0)
-            {
-                notConstant = false;
-            }
-        }
-    }
-    for (const std::string_view name : globals)
-    {
-        if (members.contains(name))
-        {
-            *error = "the global variable " + std::string(name) + " has the name of a cbuffer member";
-            return false;
-        }
-    }
-    return true;
-}
 
 bool CbufferDefaultParser::Parse(std::string_view text, std::vector<CbufferDefault>* out, std::string* error)
 {

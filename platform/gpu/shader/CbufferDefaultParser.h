@@ -20,11 +20,6 @@ public:
     // Appends the defaults of every cbuffer in the text to out. Returns false with a message naming the
     // cbuffer and variable when an initialiser cannot be read.
     static bool Parse(std::string_view text, std::vector<CbufferDefault>* out, std::string* error);
-
-    // False with a message when a global variable outside the cbuffers (not static or groupshared, so it
-    // is a constant too) has the name of a cbuffer member: a redefinition, on which the HLSL front end
-    // crashes instead of reporting it.
-    static bool CheckGlobalNames(std::string_view text, std::string* error);
 };
 
 }  // namespace Kiv::GpuShader

@@ -2,79 +2,13 @@
 
 #include <cstring>
 
+#include "platform/gpu/shader/ByteReader.h"
+#include "platform/gpu/shader/ByteWriter.h"
+
 namespace Kiv::GpuShader
 {
 namespace
 {
-
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size)
-{
-    PutU32(out, static_cast<uint32_t>(size));
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i)
-    {
-        out.push_back(bytes[i]);
-    }
-}
-
-class Reader
-{
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    bool U32(uint32_t* value)
-    {
-        if (size_ - pos_ < 4)
-        {
-            return false;
-        }
-        *value = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            *value |= static_cast<uint32_t>(data_[pos_ + i]) << (8 * i);
-        }
-        pos_ += 4;
-        return true;
-    }
-
-    bool Bytes(size_t count, const uint8_t** out)
-    {
-        if (size_ - pos_ < count)
-        {
-            return false;
-        }
-        *out = data_ + pos_;
-        pos_ += count;
-        return true;
-    }
-
-    bool String(std::string* out)
-    {
-        uint32_t length = 0;
-        const uint8_t* bytes = nullptr;
-        if (!U32(&length) || !Bytes(length, &bytes))
-        {
-            return false;
-        }
-        out->assign(reinterpret_cast<const char*>(bytes), length);
-        return true;
-    }
-
-    bool AtEnd() const { return pos_ == size_; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 std::optional<CompiledShader> Fail(std::string* error, const char* message)
 {
@@ -95,19 +29,20 @@ std::vector<uint8_t> CompiledShader::Serialize() const
     {
         out.push_back(static_cast<uint8_t>(c));
     }
-    PutU32(out, Version);
-    PutU32(out, static_cast<uint32_t>(stage));
-    PutU32(out, static_cast<uint32_t>(spirv.size()));
+    ByteWriter writer(out);
+    writer.U32(Version);
+    writer.U32(static_cast<uint32_t>(stage));
+    writer.U32(static_cast<uint32_t>(spirv.size()));
     for (uint32_t word : spirv)
     {
-        PutU32(out, word);
+        writer.U32(word);
     }
-    PutU32(out, static_cast<uint32_t>(defaults.size()));
+    writer.U32(static_cast<uint32_t>(defaults.size()));
     for (const CbufferDefault& value : defaults)
     {
-        PutBytes(out, value.cbuffer.data(), value.cbuffer.size());
-        PutBytes(out, value.variable.data(), value.variable.size());
-        PutBytes(out, value.bytes.data(), value.bytes.size());
+        writer.Bytes(value.cbuffer);
+        writer.Bytes(value.variable);
+        writer.Bytes(value.bytes.data(), value.bytes.size());
     }
     return out;
 }
@@ -118,7 +53,7 @@ std::optional<CompiledShader> CompiledShader::Parse(const void* data, size_t siz
     {
         return Fail(error, "not a compiled shader (format tag missing)");
     }
-    Reader reader(static_cast<const uint8_t*>(data) + 4, size - 4);
+    ByteReader reader(static_cast<const uint8_t*>(data) + 4, size - 4);
     uint32_t version = 0;
     uint32_t stage = 0;
     uint32_t wordCount = 0;

@@ -1,12 +1,20 @@
 #pragma once
-// HLSL (shader model 5 style, entry point "main") to SPIR-V through glslang's C++ front end.
-// Registers keep their numbers as SPIR-V bindings (b#, t#, s#, u#), semantics are kept as decorations,
-// and the cbuffer initial values the front end drops are read from the preprocessed source.
+// HLSL (shader model 5 style, entry point "main") to SPIR-V through glslang's C++ front end. Registers keep
+// their numbers as SPIR-V bindings (b#, t#, s#, u#), semantics are kept as decorations, and the cbuffer
+// initial values the front end drops are read from the preprocessed source.
+//
+// The front end crashes on some malformed sources, so it runs in a worker program of its own
+// (kiv_shader_worker, beside the game; programs elsewhere in the build find the build's copy), started once
+// and kept for later compiles: a worker that crashes, ends or passes a limit is a failed compile whose
+// message names the source and what happened, and the caller goes on as after any failed compile. Includes
+// are still opened in this process.
 //
 // Diagnostics come in the form "file(line,col): error X3000: message", one per line, naming the file
 // the message belongs to (an included file for errors inside it).
 //
 // Any thread may compile; compiles run one at a time in the process.
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +34,15 @@ struct HlslCompileResult
     std::vector<std::string> includedFiles;
 };
 
+// What one compile may take before its worker is stopped. The project's largest shaders compile in well
+// under a second, also in the sanitizer build.
+struct HlslCompileLimits
+{
+    std::chrono::milliseconds time{20000};
+    // The worker's resident memory; 0 for no limit.
+    size_t memoryBytes = size_t{2048} << 20;
+};
+
 class HlslCompiler
 {
 public:
@@ -37,9 +54,8 @@ public:
     static HlslCompileResult Compile(std::string_view source, const std::string& sourcePath, HlslStage stage,
                                      ShaderIncludeHandler* includeHandler = nullptr);
 
-    // glslang's "ERROR: file:12: msg" lines rewritten as "file(12,1): error X3000: msg"; lines that name
-    // no position are given the source path; summary lines are dropped.
-    static std::string RewriteDiagnostics(std::string_view log, const std::string& sourcePath);
+    // The limits of the compiles that start from now on; returns the limits before.
+    static HlslCompileLimits SetLimits(const HlslCompileLimits& limits);
 };
 
 }  // namespace Kiv::GpuShader

@@ -1,4 +1,4 @@
-#include "platform/gpu/shader/HlslCompiler.h"
+#include "platform/gpu/shader/HlslDiagnostics.h"
 
 #include <regex>
 #include <sstream>
@@ -9,7 +9,7 @@
 namespace Kiv::GpuShader
 {
 
-std::string HlslCompiler::RewriteDiagnostics(std::string_view log, const std::string& sourcePath)
+std::string HlslDiagnostics::Rewrite(std::string_view log, const std::string& sourcePath)
 {
     // "ERROR: path:12: msg" or, with columns, "ERROR: path:12:5: msg"
     static const std::regex located(R"(^(ERROR|WARNING): (.*?):(\d+):(?:(\d+):)? ?(.*)$)");

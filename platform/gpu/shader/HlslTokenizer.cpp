@@ -56,35 +56,6 @@ std::string_view HlslTokenizer::Next()
     return text_.substr(start, pos_ - start);
 }
 
-bool HlslTokenizer::IsIdentifier(std::string_view token)
-{
-    return !token.empty() && (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_');
-}
-
-bool HlslTokenizer::IsQualifier(std::string_view token)
-{
-    constexpr std::string_view Qualifiers =
-        " in out inout uniform const static extern volatile precise shared groupshared linear centroid "
-        "sample "
-        "nointerpolation noperspective row_major column_major unorm snorm globallycoherent point line "
-        "triangle "
-        "lineadj triangleadj typedef inline ";
-    return IsOneOf(token, Qualifiers);
-}
-
-bool HlslTokenizer::IsOneOf(std::string_view token, std::string_view list)
-{
-    for (std::size_t at = list.find(token); !token.empty() && at != std::string_view::npos;
-         at = list.find(token, at + 1))
-    {
-        if (list[at - 1] == ' ' && list[at + token.size()] == ' ')
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 void HlslTokenizer::SkipSpaceAndDirectives()
 {
     while (pos_ < text_.size())

@@ -211,6 +211,32 @@ TEST_F(ShaderCompiling, ForcedCompileReplacesTheEntryAndAFailedOneKeepsIt)
     EXPECT_EQ(BytecodeOf(engine, "swap_ps"), green) << "a failed forced compile leaves the entry";
 }
 
+// The front end crashes on some malformed sources: such a compile fails as any other does, the table keeps
+// what it held under that key, the diagnostics name the source and the crash, and compiles go on.
+TEST_F(ShaderCompiling, AFrontEndCrashIsAFailedCompileThatKeepsTheTable)
+{
+    const fs::path path = tree.sources / "Crashing_PS.hlsl";
+    WriteText(path, RedPixelShader);
+    ASSERT_TRUE(engine.CompileShader(ShaderKind::Pixel, "Crashing_PS", true));
+    const std::vector<std::uint8_t> red = BytecodeOf(engine, "crashing_ps");
+
+    WriteText(path, "float4 main(float4 <int a = 1;> : SV_Position) : SV_Target { return 0; }\n");
+    PlantDiagnostics();
+    EXPECT_FALSE(engine.CompileShader(ShaderKind::Pixel, "Crashing_PS", true));
+    EXPECT_EQ(BytecodeOf(engine, "crashing_ps"), red) << "the failed compile leaves the entry";
+    const std::vector<ShaderDiagnostic>& list = engine.GetShaderDiagnostics();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].file, path.string());
+    EXPECT_EQ(list[0].line, 1);
+    EXPECT_EQ(list[0].severity, "error");
+    EXPECT_EQ(list[0].code, "X3000");
+    EXPECT_EQ(list[0].message.rfind("the shader compiler crashed (signal ", 0), 0u) << list[0].message;
+
+    WriteText(tree.sources / "AfterCrash_PS.hlsl", RedPixelShader);
+    EXPECT_TRUE(engine.CompileShader(ShaderKind::Pixel, "AfterCrash_PS", true));
+    EXPECT_TRUE(engine.HasShader("aftercrash_ps"));
+}
+
 TEST_F(ShaderCompiling, SourcesOutsideTheSourceFolderAreRefused)
 {
     WriteText(tree.root / "Outside_PS.hlsl", RedPixelShader);

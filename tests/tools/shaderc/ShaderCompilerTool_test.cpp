@@ -82,6 +82,8 @@ TEST_F(ShaderCompilerToolTest, RefusalsNameTheFileTheBufferAndTheMember)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
+        // The front end crashes on this one: the build step fails with a message, and the tool goes on.
+        {"Crash_PS.hlsl", {"Crash_PS.hlsl(1,1): error X3000: the shader compiler crashed (signal "}},
         {"NotStd140_PS.hlsl", {"NotStd140_PS.hlsl", "cbuffer ParticleBuffer", "member Velocity", "std140"}},
         {"TightMismatch_PS.hlsl", {"TightMismatch_PS.hlsl", "cbuffer MaterialBuffer", "member Tint", "16"}},
         {"UnusedBad_PS.hlsl", {"UnusedBad_PS.hlsl", "cbuffer Unused", "member B"}},

@@ -108,44 +108,5 @@ TEST(CbufferDefaultParser, RefusesValuesItCannotRepresentNamingTheMember)
     }
 }
 
-// A global constant named like a cbuffer member is a redefinition; what only looks alike is not.
-TEST(CbufferDefaultParser, RefusesAGlobalNamedLikeACbufferMember)
-{
-    const char* buffer =
-        "cbuffer B : register(b3) { float4 Tint = {1, 0, 0, 1}, Shade; bool Lit; float2 W[2]; };\n";
-    const struct
-    {
-        const char* text;
-        const char* clash;  // null when the text is sound
-    } cases[] = {
-        {"float4 Lit;", "Lit"},
-        {"float4 Shade : SV_Position;", "Shade"},
-        {"const float2 W[2] = {1, 2};", "W"},
-        {"float a, Tint;", "Tint"},
-        {"float4 Lit\xf2\x99L\x80`;", "Lit"},  // stray bytes do not hide it
-        {"float4 Shade garbage", "Shade"},
-        {"static float4 Lit;", nullptr},
-        {"groupshared float Lit[4];", nullptr},
-        {"struct S { float Lit; } s;", nullptr},
-        {"float4 main(float4 Lit : SV_Position) : SV_Target { float Tint = 1; return Lit * Tint; }", nullptr},
-        {"Texture2D B : register(t0);", nullptr},
-        {"static const float2 K = {1, 2}; float4 X;", nullptr},
-    };
-    for (const auto& c : cases)
-    {
-        const std::string text = std::string(buffer) + c.text;
-        std::string error;
-        EXPECT_EQ(CbufferDefaultParser::CheckGlobalNames(text, &error), c.clash == nullptr) << c.text;
-        if (c.clash != nullptr)
-        {
-            EXPECT_EQ(error,
-                      "the global variable " + std::string(c.clash) + " has the name of a cbuffer member");
-        }
-    }
-    // The global may come first.
-    std::string error;
-    EXPECT_FALSE(CbufferDefaultParser::CheckGlobalNames(std::string("bool Lit;\n") + buffer, &error));
-}
-
 }  // namespace
 }  // namespace Kiv::GpuShader
