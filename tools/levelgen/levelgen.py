@@ -121,20 +121,31 @@ def crewmate(level, name, position, heading):
     level.prop(name, position, (1, 1, 1), model(*CREWMATE), ["crewmate"], rotation=facing(heading))
 
 
+# An arch: two pillars ARCH_PILLAR either side of its middle, each 2 * ARCH_PILLAR_HALF across both ways and
+# ARCH_HEIGHT tall, under a lintel.
+ARCH_PILLAR = 350.0
+ARCH_PILLAR_HALF = 50.0
+ARCH_HEIGHT = 600.0
+
+
 def arch(level, name, centre, material):
     """Two pillars and a lintel around an exit, facing along z."""
     x, y, z = centre
-    level.block(name + "PillarL", (x - 350, y + 300, z), (50, 300, 50), material)
-    level.block(name + "PillarR", (x + 350, y + 300, z), (50, 300, 50), material)
-    level.block(name + "Lintel", (x, y + 640, z), (420, 40, 60), material)
+    half = ARCH_PILLAR_HALF
+    level.block(name + "PillarL", (x - ARCH_PILLAR, y + ARCH_HEIGHT / 2, z), (half, ARCH_HEIGHT / 2, half), material)
+    level.block(name + "PillarR", (x + ARCH_PILLAR, y + ARCH_HEIGHT / 2, z), (half, ARCH_HEIGHT / 2, half), material)
+    level.block(name + "Lintel", (x, y + ARCH_HEIGHT + 40, z), (ARCH_PILLAR + 70, 40, 60), material)
 
 
 def arch_exit(level, name, centre, target):
-    """The level exit through an arch at centre: a trigger filling the opening between the pillars from the
-    ground up to the lintel, and reaching 200 before and beyond them, so that a player who walks, jumps or
-    glides through the arch leaves the level."""
+    """The level exit through an arch at centre: a trigger filling the opening, between the pillars' inner faces,
+    from the ground up to the lintel, and as deep as the pillars, so that a player who walks, jumps or glides
+    through the arch leaves the level, and one who passes in front of it or beside a pillar does not. Its depth
+    and the player's capsule (40 across) are more than the longest frame's step at the charge's speed (1000 a
+    second for a tenth of a second), so that no frame steps over it."""
     x, y, z = centre
-    level.trigger(name, (x, y + 300, z), (300, 300, 200), ["leveltransition", target])
+    opening = (ARCH_PILLAR - ARCH_PILLAR_HALF, ARCH_HEIGHT / 2, ARCH_PILLAR_HALF)
+    level.trigger(name, (x, y + ARCH_HEIGHT / 2, z), opening, ["leveltransition", target])
 
 
 # Once the crew is home with enough scrap, the game turns every static ship piece about its origin, 210 degrees
