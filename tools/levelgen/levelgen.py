@@ -20,7 +20,7 @@ from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, apply, body, dir
                     facing, mesh, mesh_body, multiply, point_light, rotation_x, rotation_y, rotation_z, scaled,
                     spot_light, transposed, turned)
 from navmesh import solid_bounds  # noqa: E402
-from props import SHIP_PIVOT_OFFSET  # noqa: E402
+from props import SHIP_PIVOT_OFFSET, ship_engine, ship_hull, ship_wings  # noqa: E402
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
 CONFIGURATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "EngineAssets", "Configuration")
@@ -154,14 +154,27 @@ SHIP_TURN = multiply(multiply(rotation_z(210.0), rotation_x(-3.0)), rotation_y(1
 SHIP_DROP = 1450.0
 
 
-def ship(level, pad, heading):
+# How far out from the wreck and its pad the ship's touch reaches: a player who walks up to the wreck anywhere,
+# or stands on its pad, is inside it; one who passes by 3 m off is not.
+SHIP_TOUCH_REACH = 200.0
+SHIP_TOUCH_HEIGHT = 500.0
+
+
+def ship(level, pad, heading, pad_bounds):
     """The ship's three pieces placed so that the game's turn and drop stand them on the pad (the legs on the
     given point, the nose toward the heading). Undone, the turn leaves the ship on its back, nose down, beside
-    the pad: the wreck the player finds. Each piece is solid where its model is, in either pose."""
+    the pad: the wreck the player finds. Each piece is solid where its model is, in either pose. The touch is
+    a trigger round the wreck and its pad (pad_bounds: x range, z range), SHIP_TOUCH_REACH beyond both."""
     ready = rotation_y(heading)
     offset = apply(SHIP_PIVOT_OFFSET, ready)
     pivot = tuple(pad[i] + (SHIP_DROP if i == 1 else 0.0) - offset[i] for i in range(3))
-    wreck = turned(multiply(ready, transposed(SHIP_TURN)))
+    rows = multiply(ready, transposed(SHIP_TURN))
+    wreck = turned(rows)
+    points = [apply(p, rows) for figure in (ship_hull(), ship_wings(), ship_engine()) for p in figure.points]
+    x0 = min(min(p[0] for p in points) + pivot[0], pad_bounds[0][0]) - SHIP_TOUCH_REACH
+    x1 = max(max(p[0] for p in points) + pivot[0], pad_bounds[0][1]) + SHIP_TOUCH_REACH
+    z0 = min(min(p[2] for p in points) + pivot[2], pad_bounds[1][0]) - SHIP_TOUCH_REACH
+    z1 = max(max(p[2] for p in points) + pivot[2], pad_bounds[1][1]) + SHIP_TOUCH_REACH
     for piece in ("Hull", "Wings", "Engine"):
         path = "/Game/Models/Gameplay/SM_Ship_" + piece + ".fbx"
         materials = ["M_Ship", "M_ShipGlass" if piece == "Hull" else "M_ShipDark"]
@@ -170,6 +183,8 @@ def ship(level, pad, heading):
                            model("SM_Ship_" + piece, materials, 1, "/Game/Meshes/Gameplay/"), ["ship"],
                            rotation=wreck)
         actor["Components"].append(mesh_body("Static", path, actor["Transform"]))
+    level.trigger("ShipTouch", ((x0 + x1) / 2.0, SHIP_TOUCH_HEIGHT / 2.0, (z0 + z1) / 2.0),
+                  ((x1 - x0) / 2.0, SHIP_TOUCH_HEIGHT / 2.0, (z1 - z0) / 2.0), ["ship"])
 
 
 def _tuning(name):
@@ -476,7 +491,7 @@ def hub():
     chest(level, "Chest", (700, 0, -700))
     level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
     # The hub's restart point stands more than 20 m from every part of the ship: the ship answers a touch only
-    # once the player has been that far from it, so a player put back here can walk straight to the hatch.
+    # once the player has been that far from it, so a player put back here can walk straight up to it.
     checkpoint(level, "Checkpoint", (0, 100, -700), (600, 150, 600), 0)
 
     # The way on: a glowing arch to the north-east.
@@ -486,11 +501,13 @@ def hub():
         "Name": "Effect", "TypeID": -1, "CustomType": "VFX_C", "Tags": ["VFX"],
         "Properties": [{"Name": "JsonName", "Value": "VFX_PortalGlow"}]}])
 
-    # The wrecked ship to the north-west, on its back beside its pad; once it is mended it stands on the pad,
-    # nose east, side on to whoever comes to the hatch from the island. The hatch is the touch.
-    level.block("ShipPad", (-1250, -19, 1800), (480, 31, 420), "M_Stone")
-    ship(level, (-1250, 12, 1800), 90)
-    level.trigger("ShipHatch", (-1500, 150, 1050), (250, 150, 200), ["ship"])
+    # The wrecked ship to the north-west, on its back across the west end of its pad; once it is mended it
+    # stands on the pad, nose east, side on to whoever comes from the island. Walking up to it anywhere, or
+    # onto its pad, is the touch.
+    pad, pad_half = (-1250, -19, 1800), (480, 31, 420)
+    level.block("ShipPad", pad, pad_half, "M_Stone")
+    ship(level, (pad[0], pad[1] + pad_half[1], pad[2]), 90,
+         ((pad[0] - pad_half[0], pad[0] + pad_half[0]), (pad[2] - pad_half[2], pad[2] + pad_half[2])))
     level.trigger("ShipScreen", (-1000, 150, 700), (250, 150, 250), ["shipuitrigger"])
     level.prop("CrewmateAtShip", (-850, 0, 1250), (1, 1, 1), model(*CREWMATE), ["crewmateship"], rotation=facing(240))
     level.prop("Crater1", (-1000, 2, -1500), (400, 1, 400), mesh("Plane", "M_Crater"), ["crater"])

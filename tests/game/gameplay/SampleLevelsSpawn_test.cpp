@@ -792,7 +792,7 @@ TEST_F(SampleLevelsSpawn, TheHubsWreckStandsReadyOnItsPadOnceTheCrewIsHome)
     EXPECT_GT(wreck.lowest, -200.0f);
     EXPECT_GT(wreck.highest, 200.0f);
 
-    // The crew home with half of the game's scrap: the hatch's ship component, which updates, sees it.
+    // The crew home with half of the game's scrap: the touch's ship component, which updates, sees it.
     crewmates.rescuedTotal = 2;
     collectibles.collectedTotal = 14;
     for (int frame = 0; frame < 2; ++frame)

@@ -527,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(SampleLevels, GlidesTurnedBack,
 
 // The ship answers a touch only once the player has been more than its arming distance from it. Every place
 // the hub puts the player (its start, the entrance markers, its checkpoints) lies beyond that distance from
-// every part of the ship, so that a player put back there after a fall can walk straight to the hatch.
+// every part of the ship, so that a player put back there after a fall can walk straight up to the ship.
 TEST_F(LevelEdges, EveryPlaceTheHubPutsThePlayerLetsTheShipArm)
 {
     const std::string path = ResolveAssetPath("Levels/lvhub/lvhub_Level.json").string();
