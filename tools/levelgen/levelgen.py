@@ -540,10 +540,10 @@ def lv02():
     crossing(level, "Bridge", 2250, (7000, 7600), 300, 0, 8850, ["bridge"])
     level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
-    # Across the meadow path: the wall a charge runs into head-on. It ends 700 west of the path's middle: a
-    # player restarted in front of the first pod (1150 ahead of it) stands east of it, with room behind for the
-    # camera.
-    level.block("ChargeWall", (-1100, 500, 5000), (400, 200, 100), "M_Wall", ["wall"])
+    # West of the meadow path, south of the first pod: the wall a charge runs into head-on. It stands more than
+    # the camera's reach (8 m) from the place in front of the first pod (11.5 m ahead of it) where a rescue puts
+    # the player back, so that the camera behind the player there keeps its distance whichever way it looks.
+    level.block("ChargeWall", (-1100, 500, 4300), (400, 200, 100), "M_Wall", ["wall"])
 
     player(level, (0, 100, -400))
     level.marker("LevelStart", "PlayerStart", (0, 100, -400), ["levelstart"], FACING_FORWARD)
