@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, apply, body, directional_light,  # noqa: E402
                     facing, mesh, mesh_body, multiply, point_light, rotation_x, rotation_y, rotation_z, scaled,
                     spot_light, transposed, turned)
-from navmesh import solid_bounds  # noqa: E402
+from navmesh import Surface, solid_bounds, solid_box  # noqa: E402
 from props import SHIP_PIVOT_OFFSET, ship_engine, ship_hull, ship_wings  # noqa: E402
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
@@ -50,6 +50,8 @@ TERRACE_STEP = 100.0
 TERRACE_ROOM = 25.0
 # The longest piece of a level's outline that is grown out as one.
 OUTLINE_PIECE = 1000.0
+# Where the sand's bank below the crash site's edge meets the bottom of the action level's gap (z, height).
+GAP_BANK_FOOT = (7350.0, -200.0)
 
 
 def model(name, materials, kind=2, folder="/Game/Meshes/"):
@@ -204,6 +206,40 @@ def _surfaces(level):
     return found
 
 
+def _landings(level):
+    """Where a glide can come down on each solid box, as (x0, x1, z0, z1, top) pieces: a level box's whole reach
+    at its top; a sloped box's top face cut across its slope into strips no longer than REACH_CELL, each at its
+    lowest point, so that no place counts as landable higher than the slope really is there."""
+    found = []
+    for actor in level.actors:
+        box = solid_box(actor)
+        if box is None:
+            continue
+        face = Surface(box)
+        if face.normal[1] > 0.9999:
+            low, high = solid_bounds(actor)
+            found.append((low[0], high[0], low[2], high[2], high[1]))
+            continue
+        x0, z0 = face.minimum[0], face.minimum[2]
+        x1, z1 = face.maximum[0], face.maximum[2]
+        along_x = abs(face.normal[0]) > abs(face.normal[2])
+        length = (x1 - x0) if along_x else (z1 - z0)
+        count = max(1, int(math.ceil(length / REACH_CELL)))
+        n, p = face.normal, face.point
+
+        def height(x, z):
+            return p[1] - (n[0] * (x - p[0]) + n[2] * (z - p[2])) / n[1]
+
+        for i in range(count):
+            if along_x:
+                strip = (x0 + length * i / count, x0 + length * (i + 1) / count, z0, z1)
+            else:
+                strip = (x0, x1, z0 + length * i / count, z0 + length * (i + 1) / count)
+            top = min(height(x, z) for x in strip[:2] for z in strip[2:])
+            found.append(strip + (top,))
+    return found
+
+
 def _distance(rect, x, z):
     """How far (x, z) is across from the rectangle (x0, x1, z0, z1, ...)."""
     return math.hypot(max(rect[0] - x, 0.0, x - rect[1]), max(rect[2] - z, 0.0, z - rect[3]))
@@ -215,7 +251,7 @@ def glide_slope():
     return movement["myGlideVertSpeed"] / (GLIDE_SPEED_FACTOR * movement["myRunSpeed"])
 
 
-def turn_back_reach(surfaces, highest, around):
+def turn_back_reach(surfaces, landings, highest, around):
     """The centres of the REACH_CELL squares within `around` (x0, x1, z0, z1) from which a glide may still turn
     back and land on ground, with room left for the player's capsule.
 
@@ -229,7 +265,8 @@ def turn_back_reach(surfaces, highest, around):
         (top_A + rise) / k - max(0, d_A - out_in_rise) - turn_sink / k - d_B >= top_B / k,
     d_A and d_B being p's distances from A and B. Both distances change by at most the distance p moves, so every
     place within `room` of such a p has the left side at most 2 * room lower: the walls keep the turn's swing and
-    the margin beyond such places, and half a cell's diagonal for the sampling."""
+    the margin beyond such places, and half a cell's diagonal for the sampling. A is any of `surfaces` (each
+    solid box at its highest), B any of `landings` (sloped tops at their lowest, _landings)."""
     movement, jump = _tuning("P_MovementVariables.json"), _tuning("P_JumpVariables.json")
     run, sink = movement["myRunSpeed"], movement["myGlideVertSpeed"]
     glide = GLIDE_SPEED_FACTOR * run
@@ -250,7 +287,7 @@ def turn_back_reach(surfaces, highest, around):
         for j in range(rows):
             z = around[2] + (j + 0.5) * REACH_CELL
             left = max((s[4] + rise) / k - max(0.0, _distance(s, x, z) - out_in_rise) for s in starts)
-            back = max(-s[4] / k - _distance(s, x, z) for s in surfaces)
+            back = max(-s[4] / k - _distance(s, x, z) for s in landings)
             if left + back >= least:
                 cells.append((x, z))
     return cells
@@ -346,7 +383,8 @@ def kill_volumes(level, outline, highest, lowest):
     around = (min(p[0] for p in pieces) - farthest, max(p[1] for p in pieces) + farthest,
               min(p[2] for p in pieces) - farthest, max(p[3] for p in pieces) + farthest)
     surfaces = _surfaces(level)
-    cells = turn_back_reach(surfaces, highest, around)
+    landings = _landings(level)
+    cells = turn_back_reach(surfaces, landings, highest, around)
     grown, outs, corners = _grown(pieces, cells)
     bounds = (min(g[0] for g in grown) - KILL_THICKNESS, max(g[1] for g in grown) + KILL_THICKNESS,
               min(g[2] for g in grown) - KILL_THICKNESS, max(g[3] for g in grown) + KILL_THICKNESS)
@@ -393,10 +431,10 @@ def kill_volumes(level, outline, highest, lowest):
         caught = [w for w in walls if w[0] < x < w[1] and w[2] < z < w[3]] + \
             [s for s in squares if _in_square(s, x, z)]
         assert not caught, "a kill wall at %.0f %.0f, where a glide may still turn back" % (x, z)
-    _terraces(level, surfaces, pieces, grown, (bottom, top, ceiling))
+    _terraces(level, landings, pieces, grown, (bottom, top, ceiling))
 
 
-def _terraces(level, surfaces, pieces, grown, heights):
+def _terraces(level, landings, pieces, grown, heights):
     """Steps of kill volume inside the walls, TERRACE_STEP apart in height from the floor's top up: each reaches
     up to as high as a glide can be where it stands and still land back on the ground (a glide turned back at
     once, as by the charge, lands on a piece of the outline from as low as the piece's lowest top plus the sink
@@ -406,7 +444,7 @@ def _terraces(level, surfaces, pieces, grown, heights):
     meets a step long before the floor."""
     bottom, top, ceiling = heights
     k = glide_slope()
-    lows = [min([s[4] for s in surfaces if s[0] < p[1] and s[1] > p[0] and s[2] < p[3] and s[3] > p[2]] or [top])
+    lows = [min([s[4] for s in landings if s[0] < p[1] and s[1] > p[0] and s[2] < p[3] and s[3] > p[2]] or [top])
             for p in pieces]
     inside = (min(g[0] for g in grown), max(g[1] for g in grown), min(g[2] for g in grown), max(g[3] for g in grown))
     steps = []
@@ -433,7 +471,7 @@ def _terraces(level, surfaces, pieces, grown, heights):
             over = [height for height, ring, _ in steps if _outside(ring, x, z)]
             if not over:
                 continue
-            lands = min(s[4] + k * max(0.0, _distance(s, x, z) - REACH_MARGIN) for s in surfaces)
+            lands = min(s[4] + k * max(0.0, _distance(s, x, z) - REACH_MARGIN) for s in landings)
             assert max(over) + TERRACE_ROOM <= lands + 1e-3, \
                 "a kill step at %.0f %.0f reaches %.0f, where a glide from %.0f still lands" % (x, z, max(over), lands)
 
@@ -538,6 +576,18 @@ def lv02():
     level.ground("CrashSite", (-1500, 3000), (7600, 11600), 0, "M_Sand")
     crossing(level, "Crossing", 0, (7000, 7600), 300, 0, 8850)
     crossing(level, "Bridge", 2250, (7000, 7600), 300, 0, 8850, ["bridge"])
+    # Below the crash site's edge, between and beside the bridges, the sand slopes down into the gap: a player who
+    # walks off the meadow's edge falls 2 to 3 m in the coyote jump's window, before the glide can start, and the
+    # glide started then comes down on this bank, walkable up onto the sand. Its foot stands too far out for a
+    # fall without the glide, which drops into the gap first. It keeps more than its depth's worth of glide
+    # (the sink from the sand down to its foot) inside the level's sides, so that a glide from beyond them
+    # reaches it no lower than it would reach the sand, and the kill volumes round the level stand where they
+    # did; along the edge beyond it, walking off is barred by the tower in the west and a fence in the east.
+    bank_inset = -GAP_BANK_FOOT[1] / glide_slope()
+    for name, west, east in (("BankWest", -1500 + bank_inset, -290), ("BankMiddle", 290, 1960)):
+        level.ramp(name, ((west + east) / 2.0, GAP_BANK_FOOT[1], GAP_BANK_FOOT[0]), ((west + east) / 2.0, 0, 7600),
+                   east - west, "M_Sand", thickness=200)
+    bank_outline = ((-1500 + bank_inset, 1960), (GAP_BANK_FOOT[0], 7600))
     level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
     # West of the meadow path, south of the first pod: the wall a charge runs into head-on. It stands more than
@@ -599,13 +649,17 @@ def lv02():
                                                    {"Name": "Json Path", "Value": "PS_Sparks.json"}]})
     level.text("Hint", (0, 300, 300), "Find both pods")
 
-    # Landmarks: a tree by the start, rocks along the meadow, a stone tower beside the gap.
+    # Landmarks: a tree by the start, rocks along the meadow, a stone tower on the gap's edge at the meadow's
+    # north-west corner, far taller than a jump (no glide starts from its top), as wide as the bank is kept in
+    # from the level's side; on the overlook east of the bridge a wooden fence as tall as the bridge's rails
+    # runs along the edge.
     tree(level, "Tree", (-800, 0, 700))
     level.block("RockMeadow", (1150, 450, 4800), (200, 150, 250), "M_Stone", rotation=rotation_y(15))
-    level.block("Tower", (-1300, 900, 6800), (150, 600, 150), "M_Stone")
+    level.block("Tower", (-1500 + bank_inset / 2.0, 900, 6850), (bank_inset / 2.0, 600, 150), "M_Stone")
+    level.block("Fence", (2770, 345, 6980), (230, 45, 20), "M_Wood")
     clouds(level, 3)
     kill_volumes(level, [((-1250, 1250), (-750, 3500)), ((-1500, 1500), (3500, 7000)), ((1500, 3000), (6000, 7000)),
-                         ((-1500, 3000), (7600, 11600))], 800, 0)
+                         bank_outline, ((-1500, 3000), (7600, 11600))], 800, 0)
     return level
 
 

@@ -113,6 +113,9 @@ const std::vector<Expected>& Levels()
           "TreeCrown",
           "RockMeadow",
           "Tower",
+          "Fence",
+          "BankWest",
+          "BankMiddle",
           "LevelStart",
           "StaticEnemy",
           "HidingSpotWest",
@@ -145,7 +148,10 @@ const std::vector<Expected>& Levels()
           "TreeTrunk",
           "TreeCrown",
           "RockMeadow",
-          "Tower"},
+          "Tower",
+          "Fence",
+          "BankWest",
+          "BankMiddle"},
          {"MovingBlock"}},
     };
     return levels;
