@@ -106,8 +106,8 @@ protected:
 
     // Puts the player back at the hub's start for a moment (the ship answers again only once the player has
     // been more than its arming distance from it), then at `from` facing the heading with the camera behind
-    // it; after half a second there holds the run key for the given time and then stands a second. Returns
-    // how many times the ship answered meanwhile.
+    // it; after half a second there holds the run key for the given time (if any) and then stands a second.
+    // Returns how many times the ship answered meanwhile.
     std::size_t Walk(const Vec3& from, float headingDegrees, float seconds)
     {
         cameraController->SetMode(CameraMode::Orbit);
@@ -125,9 +125,12 @@ protected:
         orbit->SetYaw(headingDegrees * std::numbers::pi_v<float> / 180.0f);
         orbit->ResetPitch();
         Frames(30);
-        Press(SDL_SCANCODE_W);
-        Frames(static_cast<int>(seconds / FrameSeconds));
-        Release(SDL_SCANCODE_W);
+        if (seconds > 0.0f)
+        {
+            Press(SDL_SCANCODE_W);
+            Frames(static_cast<int>(seconds / FrameSeconds));
+            Release(SDL_SCANCODE_W);
+        }
         Frames(60);
         end = CapsuleFoot();
         return answers.seen.size();
