@@ -72,10 +72,16 @@ def _aabb(box):
     return [min(p[k] for p in points) for k in range(3)], [max(p[k] for p in points) for k in range(3)]
 
 
+def solid_box(actor):
+    """The actor's solid box body (static or kinematic) as (centre, axes, half extents) in engine axes, or None
+    when it has none."""
+    return _box(actor, ("Static", "Kinematic"))
+
+
 def solid_bounds(actor):
     """Where the actor's solid box body (static or kinematic) reaches along the engine's axes, as (minimum,
     maximum) points, or None when it has none."""
-    box = _box(actor, ("Static", "Kinematic"))
+    box = solid_box(actor)
     return _aabb(box) if box is not None else None
 
 

@@ -21,8 +21,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from layout import (FACING_FORWARD, SPOT_DOWN, SUN_ROWS, Level, apply, body, directional_light,  # noqa: E402
                     facing, mesh, mesh_body, multiply, point_light, rotation_x, rotation_y, rotation_z, scaled,
                     spot_light, transposed, turned)
-from navmesh import solid_bounds  # noqa: E402
-from props import SHIP_PIVOT_OFFSET  # noqa: E402
+from navmesh import Surface, solid_bounds, solid_box  # noqa: E402
+from props import SHIP_PIVOT_OFFSET, ship_engine, ship_hull, ship_wings  # noqa: E402
 
 CRATE = ("SM_Crate", "/Game/Meshes/SM_Crate.fbx")
 CONFIGURATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "EngineAssets", "Configuration")
@@ -52,6 +52,8 @@ TERRACE_STEP = 100.0
 TERRACE_ROOM = 25.0
 # The longest piece of a level's outline that is grown out as one.
 OUTLINE_PIECE = 1000.0
+# Where the sand's bank below the crash site's edge meets the bottom of the action level's gap (z, height).
+GAP_BANK_FOOT = (7350.0, -200.0)
 
 
 def model(name, materials, kind=2, folder="/Game/Meshes/"):
@@ -123,20 +125,31 @@ def crewmate(level, name, position, heading):
     level.prop(name, position, (1, 1, 1), model(*CREWMATE), ["crewmate"], rotation=facing(heading))
 
 
+# An arch: two pillars ARCH_PILLAR either side of its middle, each 2 * ARCH_PILLAR_HALF across both ways and
+# ARCH_HEIGHT tall, under a lintel.
+ARCH_PILLAR = 350.0
+ARCH_PILLAR_HALF = 50.0
+ARCH_HEIGHT = 600.0
+
+
 def arch(level, name, centre, material):
     """Two pillars and a lintel around an exit, facing along z."""
     x, y, z = centre
-    level.block(name + "PillarL", (x - 350, y + 300, z), (50, 300, 50), material)
-    level.block(name + "PillarR", (x + 350, y + 300, z), (50, 300, 50), material)
-    level.block(name + "Lintel", (x, y + 640, z), (420, 40, 60), material)
+    half = ARCH_PILLAR_HALF
+    level.block(name + "PillarL", (x - ARCH_PILLAR, y + ARCH_HEIGHT / 2, z), (half, ARCH_HEIGHT / 2, half), material)
+    level.block(name + "PillarR", (x + ARCH_PILLAR, y + ARCH_HEIGHT / 2, z), (half, ARCH_HEIGHT / 2, half), material)
+    level.block(name + "Lintel", (x, y + ARCH_HEIGHT + 40, z), (ARCH_PILLAR + 70, 40, 60), material)
 
 
 def arch_exit(level, name, centre, target):
-    """The level exit through an arch at centre: a trigger filling the opening between the pillars from the
-    ground up to the lintel, and reaching 200 before and beyond them, so that a player who walks, jumps or
-    glides through the arch leaves the level."""
+    """The level exit through an arch at centre: a trigger filling the opening, between the pillars' inner faces,
+    from the ground up to the lintel, and as deep as the pillars, so that a player who walks, jumps or glides
+    through the arch leaves the level, and one who passes in front of it or beside a pillar does not. Its depth
+    and the player's capsule (40 across) are more than the longest frame's step at the charge's speed (1000 a
+    second for a tenth of a second), so that no frame steps over it."""
     x, y, z = centre
-    level.trigger(name, (x, y + 300, z), (300, 300, 200), ["leveltransition", target])
+    opening = (ARCH_PILLAR - ARCH_PILLAR_HALF, ARCH_HEIGHT / 2, ARCH_PILLAR_HALF)
+    level.trigger(name, (x, y + ARCH_HEIGHT / 2, z), opening, ["leveltransition", target])
 
 
 # Once the crew is home with enough scrap, the game turns every static ship piece about its origin, 210 degrees
@@ -145,14 +158,27 @@ SHIP_TURN = multiply(multiply(rotation_z(210.0), rotation_x(-3.0)), rotation_y(1
 SHIP_DROP = 1450.0
 
 
-def ship(level, pad, heading):
+# How far out from the wreck and its pad the ship's touch reaches: a player who walks up to the wreck anywhere,
+# or stands on its pad, is inside it; one who passes by 3 m off is not.
+SHIP_TOUCH_REACH = 200.0
+SHIP_TOUCH_HEIGHT = 500.0
+
+
+def ship(level, pad, heading, pad_bounds):
     """The ship's three pieces placed so that the game's turn and drop stand them on the pad (the legs on the
     given point, the nose toward the heading). Undone, the turn leaves the ship on its back, nose down, beside
-    the pad: the wreck the player finds. Each piece is solid where its model is, in either pose."""
+    the pad: the wreck the player finds. Each piece is solid where its model is, in either pose. The touch is
+    a trigger round the wreck and its pad (pad_bounds: x range, z range), SHIP_TOUCH_REACH beyond both."""
     ready = rotation_y(heading)
     offset = apply(SHIP_PIVOT_OFFSET, ready)
     pivot = tuple(pad[i] + (SHIP_DROP if i == 1 else 0.0) - offset[i] for i in range(3))
-    wreck = turned(multiply(ready, transposed(SHIP_TURN)))
+    rows = multiply(ready, transposed(SHIP_TURN))
+    wreck = turned(rows)
+    points = [apply(p, rows) for figure in (ship_hull(), ship_wings(), ship_engine()) for p in figure.points]
+    x0 = min(min(p[0] for p in points) + pivot[0], pad_bounds[0][0]) - SHIP_TOUCH_REACH
+    x1 = max(max(p[0] for p in points) + pivot[0], pad_bounds[0][1]) + SHIP_TOUCH_REACH
+    z0 = min(min(p[2] for p in points) + pivot[2], pad_bounds[1][0]) - SHIP_TOUCH_REACH
+    z1 = max(max(p[2] for p in points) + pivot[2], pad_bounds[1][1]) + SHIP_TOUCH_REACH
     for piece in ("Hull", "Wings", "Engine"):
         path = "/Game/Models/Gameplay/SM_Ship_" + piece + ".fbx"
         materials = ["M_Ship", "M_ShipGlass" if piece == "Hull" else "M_ShipDark"]
@@ -161,6 +187,8 @@ def ship(level, pad, heading):
                            model("SM_Ship_" + piece, materials, 1, "/Game/Meshes/Gameplay/"), ["ship"],
                            rotation=wreck)
         actor["Components"].append(mesh_body("Static", path, actor["Transform"]))
+    level.trigger("ShipTouch", ((x0 + x1) / 2.0, SHIP_TOUCH_HEIGHT / 2.0, (z0 + z1) / 2.0),
+                  ((x1 - x0) / 2.0, SHIP_TOUCH_HEIGHT / 2.0, (z1 - z0) / 2.0), ["ship"])
 
 
 def _tuning(name):
@@ -180,6 +208,40 @@ def _surfaces(level):
     return found
 
 
+def _landings(level):
+    """Where a glide can come down on each solid box, as (x0, x1, z0, z1, top) pieces: a level box's whole reach
+    at its top; a sloped box's top face cut across its slope into strips no longer than REACH_CELL, each at its
+    lowest point, so that no place counts as landable higher than the slope really is there."""
+    found = []
+    for actor in level.actors:
+        box = solid_box(actor)
+        if box is None:
+            continue
+        face = Surface(box)
+        if face.normal[1] > 0.9999:
+            low, high = solid_bounds(actor)
+            found.append((low[0], high[0], low[2], high[2], high[1]))
+            continue
+        x0, z0 = face.minimum[0], face.minimum[2]
+        x1, z1 = face.maximum[0], face.maximum[2]
+        along_x = abs(face.normal[0]) > abs(face.normal[2])
+        length = (x1 - x0) if along_x else (z1 - z0)
+        count = max(1, int(math.ceil(length / REACH_CELL)))
+        n, p = face.normal, face.point
+
+        def height(x, z):
+            return p[1] - (n[0] * (x - p[0]) + n[2] * (z - p[2])) / n[1]
+
+        for i in range(count):
+            if along_x:
+                strip = (x0 + length * i / count, x0 + length * (i + 1) / count, z0, z1)
+            else:
+                strip = (x0, x1, z0 + length * i / count, z0 + length * (i + 1) / count)
+            top = min(height(x, z) for x in strip[:2] for z in strip[2:])
+            found.append(strip + (top,))
+    return found
+
+
 def _distance(rect, x, z):
     """How far (x, z) is across from the rectangle (x0, x1, z0, z1, ...)."""
     return math.hypot(max(rect[0] - x, 0.0, x - rect[1]), max(rect[2] - z, 0.0, z - rect[3]))
@@ -191,7 +253,7 @@ def glide_slope():
     return movement["myGlideVertSpeed"] / (GLIDE_SPEED_FACTOR * movement["myRunSpeed"])
 
 
-def turn_back_reach(surfaces, highest, around):
+def turn_back_reach(surfaces, landings, highest, around):
     """The centres of the REACH_CELL squares within `around` (x0, x1, z0, z1) from which a glide may still turn
     back and land on ground, with room left for the player's capsule.
 
@@ -205,7 +267,8 @@ def turn_back_reach(surfaces, highest, around):
         (top_A + rise) / k - max(0, d_A - out_in_rise) - turn_sink / k - d_B >= top_B / k,
     d_A and d_B being p's distances from A and B. Both distances change by at most the distance p moves, so every
     place within `room` of such a p has the left side at most 2 * room lower: the walls keep the turn's swing and
-    the margin beyond such places, and half a cell's diagonal for the sampling."""
+    the margin beyond such places, and half a cell's diagonal for the sampling. A is any of `surfaces` (each
+    solid box at its highest), B any of `landings` (sloped tops at their lowest, _landings)."""
     movement, jump = _tuning("P_MovementVariables.json"), _tuning("P_JumpVariables.json")
     run, sink = movement["myRunSpeed"], movement["myGlideVertSpeed"]
     glide = GLIDE_SPEED_FACTOR * run
@@ -226,7 +289,7 @@ def turn_back_reach(surfaces, highest, around):
         for j in range(rows):
             z = around[2] + (j + 0.5) * REACH_CELL
             left = max((s[4] + rise) / k - max(0.0, _distance(s, x, z) - out_in_rise) for s in starts)
-            back = max(-s[4] / k - _distance(s, x, z) for s in surfaces)
+            back = max(-s[4] / k - _distance(s, x, z) for s in landings)
             if left + back >= least:
                 cells.append((x, z))
     return cells
@@ -322,7 +385,8 @@ def kill_volumes(level, outline, highest, lowest):
     around = (min(p[0] for p in pieces) - farthest, max(p[1] for p in pieces) + farthest,
               min(p[2] for p in pieces) - farthest, max(p[3] for p in pieces) + farthest)
     surfaces = _surfaces(level)
-    cells = turn_back_reach(surfaces, highest, around)
+    landings = _landings(level)
+    cells = turn_back_reach(surfaces, landings, highest, around)
     grown, outs, corners = _grown(pieces, cells)
     bounds = (min(g[0] for g in grown) - KILL_THICKNESS, max(g[1] for g in grown) + KILL_THICKNESS,
               min(g[2] for g in grown) - KILL_THICKNESS, max(g[3] for g in grown) + KILL_THICKNESS)
@@ -369,10 +433,10 @@ def kill_volumes(level, outline, highest, lowest):
         caught = [w for w in walls if w[0] < x < w[1] and w[2] < z < w[3]] + \
             [s for s in squares if _in_square(s, x, z)]
         assert not caught, "a kill wall at %.0f %.0f, where a glide may still turn back" % (x, z)
-    _terraces(level, surfaces, pieces, grown, (bottom, top, ceiling))
+    _terraces(level, landings, pieces, grown, (bottom, top, ceiling))
 
 
-def _terraces(level, surfaces, pieces, grown, heights):
+def _terraces(level, landings, pieces, grown, heights):
     """Steps of kill volume inside the walls, TERRACE_STEP apart in height from the floor's top up: each reaches
     up to as high as a glide can be where it stands and still land back on the ground (a glide turned back at
     once, as by the charge, lands on a piece of the outline from as low as the piece's lowest top plus the sink
@@ -382,7 +446,7 @@ def _terraces(level, surfaces, pieces, grown, heights):
     meets a step long before the floor."""
     bottom, top, ceiling = heights
     k = glide_slope()
-    lows = [min([s[4] for s in surfaces if s[0] < p[1] and s[1] > p[0] and s[2] < p[3] and s[3] > p[2]] or [top])
+    lows = [min([s[4] for s in landings if s[0] < p[1] and s[1] > p[0] and s[2] < p[3] and s[3] > p[2]] or [top])
             for p in pieces]
     inside = (min(g[0] for g in grown), max(g[1] for g in grown), min(g[2] for g in grown), max(g[3] for g in grown))
     steps = []
@@ -409,7 +473,7 @@ def _terraces(level, surfaces, pieces, grown, heights):
             over = [height for height, ring, _ in steps if _outside(ring, x, z)]
             if not over:
                 continue
-            lands = min(s[4] + k * max(0.0, _distance(s, x, z) - REACH_MARGIN) for s in surfaces)
+            lands = min(s[4] + k * max(0.0, _distance(s, x, z) - REACH_MARGIN) for s in landings)
             assert max(over) + TERRACE_ROOM <= lands + 1e-3, \
                 "a kill step at %.0f %.0f reaches %.0f, where a glide from %.0f still lands" % (x, z, max(over), lands)
 
@@ -467,7 +531,7 @@ def hub():
     chest(level, "Chest", (700, 0, -700))
     level.prop("GlideUnlock", (2500, 550, 0), (0.5, 0.5, 0.5), mesh("Cube", "M_Collectible"), ["glideunlock"])
     # The hub's restart point stands more than 20 m from every part of the ship: the ship answers a touch only
-    # once the player has been that far from it, so a player put back here can walk straight to the hatch.
+    # once the player has been that far from it, so a player put back here can walk straight up to it.
     checkpoint(level, "Checkpoint", (0, 100, -700), (600, 150, 600), 0)
 
     # The way on: a glowing arch to the north-east.
@@ -477,11 +541,13 @@ def hub():
         "Name": "Effect", "TypeID": -1, "CustomType": "VFX_C", "Tags": ["VFX"],
         "Properties": [{"Name": "JsonName", "Value": "VFX_PortalGlow"}]}])
 
-    # The wrecked ship to the north-west, on its back beside its pad; once it is mended it stands on the pad,
-    # nose east, side on to whoever comes to the hatch from the island. The hatch is the touch.
-    level.block("ShipPad", (-1250, -19, 1800), (480, 31, 420), "M_Stone")
-    ship(level, (-1250, 12, 1800), 90)
-    level.trigger("ShipHatch", (-1500, 150, 1050), (250, 150, 200), ["ship"])
+    # The wrecked ship to the north-west, on its back across the west end of its pad; once it is mended it
+    # stands on the pad, nose east, side on to whoever comes from the island. Walking up to it anywhere, or
+    # onto its pad, is the touch.
+    pad, pad_half = (-1250, -19, 1800), (480, 31, 420)
+    level.block("ShipPad", pad, pad_half, "M_Stone")
+    ship(level, (pad[0], pad[1] + pad_half[1], pad[2]), 90,
+         ((pad[0] - pad_half[0], pad[0] + pad_half[0]), (pad[2] - pad_half[2], pad[2] + pad_half[2])))
     level.trigger("ShipScreen", (-1000, 150, 700), (250, 150, 250), ["shipuitrigger"])
     level.prop("CrewmateAtShip", (-850, 0, 1250), (1, 1, 1), model(*CREWMATE), ["crewmateship"], rotation=facing(240))
     level.prop("Crater1", (-1000, 2, -1500), (400, 1, 400), mesh("Plane", "M_Crater"), ["crater"])
@@ -512,12 +578,24 @@ def lv02():
     level.ground("CrashSite", (-1500, 3000), (7600, 11600), 0, "M_Sand")
     crossing(level, "Crossing", 0, (7000, 7600), 300, 0, 8850)
     crossing(level, "Bridge", 2250, (7000, 7600), 300, 0, 8850, ["bridge"])
+    # Below the crash site's edge, between and beside the bridges, the sand slopes down into the gap: a player who
+    # walks off the meadow's edge falls 2 to 3 m in the coyote jump's window, before the glide can start, and the
+    # glide started then comes down on this bank, walkable up onto the sand. Its foot stands too far out for a
+    # fall without the glide, which drops into the gap first. It keeps more than its depth's worth of glide
+    # (the sink from the sand down to its foot) inside the level's sides, so that a glide from beyond them
+    # reaches it no lower than it would reach the sand, and the kill volumes round the level stand where they
+    # did; along the edge beyond it, walking off is barred by the tower in the west and a fence in the east.
+    bank_inset = -GAP_BANK_FOOT[1] / glide_slope()
+    for name, west, east in (("BankWest", -1500 + bank_inset, -290), ("BankMiddle", 290, 1960)):
+        level.ramp(name, ((west + east) / 2.0, GAP_BANK_FOOT[1], GAP_BANK_FOOT[0]), ((west + east) / 2.0, 0, 7600),
+                   east - west, "M_Sand", thickness=200)
+    bank_outline = ((-1500 + bank_inset, 1960), (GAP_BANK_FOOT[0], 7600))
     level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
-    # Across the meadow path: the wall a charge runs into head-on. It ends 700 west of the path's middle: a
-    # player restarted in front of the first pod (1150 ahead of it) stands east of it, with room behind for the
-    # camera.
-    level.block("ChargeWall", (-1100, 500, 5000), (400, 200, 100), "M_Wall", ["wall"])
+    # West of the meadow path, south of the first pod: the wall a charge runs into head-on. It stands more than
+    # the camera's reach (8 m) from the place in front of the first pod (11.5 m ahead of it) where a rescue puts
+    # the player back, so that the camera behind the player there keeps its distance whichever way it looks.
+    level.block("ChargeWall", (-1100, 500, 4300), (400, 200, 100), "M_Wall", ["wall"])
 
     player(level, (0, 100, -400))
     level.marker("LevelStart", "PlayerStart", (0, 100, -400), ["levelstart"], FACING_FORWARD)
@@ -573,13 +651,17 @@ def lv02():
                                                    {"Name": "Json Path", "Value": "PS_Sparks.json"}]})
     level.text("Hint", (0, 300, 300), "Find both pods")
 
-    # Landmarks: a tree by the start, rocks along the meadow, a stone tower beside the gap.
+    # Landmarks: a tree by the start, rocks along the meadow, a stone tower on the gap's edge at the meadow's
+    # north-west corner, far taller than a jump (no glide starts from its top), as wide as the bank is kept in
+    # from the level's side; on the overlook east of the bridge a wooden fence as tall as the bridge's rails
+    # runs along the edge.
     tree(level, "Tree", (-800, 0, 700))
     level.block("RockMeadow", (1150, 450, 4800), (200, 150, 250), "M_Stone", rotation=rotation_y(15))
-    level.block("Tower", (-1300, 900, 6800), (150, 600, 150), "M_Stone")
+    level.block("Tower", (-1500 + bank_inset / 2.0, 900, 6850), (bank_inset / 2.0, 600, 150), "M_Stone")
+    level.block("Fence", (2770, 345, 6980), (230, 45, 20), "M_Wood")
     clouds(level, 3)
     kill_volumes(level, [((-1250, 1250), (-750, 3500)), ((-1500, 1500), (3500, 7000)), ((1500, 3000), (6000, 7000)),
-                         ((-1500, 3000), (7600, 11600))], 800, 0)
+                         bank_outline, ((-1500, 3000), (7600, 11600))], 800, 0)
     return level
 
 

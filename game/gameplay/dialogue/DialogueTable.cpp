@@ -82,11 +82,12 @@ const Dialogue LevelThird{
      "Catch it and it will drop whatever it took."}};
 const Dialogue Lv2First{
     "Botanist Eli",
-    {"Careful, those plants bite. I checked.", "The bridge ahead fell when the ship came down.",
-     "Rescue enough of us and I bet someone can raise it again."}};
+    {"Careful, those plants bite. I checked.",
+     "Two bridges cross the gap ahead to the crash site, and with the jetpack you can glide over it.",
+     "Get one more of us out of a pod here, and the way up the stone lookout on the sand will open."}};
 const Dialogue Lv2Second{
     "Mechanic Bo",
-    {"This pod took a beating, but so did I.", "I saw a platform hidden behind the falls.",
+    {"This pod took a beating, but so did I.", "There is a platform folded away beside that stone lookout.",
      "It will need two of us to get it moving."}};
 const Dialogue Lv2Third{
     "Radio Kai",

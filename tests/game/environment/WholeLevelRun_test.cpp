@@ -432,7 +432,7 @@ TEST_F(WholeLevelRun, FromTheHubThroughTheActionLevelBackToTheLaunch)
     constexpr int HubScrap = 6;
     ExpectHud(0, HubScrap, 0, 0);
 
-    // The wreck's pieces carry models; the hatch is the trigger the player touches.
+    // The wreck's pieces carry models; the trigger round them and their pad is what the player touches.
     const auto findShip = [this](std::vector<std::pair<Actor*, float>>& wreck) -> Actor*
     {
         Actor* hatch = nullptr;

@@ -113,6 +113,9 @@ const std::vector<Expected>& Levels()
           "TreeCrown",
           "RockMeadow",
           "Tower",
+          "Fence",
+          "BankWest",
+          "BankMiddle",
           "LevelStart",
           "StaticEnemy",
           "HidingSpotWest",
@@ -145,7 +148,10 @@ const std::vector<Expected>& Levels()
           "TreeTrunk",
           "TreeCrown",
           "RockMeadow",
-          "Tower"},
+          "Tower",
+          "Fence",
+          "BankWest",
+          "BankMiddle"},
          {"MovingBlock"}},
     };
     return levels;
@@ -792,7 +798,7 @@ TEST_F(SampleLevelsSpawn, TheHubsWreckStandsReadyOnItsPadOnceTheCrewIsHome)
     EXPECT_GT(wreck.lowest, -200.0f);
     EXPECT_GT(wreck.highest, 200.0f);
 
-    // The crew home with half of the game's scrap: the hatch's ship component, which updates, sees it.
+    // The crew home with half of the game's scrap: the touch's ship component, which updates, sees it.
     crewmates.rescuedTotal = 2;
     collectibles.collectedTotal = 14;
     for (int frame = 0; frame < 2; ++frame)

@@ -53,7 +53,7 @@ const std::set<std::string> EdgeTestLeftOut = {
 enum class Way
 {
     WalkOff,           // runs over the edge and falls
-    WalkOffThenGlide,  // runs over the edge and glides as soon as the glide may start
+    WalkOffThenGlide,  // runs over the edge and glides once the glide may start (see walkOffGlideDelay)
     JumpThenGlide,     // jumps at the edge and glides from the top of the jump: the farthest a fall goes
     DoubleTap,         // jumps at the edge and glides at once (the key pressed twice in quick succession)
     Walk,              // runs on, whatever comes
@@ -338,7 +338,7 @@ protected:
                 glided = true;
             }
             else if (way == Way::WalkOffThenGlide && !glided && leftGround >= 0 &&
-                     static_cast<float>(frame - leftGround) * frameLength > movement->coyoteTime + 0.05f)
+                     controller->GetAirTime() >= movement->coyoteTime + walkOffGlideDelay)
             {
                 Press(SDL_SCANCODE_SPACE);
                 spaceDown = frame;
@@ -367,6 +367,9 @@ protected:
     float frameLength = FrameSeconds;
     // How long a glide goes out before it turns back.
     float turnAfter = 0.0f;
+    // Walking off, how long after the coyote jump's window (the time in the air the glide's start waits for)
+    // the jump key is pressed to glide; the press takes effect in the next frame.
+    float walkOffGlideDelay = 0.05f;
     // Whether a respawn that a kill volume begins is called off at once (the camera let go with it), so that
     // the run plays on as it would without the kill volumes.
     bool letOff = false;
@@ -434,6 +437,9 @@ TEST_P(FallsFromTheHighestGround, EndOnGroundOrInTheRespawnWithinSeconds)
             EXPECT_TRUE(outcome.landed || outcome.respawned)
                 << "still falling at " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z;
             EXPECT_LE(outcome.secondsOverNothing, high.within);
+            if (std::getenv("DBG") && outcome.secondsOverNothing > high.within - 1.0f)
+                fprintf(stderr, "DBG %s %s %d %.2f\n", high.level, high.top, (int)(heading),
+                        outcome.secondsOverNothing);
             if (outcome.respawned)
             {
                 ++respawns;
@@ -527,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P(SampleLevels, GlidesTurnedBack,
 
 // The ship answers a touch only once the player has been more than its arming distance from it. Every place
 // the hub puts the player (its start, the entrance markers, its checkpoints) lies beyond that distance from
-// every part of the ship, so that a player put back there after a fall can walk straight to the hatch.
+// every part of the ship, so that a player put back there after a fall can walk straight up to the ship.
 TEST_F(LevelEdges, EveryPlaceTheHubPutsThePlayerLetsTheShipArm)
 {
     const std::string path = ResolveAssetPath("Levels/lvhub/lvhub_Level.json").string();
@@ -569,8 +575,11 @@ protected:
 
 // The action level's gap between the meadow (with the overlook east of it) and the crash site's sand, 3 m
 // lower: from anywhere along its edge, a glide started at once with a quick second press of the jump key at
-// the edge, or from the top of the jump, comes down on the sand beyond it; walking off is a fall into it
-// (the glide cannot start in the first moments of a fall, when the key still jumps).
+// the edge, or from the top of the jump, comes down on the sand beyond it. Walked off, the glide can start
+// only once the coyote jump's window has passed, 2 to 3 m lower: pressed in the first frame it can start, or
+// a tenth of a second later, it comes down on the sand's bank below the far edge, and walking on leads up
+// onto the sand. (At the longest frame, a tenth of a second, a press a frame late comes when the fall is
+// already at the gap's bottom.) Walking off without gliding is a fall into the gap.
 TEST_P(LevelRoutes, AGlideFromAnywhereAlongTheGapsEdgeReachesTheSandBeyond)
 {
     ASSERT_NO_FATAL_FAILURE(SpawnLevel("lv02"));
@@ -583,11 +592,13 @@ TEST_P(LevelRoutes, AGlideFromAnywhereAlongTheGapsEdgeReachesTheSandBeyond)
     ASSERT_GT(sand.min.z, edge + 100.0f) << "a gap";
     const float high = meadow.max.y;
     const float low = sand.max.y;
+    const auto onTheSand = [&sand](const Vec3& foot)
+    { return foot.z > sand.min.z + 50.0f && std::abs(foot.y - sand.max.y) < 1.0f; };
     // What stands at the edge (the bridges with their rails, the tower) is not run through.
     const auto inTheWay = [this](float x)
     {
-        for (const char* name :
-             {"Crossing", "CrossingRailL", "CrossingRailR", "Bridge", "BridgeRailL", "BridgeRailR", "Tower"})
+        for (const char* name : {"Crossing", "CrossingRailL", "CrossingRailR", "Bridge", "BridgeRailL",
+                                 "BridgeRailR", "Tower", "Fence"})
         {
             const BoxBounds piece = Bounds(name);
             if (x > piece.min.x - 60.0f && x < piece.max.x + 60.0f)
@@ -597,30 +608,59 @@ TEST_P(LevelRoutes, AGlideFromAnywhereAlongTheGapsEdgeReachesTheSandBeyond)
         }
         return false;
     };
+    struct Leave
+    {
+        Way way;
+        float delay;  // walking off: when the glide is pressed (walkOffGlideDelay)
+    };
+    std::vector<Leave> leaves = {{Way::DoubleTap, 0.0f},
+                                 {Way::JumpThenGlide, 0.0f},
+                                 {Way::WalkOffThenGlide, 0.0f},
+                                 {Way::WalkOff, 0.0f}};
+    if (frameLength < Game::MaxWorldStep * 0.9f)
+    {
+        leaves.push_back({Way::WalkOffThenGlide, 0.1f});
+    }
     int places = 0;
-    for (float x = meadow.min.x + 100.0f; x < overlook.max.x - 50.0f; x += 200.0f)
+    for (float x = meadow.min.x + 100.0f; x < overlook.max.x - 50.0f; x += 150.0f)
     {
         if (inTheWay(x))
         {
             continue;
         }
         ++places;
-        for (const Way way : {Way::DoubleTap, Way::JumpThenGlide, Way::WalkOff})
+        for (const Leave& leave : leaves)
         {
-            SCOPED_TRACE(testing::Message() << WayName(way) << " at x " << x);
-            const Outcome outcome = Run({x, high, edge - 300.0f}, 0.0f, 300.0f, way, 12.0f);
-            if (way == Way::WalkOff)
+            walkOffGlideDelay = leave.delay;
+            SCOPED_TRACE(testing::Message() << WayName(leave.way) << " at x " << x << ", a glide pressed "
+                                            << leave.delay << " s after the coyote window");
+            const Outcome outcome = Run({x, high, edge - 300.0f}, 0.0f, 300.0f, leave.way, 12.0f);
+            if (leave.way == Way::WalkOff)
             {
                 EXPECT_TRUE(outcome.respawned) << "into the gap";
                 continue;
             }
             EXPECT_FALSE(outcome.respawned);
             EXPECT_TRUE(outcome.landed);
-            EXPECT_GT(outcome.end.z, sand.min.z);
-            EXPECT_NEAR(outcome.end.y, low, 1.0f) << "on the sand";
+            if (leave.way != Way::WalkOffThenGlide)
+            {
+                EXPECT_GT(outcome.end.z, sand.min.z);
+                EXPECT_NEAR(outcome.end.y, low, 1.0f) << "on the sand";
+                continue;
+            }
+            EXPECT_GT(outcome.end.z, (edge + sand.min.z) * 0.5f) << "across the gap's middle";
+            if (outcome.landed && !outcome.respawned)
+            {
+                const Outcome on = Run(outcome.end, 0.0f, 0.0f, Way::Walk, 2.0f, onTheSand);
+                EXPECT_FALSE(on.respawned);
+                EXPECT_TRUE(on.landed)
+                    << "walked up from " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z
+                    << " to " << on.end.x << " " << on.end.y << " " << on.end.z;
+            }
         }
     }
-    EXPECT_GE(places, 12);
+    walkOffGlideDelay = 0.05f;
+    EXPECT_GE(places, 15);
 }
 
 // Both bridges over the gap: walked straight on, or slanting in so that the walker meets a rail, each
@@ -708,7 +748,8 @@ TEST_P(LevelRoutes, TheHubsLedgeIsClimbedByEachOfItsRamps)
     }
 }
 INSTANTIATE_TEST_SUITE_P(SampleLevels, LevelRoutes,
-                         testing::Values(GameplayFixture::FrameSeconds, 1.0f / 15.0f, Game::MaxWorldStep),
+                         testing::Values(GameplayFixture::FrameSeconds, 1.0f / 30.0f, 1.0f / 15.0f,
+                                         Game::MaxWorldStep),
                          [](const testing::TestParamInfo<float>& info)
                          { return "at_" + std::to_string(std::lround(1.0f / info.param)) + "fps"; });
 }  // namespace

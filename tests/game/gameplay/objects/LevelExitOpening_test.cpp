@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
-#include "tests/game/gameplay/GameplayFixture.h"
 #include "engine/assets/AssetRoots.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/events/GameEvents.h"
@@ -18,7 +19,10 @@
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "engine/world/physics/CapsuleController.h"
+#include "game/gameplay/camera/CameraOrbitComponent.h"
 #include "game/gameplay/player/PhysXPlayerControllerComponent.h"
+#include "game/gameplay/player/PlayerMovementComponent.h"
+#include "tests/game/gameplay/GameplayFixture.h"
 #include "tests/game/gameplay/objects/LevelObjectsWorld.h"
 
 namespace
@@ -70,11 +74,39 @@ protected:
 
     const Actor& Named(const std::string& name) const { return *spawned.at(name); }
 
-    // A block's half extent along x and y: the built-in cube is 100 on a side, scaled by the block's rows.
+    // A block's half extent along x, y and z: the built-in cube is 100 on a side, scaled by the block's rows.
     static float HalfX(const Actor& block) { return block.transform.GetRight().Length() * 50.0f; }
     static float HalfY(const Actor& block) { return block.transform.GetUp().Length() * 50.0f; }
+    static float HalfZ(const Actor& block) { return block.transform.GetForward().Length() * 50.0f; }
+
+    // Stands the player at `from` facing the heading (degrees from +z toward +x) with the camera behind it,
+    // holds the run key for as long as the distance takes, and returns how many level requests the walk made.
+    std::size_t Walk(const Vec3& from, float headingDegrees, float distance)
+    {
+        const float radians = headingDegrees * std::numbers::pi_v<float> / 180.0f;
+        const Vec3 direction{std::sin(radians), 0.0f, std::cos(radians)};
+        CommonUtilities::Matrix4x4<float> facing;
+        facing.SetRow(0, {direction.z, 0.0f, -direction.x, 0.0f});
+        facing.SetRow(2, {direction.x, 0.0f, direction.z, 0.0f});
+        facing.SetPosition(from);
+        player->transform = facing;
+        controller->SetFootPosition(from);
+        controller->SetVelocity({});
+        auto* orbit = camera->GetComponent<CameraOrbitComponent>();
+        orbit->SetYaw(radians);
+        orbit->ResetPitch();
+        Frames(30);
+        Recorded<GameEvent::RequestBeginLoadLevel> requests;
+        Press(SDL_SCANCODE_W);
+        Frames(static_cast<int>(distance / movement->runSpeed / FrameSeconds));
+        Release(SDL_SCANCODE_W);
+        Frames(10);
+        end = CapsuleFoot();
+        return requests.seen.size();
+    }
 
     std::map<std::string, Actor*> spawned;
+    Vec3 end;
 };
 
 TEST_P(LevelExitOpening, EveryWayThroughTheArchAsksForItsLevel)
@@ -122,9 +154,83 @@ TEST_P(LevelExitOpening, EveryWayThroughTheArchAsksForItsLevel)
     }
 }
 
+// Walked on the ground by the real player: through the opening (near each pillar and in the middle, both
+// ways) the exit asks for its level once; past the arch half a metre in front of the pillars' faces (on
+// either side), or beside a pillar's outer side along the way through, it asks for nothing.
+TEST_P(LevelExitOpening, OnlyAWalkThroughTheOpeningAsksForTheLevel)
+{
+    const Arch& arch = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        SpawnFromLevel(arch.level, {arch.ground, arch.pillarLeft, arch.pillarRight, arch.lintel, arch.exit}));
+    const Actor& left = Named(arch.pillarLeft);
+    const Actor& right = Named(arch.pillarRight);
+    const Vec3 middle = Named(arch.lintel).transform.GetPosition();
+    const float openingLeft = left.transform.GetPosition().x + HalfX(left);
+    const float openingRight = right.transform.GetPosition().x - HalfX(right);
+    const float outerLeft = left.transform.GetPosition().x - HalfX(left);
+    const float outerRight = right.transform.GetPosition().x + HalfX(right);
+    const float depth = HalfZ(left);
+    const float ground = Named(arch.ground).transform.GetPosition().y + HalfY(Named(arch.ground));
+    ASSERT_NEAR(HalfZ(right), depth, 1.0f);
+    ASSERT_NEAR(right.transform.GetPosition().z, left.transform.GetPosition().z, 1.0f);
+    const float faces = left.transform.GetPosition().z;
+    SpawnPlayer({middle.x, ground, middle.z - 1500.0f});
+    const float radius = controller->GetController()->GetRadius();
+    // Half a metre between the player's side and the pillar.
+    constexpr float Apart = 50.0f;
+    constexpr float Out = 300.0f;
+
+    struct Row
+    {
+        const char* name;
+        Vec3 from;
+        float heading;
+        float distance;
+        std::size_t requests;
+    };
+    const float nearLeft = openingLeft + radius + Apart;
+    const float nearRight = openingRight - radius - Apart;
+    const Row rows[] = {
+        {"through, near the left pillar", {nearLeft, ground, faces - Out}, 0.0f, 2.0f * Out, 1},
+        {"through, in the middle", {middle.x, ground, faces - Out}, 0.0f, 2.0f * Out, 1},
+        {"through, near the right pillar", {nearRight, ground, faces - Out}, 0.0f, 2.0f * Out, 1},
+        {"through, the other way", {middle.x, ground, faces + Out}, 180.0f, 2.0f * Out, 1},
+        {"past the front faces",
+         {outerLeft - Out, ground, faces - depth - Apart - radius},
+         90.0f,
+         outerRight - outerLeft + 2.0f * Out,
+         0},
+        {"past the back faces",
+         {outerRight + Out, ground, faces + depth + Apart + radius},
+         270.0f,
+         outerRight - outerLeft + 2.0f * Out,
+         0},
+        {"along the left pillar's outer side",
+         {outerLeft - Apart - radius, ground, faces - Out},
+         0.0f,
+         2.0f * Out,
+         0},
+        {"along the right pillar's outer side",
+         {outerRight + Apart + radius, ground, faces + Out},
+         180.0f,
+         2.0f * Out,
+         0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Walk(row.from, row.heading, row.distance), row.requests)
+            << "walked to " << end.x << " " << end.y << " " << end.z;
+        EXPECT_GT(std::abs(end.z - row.from.z) + std::abs(end.x - row.from.x), row.distance - 100.0f)
+            << "the walk went all the way";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleLevels, LevelExitOpening,
                          testing::Values(Arch{"lv02", "CrashSite", "ExitPillarL", "ExitPillarR", "ExitLintel",
                                               "ExitToHub", "lvhub"},
                                          Arch{"lvhub", "Floor", "PortalPillarL", "PortalPillarR",
-                                              "PortalLintel", "ExitToLv02", "lv02"}));
+                                              "PortalLintel", "ExitToLv02", "lv02"}),
+                         [](const testing::TestParamInfo<Arch>& info)
+                         { return std::string(info.param.level); });
 }  // namespace
