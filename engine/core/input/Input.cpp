@@ -54,6 +54,7 @@ bool Input::Initialize(SDL_Window* newWindow)
 {
     values.fill(0.0f);
     pointerKnown = false;
+    pointerCentred = false;
     gamepadValues.fill(0.0f);
     activeGamepadAxes.reset();
     pendingInputs.reserve(32);
@@ -67,11 +68,29 @@ void Input::SetRelativeMouseMode(bool enabled)
     const bool wasCaptured = SDL_GetRelativeMouseMode() == SDL_TRUE;
     // SDL2 has one relative mode for the whole application; it can fail without a pointer (headless).
     SDL_SetRelativeMouseMode(enabled ? SDL_TRUE : SDL_FALSE);
-    // Freed, SDL puts the system pointer where its own count of the motion says, which is off by the first
-    // motion: it goes where the service's pointer is instead.
-    if (wasCaptured && SDL_GetRelativeMouseMode() == SDL_FALSE && pointerKnown && window != nullptr)
+    // Freed, SDL would put the system pointer where its own count of the motion says; both go to the centre.
+    if (wasCaptured && SDL_GetRelativeMouseMode() == SDL_FALSE)
     {
-        SDL_WarpMouseInWindow(window, static_cast<int>(values[MouseX]), static_cast<int>(values[MouseY]));
+        CentrePointer();
+    }
+}
+
+void Input::CentrePointer()
+{
+    if (window == nullptr)
+    {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    values[MouseX] = static_cast<float>(width / 2);
+    values[MouseY] = static_cast<float>(height / 2);
+    pointerKnown = true;
+    pointerCentred = true;
+    if (SDL_GetRelativeMouseMode() == SDL_FALSE)
+    {
+        SDL_WarpMouseInWindow(window, width / 2, height / 2);
     }
 }
 
@@ -491,6 +510,12 @@ void Input::Update()
             value = 0.0f;
         });
     CentreUnknownPointer();
+    if (pointerCentred)
+    {
+        pointerCentred = false;
+        Queue(Mouse, MouseX);
+        Queue(Mouse, MouseY);
+    }
     if (!mouseMoved && !motionReleased)
     {
         for (std::int32_t code = MotionPositiveX; code <= MotionNegativeY; ++code)
