@@ -55,6 +55,7 @@ bool Input::Initialize(SDL_Window* newWindow)
     values.fill(0.0f);
     pointerKnown = false;
     pointerCentred = false;
+    warp = {};
     gamepadValues.fill(0.0f);
     activeGamepadAxes.reset();
     pendingInputs.reserve(32);
@@ -90,6 +91,9 @@ void Input::CentrePointer()
     pointerCentred = true;
     if (SDL_GetRelativeMouseMode() == SDL_FALSE)
     {
+        // The window system reports the warp as a motion by the distance the pointer jumped; that is no
+        // move of the mouse, and must not turn the camera.
+        warp = {width / 2, height / 2, WarpUpdates};
         SDL_WarpMouseInWindow(window, width / 2, height / 2);
     }
 }
@@ -273,6 +277,7 @@ void Input::HandleMouseMotion(const SDL_Event& event)
 {
     SDL_Window* eventWindow = SDL_GetWindowFromID(event.motion.windowID);
     SDL_Window* bounds = eventWindow != nullptr ? eventWindow : window;
+    bool warped = false;
     if (SDL_GetRelativeMouseMode() == SDL_TRUE && bounds != nullptr)
     {
         MoveCapturedPointer(bounds, static_cast<float>(event.motion.xrel),
@@ -282,6 +287,8 @@ void Input::HandleMouseMotion(const SDL_Event& event)
     {
         values[MouseX] = static_cast<float>(event.motion.x);
         values[MouseY] = static_cast<float>(event.motion.y);
+        warped = warp.updatesLeft > 0 && event.motion.x == warp.x && event.motion.y == warp.y;
+        warp.updatesLeft = warped ? 0 : warp.updatesLeft;
     }
     pointerKnown = true;
     const float x = values[MouseX];
@@ -300,8 +307,8 @@ void Input::HandleMouseMotion(const SDL_Event& event)
     values[MouseWindowX] = std::clamp(x - static_cast<float>(windowX), 0.0f, static_cast<float>(width));
     values[MouseWindowY] = std::clamp(y - static_cast<float>(windowY), 0.0f, static_cast<float>(height));
 
-    const float dx = static_cast<float>(event.motion.xrel);
-    const float dy = static_cast<float>(event.motion.yrel);
+    const float dx = warped ? 0.0f : static_cast<float>(event.motion.xrel);
+    const float dy = warped ? 0.0f : static_cast<float>(event.motion.yrel);
     const std::int32_t xCode = dx >= 0.0f ? MotionPositiveX : MotionNegativeX;
     const std::int32_t yCode = dy >= 0.0f ? MotionPositiveY : MotionNegativeY;
     values[static_cast<std::size_t>(xCode)] += std::fabs(dx);
@@ -603,6 +610,7 @@ void Input::Update()
     }
     pendingInputs.clear();
     triggeredActions.clear();
+    warp.updatesLeft = warp.updatesLeft > 0 ? warp.updatesLeft - 1 : 0;
     // The releases held back in this frame lead the next frame's inputs.
     sameFrameReleases.HandOn([this](const SameFrameReleases::Release& release)
                              { Queue(release.device, release.code); });

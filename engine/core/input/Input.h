@@ -144,6 +144,16 @@ private:
     bool relativeMouseMode = false;
     bool pointerKnown = false;
     bool pointerCentred = false;  // the next update reports the position CentrePointer gave
+    // A warp of the free pointer: the window system's report of it, expected within the next updates, moves
+    // the pointer but is no motion.
+    struct Warp
+    {
+        int x = 0;
+        int y = 0;
+        int updatesLeft = 0;
+    };
+    static constexpr int WarpUpdates = 2;
+    Warp warp;
     std::uint32_t nextActionIndex = 1;
     Callback anyKeyCallback = nullptr;
     std::array<Callback, MaxActions> callbacks{};

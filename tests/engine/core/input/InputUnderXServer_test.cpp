@@ -124,7 +124,12 @@ TEST(InputUnderXServer, InTheServerThePointerMovesByTheMotionFromTheCentre)
     input.Update();
     EXPECT_EQ(reportedX, 320.0f);
     EXPECT_EQ(reportedY, 180.0f);
-    HandMotion(input);  // what the release itself reported
+    HandMotion(input);  // what the release itself reported: the jump to the centre is no move of the mouse
+    for (std::int32_t code = Kiv::Input::MotionPositiveX; code <= Kiv::Input::MotionNegativeY; ++code)
+    {
+        EXPECT_EQ(input.GetValue(code), 0.0f) << "motion " << code;
+    }
+    input.Update();
     Move(5, 2);
     ASSERT_TRUE(HandMotion(input));
     EXPECT_EQ(input.GetValue(Kiv::Input::MouseX), 325.0f);
