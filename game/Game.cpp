@@ -327,6 +327,17 @@ bool Game::VideoPlaying()
 
 void Game::UpdateInterface(float deltaSeconds)
 {
+    // The level's world labels (its hints) go into the interface's frame first, so that the splash, the menus
+    // and the HUD drawn after them cover them.
+    auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>();
+    if (labels != nullptr && IsRunning())
+    {
+        if (!splashShowing)
+        {
+            labels->Update(deltaSeconds);
+        }
+        labels->Draw();
+    }
     if (splashShowing)
     {
         if (splashScene)
@@ -341,13 +352,6 @@ void Game::UpdateInterface(float deltaSeconds)
         interfaceScene->Update(deltaSeconds);
     }
     LogHudIfChanged();
-    if (IsRunning())
-    {
-        if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
-        {
-            labels->Update(deltaSeconds);
-        }
-    }
 }
 
 void Game::Render(GraphicsCommandList& commandList)
@@ -367,13 +371,6 @@ void Game::Render(GraphicsCommandList& commandList)
     }
     if (showInterface)
     {
-        if (IsRunning())
-        {
-            if (auto* labels = Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>())
-            {
-                labels->Draw();
-            }
-        }
         graphics.RenderOverlay(commandList, context != nullptr ? context->GetTexture() : nullptr,
                                "Rive Interface");
     }

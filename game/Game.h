@@ -82,6 +82,8 @@ public:
     // The actor whose transform is the view and the audio listener; it alone carries "currentcamera".
     void SetActiveCamera(Actor* actor);
     void OnWindowResized(const Kiv::Event::WindowResized& event) const;
+    // The interface's frame, bottom layer first: the level's world labels (while a level runs), then the
+    // splash or the interface (menus, HUD, dialogue), each advanced by the frame time.
     void UpdateInterface(float deltaSeconds);
     // Loads and binds the interface scenes and subscribes the game's interface listeners.
     void InitializeRive();

@@ -10,6 +10,7 @@
 #include "engine/core/events/EngineInputEvents.h"
 #include "engine/core/events/GameInputEvents.h"
 #include "engine/core/events/RiveEvents.h"
+#include "engine/core/input/Input.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/render/rive/RiveProperty.h"
@@ -44,6 +45,16 @@ void SetGlobalParameter(const char* name, float value)
     }
 }
 
+// The menu's cursor (drawn at the input service's pointer) starts at the window's centre, not where the
+// captured mouse's motion in play left the pointer.
+void CentreMenuCursor()
+{
+    if (Kiv::Input* input = Kiv::ServiceRegistry::Get<Kiv::Input>())
+    {
+        input->CentrePointer();
+    }
+}
+
 // Change callbacks (plain functions: what they need comes from the services).
 void OnSplashFinished(Kiv::Vui::PropertyInstance&, float value)
 {
@@ -61,6 +72,7 @@ void OnCurrentPage(Kiv::Vui::PropertyInstance&, std::uint32_t page)
     // The end page returns the game to the menu level.
     if (page == EndPage)
     {
+        CentreMenuCursor();
         Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{0, GameEvent::NoLevel, false});
     }
 }
@@ -225,6 +237,10 @@ void Game::InitializeRive()
                         }
                         RequestLevelLoad(false);
                     });
+            }
+            else if (event.videoName == "Outro" && event.status == 2 && GetEnumIndex(currentPage) == EndPage)
+            {
+                CentreMenuCursor();  // the end page shows from here on; the mouse may have moved meanwhile
             }
             else if (event.videoName == "Intro" && event.status == 2)
             {

@@ -574,7 +574,9 @@ TEST(Game, CommandLineLevelStartsThere)
 // photographed while its level runs, and the picture is compared with the reference. The game runs with a
 // fixed frame time, which also fixes its random choices (the cloud cards' start angles on the horizon), and
 // its input script pauses it (Escape) at frame 150, once the camera has settled: from then on the world
-// stands still, so a dump shows that frame's world however many frames the machine has drawn since. The
+// stands still, so a dump shows that frame's world however many frames the machine has drawn since. Escape
+// also frees the captured mouse, whose jump to the window's centre turns no camera: the picture is the
+// settled view. The
 // screen is dumped at two later frames, each found by its log line, and both must match.
 TEST(Game, HubSeenFromTheGameCameraUnderAnXServer)
 {

@@ -1,8 +1,9 @@
 // The real executable under an X server at 640x360, driven by synthetic key presses and clicks (xdotool):
 // the splash dismissed, the start menu, a new game into the hub with its HUD; closed by the window system
-// it ends with 0. The menu and the HUD are compared with reference images. (The pause, the way back to the
-// menu and the menu's Quit are covered in-process by the interface flow test: under a loaded sanitizer
-// build each level load here costs tens of seconds.) At 1600x900, taps as short as the game can see reach
+// it ends with 0. The menu and the HUD are compared with reference images; paused after play, the freed
+// pointer stands at the window's centre. (The pause menu itself, the way back to the menu and the menu's
+// Quit are covered in-process by the interface flow test: under a loaded sanitizer build each level load
+// here costs tens of seconds.) At 1600x900, taps as short as the game can see reach
 // the hub. Every step waits for the game's frames and log lines, not for the clock.
 #include <gtest/gtest.h>
 
@@ -122,17 +123,28 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
     // (which frees or captures the mouse) and tried again, at most four times. The start menu's buttons come
     // in over two seconds; the HUD's panel is dumped six times a second apart once the intro has ended, and
     // the latest dump that matches counts.
-    const ProgramRun run = RunUnderXServer("640x360", folder,
-                                           "await 'Level lvmenu running'\n"
-                                           "key Escape; key q; settle 2\n" +
-                                               dump +
-                                               "menu1.xwd'\n"
-                                               "for attempt in 1 2 3 4; do click 320 174; frames 10; "
-                                               "grep -q 'Video Intro started' \"$log\" && break; key Escape; "
-                                               "done\n"
-                                               "await 'Level lvhub running'; await 'Video Intro ended'\n"
-                                               "for shot in 1 2 3 4 5 6; do settle 1; " +
-                                               dump + "hud'$shot.xwd; done\n");
+    const ProgramRun run =
+        RunUnderXServer("640x360", folder,
+                        "await 'Level lvmenu running'\n"
+                        "key Escape; key q; settle 2\n" +
+                            dump +
+                            "menu1.xwd'\n"
+                            "for attempt in 1 2 3 4; do click 320 174; frames 10; "
+                            "grep -q 'Video Intro started' \"$log\" && break; key Escape; "
+                            "done\n"
+                            "await 'Level lvhub running'; await 'Video Intro ended'\n"
+                            "for shot in 1 2 3 4 5 6; do settle 1; " +
+                            dump +
+                            "hud'$shot.xwd; done\n"
+                            // Play turns the camera with the captured mouse until the
+                            // pointer stands at the window's edge; Escape pauses and frees
+                            // the mouse.
+                            "xdotool mousemove_relative -- 900 300; frames 5\n"
+                            "key Escape; settle 1\n" +
+                            dump +
+                            "paused.xwd'\n"
+                            "echo \"pointer when paused: $(xdotool getmouselocation --shell | "
+                            "head -2 | tr '\\n' ' ')\"\n");
     EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
     // The start menu's buttons, and the HUD's counters. The title is left out: cloud cards drift behind it,
@@ -141,6 +153,10 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
     // moves while the camera settles.
     EXPECT_TRUE(OneDumpMatches(folder, "menu", 1, {240, 160, 160, 146}, "qz_menu_buttons_640x360"));
     EXPECT_TRUE(OneDumpMatches(folder, "hud", 6, {16, 16, 168, 66}, "qz_hud_640x360"));
+    // Freed, the pointer (and the pause menu's cursor drawn at it) starts at the window's centre.
+    const std::size_t pointer = run.standardOutput.find("pointer when paused");
+    ASSERT_NE(pointer, std::string::npos) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput.substr(pointer, 33), "pointer when paused: X=320 Y=180 ");
 }
 
 // At the game's own size, keys and buttons tapped as briefly as the game can see them: held down for the

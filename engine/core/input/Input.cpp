@@ -54,6 +54,8 @@ bool Input::Initialize(SDL_Window* newWindow)
 {
     values.fill(0.0f);
     pointerKnown = false;
+    pointerCentred = false;
+    warp = {};
     gamepadValues.fill(0.0f);
     activeGamepadAxes.reset();
     pendingInputs.reserve(32);
@@ -67,11 +69,32 @@ void Input::SetRelativeMouseMode(bool enabled)
     const bool wasCaptured = SDL_GetRelativeMouseMode() == SDL_TRUE;
     // SDL2 has one relative mode for the whole application; it can fail without a pointer (headless).
     SDL_SetRelativeMouseMode(enabled ? SDL_TRUE : SDL_FALSE);
-    // Freed, SDL puts the system pointer where its own count of the motion says, which is off by the first
-    // motion: it goes where the service's pointer is instead.
-    if (wasCaptured && SDL_GetRelativeMouseMode() == SDL_FALSE && pointerKnown && window != nullptr)
+    // Freed, SDL would put the system pointer where its own count of the motion says; both go to the centre.
+    if (wasCaptured && SDL_GetRelativeMouseMode() == SDL_FALSE)
     {
-        SDL_WarpMouseInWindow(window, static_cast<int>(values[MouseX]), static_cast<int>(values[MouseY]));
+        CentrePointer();
+    }
+}
+
+void Input::CentrePointer()
+{
+    if (window == nullptr)
+    {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    values[MouseX] = static_cast<float>(width / 2);
+    values[MouseY] = static_cast<float>(height / 2);
+    pointerKnown = true;
+    pointerCentred = true;
+    if (SDL_GetRelativeMouseMode() == SDL_FALSE)
+    {
+        // The window system reports the warp as a motion by the distance the pointer jumped; that is no
+        // move of the mouse, and must not turn the camera.
+        warp = {width / 2, height / 2, WarpUpdates};
+        SDL_WarpMouseInWindow(window, width / 2, height / 2);
     }
 }
 
@@ -254,6 +277,7 @@ void Input::HandleMouseMotion(const SDL_Event& event)
 {
     SDL_Window* eventWindow = SDL_GetWindowFromID(event.motion.windowID);
     SDL_Window* bounds = eventWindow != nullptr ? eventWindow : window;
+    bool warped = false;
     if (SDL_GetRelativeMouseMode() == SDL_TRUE && bounds != nullptr)
     {
         MoveCapturedPointer(bounds, static_cast<float>(event.motion.xrel),
@@ -263,6 +287,8 @@ void Input::HandleMouseMotion(const SDL_Event& event)
     {
         values[MouseX] = static_cast<float>(event.motion.x);
         values[MouseY] = static_cast<float>(event.motion.y);
+        warped = warp.updatesLeft > 0 && event.motion.x == warp.x && event.motion.y == warp.y;
+        warp.updatesLeft = warped ? 0 : warp.updatesLeft;
     }
     pointerKnown = true;
     const float x = values[MouseX];
@@ -281,8 +307,8 @@ void Input::HandleMouseMotion(const SDL_Event& event)
     values[MouseWindowX] = std::clamp(x - static_cast<float>(windowX), 0.0f, static_cast<float>(width));
     values[MouseWindowY] = std::clamp(y - static_cast<float>(windowY), 0.0f, static_cast<float>(height));
 
-    const float dx = static_cast<float>(event.motion.xrel);
-    const float dy = static_cast<float>(event.motion.yrel);
+    const float dx = warped ? 0.0f : static_cast<float>(event.motion.xrel);
+    const float dy = warped ? 0.0f : static_cast<float>(event.motion.yrel);
     const std::int32_t xCode = dx >= 0.0f ? MotionPositiveX : MotionNegativeX;
     const std::int32_t yCode = dy >= 0.0f ? MotionPositiveY : MotionNegativeY;
     values[static_cast<std::size_t>(xCode)] += std::fabs(dx);
@@ -491,6 +517,12 @@ void Input::Update()
             value = 0.0f;
         });
     CentreUnknownPointer();
+    if (pointerCentred)
+    {
+        pointerCentred = false;
+        Queue(Mouse, MouseX);
+        Queue(Mouse, MouseY);
+    }
     if (!mouseMoved && !motionReleased)
     {
         for (std::int32_t code = MotionPositiveX; code <= MotionNegativeY; ++code)
@@ -578,6 +610,7 @@ void Input::Update()
     }
     pendingInputs.clear();
     triggeredActions.clear();
+    warp.updatesLeft = warp.updatesLeft > 0 ? warp.updatesLeft - 1 : 0;
     // The releases held back in this frame lead the next frame's inputs.
     sameFrameReleases.HandOn([this](const SameFrameReleases::Release& release)
                              { Queue(release.device, release.code); });

@@ -84,9 +84,13 @@ public:
 
     // Clears the values, reserves the pending inputs and keeps the window; always true.
     bool Initialize(SDL_Window* window);
-    // Captures the mouse (SDL's relative mode) or frees it. Freed, the system pointer is put where the
-    // service's pointer is, so that it goes on from where the drawn cursor was.
+    // Captures the mouse (SDL's relative mode) or frees it. Freed, the pointer starts at the window's centre
+    // (CentrePointer): where the captured motion of play left it, at an edge as often as not, means nothing
+    // to the person who now sees the menus' cursor.
     void SetRelativeMouseMode(bool enabled);
+    // Puts the pointer (values 307 and 308) at the window's centre, and the system pointer there too while
+    // the mouse is free; the next update reports the position, so that a cursor drawn at the pointer follows.
+    void CentrePointer();
     bool IsRelativeMouseMode() const { return relativeMouseMode; }
     // Whether the pointer's position (values 307 and 308) is known: after the first motion, or once the
     // mouse is captured, which puts it at the window's centre.
@@ -139,6 +143,17 @@ private:
     bool motionReleased = false;
     bool relativeMouseMode = false;
     bool pointerKnown = false;
+    bool pointerCentred = false;  // the next update reports the position CentrePointer gave
+    // A warp of the free pointer: the window system's report of it, expected within the next updates, moves
+    // the pointer but is no motion.
+    struct Warp
+    {
+        int x = 0;
+        int y = 0;
+        int updatesLeft = 0;
+    };
+    static constexpr int WarpUpdates = 2;
+    Warp warp;
     std::uint32_t nextActionIndex = 1;
     Callback anyKeyCallback = nullptr;
     std::array<Callback, MaxActions> callbacks{};

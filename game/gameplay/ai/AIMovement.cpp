@@ -1,5 +1,6 @@
 #include "game/gameplay/ai/AIMovement.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -22,6 +23,9 @@ constexpr float RayHeight = 50.0f;
 constexpr float LedgeHeight = 100.0f;
 constexpr float GroundLineHeight = 100.0f;
 constexpr float GroundRayLength = 150.0f;
+// The ground rays start this far above their points: the last point is the goal's feet, which stand on the
+// ground or a hair inside it, and a ray that starts inside a body reports nothing.
+constexpr float GroundRayLead = 5.0f;
 constexpr float AnchorRayLength = 100.0f;
 constexpr float ReanchorDistance = 150.0f;
 constexpr float ArrivalRadius = 75.0f;
@@ -41,6 +45,16 @@ const Point Down(0.0f, -1.0f, 0.0f);
 Point Flat(const Point& v)
 {
     return Point(v.x, 0.0f, v.z).GetNormalized();
+}
+
+// The yaw of one turning step toward a direction (flat unit vectors): the turn rate over the frame time,
+// never more than the angle left, so that a long frame (1.25 rad at 8 fps) ends facing the direction
+// instead of past it, where the next step would swing back.
+float TurnStep(const Point& forward, const Point& right, const Point& direction, float frameTime)
+{
+    const float angleLeft = std::atan2(right.Dot(direction), forward.Dot(direction));
+    const float most = TurnRate * frameTime;
+    return std::clamp(angleLeft, -most, most);
 }
 
 float TowardRest(float value, float rest, float step)
@@ -263,8 +277,9 @@ bool AIMovement::HasGroundAlongLine(const AIRequest& request) const
     for (int i = 1; i <= 10; ++i)
     {
         QueryHit hit;
-        if (!AIWorld::CastRay(from + direction * (step * static_cast<float>(i)), Down, GroundRayLength, owner,
-                              hit))
+        const Point point = from + direction * (step * static_cast<float>(i));
+        if (!AIWorld::CastRay(point + Point(0.0f, GroundRayLead, 0.0f), Down, GroundRayLength + GroundRayLead,
+                              owner, hit))
         {
             return false;
         }
@@ -278,18 +293,9 @@ void AIMovement::SteerTowards(const Point& point, bool turn)
     const Point toPoint = Flat(point - owner->transform.GetPosition());
     const Point forward = Flat(owner->transform.GetForward());
     const Point right = Flat(owner->transform.GetRight());
-    if (turn)
+    if (turn && std::fabs(right.Dot(toPoint)) > SteerDeadZone)
     {
-        const float side = right.Dot(toPoint);
-        const float t = AIWorld::FrameTime();
-        if (side > SteerDeadZone)
-        {
-            owner->transform.RotateEuler(0.0f, TurnRate * t, 0.0f);
-        }
-        else if (side < -SteerDeadZone)
-        {
-            owner->transform.RotateEuler(0.0f, -TurnRate * t, 0.0f);
-        }
+        owner->transform.RotateEuler(0.0f, TurnStep(forward, right, toPoint, AIWorld::FrameTime()), 0.0f);
     }
     if (forward.Dot(toPoint) > WalkConeCosine)
     {
@@ -305,14 +311,11 @@ void AIMovement::FaceTowards(const Point& point)
     const Point right = owner->transform.GetRight().GetNormalized();
     const Point toPoint = (point - owner->transform.GetPosition()).GetNormalized();
     const float side = right.x * toPoint.x + right.z * toPoint.z;
-    const float t = AIWorld::FrameTime();
-    if (side < -FaceDeadZone)
+    if (std::fabs(side) > FaceDeadZone)
     {
-        owner->transform.RotateEuler(0.0f, -TurnRate * t, 0.0f);
-    }
-    else if (side > FaceDeadZone)
-    {
-        owner->transform.RotateEuler(0.0f, TurnRate * t, 0.0f);
+        const float yaw =
+            TurnStep(Flat(owner->transform.GetForward()), Flat(right), Flat(toPoint), AIWorld::FrameTime());
+        owner->transform.RotateEuler(0.0f, yaw, 0.0f);
     }
 }
 

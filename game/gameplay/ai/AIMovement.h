@@ -22,16 +22,19 @@ public:
     using Component::Update;
     // One frame of the request, whose state it may set to finished.
     void Update(float deltaSeconds, AIRequest& request);
-    // Turns the enemy toward the point at the turn rate (outside a small dead zone).
+    // Turns the enemy toward the point at the turn rate (outside a small dead zone), each step at most as
+    // far as the point's direction.
     void FaceTowards(const Point& point);
 
     // Whether a path search from the enemy reaches the first actor tagged "player" (unchanged without a
     // player or a scene).
     void UpdatePlayerReachable();
     // Whether the ground lies under ten points along the line to the goal (the path's end, else the target
-    // actor, else the target point).
+    // actor, else the target point), within 150 below each; a point on the ground, as the goal's feet are,
+    // counts.
     bool HasGroundAlongLine(const AIRequest& request) const;
-    // Turns toward the point (with the turn flag) and walks forward when it lies within the walk cone.
+    // Turns toward the point (with the turn flag; at the turn rate, never past its direction) and walks
+    // forward when it lies within the walk cone.
     void SteerTowards(const Point& point, bool turn);
     void PushAwayFromWalls();
 

@@ -29,6 +29,7 @@
 #include "engine/render/video/VideoManager.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
+#include "platform/vui/ArtboardInstance.h"
 #include "tests/engine/core/SdlTestSupport.h"
 
 namespace
@@ -141,15 +142,22 @@ protected:
         Frame({Key(true, scancode)});
         Frame({Key(false, scancode)});
     }
-    // A left click at a point of the artboard, as the pointer reaches the window.
-    void Click(float artboardX, float artboardY)
+    // The pointer's motion to a window point.
+    static SDL_Event Motion(int x, int y)
     {
         SDL_Event motion{};
         motion.type = SDL_MOUSEMOTION;
         motion.motion.windowID = SDL_GetWindowID(window->GetHandle());
-        motion.motion.x = static_cast<int>(artboardX * ArtboardToWindow);
-        motion.motion.y = static_cast<int>(artboardY * ArtboardToWindow);
+        motion.motion.x = x;
+        motion.motion.y = y;
         motion.motion.xrel = 1;
+        return motion;
+    }
+    // A left click at a point of the artboard, as the pointer reaches the window.
+    void Click(float artboardX, float artboardY)
+    {
+        const SDL_Event motion = Motion(static_cast<int>(artboardX * ArtboardToWindow),
+                                        static_cast<int>(artboardY * ArtboardToWindow));
         SDL_Event down{};
         down.type = SDL_MOUSEBUTTONDOWN;
         down.button.button = SDL_BUTTON_LEFT;
@@ -160,6 +168,12 @@ protected:
         Frame();
     }
 
+    // The interface's cursor, drawn at the pointer (artboard units).
+    const Kiv::Vui::NodeAttributes& Cursor() const
+    {
+        const Kiv::Vui::ArtboardInstance& artboard = *game->interfaceScene->GetArtboard();
+        return artboard.NodeAt(static_cast<std::size_t>(artboard.FindNode("cursor")));
+    }
     std::uint32_t Page() const { return GetEnumIndex(interface->GetProperty("currentPage")); }
     std::uint32_t Overlay() const { return GetEnumIndex(interface->GetProperty("overlayPage")); }
     bool PleasePause() const { return GetBoolValue(interface->GetProperty("gpGlobalValues/pleasePause")); }
@@ -277,9 +291,13 @@ TEST_F(InterfaceFlow, FromTheSplashThroughAGameBackToTheMenuAndOut)
              EXPECT_FALSE(game->paused);
              EXPECT_FLOAT_EQ(Track(), 2.0f);
          }},
-        {"game won -> outro -> end page over the menu level",
+        {"game won -> outro -> end page over the menu level, the cursor at the centre",
          [&]
          {
+             // Play has left the pointer at the window's edge, as a mouse turning the camera leaves it.
+             Frame({Motion(WindowWidth - 1, 3)});
+             Frame();
+             EXPECT_NEAR(Cursor().x, 799.0f, 2.0f);
              Kiv::Event::Dispatch(GameEvent::GameWon{});
              EXPECT_EQ(Page(), EndPage);
              EXPECT_TRUE(game->paused);
@@ -295,6 +313,12 @@ TEST_F(InterfaceFlow, FromTheSplashThroughAGameBackToTheMenuAndOut)
              EXPECT_EQ(Page(), EndPage);
              EXPECT_TRUE(game->paused);
              EXPECT_TRUE(PleasePause());
+             Frame();
+             EXPECT_EQ(input->GetValue(Kiv::Input::MouseX), WindowWidth / 2);
+             EXPECT_EQ(input->GetValue(Kiv::Input::MouseY), WindowHeight / 2);
+             EXPECT_TRUE(Cursor().visible);
+             EXPECT_NEAR(Cursor().x, 400.0f, 1.0f) << "the end page's cursor starts at the window's centre";
+             EXPECT_NEAR(Cursor().y, 225.0f, 1.0f);
          }},
         {"end page -> start menu", [&] { Click(400, 298); }, always,
          [&]

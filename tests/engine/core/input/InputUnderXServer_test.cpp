@@ -59,8 +59,10 @@ void Move(int dx, int dy)
 }
 
 // Captured as the engine captures it (before its window shows), the pointer starts at the window's centre and
-// each motion moves it by the motion; SDL's own report puts the first one twice as far. Freed, the system
-// pointer stays where the service's pointer is, and absolute motion goes on from there.
+// each motion moves it by the motion; SDL's own report puts the first one twice as far. Freed after the
+// motion has pushed it against the window's edge, the pointer and the system pointer start at the window's
+// centre again, the next update reports that position (a drawn cursor goes there), and absolute motion goes
+// on from there.
 TEST(InputUnderXServer, InTheServerThePointerMovesByTheMotionFromTheCentre)
 {
     if (!InChild())
@@ -102,17 +104,36 @@ TEST(InputUnderXServer, InTheServerThePointerMovesByTheMotionFromTheCentre)
         EXPECT_EQ(input.GetValue(Kiv::Input::MouseY), step.y);
     }
 
+    static float reportedX = -1.0f;
+    static float reportedY = -1.0f;
+    ASSERT_TRUE(input.BindAction(Kiv::Input::ActionKind::TwoAxis,
+                                 {Kiv::Input::MouseX, 0, Kiv::Input::MouseY, 0}, {-1, -1, -1, -1},
+                                 [](Kiv::InputValue value)
+                                 {
+                                     reportedX = value.x;
+                                     reportedY = value.y;
+                                 }));
     input.SetRelativeMouseMode(false);
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    EXPECT_EQ(x, 30);
-    EXPECT_EQ(y, 178);
-    HandMotion(input);  // what the release itself reported
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 180);
+    EXPECT_EQ(input.GetValue(Kiv::Input::MouseX), 320.0f);
+    EXPECT_EQ(input.GetValue(Kiv::Input::MouseY), 180.0f);
+    input.Update();
+    EXPECT_EQ(reportedX, 320.0f);
+    EXPECT_EQ(reportedY, 180.0f);
+    HandMotion(input);  // what the release itself reported: the jump to the centre is no move of the mouse
+    for (std::int32_t code = Kiv::Input::MotionPositiveX; code <= Kiv::Input::MotionNegativeY; ++code)
+    {
+        EXPECT_EQ(input.GetValue(code), 0.0f) << "motion " << code;
+    }
+    input.Update();
     Move(5, 2);
     ASSERT_TRUE(HandMotion(input));
-    EXPECT_EQ(input.GetValue(Kiv::Input::MouseX), 35.0f);
-    EXPECT_EQ(input.GetValue(Kiv::Input::MouseY), 180.0f);
+    EXPECT_EQ(input.GetValue(Kiv::Input::MouseX), 325.0f);
+    EXPECT_EQ(input.GetValue(Kiv::Input::MouseY), 182.0f);
     SDL_DestroyWindow(window);
     SDL_Quit();
 }

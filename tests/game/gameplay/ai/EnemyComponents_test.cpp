@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/core/Timer.h"
 #include "engine/world/Actor.h"
 #include "engine/world/components/PhysXCharacterControllerComponent.h"
 #include "game/gameplay/ai/AIAction.h"
@@ -175,6 +177,99 @@ TEST_F(EnemyComponents, MovementGivesUpBeyondItsDistanceAndAKillWithoutDirection
 
     Brain(enemy).Kill(true, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(movement.knockback, Vec3(0.0f, 1500.0f, 0.0f));
+}
+
+// The ground check along the line to a goal finds the floor all the way to a goal standing on it (the last
+// ray starts at the goal's feet, on the floor's top face), also to a player left standing by its controller;
+// it misses where the line runs off the floor's edge.
+TEST_F(EnemyComponents, TheGroundLineReachesAGoalStandingOnTheFloorAndMissesAnEdge)
+{
+    Actor& enemy = AddEnemy({"enemy", "attackingenemy"}, {0, 0, 0});
+    Actor& player = AddPlayer({600, 0, 900});
+    RunFrames(10);  // the capsules settle where their controllers leave them
+    const auto& movement = *enemy.GetComponent<AIMovement>();
+    const AIRequest onTheFloor{Kind::Move, State::Started, {-300, 0, 1200}, nullptr, 1500.0f};
+    EXPECT_TRUE(movement.HasGroundAlongLine(onTheFloor));
+    const AIRequest toThePlayer{Kind::Move, State::Started, player.transform.GetPosition(), &player, 1500.0f};
+    EXPECT_TRUE(movement.HasGroundAlongLine(toThePlayer)) << "feet at " << player.transform.GetPosition().y;
+    // The floor ends at z 2000: the last rays fall past its edge.
+    const AIRequest pastTheEdge{Kind::Move, State::Started, {0, 0, 2400}, nullptr, 3000.0f};
+    EXPECT_FALSE(movement.HasGroundAlongLine(pastTheEdge));
+}
+
+// The signed angle (radians) from the enemy's flat facing to the flat direction toward the point; positive
+// when the point lies to its right.
+float AngleLeft(const Actor& enemy, const Vec3& point)
+{
+    const Vec3 d = point - enemy.transform.GetPosition();
+    const Vec3 f = enemy.transform.GetForward();
+    const Vec3 r = enemy.transform.GetRight();
+    return std::atan2(r.x * d.x + r.z * d.z, f.x * d.x + f.z * d.z);
+}
+
+struct TurnCase
+{
+    int framesPerSecond;
+    float targetAngle;  // radians from the enemy's facing, positive to its right
+};
+
+// Turning steps at the frame rates the game is played at, toward a point off to one side: each step closes
+// at most the turn rate times the frame time and never passes the point's direction, so the facing comes
+// nearer every step, never swings to the other side, and settles on the point, or within the turning's dead
+// zone of it (0.05 for walking, 0.1 for facing, as the sine of the angle). At 8 fps the turn rate allows 1.25
+// rad a step: without the limit a point 1 rad off is passed by a quarter radian, and the next step swings
+// back past it; at 60 fps the same happens within a tenth of a radian of it. Both the walking steering and
+// the facing of an attack turn this way.
+TEST_F(EnemyComponents, TurningSettlesOnThePointWithoutSwingingPastItAtEveryFrameRate)
+{
+    // The rows' angles leave a remainder larger than the dead zones after whole steps, which a step
+    // without the limit overshoots.
+    const TurnCase cases[] = {{8, 1.0f},   {8, -2.0f}, {8, 3.0f},   {15, 0.9f},
+                              {15, -1.2f}, {30, 0.9f}, {30, -2.5f}, {60, -0.9f}};
+    // The facing's rows are rotated in single precision; a few ulps of a radian per step.
+    constexpr float Settled = 1e-3f;
+    constexpr float Distance = 1000.0f;
+    Actor& enemy = AddEnemy({"enemy", "attackingenemy"}, {0, 0, 0});
+    auto& movement = *enemy.GetComponent<AIMovement>();
+    for (const bool walking : {true, false})
+    {
+        const float deadZone = std::asin(walking ? 0.05f : 0.1f);
+        for (const TurnCase& row : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << (walking ? "steering " : "facing ") << row.framesPerSecond
+                                              << " fps, " << row.targetAngle << " rad");
+            enemy.transform = CommonUtilities::Matrix4x4<float>::CreateTranslation({0, 0, 0});
+            const Vec3 target{Distance * std::sin(row.targetAngle), 0.0f,
+                              Distance * std::cos(row.targetAngle)};
+            const float frame = 1.0f / static_cast<float>(row.framesPerSecond);
+            const int stepsNeeded = static_cast<int>(std::ceil(std::fabs(row.targetAngle) / (10.0f * frame)));
+            float before = AngleLeft(enemy, target);
+            ASSERT_NEAR(before, row.targetAngle, 1e-5f);
+            for (int step = 0; step < stepsNeeded + 3; ++step)
+            {
+                Kiv::Engine::GetTimer()->Advance(frame);
+                if (walking)
+                {
+                    movement.SteerTowards(target, true);
+                }
+                else
+                {
+                    movement.FaceTowards(target);
+                }
+                const float after = AngleLeft(enemy, target);
+                EXPECT_LE(std::fabs(after), std::fabs(before) + Settled) << "step " << step;
+                EXPECT_GE(after * row.targetAngle, -Settled) << "swung past the point at step " << step;
+                if (std::fabs(std::sin(before)) > std::sin(deadZone))
+                {
+                    EXPECT_GE(std::fabs(before) - std::fabs(after),
+                              std::min(std::fabs(before), 10.0f * frame) - Settled)
+                        << "a step turned less than the turn rate allows at step " << step;
+                }
+                before = after;
+            }
+            EXPECT_LT(std::fabs(before), deadZone + Settled);
+        }
+    }
 }
 
 // The yaw turns forward toward right at the engine timer's rate and keeps the rows unit and upright.

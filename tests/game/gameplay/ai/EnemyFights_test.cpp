@@ -141,10 +141,9 @@ struct Fight
 };
 
 const Fight Fights[] = {
-    {"Overlook15", 0, -600.0f, 6700.0f, 15},
-    {"Overlook30", 0, -600.0f, 6700.0f, 30},
-    {"CrashSite15", 1, 750.0f, 8600.0f, 15},
-    {"CrashSite30", 1, 750.0f, 8600.0f, 30},
+    {"Overlook8", 0, -600.0f, 6700.0f, 8},   {"Overlook15", 0, -600.0f, 6700.0f, 15},
+    {"Overlook30", 0, -600.0f, 6700.0f, 30}, {"CrashSite8", 1, 750.0f, 8600.0f, 8},
+    {"CrashSite15", 1, 750.0f, 8600.0f, 15}, {"CrashSite30", 1, 750.0f, 8600.0f, 30},
 };
 
 // What the fight came to.

@@ -214,16 +214,90 @@ TEST_F(EnemyScenes, FleeingEnemyRunsToANodeFarFromThePlayer)
     EXPECT_GE((enemy.transform.GetPosition() - player.transform.GetPosition()).Length(), 900.0f);
 }
 
-// An enemy tagged "hidingwithwaypoints" runs to the node nearest its nearest hiding spot and stays there.
+// An enemy tagged "hidingwithwaypoints" runs to the node nearest its nearest hiding spot and stays there:
+// once hidden it only patrols, each leg to a node within 500 of where it stands, so in the rest of the ten
+// seconds it keeps within a leg (and the arrival radius) of its hiding place.
 TEST_F(EnemyScenes, HidingEnemyRunsToItsHidingSpot)
 {
-    AddMarker("hidingspot", {1100, 0, -3900});
+    const Vec3 spot{1100, 0, -3900};
+    AddMarker("hidingspot", spot);
     AddMarker("hidingspot", {-1300, 0, 2300});
     SpawnPlayer({0, 0, -1600});
     Actor& enemy = AddEnemy({"enemy", "fleeingenemy", "hidingwithwaypoints"}, {0, 0, -2200});
-    Frames(600);
-    const Vec3 p = enemy.transform.GetPosition();
-    EXPECT_LT((p - Vec3(1100, p.y, -3900)).Length(), 500.0f) << p.x << " " << p.z;
+    AIBehaviourCore& brain = Brain(enemy);
+    const auto flat = [](const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    int frame = 0;
+    bool fled = false;
+    for (; frame < 600 && !(fled && brain.request.kind != Kind::Move); ++frame)
+    {
+        Frame();
+        fled = fled || brain.request.kind == Kind::Move;
+    }
+    ASSERT_TRUE(fled);
+    const Vec3 hidden = enemy.transform.GetPosition();
+    EXPECT_LT(flat(hidden, spot), 500.0f) << hidden.x << " " << hidden.z;
+    for (; frame < 600; ++frame)
+    {
+        Frame();
+        const Vec3 p = enemy.transform.GetPosition();
+        ASSERT_LT(flat(p, hidden), 575.0f) << "frame " << frame << " at " << p.x << " " << p.z;
+    }
+}
+
+// At 8 frames a second (1.25 rad of turning a frame) an attacker whose quarry steps aside across flat ground
+// turns to it and heads straight for it: it steers at the player rather than along the graph, the angle
+// between its facing and the player never changes side from one frame to the next (beyond the steering's
+// dead zone), and it gets within striking range as fast as a straight walk allows.
+TEST_F(EnemyScenes, AtEightFramesASecondAChasingAttackerHeadsStraightForThePlayer)
+{
+    constexpr float Frame8 = 1.0f / 8.0f;
+    constexpr float DeadZone = 0.05f;  // the steering's, as the sine of the angle
+    Actor& player = SpawnPlayer({-900, 0, -1700});
+    Actor& enemy = AddEnemy({"enemy", "attackingenemy"}, {0, 0, -2500});
+    AIBehaviourCore& brain = Brain(enemy);
+    bool chasing = false;
+    for (int i = 0; i < 40 && !chasing; ++i)
+    {
+        Frame(Frame8);
+        chasing = brain.request.kind == Kind::Move && brain.request.targetActor == &player;
+    }
+    ASSERT_TRUE(chasing);
+
+    // The player steps a right angle aside of where the attacker faces, 1200 away.
+    const Vec3 at = enemy.transform.GetPosition();
+    const Vec3 right = enemy.transform.GetRight();
+    const Vec3 aside{at.x + 1200.0f * right.x, 0.0f, at.z + 1200.0f * right.z};
+    Teleport(player, aside);
+    const auto angleToPlayer = [&]
+    {
+        const Vec3 d = player.transform.GetPosition() - enemy.transform.GetPosition();
+        const Vec3 f = enemy.transform.GetForward();
+        const Vec3 r = enemy.transform.GetRight();
+        return std::atan2(r.x * d.x + r.z * d.z, f.x * d.x + f.z * d.z);
+    };
+    std::ostringstream angles;
+    float previous = angleToPlayer();
+    int flips = 0;
+    bool followedPath = false;
+    float seconds = 0.0f;
+    while (FlatDistance(enemy, player) > 175.0f && seconds < 6.0f)
+    {
+        Frame(Frame8);
+        seconds += Frame8;
+        followedPath = followedPath || enemy.GetComponent<AIMovement>()->usePath;
+        const float angle = angleToPlayer();
+        angles << angle << " ";
+        if (angle * previous < 0.0f && std::fabs(std::sin(angle)) > DeadZone &&
+            std::fabs(std::sin(previous)) > DeadZone)
+        {
+            ++flips;
+        }
+        previous = angle;
+    }
+    EXPECT_FALSE(followedPath) << "the ground along the line to the player's feet was not found";
+    EXPECT_EQ(flips, 0) << "angles to the player, frame by frame: " << angles.str();
+    // 1200 at 5 m/s is 2.4 s; turning the right angle takes two frames more.
+    EXPECT_LT(seconds, 3.0f) << angles.str();
 }
 
 bool Flag(Actor& enemy, const char* name)
