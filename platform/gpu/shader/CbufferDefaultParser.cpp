@@ -125,9 +125,20 @@ bool AppendValue(std::string_view token, bool negative, Scalar scalar, std::vect
             break;
         }
         case Scalar::Int:
+            // Conversion to an integer keeps the whole part; a value beyond the type (or not a number)
+            // cannot be represented, and converting it would be undefined.
+            if (!(value > -2147483649.0 && value < 2147483648.0))
+            {
+                return false;
+            }
             word = static_cast<uint32_t>(static_cast<int32_t>(value));
             break;
         case Scalar::Uint:
+            // A negative literal wraps, as -1 gives the all-ones word.
+            if (!(value > -2147483649.0 && value < 4294967296.0))
+            {
+                return false;
+            }
             word = static_cast<uint32_t>(static_cast<int64_t>(value));
             break;
         case Scalar::Bool:

@@ -43,6 +43,10 @@ TEST(CbufferDefaultParser, ReadsTheInitialValuesOfEveryForm)
         {"int Count = -3;", "Count", Words({-3})},
         {"int2 Pair = int2(-1, 2);", "Pair", Words({-1, 2})},
         {"uint Flags = 0x10u;", "Flags", Words({16})},
+        {"int Highest = 2147483647;", "Highest", Words({2147483647})},
+        {"int Lowest = -2147483648;", "Lowest", Words({-2147483647 - 1})},
+        {"uint All = 0xFFFFFFFF;", "All", Words({-1})},
+        {"uint Wrapped = -1;", "Wrapped", Words({-1})},
         {"dword Mask = 7;", "Mask", Words({7})},
         {"bool Enabled = true;", "Enabled", Words({1})},
         {"row_major float2x2 M = {1, 2, 3, 4};", "M", Floats({1, 2, 3, 4})},
@@ -94,9 +98,18 @@ cbuffer B { float X = 2; }
 TEST(CbufferDefaultParser, RefusesValuesItCannotRepresentNamingTheMember)
 {
     const char* cases[] = {
-        "float Third = 1.0 / 3.0;", "float FromName = SomeConstant;",
-        "float3 TooFew = {1, 2};",  "float2 TooMany = float2(1, 2, 3);",
+        "float Third = 1.0 / 3.0;",
+        "float FromName = SomeConstant;",
+        "float3 TooFew = {1, 2};",
+        "float2 TooMany = float2(1, 2, 3);",
         "MyStruct S = {1};",
+        // Integers beyond what the member's type holds.
+        "int Big = 2147483648;",
+        "int Small = -2147483649;",
+        "uint Huge = 4294967296;",
+        "uint Negative = -2147483649;",
+        "int2 Hex = {0xFFFFFFFFFFFFFFFF, 1};",
+        "uint Exponent = 1e300;",
     };
     for (const char* declaration : cases)
     {
