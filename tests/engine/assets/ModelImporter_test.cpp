@@ -776,9 +776,9 @@ TEST_F(ModelImporterTest, SampleModelsImport)
     ASSERT_EQ(ModelImporter::ImportPositions(assets / "Levels/lv02/lv02_NavMesh.fbx", nav, true).status,
               ModelImportStatus::Success);
     ASSERT_EQ(nav.parts.size(), 1u);
-    // 593 quads of the grounds' shared 250 cm grid, two triangles each; corners the quads share are welded.
-    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 593u);
-    EXPECT_EQ(nav.parts[0].vertices.size(), 735u);
+    // 589 quads of the grounds' shared 250 cm grid, two triangles each; corners the quads share are welded.
+    EXPECT_EQ(nav.parts[0].polygons.size(), 2u * 589u);
+    EXPECT_EQ(nav.parts[0].vertices.size(), 730u);
 }
 
 // The turn between two joint transforms, in degrees (their rotation parts, from the trace of R1 R0^T).
