@@ -84,6 +84,12 @@ endif()
 # ESTIMATE_BOUNDS runs the executable three more times (label "estimate"), with the reciprocal-square-root
 # estimate at the low end of its documented bound, at the high end and exact (KIV_TEST_ESTIMATE): for the
 # programs over the engine's maths that render nothing, whose results must not hang on the processor's bits.
+# Every program runs its tests in a shuffled order (each run with a seed of its own, printed at its start),
+# and the program's main run goes through them twice (--gtest_repeat=2): a test that needs another to run
+# before it, or leaves state behind that the next one or its own second run trips over (a subscription, an
+# entry in a shared cache, a singleton's setting), fails in every run of the test command, not only when the
+# order happens to change. The programs KIV_ONE_RUN_TESTS names (tests/CMakeLists.txt) go through them once,
+# still shuffled.
 function(kiv_test name)
   cmake_parse_arguments(ARG "PER_CASE;ESTIMATE_BOUNDS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(KIV_TSAN AND NOT "threading" IN_LIST ARG_LABELS)
@@ -120,12 +126,17 @@ function(kiv_test name)
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${case_timeout})
   else()
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    set(runs --gtest_repeat=2)
+    if(name IN_LIST KIV_ONE_RUN_TESTS)
+      set(runs)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_shuffle ${runs}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1500)
   endif()
   if(ARG_ESTIMATE_BOUNDS AND NOT KIV_TSAN)
     foreach(estimate low high exact)
-      add_test(NAME ${name}.estimate_${estimate} COMMAND ${name} --gtest_brief=1
+      add_test(NAME ${name}.estimate_${estimate} COMMAND ${name} --gtest_brief=1 --gtest_shuffle
                WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
       set_tests_properties(${name}.estimate_${estimate} PROPERTIES LABELS estimate TIMEOUT 1500
                            ENVIRONMENT KIV_TEST_ESTIMATE=${estimate})

@@ -44,6 +44,45 @@ void MakeOwnTemporaryFolder()
             }
         });
 }
+
+// GoogleTest's brief output (what the test command asks for) names neither the order of a shuffled run nor
+// which run of a repeated one a failure came from: a line at the start of each run says both. Each run is
+// shuffled with a seed of its own that follows from the first run's, and a failure may hang on what an
+// earlier run left behind, so the line names the first run's seed: given with the same --gtest_repeat, it
+// gives every run the same order again.
+class RunOrderPrinter : public testing::EmptyTestEventListener
+{
+public:
+    void OnTestIterationStart(const testing::UnitTest& unitTest, int iteration) override
+    {
+        const int repeat = GTEST_FLAG_GET(repeat);
+        const bool shuffle = GTEST_FLAG_GET(shuffle);
+        if (!shuffle && repeat == 1)
+        {
+            return;
+        }
+        if (iteration == 0)
+        {
+            firstSeed = unitTest.random_seed();
+        }
+        std::string line = "Run " + std::to_string(iteration + 1);
+        if (repeat > 0)
+        {
+            line += " of " + std::to_string(repeat);
+        }
+        if (shuffle)
+        {
+            line += ", shuffled with seed " + std::to_string(unitTest.random_seed()) +
+                    " (--gtest_random_seed=" + std::to_string(firstSeed) +
+                    " gives every run its order again)";
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    int firstSeed = 0;
+};
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,5 +108,6 @@ int main(int argc, char** argv)
         std::printf("The reciprocal-square-root estimate answers %s for this run.\n", estimate);
     }
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new RunOrderPrinter);
     return RUN_ALL_TESTS();
 }

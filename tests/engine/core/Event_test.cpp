@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "engine/core/event/SafeListener.h"
+#include "tests/support/EventSubscriptions.h"
 
 namespace
 {
-// Each test uses its own event types so the process-wide lists start empty.
+// Each test uses its own event types and ends every subscription it makes, so the process-wide lists start
+// empty, in any order and when the tests run again.
 struct OrderEvent
 {
     int value = 0;
@@ -62,11 +64,12 @@ TEST(Event, DispatchFollowsSubscriptionOrderAndUnsubscribeRemovesByIdentity)
 
 TEST(Event, ListenerExceptionsAreSwallowedAndDeliveryContinues)
 {
+    KivTest::EventSubscriptions subscriptions;
     int reached = 0;
-    Kiv::Event::Subscribe<ThrowEvent>([](const ThrowEvent&) { throw std::runtime_error("standard"); });
-    Kiv::Event::Subscribe<ThrowEvent>([](const ThrowEvent&) { throw 42; });
-    Kiv::Event::Subscribe<ThrowEvent>(std::function<void(const ThrowEvent&)>());  // bad_function_call
-    Kiv::Event::Subscribe<ThrowEvent>([&](const ThrowEvent&) { ++reached; });
+    subscriptions.Subscribe<ThrowEvent>([](const ThrowEvent&) { throw std::runtime_error("standard"); });
+    subscriptions.Subscribe<ThrowEvent>([](const ThrowEvent&) { throw 42; });
+    subscriptions.Subscribe<ThrowEvent>(std::function<void(const ThrowEvent&)>());  // bad_function_call
+    subscriptions.Subscribe<ThrowEvent>([&](const ThrowEvent&) { ++reached; });
     EXPECT_NO_THROW(Kiv::Event::Dispatch(ThrowEvent{}));
     EXPECT_EQ(reached, 1);
 }
@@ -102,12 +105,13 @@ struct ConstReader
 
 TEST(Event, SafeListenerEndsExactlyItsOwnSubscriptions)
 {
+    KivTest::EventSubscriptions subscriptions;
     std::vector<std::string> log;
     int otherA = 0;
-    auto keepA = Kiv::Event::Subscribe<EventA>([&](const EventA&) { ++otherA; });
+    subscriptions.Subscribe<EventA>([&](const EventA&) { ++otherA; });
     int seen = 0;
     ConstReader reader{&seen};
-    auto keepB = Kiv::Event::Subscribe<EventB>(Kiv::EventListener<EventB>(&reader, &ConstReader::Read));
+    subscriptions.Subscribe<EventB>(Kiv::EventListener<EventB>(&reader, &ConstReader::Read));
     {
         Subscriber subscriber(log);
         EXPECT_EQ(Kiv::Event::GetListenerList<EventB>().Size(), 3u);
@@ -128,21 +132,23 @@ TEST(Event, SubscriptionsMadeOrEndedDuringADispatch)
 {
     // A listener subscribed during a dispatch is called from the next one; one removed during a
     // dispatch is not called after its removal.
+    KivTest::EventSubscriptions subscriptions;
     std::vector<std::string> log;
     std::shared_ptr<Kiv::EventListener<ReentrantEvent>> victim;
     bool subscribedLate = false;
-    auto adder = Kiv::Event::Subscribe<ReentrantEvent>(
+    subscriptions.Subscribe<ReentrantEvent>(
         [&](const ReentrantEvent&)
         {
             log.push_back("adder");
             if (!subscribedLate)
             {
                 subscribedLate = true;
-                Kiv::Event::Subscribe<ReentrantEvent>([&](const ReentrantEvent&) { log.push_back("late"); });
+                subscriptions.Subscribe<ReentrantEvent>([&](const ReentrantEvent&)
+                                                        { log.push_back("late"); });
                 Kiv::Event::Unsubscribe<ReentrantEvent>(victim.get());
             }
         });
-    victim = Kiv::Event::Subscribe<ReentrantEvent>([&](const ReentrantEvent&) { log.push_back("victim"); });
+    victim = subscriptions.Subscribe<ReentrantEvent>([&](const ReentrantEvent&) { log.push_back("victim"); });
     Kiv::Event::Dispatch(ReentrantEvent{});
     EXPECT_EQ(log, (std::vector<std::string>{"adder"}));
     log.clear();

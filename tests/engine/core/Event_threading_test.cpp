@@ -7,6 +7,7 @@
 #include "engine/core/event/DispatchFrames.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/event/SafeListener.h"
+#include "tests/support/EventSubscriptions.h"
 
 namespace
 {
@@ -30,9 +31,10 @@ private:
 // no call into a destroyed subscriber (ThreadSanitizer and AddressSanitizer watch this test).
 TEST(EventThreading, SubscribeAndUnsubscribeWhileAnotherThreadDispatches)
 {
+    KivTest::EventSubscriptions subscriptions;
     std::atomic<int> hits{0};
     std::atomic<int> steady{0};
-    auto permanent = Kiv::Event::Subscribe<LoadEvent>([&](const LoadEvent&) { steady.fetch_add(1); });
+    subscriptions.Subscribe<LoadEvent>([&](const LoadEvent&) { steady.fetch_add(1); });
     std::atomic<bool> done{false};
 
     std::thread loader(

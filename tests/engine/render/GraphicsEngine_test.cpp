@@ -20,13 +20,14 @@
 
 namespace
 {
-// One renderer per process (a singleton), started once on a small hidden window.
+// One renderer per process (a singleton), which the program's other suites start headless in their own
+// ways: this suite starts it on a small hidden window each time it runs, made once, and shuts it down after.
 class GraphicsEngineTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        static const bool started = [&]
+        static const bool windowMade = [&]
         {
             if (!RenderTest::UseStagedAssets() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 ||
                 SDL_GL_LoadLibrary(nullptr) != 0)
@@ -34,11 +35,14 @@ protected:
                 return false;
             }
             window = new Kiv::Internal::WM::SDLWindow();
-            return window->Create(160, 90, "Renderer test", nullptr) &&
-                   GraphicsEngine::GetInstance().Initialize(window->GetHandle(), false);
+            return window->Create(160, 90, "Renderer test", nullptr);
         }();
-        ASSERT_TRUE(started) << SDL_GetError() << " " << Kiv::Gpu::LastErrorMessage();
+        ASSERT_TRUE(windowMade) << SDL_GetError();
+        ASSERT_TRUE(GraphicsEngine::GetInstance().Initialize(window->GetHandle(), false))
+            << SDL_GetError() << " " << Kiv::Gpu::LastErrorMessage();
     }
+
+    static void TearDownTestSuite() { GraphicsEngine::GetInstance().Shutdown(); }
 
     static Kiv::Internal::WM::SDLWindow* window;
 };

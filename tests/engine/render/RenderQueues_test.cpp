@@ -750,6 +750,11 @@ TEST_F(RenderQueues, TheAmbientOcclusionKernelIsTheSameOnEveryRun)
 TEST_F(RenderQueues, ThePlayerTrailLaysAPointAfterAJumpOfMoreThanAHundredUnits)
 {
     RenderList empty;
+    // The trail goes on from where the frames before this test left it (the renderer is one per process,
+    // and its other tests draw frames too): the steps are measured from its newest point.
+    const CommonUtilities::Vector4<float> start = graphics.GetPlayerTrail()[0];
+    const auto from = [&start](float x, float y, float z)
+    { return CommonUtilities::Vector4<float>(start.x + x, start.y + y, start.z + z, 1.0f); };
     struct Step
     {
         CommonUtilities::Vector4<float> player;
@@ -757,9 +762,9 @@ TEST_F(RenderQueues, ThePlayerTrailLaysAPointAfterAJumpOfMoreThanAHundredUnits)
         CommonUtilities::Vector4<float> second;
     };
     const Step steps[] = {
-        {{150, 0, 0, 1}, {150, 0, 0, 1}, {0, 0, 0, 0}},
-        {{160, 0, 50, 1}, {150, 0, 0, 1}, {0, 0, 0, 0}},  // 51 units: no new point
-        {{150, 0, 101, 1}, {150, 0, 101, 1}, {150, 0, 0, 1}},
+        {from(150, 0, 0), from(150, 0, 0), start},
+        {from(160, 0, 50), from(150, 0, 0), start},  // 51 units: no new point
+        {from(150, 0, 101), from(150, 0, 101), from(150, 0, 0)},
     };
     for (const Step& step : steps)
     {

@@ -196,7 +196,8 @@ TEST_F(ShaderCompiling, ForcedCompileReplacesTheEntryAndAFailedOneKeepsIt)
 {
     const fs::path path = tree.sources / "Swap_PS.hlsl";
     WriteText(path, RedPixelShader);
-    ASSERT_TRUE(engine.CompileShader(ShaderKind::Pixel, "Swap_PS", false));
+    // Forced: the shared engine may hold an entry of this name from an earlier run of the test.
+    ASSERT_TRUE(engine.CompileShader(ShaderKind::Pixel, "Swap_PS", true));
     const std::vector<std::uint8_t> red = BytecodeOf(engine, "swap_ps");
 
     WriteText(path, "float4 main() : SV_Target { return float4(0, 1, 0, 1); }\n");
