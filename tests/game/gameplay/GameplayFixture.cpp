@@ -4,6 +4,8 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <sstream>
 
 #include "LevelServices.h"
@@ -34,6 +36,7 @@
 #include "game/SoundEvents.h"
 #include "game/gameplay/ActorTagSetup.h"
 #include "game/gameplay/camera/CameraControllerComponent.h"
+#include "game/gameplay/camera/CameraOrbitComponent.h"
 #include "game/gameplay/camera/CameraRig.h"
 #include "game/gameplay/player/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/player/PlayerAbilityComponent.h"
@@ -330,6 +333,27 @@ GameplayFixture::Vec3 GameplayFixture::CapsuleFoot() const
 {
     const CommonUtilities::Vector3<double> foot = controller->GetController()->GetFootPosition();
     return {static_cast<float>(foot.x), static_cast<float>(foot.y), static_cast<float>(foot.z)};
+}
+
+GameplayFixture::Vec3 GameplayFixture::Heading(float degrees)
+{
+    const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
+    return {std::sin(radians), 0.0f, std::cos(radians)};
+}
+
+void GameplayFixture::StandFacing(const Vec3& foot, float headingDegrees)
+{
+    const Vec3 direction = Heading(headingDegrees);
+    CommonUtilities::Matrix4x4<float> facing;
+    facing.SetRow(0, {direction.z, 0.0f, -direction.x, 0.0f});
+    facing.SetRow(2, {direction.x, 0.0f, direction.z, 0.0f});
+    facing.SetPosition(foot);
+    player->transform = facing;
+    controller->SetFootPosition(foot);
+    controller->SetVelocity({});
+    auto* orbit = camera->GetComponent<CameraOrbitComponent>();
+    orbit->SetYaw(headingDegrees * std::numbers::pi_v<float> / 180.0f);
+    orbit->ResetPitch();
 }
 
 void GameplayFixture::Frame()

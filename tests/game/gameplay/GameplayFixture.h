@@ -91,6 +91,11 @@ protected:
 
     // Where the player's capsule stands (its foot), which the controller copies into the actor each update.
     Vec3 CapsuleFoot() const;
+    // The level's ground direction of a heading in degrees from +z toward +x.
+    static Vec3 Heading(float degrees);
+    // Stands the player, at rest, with its foot at `foot`, facing the heading, and turns the orbit camera
+    // behind it at its resting pitch (the frames that follow let the camera settle there).
+    void StandFacing(const Vec3& foot, float headingDegrees);
 
     // The game's effect service with the pools of "Configuration/VFXManager.json" (nothing is drawn).
     void LoadEffectPools();

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,6 @@
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/gameplay/camera/CameraControllerComponent.h"
-#include "game/gameplay/camera/CameraOrbitComponent.h"
 #include "game/gameplay/dialogue/DialogueController.h"
 #include "game/gameplay/objects/ShipComponent.h"
 #include "game/gameplay/player/PhysXPlayerControllerComponent.h"
@@ -82,7 +80,6 @@ protected:
             spawned[name] = scene->GetActors().back();
         }
         SpawnPlayer(start);
-        orbit = camera->GetComponent<CameraOrbitComponent>();
         Frames(10);
         // The wreck's pieces and the pad, along the world's axes.
         pad = spawned.at("ShipPad")->GetComponent<MeshComponent>()->GetWorldBounds();
@@ -98,12 +95,6 @@ protected:
         }
     }
 
-    static Vec3 Heading(float degrees)
-    {
-        const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
-        return {std::sin(radians), 0.0f, std::cos(radians)};
-    }
-
     // Puts the player back at the hub's start for a moment (the ship answers again only once the player has
     // been more than its arming distance from it), then at `from` facing the heading with the camera behind
     // it; after half a second there holds the run key for the given time (if any) and then stands a second.
@@ -114,16 +105,7 @@ protected:
         controller->SetFootPosition(start);
         Frames(5);
         Recorded<GameEvent::PlayDialogue> answers;
-        const Vec3 direction = Heading(headingDegrees);
-        CommonUtilities::Matrix4x4<float> facing;
-        facing.SetRow(0, {direction.z, 0.0f, -direction.x, 0.0f});
-        facing.SetRow(2, {direction.x, 0.0f, direction.z, 0.0f});
-        facing.SetPosition(from);
-        player->transform = facing;
-        controller->SetFootPosition(from);
-        controller->SetVelocity({});
-        orbit->SetYaw(headingDegrees * std::numbers::pi_v<float> / 180.0f);
-        orbit->ResetPitch();
+        StandFacing(from, headingDegrees);
         Frames(30);
         if (seconds > 0.0f)
         {
@@ -138,7 +120,6 @@ protected:
 
     std::map<std::string, Actor*> spawned;
     Vec3 start;
-    CameraOrbitComponent* orbit = nullptr;
     BoxBounds area;  // the wreck and its pad
     BoxBounds pad;
     Vec3 end;

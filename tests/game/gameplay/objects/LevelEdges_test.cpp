@@ -172,13 +172,6 @@ protected:
         return ray.Raycast(hit, Kiv::QueryFlag::Static);
     }
 
-    // Heading in degrees from +z toward +x.
-    static Vec3 Heading(float degrees)
-    {
-        const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
-        return {std::sin(radians), 0.0f, std::cos(radians)};
-    }
-
     // Stands the player at `from` facing the heading with the camera behind it, at full health, then holds
     // the run key (the camera keeps the course) and leaves the ground the given way once it has run
     // `toEdge`; plays until the player lands on other ground (after running past `toEdge`), or, walking,
@@ -188,15 +181,7 @@ protected:
     {
         const Vec3 direction = Heading(headingDegrees);
         state->current.health = PlayerStateRecord::FullHealth;
-        CommonUtilities::Matrix4x4<float> facing;
-        facing.SetRow(0, {direction.z, 0.0f, -direction.x, 0.0f});
-        facing.SetRow(2, {direction.x, 0.0f, direction.z, 0.0f});
-        facing.SetPosition(from);
-        player->transform = facing;
-        controller->SetFootPosition(from);
-        controller->SetVelocity({});
-        orbit->SetYaw(headingDegrees * std::numbers::pi_v<float> / 180.0f);
-        orbit->ResetPitch();
+        StandFacing(from, headingDegrees);
         Frames(30);
         EXPECT_TRUE(controller->IsGrounded()) << "standing at the start";
 

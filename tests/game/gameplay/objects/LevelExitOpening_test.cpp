@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "engine/world/physics/CapsuleController.h"
-#include "game/gameplay/camera/CameraOrbitComponent.h"
 #include "game/gameplay/player/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/player/PlayerMovementComponent.h"
 #include "tests/game/gameplay/GameplayFixture.h"
@@ -83,18 +81,7 @@ protected:
     // holds the run key for as long as the distance takes, and returns how many level requests the walk made.
     std::size_t Walk(const Vec3& from, float headingDegrees, float distance)
     {
-        const float radians = headingDegrees * std::numbers::pi_v<float> / 180.0f;
-        const Vec3 direction{std::sin(radians), 0.0f, std::cos(radians)};
-        CommonUtilities::Matrix4x4<float> facing;
-        facing.SetRow(0, {direction.z, 0.0f, -direction.x, 0.0f});
-        facing.SetRow(2, {direction.x, 0.0f, direction.z, 0.0f});
-        facing.SetPosition(from);
-        player->transform = facing;
-        controller->SetFootPosition(from);
-        controller->SetVelocity({});
-        auto* orbit = camera->GetComponent<CameraOrbitComponent>();
-        orbit->SetYaw(radians);
-        orbit->ResetPitch();
+        StandFacing(from, headingDegrees);
         Frames(30);
         Recorded<GameEvent::RequestBeginLoadLevel> requests;
         Press(SDL_SCANCODE_W);
