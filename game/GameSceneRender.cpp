@@ -13,6 +13,7 @@
 #include "engine/world/IntersectsFrustum.h"
 #include "engine/world/Octree.h"
 #include "engine/world/Scene.h"
+#include "engine/world/TagRegistry.h"
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/LightComponent.h"
 #include "engine/world/components/MeshComponent.h"
@@ -28,6 +29,8 @@ namespace
 {
 // Dying enemies and breaking chests fade out over four seconds; the fade is not clamped.
 constexpr float FadeSeconds = 4.0f;
+const std::string DontCullTag = "dontcull";
+const std::string NavMeshTag = "navmesh";
 }  // namespace
 
 RenderEntry* Game::NextRenderEntry(RenderEntry* table, RenderList& list)
@@ -160,6 +163,7 @@ void Game::RenderScene(GraphicsCommandList& commandList)
         }
     }
 
+    const std::uint32_t dontCull = Kiv::TagRegistry::Get().Find(DontCullTag);
     for (Actor* actor : frameCandidates)
     {
         if (actor == nullptr || actor->renderQueued != 0)
@@ -173,7 +177,7 @@ void Game::RenderScene(GraphicsCommandList& commandList)
         }
         if (MeshComponent* mesh = actor->GetComponent<MeshComponent>())
         {
-            if (mesh->GetMesh() != nullptr && !actor->isStatic && !actor->HasTag("dontcull") &&
+            if (mesh->GetMesh() != nullptr && !actor->isStatic && !actor->HasTagNumber(dontCull) &&
                 !IntersectsFrustum(frustum, mesh->GetWorldBounds()))
             {
                 continue;  // out of view: no entry, light or particles
@@ -250,16 +254,18 @@ void Game::OnLevelLoaded()
         }
     }
     bakeCandidates.clear();
+    const std::uint32_t dontCull = Kiv::TagRegistry::Get().Find(DontCullTag);
+    const std::uint32_t navMesh = Kiv::TagRegistry::Get().Find(NavMeshTag);
     for (Actor* actor : scene->GetActors())
     {
-        if (actor->isStatic || actor->HasTag("dontcull"))
+        if (actor->isStatic || actor->HasTagNumber(dontCull))
         {
             bakeCandidates.push_back(actor);
         }
     }
     for (Actor* actor : bakeCandidates)
     {
-        if (!actor->IsActive() || actor->HasTag("navmesh") ||
+        if (!actor->IsActive() || actor->HasTagNumber(navMesh) ||
             actor->GetComponent<CloudCardComponent>() != nullptr)
         {
             continue;

@@ -105,6 +105,11 @@ bool Actor::HasTag(const std::string& name) const
     return BitSet(tagWords, Kiv::TagRegistry::Get().Find(name));
 }
 
+bool Actor::HasTagNumber(std::uint32_t number) const
+{
+    return BitSet(tagWords, number);
+}
+
 void Actor::AddTag(const std::string& name)
 {
     if (std::find(tagNames.begin(), tagNames.end(), name) == tagNames.end())

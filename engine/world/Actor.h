@@ -42,6 +42,9 @@ public:
     void OnCollisionExit(const CollisionInfo& info);
 
     bool HasTag(const std::string& name) const;
+    // The tag by the number Kiv::TagRegistry::Find gives it (NotFound: false): a loop that tests many actors
+    // for one tag looks its name up once, not once an actor.
+    bool HasTagNumber(std::uint32_t number) const;
     // Sets the tag's bit and remembers the name; the scene's tag lists are not changed.
     void AddTag(const std::string& name);
     // Clears the tag's bit and forgets the name; the scene's tag lists are not changed.

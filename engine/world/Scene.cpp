@@ -13,6 +13,7 @@
 #include "engine/world/NavigationGraph.h"
 #include "engine/world/Octree.h"
 #include "engine/world/SceneProvider.h"
+#include "engine/world/TagRegistry.h"
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
 
@@ -169,13 +170,14 @@ void Scene::Update(float deltaSeconds)
     }
 
     frameEnemies.clear();
+    const std::uint32_t enemyTag = Kiv::TagRegistry::Get().Find(EnemyTag);
     for (Actor* actor : actors)
     {
         if (actor == nullptr)
         {
             continue;
         }
-        if (actor->HasTag(EnemyTag))
+        if (actor->HasTagNumber(enemyTag))
         {
             frameEnemies.push_back(actor);
             actor->inView = 1;

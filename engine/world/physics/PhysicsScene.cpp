@@ -55,6 +55,12 @@ public:
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
+        // Most of what a large trigger's bounds overlap is the level's static geometry: its broadphase group,
+        // which follows the kind the body was made with, leaves it out before its object is looked at.
+        if (proxy->m_collisionFilterGroup == PhysicsGroup::Static)
+        {
+            return false;
+        }
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const PhysicsObject* other = PhysicsObject::FromCollisionObject(object);
         if (other == nullptr || object == trigger || !other->IsCollisionEnabled())

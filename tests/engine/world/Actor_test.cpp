@@ -64,11 +64,18 @@ TEST(Actor, TagWordsGrowForHighIndices)
     EXPECT_EQ(actor.tagWords.size(), lowIndex / 64 + 1);
     // The actor's words do not reach the high index.
     EXPECT_FALSE(actor.HasTag("tag_with_high_index"));
+    EXPECT_FALSE(actor.HasTagNumber(highIndex));
+    EXPECT_FALSE(actor.HasTagNumber(Kiv::TagRegistry::NotFound));
 
     actor.AddTag("tag_with_high_index");
     EXPECT_EQ(actor.tagWords.size(), highIndex / 64 + 1);
     EXPECT_TRUE(actor.HasTag("tag_with_high_index"));
     EXPECT_TRUE(actor.HasTag("low_tag_for_words"));
+    // By number, the same answers as by name, in either word.
+    EXPECT_TRUE(actor.HasTagNumber(highIndex));
+    EXPECT_TRUE(actor.HasTagNumber(lowIndex));
+    EXPECT_FALSE(actor.HasTagNumber(highIndex + 1));
+    EXPECT_FALSE(actor.HasTagNumber(Kiv::TagRegistry::NotFound));
 }
 
 TEST(Actor, AddTagDoesNotDuplicateAndRemoveTagClears)
