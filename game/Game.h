@@ -19,6 +19,7 @@
 
 class Actor;
 class MeshComponent;
+class CameraCollisionComponent;
 namespace Kiv
 {
 class CheckpointManager;
@@ -185,8 +186,10 @@ private:
     RenderEntry* NextRenderEntry(RenderEntry* table, RenderList& list);
     // The mesh groups and particle systems of the effects that play.
     void AppendEffects(RenderList& list);
+    // With the frame's state (palette, fade, how much of it the camera sees through) or, for the shadow
+    // bake, without.
     bool AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, MeshComponent& mesh,
-                         bool withFrameState);
+                         bool withFrameState, const CameraCollisionComponent* seeThrough = nullptr);
     void OnDebugToggleFreeCam(const GameInputEvent::DebugToggleFreeCam& event);
     void OnTestAnimationSystem(const GameInputEvent::TestAnimationSystem& event);
 

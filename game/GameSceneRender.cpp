@@ -21,6 +21,7 @@
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
 #include "game/gameplay/ai/AIBehaviourCore.h"
+#include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/objects/ChestComponent.h"
 #include "game/gameplay/objects/CloudCardComponent.h"
 #include "game/gameplay/player/PlayerStateComponent.h"
@@ -50,7 +51,7 @@ RenderEntry* Game::NextRenderEntry(RenderEntry* table, RenderList& list)
 }
 
 bool Game::AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, MeshComponent& mesh,
-                           bool withFrameState)
+                           bool withFrameState, const CameraCollisionComponent* seeThrough)
 {
     RenderEntry* entry = NextRenderEntry(table, list);
     if (entry == nullptr)
@@ -67,6 +68,10 @@ bool Game::AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, M
     if (!withFrameState)
     {
         return true;
+    }
+    if (seeThrough != nullptr)
+    {
+        entry->screenDoorOpacity = seeThrough->SeeThroughOpacity(&actor);
     }
     // An animated actor is drawn with its animator's palette, which stays put until the frame is recorded.
     if (const Kiv::AnimatorComponent* animator = actor.GetComponent<Kiv::AnimatorComponent>())
@@ -164,6 +169,8 @@ void Game::RenderScene(GraphicsCommandList& commandList)
     }
 
     const std::uint32_t dontCull = Kiv::TagRegistry::Get().Find(DontCullTag);
+    // The thin things the orbit camera looks through to see the player.
+    const auto* seeThrough = cameraActor->GetComponent<CameraCollisionComponent>();
     for (Actor* actor : frameCandidates)
     {
         if (actor == nullptr || actor->renderQueued != 0)
@@ -182,7 +189,7 @@ void Game::RenderScene(GraphicsCommandList& commandList)
             {
                 continue;  // out of view: no entry, light or particles
             }
-            AppendMeshEntry(renderEntries.get(), list, *actor, *mesh, true);
+            AppendMeshEntry(renderEntries.get(), list, *actor, *mesh, true, seeThrough);
         }
         if (LightComponent* light = actor->GetComponent<LightComponent>())
         {

@@ -1,6 +1,7 @@
 // The G-buffer pass of deferred materials: albedo with tint, normal mapping, ambient occlusion,
 // roughness and metalness, emissive light, world position and object id (layout in GBuffer.hlsl).
-// Dithered materials draw their alpha as a screen-door pattern; items whose effect is active dissolve.
+// Dithered materials draw their alpha as a screen-door pattern, and so does an item seen through (a thin
+// thing between the camera and the player) its screen-door opacity; items whose effect is active dissolve.
 // Compiled with KIV_PLAIN_SURFACE (DeferredPlain_PS) it does neither and never discards, for the draws that
 // need neither: the software rasteriser then tests depth before it shades, and it would run the dither and
 // the dissolve for every pixel otherwise, whatever the material's values.
@@ -21,11 +22,8 @@ GBufferOutput main(MeshVertexOutput input)
 {
     const float4 albedo = AlbedoTexture.Sample(TrilinearWrap, input.UV) * Tint;
 #ifndef KIV_PLAIN_SURFACE
-    const float opacity = albedo.a * Alpha;
-    if (ShouldDither != 0)
-    {
-        clip(opacity - DitherThreshold(input.Position.xy));
-    }
+    const float opacity = ScreenDoorOpacity * (ShouldDither != 0 ? albedo.a * Alpha : 1.0);
+    clip(opacity - DitherThreshold(input.Position.xy));
 #endif
     const float edge = ErosionEdge(input.UV);
 
@@ -42,6 +40,7 @@ GBufferOutput main(MeshVertexOutput input)
     output.FX = float4(emissive, 1.0);
     output.VertexNormal = float4(normalize(input.Normal), tangentNormal.y);
     output.WorldPosition = float4(input.WorldPosition.xyz, 1.0);
-    output.ObjectId = float4(float(id & 255u), float((id >> 8) & 255u), float((id >> 16) & 255u), 255.0) / 255.0;
+    output.ObjectId =
+        float4(float(id & 255u), float((id >> 8) & 255u), float((id >> 16) & 255u), 255.0) / 255.0;
     return output;
 }

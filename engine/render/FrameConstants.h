@@ -145,10 +145,12 @@ struct ColorRecord
 {
     float tint[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     std::int32_t tintEnabled = 0;
-    std::int32_t reserved[3] = {0, 0, 0};
+    float screenDoorOpacity = 1.0f;  // the share of a deferred draw's pixels kept (1: all)
+    std::int32_t reserved[2] = {0, 0};
 };
 static_assert(sizeof(ColorRecord) == 32);
 static_assert(offsetof(ColorRecord, tintEnabled) == 16);
+static_assert(offsetof(ColorRecord, screenDoorOpacity) == 20);
 
 // "HealthAndManaBuffer" (slot 11, 16 bytes).
 struct HealthAndManaRecord

@@ -470,8 +470,8 @@ private:
     RenderItem& AppendItem(std::vector<RenderItem>& queue, std::size_t& count);
     float MaterialAlpha(const Material& material) const;
     // The pipeline an item of the material draws with: the plain variant where the material has one, the
-    // item is not dissolving and the material does not dither.
-    static const PipelineState& ItemPipeline(const Material& material, bool effectActive);
+    // item is neither dissolving nor seen through and the material does not dither.
+    static const PipelineState& ItemPipeline(const Material& material, bool effectActive, bool seenThrough);
 
     // The post-processing chains (ambient occlusion, bloom, the final composite) and the debug text.
     void RenderAmbientOcclusion(GraphicsCommandList& commandList);

@@ -38,6 +38,7 @@ void ResetItem(RenderItem& item)
     item.effectValueA = 0.0f;
     item.effectValueB = 1.0f;
     item.objectParameter = 1.0f;
+    item.screenDoorOpacity = 1.0f;
 }
 // What every item takes from its entry: the geometry, where it is drawn, its skinning and its material.
 void PlaceItem(RenderItem& item, const RenderEntry& entry, const Submesh& submesh, Material* material,
@@ -84,9 +85,10 @@ float GraphicsEngine::MaterialAlpha(const Material& material) const
     return BlockValue(material, material.alphaOffset, 1.0f);
 }
 
-const PipelineState& GraphicsEngine::ItemPipeline(const Material& material, bool effectActive)
+const PipelineState& GraphicsEngine::ItemPipeline(const Material& material, bool effectActive,
+                                                  bool seenThrough)
 {
-    if (effectActive || material.plainPipelineState.name.empty())
+    if (effectActive || seenThrough || material.plainPipelineState.name.empty())
     {
         return material.pipelineState;
     }
@@ -135,8 +137,9 @@ void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& 
         const CommonUtilities::Vector3<float> position = entry.worldTransform.GetPosition();
         const float sortDepth = position.x * m(0, 2) + position.y * m(1, 2) + position.z * m(2, 2) + m(3, 2);
         const std::size_t materialCount = entry.materials != nullptr ? entry.materials->size() : 0;
-        const bool batchable =
-            !entry.skinned && !entry.effectActive && entry.batchKeys != nullptr && !entry.batchKeys->empty();
+        const bool seenThrough = entry.screenDoorOpacity < 1.0f;
+        const bool batchable = !entry.skinned && !entry.effectActive && !seenThrough &&
+                               entry.batchKeys != nullptr && !entry.batchKeys->empty();
 
         const std::vector<Submesh>& submeshes = entry.mesh->submeshes;
         for (std::size_t s = 0; s < submeshes.size(); ++s)
@@ -192,7 +195,7 @@ void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& 
             RenderItem& item = AppendItem(queue, count);
             PlaceItem(item, entry, submesh, material, sortDepth);
             item.renderFlags = flags;
-            item.pipelineState = &ItemPipeline(*material, entry.effectActive);
+            item.pipelineState = &ItemPipeline(*material, entry.effectActive, seenThrough);
             std::copy(std::begin(entry.tint), std::end(entry.tint), item.tint);
             item.tintEnabled = entry.tintEnabled;
             item.objectId = entry.objectId;
@@ -201,6 +204,7 @@ void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& 
             item.effectValueA = entry.effectValueA;
             item.effectValueB = entry.effectValueB;
             item.objectParameter = entry.objectParameter;
+            item.screenDoorOpacity = entry.screenDoorOpacity;
             if (keyed)
             {
                 (forward ? forwardBatches : deferredBatches).Insert(key, count - 1);
@@ -277,6 +281,7 @@ void GraphicsEngine::DrawRenderItem(const RenderItem& item, GraphicsCommandList&
         {
             colorRecord = ColorRecord();
         }
+        colorRecord.screenDoorOpacity = item.screenDoorOpacity;
         UpdateConstantBuffer(list, ConstantBufferSlot::Color, &colorRecord, sizeof(colorRecord),
                              ConstantBufferSlot::Color, ShaderStageFlags::Pixel);
         for (std::size_t i = 0; i < materialTextures.size(); ++i)

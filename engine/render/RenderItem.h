@@ -32,4 +32,5 @@ struct RenderItem
     float effectValueA = 0.0f;
     float effectValueB = 1.0f;
     float objectParameter = 1.0f;
+    float screenDoorOpacity = 1.0f;
 };

@@ -33,6 +33,10 @@ struct RenderEntry
     float effectValueA = 0.0f;
     float effectValueB = 1.0f;
     float objectParameter = 1.0f;
+    // The share of the entry's pixels a deferred draw keeps, in an ordered screen-door pattern: below 1 the
+    // entry is seen through (something between the camera and the player); 1 draws it whole. An entry seen
+    // through is never batched with others.
+    float screenDoorOpacity = 1.0f;
 };
 
 // What the game hands the renderer each frame: the visible entries, the lights and particle systems of

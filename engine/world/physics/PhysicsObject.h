@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/math/Vector3.h"
+
 class Actor;
 class btCollisionObject;
 
@@ -62,6 +64,9 @@ public:
     // PhysicsScene::GetChangeCount).
     std::uint64_t GetChangeCount() const { return changes; }
     virtual btCollisionObject* GetCollisionObject() const = 0;
+    // The world-space box around the object's shape where it stands now.
+    void GetWorldBounds(CommonUtilities::Vector3<float>& lowest,
+                        CommonUtilities::Vector3<float>& highest) const;
 
     // The object behind a Bullet collision object of one of our scenes, or null.
     static PhysicsObject* FromCollisionObject(const btCollisionObject* object);

@@ -3,6 +3,11 @@
 
 class Actor;
 
+namespace Kiv
+{
+class PhysicsObject;
+}
+
 // The answer of a ray cast or sweep.
 struct QueryHit
 {
@@ -10,5 +15,6 @@ struct QueryHit
     float distance = 0.0f;
     CommonUtilities::Vector3<float> position;
     CommonUtilities::Vector3<float> normal;
-    Actor* actor = nullptr;  // owner of the hit body; null when it has none
+    Actor* actor = nullptr;                    // owner of the hit body; null when it has none
+    const Kiv::PhysicsObject* body = nullptr;  // the hit body; valid while it is in its scene
 };

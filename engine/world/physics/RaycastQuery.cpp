@@ -62,5 +62,6 @@ bool RaycastQuery::Raycast(QueryHit& out, int queryFlags) const
     out.position = Kiv::Bullet::FromBullet(callback.m_hitPointWorld);
     out.normal = Kiv::Bullet::FromBullet(callback.m_hitNormalWorld.normalized());
     out.actor = object != nullptr ? object->GetOwner() : nullptr;
+    out.body = object;
     return true;
 }

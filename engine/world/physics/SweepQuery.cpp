@@ -202,6 +202,7 @@ void Fill(QueryHit& out, const SweepHit& hit)
     out.position = Kiv::Bullet::FromBullet(hit.position);
     out.normal = Kiv::Bullet::FromBullet(hit.normal);
     out.actor = hit.object != nullptr ? hit.object->GetOwner() : nullptr;
+    out.body = hit.object;
 }
 }  // namespace
 

@@ -1,8 +1,11 @@
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "engine/world/Actor.h"
+#include "engine/world/physics/PhysicsObject.h"
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
 #include "game/gameplay/camera/CameraControllerComponent.h"
@@ -12,6 +15,10 @@ namespace
 {
 using Vec3 = CommonUtilities::Vector3<float>;
 constexpr float TinyLength = 0.0001f;
+// Hits a sweep reports at most; more thin things than this on one way count as a wall at the last.
+constexpr std::size_t MostHits = 16;
+// How far short of a touch the camera stops when it steps out of the player's body.
+constexpr float ClearSlack = 1.0f;
 
 // The camera comes no further out than where the sweep met the obstacle.
 void PullIn(CameraOrbitComponent& orbit, float distance)
@@ -34,8 +41,20 @@ CameraCollisionComponent::CameraCollisionComponent(Actor* owner) : Component(own
 
 CameraCollisionComponent::~CameraCollisionComponent() = default;
 
+bool CameraCollisionComponent::IsThin(const QueryHit& hit)
+{
+    if (hit.body == nullptr)
+    {
+        return false;
+    }
+    Vec3 lowest;
+    Vec3 highest;
+    hit.body->GetWorldBounds(lowest, highest);
+    return highest.x - lowest.x <= ThinWidth && highest.z - lowest.z <= ThinWidth;
+}
+
 bool CameraCollisionComponent::Hit(const Vec3& origin, const Vec3& direction, float distance,
-                                   float& hitDistance) const
+                                   float& hitDistance, const Kiv::PhysicsObject* alsoThis) const
 {
     SweepQuery sweep;
     sweep.origin = origin;
@@ -44,13 +63,26 @@ bool CameraCollisionComponent::Hit(const Vec3& origin, const Vec3& direction, fl
     sweep.shapeKind = 0;
     sweep.radius = SweepRadius;
     sweep.ignore = myTarget;
-    QueryHit hit;
-    if (!sweep.Sweep(hit, Kiv::QueryFlag::Static))
+    std::array<QueryHit, MostHits> hits;
+    std::size_t count = 0;
+    if (!sweep.SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static))
     {
         return false;
     }
-    hitDistance = hit.distance;
-    return true;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (!IsThin(hits[i]) || (alsoThis != nullptr && hits[i].body == alsoThis))
+        {
+            hitDistance = hits[i].distance;
+            return true;
+        }
+    }
+    if (count == hits.size())
+    {
+        hitDistance = hits.back().distance;
+        return true;
+    }
+    return false;
 }
 
 bool CameraCollisionComponent::Room(const Vec3& origin, const Vec3& toward, float& room) const
@@ -64,11 +96,28 @@ bool CameraCollisionComponent::Room(const Vec3& origin, const Vec3& toward, floa
     return true;
 }
 
-void CameraCollisionComponent::Update(float)
+void CameraCollisionComponent::Update(float deltaSeconds)
+{
+    if (!Steer())
+    {
+        mySeeThrough.LetGo(deltaSeconds);
+        return;
+    }
+    // The distance and the rise ease, so the camera's own place is not the one measured: it may have
+    // swung into something, or come close to the player, on its way.
+    auto& orbit = *owner->GetComponent<CameraOrbitComponent>();
+    KeepOutOfGeometry(orbit, myTarget->transform.GetPosition() + myOffset);
+    KeepOutOfPlayer();
+    mySeeThrough.Begin();
+    HoldWhatIsInTheWay(orbit);
+    mySeeThrough.End(deltaSeconds);
+}
+
+bool CameraCollisionComponent::Steer()
 {
     if (myTarget == nullptr)
     {
-        return;
+        return false;
     }
     auto* orbit = owner->GetComponent<CameraOrbitComponent>();
     const bool orbiting = orbit != nullptr && orbit->myFollowTarget != nullptr;
@@ -80,30 +129,37 @@ void CameraCollisionComponent::Update(float)
                                    : owner->transform.GetPosition() - origin;
     if (toCamera.Length() <= TinyLength)
     {
-        return;
+        return false;
     }
     float room = 0.0f;
     const bool blocked = Room(origin, toCamera, room);
     if (orbit == nullptr)
     {
-        return;
+        return false;
     }
-    if (blocked && !orbiting)
+    if (!orbiting)
     {
-        orbit->SetCollisionDistance(room);
-        return;
-    }
-    if (blocked && !orbit->CanRise())
-    {
-        // The fall view looks straight down from where it is: in front of what the sweep met, however close.
-        orbit->ClearCollisionPitch();
-        PullIn(*orbit, room);
-        return;
+        if (blocked)
+        {
+            orbit->SetCollisionDistance(room);
+        }
+        else
+        {
+            orbit->ClearCollisionPitch();
+            orbit->ResetDistance();
+        }
+        return false;
     }
     if (!blocked)
     {
         orbit->ClearCollisionPitch();
         orbit->ResetDistance();
+    }
+    else if (!orbit->CanRise())
+    {
+        // The fall view looks straight down from where it is: in front of what the sweep met, however close.
+        orbit->ClearCollisionPitch();
+        PullIn(*orbit, room);
     }
     else if (room >= MinCameraDistance)
     {
@@ -114,21 +170,18 @@ void CameraCollisionComponent::Update(float)
     {
         Rise(*orbit, origin, room);
     }
-    // The rise eases between pitches, so on its way the camera's own line is not the one measured above.
-    if (orbiting && orbit->CanRise() && orbit->IsRisen() && OrbitPlacesCamera(*owner))
-    {
-        KeepClear(*orbit, origin);
-    }
+    return OrbitPlacesCamera(*owner);
 }
 
 void CameraCollisionComponent::Rise(CameraOrbitComponent& orbit, const Vec3& origin, float room) const
 {
     const float from = orbit.myPitch;
+    const float top = orbit.myMaxPitchRadians;
     float bestPitch = from;
     float bestRoom = room;
-    for (int step = 1; step <= RiseSteps && from < RiseTopPitch; ++step)
+    for (int step = 1; step <= RiseSteps && from < top; ++step)
     {
-        const float pitch = from + (RiseTopPitch - from) * static_cast<float>(step) / RiseSteps;
+        const float pitch = from + (top - from) * static_cast<float>(step) / RiseSteps;
         const Vec3 toward = orbit.GetLookPoint() + orbit.GetBackAtPitch(pitch) * mySweepDistance - origin;
         float stepRoom = mySweepDistance;
         Room(origin, toward, stepRoom);
@@ -151,33 +204,139 @@ void CameraCollisionComponent::Rise(CameraOrbitComponent& orbit, const Vec3& ori
         orbit.ClearCollisionPitch();
     }
     // Risen, the camera stays at the closest distance: over a low obstacle it would otherwise swing far out,
-    // and back in when the rise ends. Where no pitch has that room (under a tree's crown with its back to the
-    // trunk), it comes no further out than the best pitch's room.
+    // and back in when the rise ends. Where no pitch has that room, it comes no further out than the best
+    // pitch's room.
     PullIn(orbit, std::min(bestRoom, MinCameraDistance));
 }
 
-void CameraCollisionComponent::KeepClear(CameraOrbitComponent& orbit, const Vec3& origin) const
+const Kiv::PhysicsObject* CameraCollisionComponent::InsideGeometry(const Vec3& point) const
 {
-    const Vec3 look = orbit.GetLookPoint();
-    const Vec3 out = owner->transform.GetPosition() - look;
-    const float distance = out.Length();
-    if (distance <= TinyLength)
+    // A sweep of no length reports only what the sphere overlaps where it stands.
+    SweepQuery inside;
+    inside.origin = point;
+    inside.shapeKind = 0;
+    inside.radius = SurfaceClearance;
+    inside.ignore = myTarget;
+    QueryHit overlap;
+    return inside.Sweep(overlap, Kiv::QueryFlag::Static) ? overlap.body : nullptr;
+}
+
+void CameraCollisionComponent::KeepOutOfGeometry(CameraOrbitComponent& orbit, const Vec3& origin) const
+{
+    const Vec3 camera = owner->transform.GetPosition();
+    const Kiv::PhysicsObject* inside = InsideGeometry(camera);
+    if (inside == nullptr)
     {
         return;
     }
     // The point looked at lags the player; where it lies in or behind something (the player has just been
-    // put somewhere else, or jumped onto a ledge), no line from it tells where the camera fits.
+    // put somewhere else, or jumped onto a ledge), the line from the sweep's origin tells where the camera
+    // fits instead. Thin things on the way stay where they are, but for the one the camera stands in.
+    const Vec3 look = orbit.GetLookPoint();
     const Vec3 toLook = look - origin;
-    const float lookDistance = toLook.Length();
     float hit = 0.0f;
-    if (lookDistance > TinyLength && Hit(origin, toLook, lookDistance, hit))
+    const bool lookReached = toLook.Length() <= TinyLength || !Hit(origin, toLook, toLook.Length(), hit);
+    const Vec3 from = lookReached ? look : origin;
+    const Vec3 out = camera - from;
+    const float distance = out.Length();
+    if (distance <= TinyLength || !Hit(from, out, distance, hit, inside))
     {
         return;
     }
-    if (!Hit(look, out, distance, hit) || hit >= distance)
+    if (lookReached)
+    {
+        orbit.LimitDistance(hit);
+    }
+    owner->transform.SetPosition(from + out * (hit / distance));
+}
+
+float CameraCollisionComponent::BodyGap(const Vec3& point) const
+{
+    // From the point to the segment on the player's axis whose capsule of BodyRadius is the body.
+    const Vec3 foot = myTarget->transform.GetPosition();
+    const float low = foot.y + BodyRadius;
+    const float high = foot.y + BodyHeight - BodyRadius;
+    const float along = std::clamp(point.y, low, high);
+    const float distance = (point - Vec3{foot.x, along, foot.z}).Length();
+    return distance - BodyRadius - BodyClearance;
+}
+
+float CameraCollisionComponent::Clear(const Vec3& from, const Vec3& direction, float distance) const
+{
+    // Measured with the sphere the camera keeps from surfaces (it may stand closer to one than the sweep's
+    // own sphere), and stopped a little short of the touch, so that the next way from there starts clear.
+    SweepQuery way;
+    way.origin = from;
+    way.direction = direction;
+    way.distance = distance;
+    way.shapeKind = 0;
+    way.radius = SurfaceClearance;
+    way.ignore = myTarget;
+    QueryHit hit;
+    return way.Sweep(hit, Kiv::QueryFlag::Static) ? std::clamp(hit.distance - ClearSlack, 0.0f, distance)
+                                                  : distance;
+}
+
+void CameraCollisionComponent::KeepOutOfPlayer() const
+{
+    Vec3 camera = owner->transform.GetPosition();
+    if (BodyGap(camera) >= 0.0f)
     {
         return;
     }
-    orbit.LimitDistance(hit);
-    owner->transform.SetPosition(look + out * (std::min(orbit.myDistance, distance) / distance));
+    // First further out along its own line, where the player stays where the camera looks; the body is
+    // convex, so the way out is one stretch, found by halving.
+    const Vec3 back = -owner->transform.GetForward().GetNormalized();
+    float inside = 0.0f;
+    float outside = 2.0f * (BodyRadius + BodyClearance) + BodyHeight;
+    for (int step = 0; step < ExitSearchSteps; ++step)
+    {
+        const float middle = 0.5f * (inside + outside);
+        (BodyGap(camera + back * middle) < 0.0f ? inside : outside) = middle;
+    }
+    camera += back * Clear(camera, back, outside);
+    // Then, where something stands behind, straight up over the head as far as there is room: the closer to
+    // the axis, the higher (the capsule's top half-sphere).
+    const Vec3 foot = myTarget->transform.GetPosition();
+    const float reach = BodyRadius + BodyClearance;
+    const float across = std::hypot(camera.x - foot.x, camera.z - foot.z);
+    if (BodyGap(camera) < 0.0f && across < reach)
+    {
+        const float clear = foot.y + BodyHeight - BodyRadius + std::sqrt(reach * reach - across * across);
+        if (camera.y < clear)
+        {
+            camera.y += Clear(camera, {0.0f, 1.0f, 0.0f}, clear - camera.y);
+        }
+    }
+    owner->transform.SetPosition(camera);
+}
+
+void CameraCollisionComponent::HoldWhatIsInTheWay(const CameraOrbitComponent& orbit)
+{
+    // The way from the camera to the player's body around the point it looks at, a body's half wide: what
+    // stands beside the player is not in the way.
+    const Vec3 eye = owner->transform.GetPosition();
+    const Vec3 toLook = orbit.GetLookPoint() - eye;
+    const float distance = toLook.Length() - BodyRadius;
+    if (distance <= TinyLength)
+    {
+        return;
+    }
+    SweepQuery way;
+    way.origin = eye;
+    way.direction = toLook;
+    way.distance = distance;
+    way.shapeKind = 0;
+    way.radius = SeeThroughRadius;
+    way.ignore = myTarget;
+    std::array<QueryHit, MostHits> hits;
+    std::size_t count = 0;
+    way.SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (IsThin(hits[i]))
+        {
+            mySeeThrough.Hold(hits[i].actor);
+        }
+    }
 }

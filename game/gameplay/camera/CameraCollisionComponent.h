@@ -1,15 +1,24 @@
 #pragma once
 #include "engine/core/math/Vector3.h"
 #include "engine/world/Component.h"
+#include "game/gameplay/camera/CameraSeeThrough.h"
 
 class CameraOrbitComponent;
+struct QueryHit;
+
+namespace Kiv
+{
+class PhysicsObject;
+}
 
 // Sweeps a sphere from the player toward where the orbit camera wants to be each update and pulls the orbit
-// camera in front of the static geometry it meets; moving bodies do not pull it in. Where that leaves the
-// camera too close to the player (an obstacle right behind it), the camera rises over the player instead,
-// to the lowest steeper pitch with room for MinCameraDistance, or, where none has that room, to the one with
-// the most, no further out than that room. While it is risen or on its way up or down, the camera is kept
-// in front of whatever lies on its own line from the point it looks at.
+// camera in front of the static geometry it meets; moving bodies do not pull it in, and neither do thin
+// things (posts, tree trunks): those are drawn as a screen door while they stand between the camera and the
+// player. Where the room left is too short (an obstacle right behind the player), the camera rises over the
+// player instead, to the lowest steeper pitch with room for MinCameraDistance, or, where none has that room,
+// to the one with the most, never steeper than the look input may look down. Whatever the easing, in no
+// update does the orbit camera stand inside a static body (it comes in along its line at once) or inside the
+// player's drawn body (it goes out along its line and up over the head at once, as far as there is room).
 class CameraCollisionComponent : public Component
 {
 public:
@@ -19,11 +28,24 @@ public:
     // The distance from the point it looks at, above the player's head, that the camera keeps when it rises
     // over the player: the player stays in sight, never around the camera.
     static constexpr float MinCameraDistance = 250.0f;
-    // The steepest the camera rises to (radians, 89 degrees): nearly straight down, so the movement keys
-    // still take their heading from it.
-    static constexpr float RiseTopPitch = 1.5533430f;
     // Pitches tried between the look input's and the steepest, evenly spaced.
     static constexpr int RiseSteps = 6;
+    // A static body no wider than this across the ground either way (a post, a tree trunk) is thin: the
+    // camera looks through it rather than coming in.
+    static constexpr float ThinWidth = 100.0f;
+    // What stands within this of the way from the camera to the player's body is in the way.
+    static constexpr float SeeThroughRadius = 25.0f;
+    // Closer than this to a static surface the camera counts as inside the body and comes in at once.
+    static constexpr float SurfaceClearance = 5.0f;
+    // The player's drawn body, around the axis through its foot: out to the shoulders, up to the antenna's
+    // tip.
+    static constexpr float BodyRadius = 45.0f;
+    static constexpr float BodyHeight = 255.0f;
+    // How far outside the body the camera stays: more than its near plane, so no part of the body is seen cut
+    // open.
+    static constexpr float BodyClearance = 5.0f;
+    // Halvings of the way out of the body along the camera's line: to within a hundredth of a unit.
+    static constexpr int ExitSearchSteps = 16;
 
     explicit CameraCollisionComponent(Actor* owner);
     ~CameraCollisionComponent() override;
@@ -32,22 +54,45 @@ public:
     // The sweep starts at three quarters of the orbit's look offset above the target.
     void SetTargetOffset(const CommonUtilities::Vector3<float>& offset) { myOffset = offset * 0.75f; }
 
+    // How much of a thin thing is drawn (1 for anything else), for the frame's render submission.
+    float SeeThroughOpacity(const Actor* actor) const { return mySeeThrough.OpacityOf(actor); }
+    // The thin things the camera looks through.
+    static bool IsThin(const QueryHit& hit);
+
     Actor* myTarget = nullptr;
     CommonUtilities::Vector3<float> myOffset;
     float mySweepDistance = 0.0f;
 
 private:
-    // The sphere's way from the origin along the direction, up to the distance: false when nothing static is
-    // met, else the distance of the first hit.
+    // Measures the room and steers the orbit's distance and rise; true when the orbit camera places the
+    // camera this update.
+    bool Steer();
+    // The sphere's way from the origin along the direction, up to the distance: false when nothing static but
+    // thin things (other than the given one) is met, else the distance of the first hit.
     bool Hit(const CommonUtilities::Vector3<float>& origin, const CommonUtilities::Vector3<float>& direction,
-             float distance, float& hitDistance) const;
+             float distance, float& hitDistance, const Kiv::PhysicsObject* alsoThis = nullptr) const;
     // The room along the way from the origin toward the point: the hit distance less the margin; false when
-    // nothing static is met within the sweep distance.
+    // nothing is met within the sweep distance.
     bool Room(const CommonUtilities::Vector3<float>& origin, const CommonUtilities::Vector3<float>& toward,
               float& room) const;
     // The lowest steeper pitch with room for the camera, or the one with the most room.
     void Rise(CameraOrbitComponent& orbit, const CommonUtilities::Vector3<float>& origin, float room) const;
-    // The camera no further out along its line from the point it looks at than the first static thing on
-    // it, moved there at once; nothing when that point cannot be reached from the sweep's origin.
-    void KeepClear(CameraOrbitComponent& orbit, const CommonUtilities::Vector3<float>& origin) const;
+    // The static body within SurfaceClearance of the point, or null.
+    const Kiv::PhysicsObject* InsideGeometry(const CommonUtilities::Vector3<float>& point) const;
+    // A camera inside static geometry comes in along its line from the point it looks at (or, where that
+    // point cannot be reached from the sweep's origin, along the line from the origin) to the first hit.
+    void KeepOutOfGeometry(CameraOrbitComponent& orbit, const CommonUtilities::Vector3<float>& origin) const;
+    // How far the point stands outside the player's body (a capsule of BodyRadius around its axis, BodyHeight
+    // tall) and BodyClearance; negative within.
+    float BodyGap(const CommonUtilities::Vector3<float>& point) const;
+    // How far a sphere of SurfaceClearance goes from the point along the direction, up to the distance.
+    float Clear(const CommonUtilities::Vector3<float>& from, const CommonUtilities::Vector3<float>& direction,
+                float distance) const;
+    // A camera within BodyClearance of the player's body goes out along its own line until it is not, as far
+    // as there is room, and from there straight up over the head, as far as the room overhead allows.
+    void KeepOutOfPlayer() const;
+    // Every thin thing on the way from the camera to the player's body around the point it looks at.
+    void HoldWhatIsInTheWay(const CameraOrbitComponent& orbit);
+
+    CameraSeeThrough mySeeThrough;
 };

@@ -334,22 +334,12 @@ void CameraOrbitComponent::UpdateOrbit(float deltaSeconds, const CameraInputStat
     }
     myPitch = std::clamp(pitchGoal, lo, hi);
 
-    // The further the camera looks down, the wider its view.
-    const float f = hi - lo > 0.0f ? (myPitch - lo) / (hi - lo) : 0.0f;
-    float fovGoal = myMinFov + (myMaxFov - myMinFov) * std::clamp(f, 0.0f, 1.0f);
-    const float fov = GetFov();
-    if (d > 0.0f)
-    {
-        fovGoal = fov + (fovGoal - fov) * std::clamp(1.0f - std::exp(-FieldOfViewRate * d), 0.0f, 1.0f);
-    }
-    SetFov(fovGoal);
-
-    // Where an obstacle leaves no room behind the player, the camera rises over it instead of closing in on
-    // its head; the look input's pitch stays as it was and is the camera's again once there is room.
-    // The rise eases toward the pitch the sweep found room at, however far that is from the last one: over
-    // a tall wall straight behind the player that is nearly straight down, reached in a quarter of a second
-    // rather than in a frame. Meanwhile the sweep keeps the camera in front of what it passes.
-    const float riseGoal = myCollisionPitchSet ? std::max(myCollisionPitch - myPitch, 0.0f) : 0.0f;
+    // Where an obstacle leaves little room behind the player, the camera rises over it instead of closing in
+    // on its head; the look input's pitch stays as it was and is the camera's again once there is room.
+    // The rise eases toward the pitch the sweep found room at, never steeper than the look input itself may
+    // look down: the player keeps the view ahead that the mouse could give.
+    const float riseGoal =
+        myCollisionPitchSet ? std::max(std::min(myCollisionPitch, myMaxPitchRadians) - myPitch, 0.0f) : 0.0f;
     CameraMath::SpringTowards(myRise, myRiseSpeed, riseGoal, RiseRate, d);
     if (myRise < 0.0f)
     {
@@ -357,7 +347,23 @@ void CameraOrbitComponent::UpdateOrbit(float deltaSeconds, const CameraInputStat
         myRise = 0.0f;
         myRiseSpeed = 0.0f;
     }
-    owner->transform = OrbitRotation(myPitch + myRise, myYaw);
+    const float pitch = std::max(std::min(myPitch + myRise, myMaxPitchRadians), myPitch);
+
+    // The further the camera looks down, the wider its view. Risen over the player, where the player stands
+    // low in the picture, it widens with the rise at once: the rise is eased already.
+    const float range = hi - lo;
+    const float f = range > 0.0f ? (myPitch - lo) / range : 0.0f;
+    float fovGoal = myMinFov + (myMaxFov - myMinFov) * std::clamp(f, 0.0f, 1.0f);
+    const float fov = GetFov() - myRiseFov;
+    if (d > 0.0f)
+    {
+        fovGoal = fov + (fovGoal - fov) * std::clamp(1.0f - std::exp(-FieldOfViewRate * d), 0.0f, 1.0f);
+    }
+    const float risen = range > 0.0f ? std::clamp((pitch - lo) / range, 0.0f, 1.0f) : 0.0f;
+    myRiseFov = std::max((myMaxFov - myMinFov) * (risen - std::clamp(f, 0.0f, 1.0f)), 0.0f);
+    SetFov(fovGoal + myRiseFov);
+
+    owner->transform = OrbitRotation(pitch, myYaw);
 
     // After a jump the followed height holds at the take-off height within the band above it.
     float height = target.y;

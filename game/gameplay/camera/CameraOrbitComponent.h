@@ -22,8 +22,8 @@ public:
     // The rise over the player eases in and out as a critically damped spring of this rate (per second of
     // each camera update, and the camera updates twice a frame): from rest 90% of the way within a quarter
     // of a second of play, the pitch turning at most 2 x RiseRate x the change / e radians a second of play
-    // (about 450 degrees a second for a rise from the look input's usual pitch to nearly straight down), the
-    // same path whatever the frame rate.
+    // (about 300 degrees a second for a rise from the look input's usual pitch to its steepest), the same
+    // path whatever the frame rate.
     static constexpr float RiseRate = 8.0f;
 
     explicit CameraOrbitComponent(Actor* owner);
@@ -51,8 +51,8 @@ public:
     void SetCollisionDistance(float distance);
     void ResetDistance() { myTargetDistance = myMaxDistance; }
     // Where the room behind the player is too short, the collision sweep names the lowest pitch with room (or
-    // the one with the most) and the camera rises over the player toward it, eased, whatever the look input's
-    // own pitch; cleared when the room is back, and the camera eases down again.
+    // the one with the most) and the camera rises over the player toward it, eased, up to the steepest pitch
+    // the look input may take; cleared when the room is back, and the camera eases down again.
     void SetCollisionPitch(float pitch);
     void ClearCollisionPitch() { myCollisionPitchSet = false; }
     // The camera may sit no further out than this (the point where the sweep met an obstacle): it comes in
@@ -114,6 +114,7 @@ public:
     float myCollisionPitch = 0.0f;  // the lowest pitch the collision sweep found room at
     float myRise = 0.0f;            // pitch added to the look input's so that the camera clears an obstacle
     float myRiseSpeed = 0.0f;       // how fast the rise changes (radians per second)
+    float myRiseFov = 0.0f;         // degrees the rise widens the field of view by, on top of the eased one
 
 private:
     void SyncAnglesFromTransform();

@@ -708,6 +708,86 @@ TEST_F(FrameTest, ItemsThatNeitherDitherNorDissolveDrawThePlainShaderToTheSameGB
     }
 }
 
+// An item seen through (a thin thing between the camera and the player) keeps exactly the pixels of the
+// ordered 4 x 4 screen door whose threshold lies below its opacity, with the full shader, whatever its
+// material's dithering; what stands behind it shows in the others. It is drawn on its own, never as an
+// instance of a whole item of the same batch.
+TEST_F(FrameTest, AnItemSeenThroughKeepsAScreenDoorOfItsPixelsAndIsDrawnOnItsOwn)
+{
+    constexpr std::size_t ObjectIdTarget = 6;
+    constexpr std::int32_t CrateId = 2;
+    constexpr float Opacity = 0.35f;
+    RenderTest::FrameScene scene(graphics, Width, Height);
+    Material& red = *scene.materialLists[1][0];
+    ASSERT_TRUE(red.SetUint("ShouldDither", 0u));
+    RenderEntry& crate = scene.entries[1];
+    ASSERT_EQ(crate.objectId, CrateId);
+    const std::vector<std::uint8_t> whole = RenderScene(scene);
+    const std::vector<std::uint8_t> wholeIds = ReadGBuffer()[ObjectIdTarget];
+
+    crate.screenDoorOpacity = Opacity;
+    const std::vector<std::uint8_t> seenThrough = RenderScene(scene);
+    const std::vector<std::uint8_t> ids = ReadGBuffer()[ObjectIdTarget];
+    for (const RenderItem& item : graphics.GetDeferredQueue())
+    {
+        if (item.objectId == CrateId)
+        {
+            EXPECT_EQ(item.pipelineState, &red.pipelineState) << "the full shader";
+        }
+    }
+    EXPECT_NE(seenThrough, whole);
+
+    // The ordered threshold of a pixel, as the shader has it: (2 b + 1) / 32 for the Bayer index b.
+    const int bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+    const std::uint32_t width = graphics.GetGBuffer()->width;
+    ASSERT_EQ(ids.size(), wholeIds.size());
+    std::size_t crateWhole = 0;
+    std::size_t kept = 0;
+    std::size_t wrong = 0;
+    for (std::size_t pixel = 0; pixel < ids.size() / 4; ++pixel)
+    {
+        const bool crateThere = wholeIds[pixel * 4] == CrateId;
+        const bool crateNow = ids[pixel * 4] == CrateId;
+        const std::size_t x = pixel % width;
+        const std::size_t y = pixel / width;
+        const float threshold = static_cast<float>(bayer[(y % 4) * 4 + x % 4] * 2 + 1) / 32.0f;
+        crateWhole += crateThere ? 1 : 0;
+        kept += crateNow ? 1 : 0;
+        wrong += crateNow != (crateThere && threshold < Opacity) ? 1 : 0;
+        if (crateThere && !crateNow)
+        {
+            EXPECT_NE(ids[pixel * 4], 0) << "something behind shows through at " << x << " " << y;
+        }
+    }
+    ASSERT_GT(crateWhole, 400u);
+    EXPECT_EQ(wrong, 0u) << "of " << crateWhole << " pixels of the crate, " << kept << " kept";
+
+    // Two crates of one batch: whole, they are one draw of two instances; one seen through, two draws.
+    std::vector<std::uint64_t> keys = {77};
+    crate.batchKeys = &keys;
+    RenderEntry second = crate;
+    second.worldTransform = CommonUtilities::Matrix4x4<float>::CreateTranslation({-450, 100, 350});
+    second.screenDoorOpacity = 1.0f;
+    scene.entries.push_back(second);
+    scene.renderList.entries = scene.entries.data();
+    scene.renderList.entryCount = static_cast<std::uint32_t>(scene.entries.size());
+    for (const float opacity : {1.0f, Opacity})
+    {
+        scene.entries[1].screenDoorOpacity = opacity;
+        RenderScene(scene);
+        std::vector<std::size_t> instances;
+        for (const RenderItem& item : graphics.GetDeferredQueue())
+        {
+            if (item.objectId == CrateId)
+            {
+                instances.push_back(item.instanceTransforms.size());
+            }
+        }
+        EXPECT_EQ(instances, (opacity < 1.0f ? std::vector<std::size_t>{1, 1} : std::vector<std::size_t>{2}))
+            << opacity;
+    }
+}
+
 // A forward item of alpha or additive blending is not lit where it has no opacity: that changes nothing in
 // the picture. Alpha blending would have written the fragment's zero alpha into the lit scene, so there
 // the skipped fragments show in its alpha channel, which no later pass reads. Premultiplied light adds its

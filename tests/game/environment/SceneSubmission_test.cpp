@@ -16,6 +16,7 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Light.h"
 #include "engine/render/LightData.h"
+#include "engine/render/RenderItem.h"
 #include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
@@ -24,8 +25,13 @@
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/level/ComponentRecords.h"
 #include "engine/world/level/LevelManager.h"
+#include "engine/world/physics/PhysicsInterface.h"
+#include "engine/world/physics/RigidActorDesc.h"
 #include "game/Game.h"
 #include "game/gameplay/ai/AIBehaviourCore.h"
+#include "game/gameplay/camera/CameraOrbitComponent.h"
+#include "game/gameplay/camera/CameraRig.h"
+#include "game/gameplay/camera/CameraSeeThrough.h"
 #include "game/gameplay/objects/ChestComponent.h"
 #include "game/gameplay/player/PlayerStateComponent.h"
 
@@ -316,6 +322,54 @@ TEST_F(SceneSubmission, PlayingEffectsAddTheirMeshGroupsAndParticleSystems)
 
     game.ResetLevel();
     EXPECT_TRUE(effects->GetActive().empty());
+}
+
+// The orbit camera following a player sees it through a thin post that stands between them: the post's
+// entry carries the screen door the camera draws it with, and the renderer draws it on its own with that
+// opacity; a wide wall beside them, out of the way, stays whole.
+TEST_F(SceneSubmission, ThinThingsBetweenTheCameraAndThePlayerAreDrawnSeeThrough)
+{
+    Scene& scene = *game.GetScene();
+    scene.BuildOctree({100000, 100000, 100000}, {0, 0, 0});
+    Actor* player = Place({0, 0, 1000}, false, {"player"});
+    auto addBody = [&](const Vec3& at, const Vec3& halfExtents)
+    {
+        Actor* thing = Place(at, true);
+        scene.AddToOctree(thing, at, halfExtents);
+        Kiv::RigidActorDesc body;
+        body.pose = CommonUtilities::Matrix4x4<float>::CreateTranslation(at);
+        body.boxHalfExtents = halfExtents;
+        body.owner = thing;
+        EXPECT_NE(Kiv::ServiceRegistry::Get<Kiv::PhysicsInterface>()->CreateRigidActor(body), nullptr);
+        return thing;
+    };
+    Actor* post = addBody({0, 300, 600}, {20, 300, 20});
+    Actor* wall = addBody({900, 300, 600}, {400, 300, 40});
+    Actor& camera = *game.cameraActor;
+    CameraRig::AddCameraComponents(camera);
+    CameraRig::FollowPlayer(camera, *player, 1.0f);
+    CameraRig::AddCollisionSweep(camera, player);
+    camera.GetComponent<CameraOrbitComponent>()->SetYaw(0.0f);  // behind the player, the post between
+
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        DrawnFrame();
+    }
+    ASSERT_NE(EntryOf(post), nullptr);
+    ASSERT_NE(EntryOf(wall), nullptr);
+    EXPECT_FLOAT_EQ(EntryOf(post)->screenDoorOpacity, CameraSeeThrough::Opacity);
+    EXPECT_EQ(EntryOf(wall)->screenDoorOpacity, 1.0f);
+    std::size_t postItems = 0;
+    for (const RenderItem& item : GraphicsEngine::GetInstance().GetDeferredQueue())
+    {
+        if (item.objectId == post->id)
+        {
+            ++postItems;
+            EXPECT_FLOAT_EQ(item.screenDoorOpacity, CameraSeeThrough::Opacity);
+            EXPECT_EQ(item.instanceTransforms.size(), 1u);
+        }
+    }
+    EXPECT_GT(postItems, 0u);
 }
 
 TEST_F(SceneSubmission, TheTableStopsAtItsSize)

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/world/Actor.h"
 #include "engine/world/components/CameraComponent.h"
+#include "engine/world/physics/RigidActor.h"
 #include "game/gameplay/camera/CameraAssistComponent.h"
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/camera/CameraFreeComponent.h"
 #include "game/gameplay/camera/CameraInputState.h"
 #include "game/gameplay/camera/CameraMath.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
+#include "game/gameplay/camera/CameraSeeThrough.h"
 #include "game/gameplay/player/PlayerStateComponent.h"
 #include "tests/engine/world/physics/PhysicsTestSupport.h"
 
@@ -275,6 +279,89 @@ TEST_F(Collision, TheFallViewComesInToTheRoomItHas)
     EXPECT_FALSE(orbit->myCollisionPitchSet);
     EXPECT_NEAR(orbit->myTargetDistance, hit - CameraCollisionComponent::HitMargin, 0.5f);
     EXPECT_NEAR(orbit->myDistance, hit, 0.5f) << "in at once, never further out than the wall";
+}
+
+// Thin things (no wider than ThinWidth across the ground either way, whatever their height) do not pull the
+// camera in; anything wider does. A thin post in front of a wall leaves the wall's room.
+TEST_F(Collision, ThinThingsDoNotPullTheCameraIn)
+{
+    struct Case
+    {
+        const char* name;
+        Vec3 halfExtents;
+        bool pullsIn;
+    };
+    const Case cases[] = {
+        {"a post", {12.0f, 300.0f, 12.0f}, false},
+        {"a trunk as wide as a thin thing may be", {50.0f, 250.0f, 50.0f}, false},
+        {"a little wider", {50.5f, 250.0f, 50.0f}, true},
+        {"a slab, thin but long", {400.0f, 250.0f, 10.0f}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Actor thing;
+        Kiv::RigidActor* body =
+            AddBox(PhysXActorType::Static, {0.0f, 142.5f, -300.0f}, c.halfExtents, &thing);
+        camera.Update(0.016f);
+        EXPECT_EQ(orbit->myTargetDistance < 800.0f, c.pullsIn) << orbit->myTargetDistance;
+        body->SetCollisionEnabled(false);
+        camera.Update(0.016f);
+        EXPECT_EQ(orbit->myTargetDistance, 800.0f);
+    }
+    // The post in front of a wall whose face is 490 away: the wall's room (the sphere of 15 touches it at
+    // 475, the camera stops 30 before).
+    Actor post;
+    AddBox(PhysXActorType::Static, {0.0f, 142.5f, -300.0f}, {12.0f, 300.0f, 12.0f}, &post);
+    AddBox(PhysXActorType::Static, {0.0f, 142.5f, -500.0f}, {300.0f, 300.0f, 10.0f});
+    camera.Update(0.016f);
+    EXPECT_NEAR(orbit->myTargetDistance, 445.0f, 0.5f);
+}
+
+// What the camera looks through fades to the screen door over FadeSeconds of camera updates and back once it
+// is out of the way; each update names again what is in the way; more things than there is room for stay
+// whole.
+TEST(CameraSeeThrough, FadesWhatIsInTheWayAndBack)
+{
+    std::vector<Actor> things(CameraSeeThrough::Capacity + 1);
+    CameraSeeThrough seeThrough;
+    const float step = CameraSeeThrough::FadeSeconds / 4.0f;
+    const float perStep = (1.0f - CameraSeeThrough::Opacity) / 4.0f;
+    for (int update = 1; update <= 6; ++update)
+    {
+        seeThrough.Begin();
+        for (const Actor& thing : things)
+        {
+            seeThrough.Hold(&thing);
+        }
+        seeThrough.Hold(nullptr);
+        seeThrough.End(step);
+        EXPECT_NEAR(seeThrough.OpacityOf(&things[0]),
+                    std::max(1.0f - perStep * update, CameraSeeThrough::Opacity), 1e-5f)
+            << update;
+    }
+    EXPECT_EQ(seeThrough.Count(), CameraSeeThrough::Capacity);
+    EXPECT_EQ(seeThrough.OpacityOf(&things.back()), 1.0f) << "no room left for it";
+
+    // The first is let go: it fades back, and is forgotten once whole; the others stay.
+    for (int update = 1; update <= 4; ++update)
+    {
+        seeThrough.Begin();
+        for (std::size_t i = 1; i < things.size(); ++i)
+        {
+            seeThrough.Hold(&things[i]);
+        }
+        seeThrough.End(step);
+        EXPECT_NEAR(seeThrough.OpacityOf(&things[0]),
+                    std::min(CameraSeeThrough::Opacity + perStep * update, 1.0f), 1e-5f)
+            << update;
+    }
+    EXPECT_EQ(seeThrough.OpacityOf(&things[0]), 1.0f);
+    EXPECT_EQ(seeThrough.Count(), CameraSeeThrough::Capacity - 1);
+    EXPECT_EQ(seeThrough.OpacityOf(&things[1]), CameraSeeThrough::Opacity);
+    seeThrough.LetGo(CameraSeeThrough::FadeSeconds);
+    EXPECT_EQ(seeThrough.Count(), 0u);
+    EXPECT_EQ(seeThrough.OpacityOf(&things[1]), 1.0f);
 }
 
 TEST(FreeCamera, MovesInItsOwnAxesAndTurnsWithTheRightMouseButton)

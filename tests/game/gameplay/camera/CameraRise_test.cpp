@@ -14,6 +14,8 @@
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
 #include "tests/game/gameplay/GameplayFixture.h"
+#include "tests/game/gameplay/camera/CameraView.h"
+#include "tests/game/gameplay/camera/PlayerBody.h"
 
 // The orbit camera rising over the player whose back is against the tall block beside the action level's
 // first pod (the block and the meadow as the level file has them): one camera rig for each frame rate, all
@@ -21,10 +23,9 @@
 namespace
 {
 using GameTest::GameplayFixture;
+namespace CameraView = GameTest::CameraView;
 using Vec3 = GameplayFixture::Vec3;
 constexpr float RiseDegree = 0.017453292f;
-// The camera's near plane: nothing static comes closer to the camera than this.
-constexpr float RiseNearPlane = 1.0f;
 constexpr float RiseSeconds = 2.0f;
 // The paths are compared with the one of the finest steps, drawn as straight lines between its frames.
 constexpr float RiseReferenceFps = 240.0f;
@@ -70,16 +71,6 @@ protected:
 
     static float Pitch(const Actor& rig) { return std::asin(-rig.transform.GetForward().GetNormalized().y); }
 
-    static bool InsideABody(const Actor& rig)
-    {
-        SweepQuery inside;
-        inside.origin = rig.transform.GetPosition();
-        inside.direction = {0.0f, 1.0f, 0.0f};
-        inside.radius = RiseNearPlane;
-        QueryHit overlap;
-        return inside.Sweep(overlap, Kiv::QueryFlag::Static);
-    }
-
     struct Run
     {
         std::unique_ptr<Actor> rig;
@@ -102,7 +93,8 @@ protected:
             run.rig->Update(frameSeconds);
             run.rig->Update(frameSeconds);
             run.path.push_back({static_cast<float>(frame) * frameSeconds, Pitch(*run.rig)});
-            EXPECT_FALSE(InsideABody(*run.rig)) << fps << " frames a second, frame " << frame;
+            EXPECT_FALSE(CameraView::InsideAStaticBody(*run.rig))
+                << fps << " frames a second, frame " << frame;
         }
         return run;
     }
@@ -124,17 +116,21 @@ protected:
     }
 };
 
-// Over the block only the steepest pitch has room: the camera turns from the look input's pitch to nearly
-// straight down, not within a frame or two but at a bounded speed, and along the same path at 8 to 60 frames
-// a second. The rise starts one camera update after the block is met (the sweep follows the orbit within an
-// update), so a frame rate's path trails the finest one by half the difference of their frame times.
+// Over the block no pitch has room: the camera turns from the look input's pitch to the steepest the look
+// input may take (and no further), not within a frame or two but at a bounded speed, and along the same path
+// at 8 to 60 frames a second. The rise starts one camera update after the block is met (the sweep follows the
+// orbit within an update), so a frame rate's path trails the finest one by half the difference of their frame
+// times.
 TEST_F(CameraRise, ThePitchEasesAlongTheSamePathAtEveryFrameRate)
 {
     ASSERT_NE(player, nullptr);
+    const GameTest::PlayerBody body;
+    ASSERT_TRUE(body.IsLoaded());
     const Run finest = Rise(RiseReferenceFps);
     const float lookPitch = finest.orbit->myPitch;
-    const float span = CameraCollisionComponent::RiseTopPitch - lookPitch;
-    ASSERT_GT(span, 60.0f * RiseDegree) << "the look input's pitch is the level set-up's";
+    const float steepest = finest.orbit->myMaxPitchRadians;
+    const float span = steepest - lookPitch;
+    ASSERT_GT(span, 45.0f * RiseDegree) << "the look input's pitch is the level set-up's";
 
     for (const float fps : {60.0f, 30.0f, 15.0f, 8.0f})
     {
@@ -159,10 +155,10 @@ TEST_F(CameraRise, ThePitchEasesAlongTheSamePathAtEveryFrameRate)
                 break;
             }
         }
-        // Settled: nearly straight down over the player at the closest distance, which has room there.
-        EXPECT_NEAR(run.path.back().pitch, CameraCollisionComponent::RiseTopPitch, 0.1f * RiseDegree) << fps;
-        EXPECT_NEAR((run.rig->transform.GetPosition() - run.orbit->GetLookPoint()).Length(),
-                    CameraCollisionComponent::MinCameraDistance, 1.0f)
+        // Settled: as steep as the look input may look down, no steeper, over the player's head and outside
+        // its body.
+        EXPECT_NEAR(run.path.back().pitch, steepest, 0.1f * RiseDegree) << fps;
+        EXPECT_GE(body.Clearance(player->transform, run.rig->transform.GetPosition()), CameraView::NearPlane)
             << fps;
         if (HasFailure())
         {

@@ -1,37 +1,32 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/world/Actor.h"
-#include "engine/world/components/CameraComponent.h"
 #include "engine/world/physics/RaycastQuery.h"
 #include "engine/world/physics/SceneQueryFilter.h"
-#include "engine/world/physics/SweepQuery.h"
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
+#include "game/gameplay/camera/CameraSeeThrough.h"
 #include "tests/game/gameplay/GameplayFixture.h"
+#include "tests/game/gameplay/camera/CameraView.h"
+#include "tests/game/gameplay/camera/PlayerBody.h"
 
-// The orbit camera where an obstacle leaves it no room behind the player: played with the real player,
-// camera rig and Bullet world, frame by frame.
+// The orbit camera where an obstacle leaves it little room behind the player: played with the real player,
+// camera rig and Bullet world, frame by frame, and measured against the player's drawn body.
 namespace
 {
 using GameTest::GameplayFixture;
+using GameTest::PlayerBody;
+using namespace GameTest::CameraView;
 using Vec3 = GameplayFixture::Vec3;
 constexpr float RoomDegree = 0.017453292f;
-
-// The top of the player's head above its foot (the capsule's height); the camera looks at a point 10 above.
-constexpr float HeadHeight = 180.0f;
-// Settled where there is room for it, the camera keeps its closest distance from the point it looks at;
-// from the head that is at least this (the closest distance less the 10 between the two, with room for the
-// follow point's easing).
-constexpr float NearestToHead = 200.0f;
-// The camera's near plane.
-constexpr float NearPlane = 1.0f;
+// The look input's steepest pitch and what the camera may pass it by while the rise settles.
+constexpr float SteepestDegrees = 65.0f;
+constexpr float SettlingDegrees = 1.0f;
 
 // The hub's floor, stone ledge and the ramp up to it, as the level file held them when the camera was found
 // inside the player beside the ramp.
@@ -61,72 +56,37 @@ class CameraRoom : public GameplayFixture
 {
 protected:
     CameraOrbitComponent& Orbit() const { return *camera->GetComponent<CameraOrbitComponent>(); }
-    Vec3 Head() const { return player->transform.GetPosition() + Vec3{0.0f, HeadHeight, 0.0f}; }
-    float HeadDistance() const { return (camera->transform.GetPosition() - Head()).Length(); }
+    float LookDistance() const { return (camera->transform.GetPosition() - Orbit().GetLookPoint()).Length(); }
 
-    // The camera stands outside every static body (closer to none than its near plane).
-    void ExpectOutsideBodies(const std::string& label) const
-    {
-        SweepQuery inside;
-        inside.origin = camera->transform.GetPosition();
-        inside.direction = {0.0f, 1.0f, 0.0f};
-        inside.radius = NearPlane;
-        QueryHit overlap;
-        EXPECT_FALSE(inside.Sweep(overlap, Kiv::QueryFlag::Static))
-            << label << ": the camera is inside a body";
-    }
-
-    // The player's head is seen: inside the camera's view (within half the vertical field of view, the
-    // narrower one, of its forward axis), with no static body between.
-    void ExpectHeadInView(const std::string& label) const
-    {
-        const Vec3 eye = camera->transform.GetPosition();
-        const Vec3 toHead = Head() - eye;
-        const Vec3 forward = camera->transform.GetForward().GetNormalized();
-        const float halfVertical =
-            camera->GetComponent<CameraComponent>()->GetProjection().GetVerticalFovRadians() * 0.5f;
-        const float off = std::atan2(forward.Cross(toHead).Length(), forward.Dot(toHead));
-        EXPECT_LT(off, halfVertical) << label << ": the head is off the view by " << off / RoomDegree
-                                     << " degrees";
-
-        RaycastQuery sight;
-        sight.origin = eye;
-        sight.direction = toHead;
-        sight.maxDistance = toHead.Length();
-        sight.ignore = player;
-        QueryHit blocker;
-        EXPECT_FALSE(sight.Raycast(blocker, Kiv::QueryFlag::Static))
-            << label << ": something static hides the head, " << blocker.distance << " from the camera";
-    }
-
-    // Runs the frames. In every one the camera stands outside every static body; on its way up over the
-    // player it may come close to the head for a moment, so the view and the distance from the head are
-    // checked once it has had a second to settle. Returns the nearest distance from the head met from then
-    // on, which is at least the given one.
-    float Watch(float seconds, float frameSeconds, const std::string& label,
-                float nearestToHead = NearestToHead)
+    // Runs the frames. In every one the camera stands outside every static body and outside the player's
+    // body, looking down no steeper than the look input may; once it has had a second to settle, the player
+    // is in its picture and nothing but thin things (drawn see-through) stands between.
+    void Watch(float seconds, float frameSeconds, const std::string& label)
     {
         const int frames = static_cast<int>(std::lround(seconds / frameSeconds));
         const int settle = static_cast<int>(std::lround(1.0f / frameSeconds));
-        float nearest = std::numeric_limits<float>::max();
         for (int frame = 0; frame < frames; ++frame)
         {
             Frame(frameSeconds);
             const std::string at = label + ", frame " + std::to_string(frame);
-            ExpectOutsideBodies(at);
+            EXPECT_FALSE(InsideAStaticBody(*camera)) << at << ": the camera is inside a body";
+            EXPECT_GE(body.Clearance(player->transform, camera->transform.GetPosition()), NearPlane)
+                << at << ": the camera is inside the player";
+            EXPECT_LE(PitchDegrees(*camera), SteepestDegrees + SettlingDegrees) << at;
             if (frame >= settle)
             {
-                nearest = std::min(nearest, HeadDistance());
-                ExpectHeadInView(at);
+                EXPECT_TRUE(SeesPlayer(*camera, body, *player)) << at << ": the player is out of view";
+                EXPECT_FALSE(HiddenBehindStatic(*camera, Orbit().GetLookPoint(), player))
+                    << at << ": something hides the player";
             }
             if (HasFailure())
             {
                 break;
             }
         }
-        EXPECT_GE(nearest, nearestToHead) << label;
-        return nearest;
     }
+
+    const PlayerBody body;
 };
 
 // The spot of the report: the player on the grass beside the ramp's side (the ramp's face 20 away, its top
@@ -150,6 +110,7 @@ class HubRampSide : public CameraRoom, public testing::WithParamInterface<HubCas
 TEST_P(HubRampSide, TheCameraStaysOutOfThePlayerAndSeesIt)
 {
     const HubCase& c = GetParam();
+    ASSERT_TRUE(body.IsLoaded());
     SpawnActorJson(HubFloor);
     SpawnActorJson(HubLedge);
     SpawnActorJson(HubRamp);
@@ -189,22 +150,22 @@ class BackToAWall : public CameraRoom, public testing::WithParamInterface<WallCa
 TEST_P(BackToAWall, TheCameraRisesOverThePlayerAndSettlesWhenItWalksAway)
 {
     const WallCase& c = GetParam();
+    ASSERT_TRUE(body.IsLoaded());
     AddFloor();
     AddBox({0.0f, c.height * 0.5f, -c.faceBehind - 50.0f}, {1000.0f, c.height, 100.0f});
     SpawnPlayer({0.0f, 0.0f, 0.0f});
     Orbit().SetYaw(c.yawDegrees * RoomDegree);
     Watch(3.0f, FrameSeconds, c.name);
 
-    // Ten metres away from the wall the camera is back at the look input's pitch, further out.
+    // Ten metres away from the wall the camera is back at the look input's pitch, far out.
     Orbit().SetYaw(0.0f);
     Press(SDL_SCANCODE_W);
     Frames(140);
     Release(SDL_SCANCODE_W);
     Frames(120);
     EXPECT_GT(CapsuleFoot().z, 900.0f) << c.name;
-    const Vec3 forward = camera->transform.GetForward().GetNormalized();
-    EXPECT_NEAR(std::asin(-forward.y), Orbit().myPitch, 0.5f * RoomDegree) << c.name;
-    EXPECT_GT(HeadDistance(), CameraCollisionComponent::MinCameraDistance + 100.0f) << c.name;
+    EXPECT_NEAR(PitchDegrees(*camera) * RoomDegree, Orbit().myPitch, 0.5f * RoomDegree) << c.name;
+    EXPECT_GT(LookDistance(), CameraCollisionComponent::MinCameraDistance + 100.0f) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackToAWall,
@@ -217,16 +178,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackToAWall,
                          [](const testing::TestParamInfo<WallCase>& info)
                          { return "Case" + std::to_string(info.index); });
 
-// The player with its back to the trunk of one of the hub's trees, as the level file places them, the camera
-// behind it looking away from the trunk. Straight over the player there is less room under tree B's crown
-// (heights 370 to 670) than the camera's closest distance, and enough under tree A's (470 to 770): the camera
-// rises to the steepest pitch, the one with the most room, and stops in front of the crown, not inside it.
+// The player with its back to the trunk of one of the hub's trees, as the level file places them, looking
+// down as steeply as the mouse allows, the camera behind it on the trunk's side. The trunk does not pull the
+// camera in: it is drawn see-through. The crown does (its underside is at 370 over tree B, 470 over tree A):
+// the camera stays under it.
 struct TreeCase
 {
     const char* name;
     const char* tree;  // the level's records <tree>Trunk and <tree>Crown
     float frameSeconds;
-    float nearestToHead;  // what the crown leaves between the settled camera and the head
 };
 
 void PrintTo(const TreeCase& c, std::ostream* out)
@@ -234,17 +194,19 @@ void PrintTo(const TreeCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class BackToATree : public CameraRoom, public testing::WithParamInterface<TreeCase>
+class UnderACrown : public CameraRoom, public testing::WithParamInterface<TreeCase>
 {
 };
 
-TEST_P(BackToATree, TheCameraStopsUnderTheCrown)
+TEST_P(UnderACrown, TheCrownPullsTheCameraInAndTheTrunkIsSeenThrough)
 {
     const TreeCase& c = GetParam();
+    ASSERT_TRUE(body.IsLoaded());
     AddFloor();
     const std::string tree = c.tree;
     const std::vector<Actor*> parts = SpawnFromLevel("lvhub", {tree + "Trunk", tree + "Crown"});
     ASSERT_NE(parts[0], nullptr);
+    ASSERT_NE(parts[1], nullptr);
     // The trunk's face toward +z, found by a ray below the crown; the player's axis stands 25 in front of it.
     const Vec3 trunk = parts[0]->transform.GetPosition();
     RaycastQuery ray;
@@ -253,22 +215,33 @@ TEST_P(BackToATree, TheCameraStopsUnderTheCrown)
     ray.maxDistance = 1000.0f;
     QueryHit face;
     ASSERT_TRUE(ray.Raycast(face, Kiv::QueryFlag::Static));
-    SpawnPlayer({trunk.x, 0.0f, ray.origin.z - face.distance + 25.0f});
-    Orbit().SetYaw(0.0f);
-    Watch(3.0f, c.frameSeconds, c.name, c.nearestToHead);
+    const Vec3 foot{trunk.x, 0.0f, ray.origin.z - face.distance + 25.0f};
+    SpawnPlayer(foot);
+    StandFacing(foot, 0.0f);
+    Orbit().myPitch = Orbit().myMaxPitchRadians;
+    Watch(3.0f, c.frameSeconds, c.name);
 
-    const Vec3 forward = camera->transform.GetForward().GetNormalized();
-    EXPECT_NEAR(std::asin(-forward.y), CameraCollisionComponent::RiseTopPitch, RoomDegree) << c.name;
-    EXPECT_LE((camera->transform.GetPosition() - Orbit().GetLookPoint()).Length(),
-              CameraCollisionComponent::MinCameraDistance + 0.5f)
-        << c.name;
+    // The crown's underside, found by a ray up beside the trunk over the camera.
+    const Vec3 eye = camera->transform.GetPosition();
+    RaycastQuery up;
+    up.origin = eye;
+    up.direction = {0.0f, 1.0f, 0.0f};
+    up.maxDistance = 2000.0f;
+    QueryHit underside;
+    ASSERT_TRUE(up.Raycast(underside, Kiv::QueryFlag::Static)) << "the camera is under the crown";
+    EXPECT_EQ(underside.actor, parts[1]);
+    EXPECT_LT(LookDistance(), Orbit().myMaxDistance - 100.0f) << "the crown pulled the camera in";
+    EXPECT_NEAR(camera->GetComponent<CameraCollisionComponent>()->SeeThroughOpacity(parts[0]),
+                CameraSeeThrough::Opacity, 0.001f);
+    EXPECT_EQ(camera->GetComponent<CameraCollisionComponent>()->SeeThroughOpacity(parts[1]), 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BackToATree,
-    testing::Values(TreeCase{"tree B, its crown low over the player", "TreeB", 1.0f / 60.0f, 120.0f},
-                    TreeCase{"tree B at 15 frames a second", "TreeB", 1.0f / 15.0f, 120.0f},
-                    TreeCase{"tree B at 8 frames a second", "TreeB", 1.0f / 8.0f, 120.0f},
-                    TreeCase{"tree A, room under its crown", "TreeA", 1.0f / 60.0f, NearestToHead}),
-    [](const testing::TestParamInfo<TreeCase>& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnderACrown,
+                         testing::Values(TreeCase{"tree B, its crown low over the player", "TreeB",
+                                                  1.0f / 60.0f},
+                                         TreeCase{"tree B at 8 frames a second", "TreeB", 1.0f / 8.0f},
+                                         TreeCase{"tree A", "TreeA", 1.0f / 60.0f},
+                                         TreeCase{"tree A at 15 frames a second", "TreeA", 1.0f / 15.0f}),
+                         [](const testing::TestParamInfo<TreeCase>& info)
+                         { return "Case" + std::to_string(info.index); });
 }  // namespace

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/events/EngineInputEvents.h"
+#include "engine/world/Actor.h"
+#include "engine/world/components/CameraComponent.h"
+#include "engine/world/physics/RaycastQuery.h"
+#include "engine/world/physics/SceneQueryFilter.h"
+#include "engine/world/physics/SweepQuery.h"
+#include "game/gameplay/camera/CameraCollisionComponent.h"
+#include "game/gameplay/camera/CameraOrbitComponent.h"
+#include "game/gameplay/camera/CameraSeeThrough.h"
+#include "tests/game/gameplay/GameplayFixture.h"
+#include "tests/game/gameplay/camera/CameraView.h"
+#include "tests/game/gameplay/camera/PlayerBody.h"
+
+// The player stands with its back to something of the hub and the mouse turns the camera round, so that the
+// thing comes behind the player and goes again: the real player, camera rig and Bullet world, as the level
+// file places the hub's things, frame by frame at several frame rates. What the camera shows is measured
+// against the player's drawn body and the hub's bodies in every frame.
+namespace
+{
+using GameTest::GameplayFixture;
+using GameTest::PlayerBody;
+using namespace GameTest::CameraView;
+using Vec3 = GameplayFixture::Vec3;
+constexpr float TurnDegree = 0.017453292f;
+// The look input's steepest pitch (the orbit's tuning file) and what the camera may pass it by while it
+// settles: the rise over the player eases in and out, and the camera's own pitch is never set beyond it.
+constexpr float SteepestDegrees = 65.0f;
+constexpr float SettlingDegrees = 1.0f;
+// A mouse moved steadily: the turn the issue measured (a round in 339 frames at 60 frames a second).
+constexpr float TurnDegreesPerSecond = 64.0f;
+constexpr float TurnRoundDegrees = 400.0f;
+
+struct Obstacle
+{
+    const char* name;
+    std::vector<std::string> records;  // the floor, the obstacle, and what stands around it
+    float awayDegrees;                 // the heading from the obstacle's face to the player
+    float gap;                         // from that face to the player's axis (the capsule's radius is 20)
+    bool thin;                         // a post or a trunk: the camera looks through it
+};
+
+void PrintTo(const Obstacle& o, std::ostream* out)
+{
+    *out << o.name;
+}
+
+class CameraTurnRound : public GameplayFixture,
+                        public testing::WithParamInterface<std::tuple<Obstacle, float>>
+{
+protected:
+    // The player's axis `gap` in front of the obstacle's face, facing away from it, found by a ray at knee
+    // height toward the obstacle's centre.
+    Vec3 StandInFrontOf(const Actor& obstacle, float awayDegrees, float gap)
+    {
+        const Vec3 away = Heading(awayDegrees);
+        const Vec3 centre = obstacle.transform.GetPosition();
+        RaycastQuery ray;
+        ray.origin = Vec3{centre.x, 50.0f, centre.z} + away * 3000.0f;
+        ray.direction = -away;
+        ray.maxDistance = 3000.0f;
+        QueryHit face;
+        EXPECT_TRUE(ray.Raycast(face, Kiv::QueryFlag::Static));
+        return ray.origin - away * (face.distance - gap) - Vec3{0.0f, 50.0f, 0.0f};
+    }
+
+    // The mouse counts a frame that turn the orbit camera at the rate: each of the camera's two updates a
+    // frame turns it by the yaw sensitivity's share of the smoothed count.
+    float CountsPerFrame(float frameSeconds) const
+    {
+        const auto* orbit = camera->GetComponent<CameraOrbitComponent>();
+        const float perCount = 2.0f * orbit->myMouseSensitivity * orbit->myYawSensitivity *
+                               (1.0f - std::exp(-orbit->myYawSensitivity / 60.0f));
+        return TurnDegreesPerSecond * TurnDegree * frameSeconds / perCount;
+    }
+};
+
+TEST_P(CameraTurnRound, TheCameraNeverEntersThePlayerOrAWallNorLooksStraightDown)
+{
+    const auto& [obstacle, fps] = GetParam();
+    const PlayerBody body;
+    ASSERT_TRUE(body.IsLoaded());
+    const std::vector<Actor*> parts = SpawnFromLevel("lvhub", obstacle.records);
+    ASSERT_NE(parts[1], nullptr);
+    const Vec3 foot = StandInFrontOf(*parts[1], obstacle.awayDegrees, obstacle.gap);
+    SpawnPlayer(foot);
+    auto* orbit = camera->GetComponent<CameraOrbitComponent>();
+    // The camera starts on the open side, looking at the player's front and the obstacle behind it.
+    StandFacing(foot, obstacle.awayDegrees);
+    orbit->SetYaw((obstacle.awayDegrees + 180.0f) * TurnDegree);
+    const float frameSeconds = 1.0f / fps;
+    const int settle = static_cast<int>(std::lround(fps));
+    for (int frame = 0; frame < settle; ++frame)
+    {
+        Frame(frameSeconds);
+    }
+
+    const float startYaw = orbit->myYaw;
+    const float counts = CountsPerFrame(frameSeconds);
+    const auto* collision = camera->GetComponent<CameraCollisionComponent>();
+    // The rise eases as a critically damped spring, whose speed peaks at 2 x its rate x the span / e (the
+    // camera updates twice a frame); the span is at most from the resting pitch to the steepest.
+    const float restingPitch = PitchDegrees(*camera);
+    const float mostPitchPerFrame = 2.0f * CameraOrbitComponent::RiseRate * (SteepestDegrees - restingPitch) /
+                                        std::numbers::e_v<float> * frameSeconds +
+                                    SettlingDegrees * 0.01f;
+    float pitchBefore = restingPitch;
+    float nearest = std::numeric_limits<float>::max();
+    float mostSeenThrough = 1.0f;
+    int frame = 0;
+    for (; std::fabs(orbit->myYaw - startYaw) < TurnRoundDegrees * TurnDegree && frame < 100000; ++frame)
+    {
+        Raise<EngineInputEvent::OrbitCamera>(0, counts, 0.0f);
+        Frame(frameSeconds);
+        const Vec3 eye = camera->transform.GetPosition();
+        const float clearance = body.Clearance(player->transform, eye);
+        nearest = std::min(nearest, clearance);
+        mostSeenThrough = std::min(mostSeenThrough, collision->SeeThroughOpacity(parts[1]));
+        std::ostringstream at;
+        at << "frame " << frame << ", turned " << (orbit->myYaw - startYaw) / TurnDegree
+           << " degrees, camera at " << eye.x - foot.x << " " << eye.y - foot.y << " " << eye.z - foot.z
+           << " from the foot, pitch " << PitchDegrees(*camera);
+        EXPECT_GE(clearance, NearPlane) << "the camera is inside the player, " << at.str();
+        EXPECT_FALSE(InsideAStaticBody(*camera)) << "the camera is inside a body, " << at.str();
+        EXPECT_LE(PitchDegrees(*camera), SteepestDegrees + SettlingDegrees) << "too steep, " << at.str();
+        EXPECT_LE(std::fabs(PitchDegrees(*camera) - pitchBefore), mostPitchPerFrame)
+            << "a jump in pitch, " << at.str();
+        EXPECT_TRUE(SeesPlayer(*camera, body, *player)) << "the player is out of view, " << at.str();
+        EXPECT_FALSE(HiddenBehindStatic(*camera, orbit->GetLookPoint(), player))
+            << "the player is hidden, " << at.str();
+        if (obstacle.thin)
+        {
+            EXPECT_NEAR((eye - orbit->GetLookPoint()).Length(), orbit->myMaxDistance, 1.0f)
+                << "a thin thing pulled the camera in, " << at.str();
+        }
+        pitchBefore = PitchDegrees(*camera);
+        if (HasFailure())
+        {
+            break;
+        }
+    }
+    EXPECT_LT(frame, 100000) << "the mouse turned the camera";
+    EXPECT_LT((CapsuleFoot() - foot).Length(), 2.0f) << "the player stood still";
+    if (obstacle.thin)
+    {
+        // Behind the player it was drawn see-through; out of the way again, it is whole.
+        EXPECT_NEAR(mostSeenThrough, CameraSeeThrough::Opacity, 0.01f);
+        Raise<EngineInputEvent::OrbitCamera>(0, 0.0f, 0.0f);
+        for (int rest = 0; rest < settle; ++rest)
+        {
+            Frame(frameSeconds);
+        }
+        EXPECT_EQ(collision->SeeThroughOpacity(parts[1]), 1.0f);
+    }
+    RecordProperty("nearest", std::to_string(nearest));
+}
+
+// The hub's things as its level file places them: both trees (trunk and crown), a checkpoint's lamp post
+// and the stone ledge's wall on the side without a ramp; the player's axis 60 in front of the face, as the
+// camera was found in the player's head, and 25 in front, its back nearly against it.
+const Obstacle Obstacles[] = {
+    {"tree A, 60 in front", {"Floor", "TreeATrunk", "TreeACrown"}, 0.0f, 60.0f, true},
+    {"tree A, its back against the trunk", {"Floor", "TreeATrunk", "TreeACrown"}, 90.0f, 25.0f, true},
+    {"tree B, 60 in front", {"Floor", "TreeBTrunk", "TreeBCrown"}, 0.0f, 60.0f, true},
+    {"tree B, its back against the trunk", {"Floor", "TreeBTrunk", "TreeBCrown"}, -90.0f, 25.0f, true},
+    {"a checkpoint post, 60 in front", {"Floor", "CheckpointPostL"}, 0.0f, 60.0f, true},
+    {"a checkpoint post, its back against it", {"Floor", "CheckpointPostL"}, 180.0f, 25.0f, true},
+    {"the ledge's wall, 60 in front", {"Floor", "Ledge", "LedgeRamp", "LedgeRampSouth"}, 0.0f, 60.0f, false},
+    {"the ledge's wall, its back against it",
+     {"Floor", "Ledge", "LedgeRamp", "LedgeRampSouth"},
+     90.0f,
+     25.0f,
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hub, CameraTurnRound,
+                         testing::Combine(testing::ValuesIn(Obstacles),
+                                          testing::Values(60.0f, 30.0f, 15.0f, 8.0f)),
+                         [](const testing::TestParamInfo<std::tuple<Obstacle, float>>& info)
+                         {
+                             return "Case" + std::to_string(info.index / 4) + "At" +
+                                    std::to_string(static_cast<int>(std::get<1>(info.param))) + "Fps";
+                         });
+}  // namespace

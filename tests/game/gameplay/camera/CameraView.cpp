@@ -1,0 +1,96 @@
+#include "tests/game/gameplay/camera/CameraView.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/world/Actor.h"
+#include "engine/world/components/CameraComponent.h"
+#include "engine/world/physics/RaycastQuery.h"
+#include "engine/world/physics/SceneQueryFilter.h"
+#include "engine/world/physics/SweepQuery.h"
+#include "game/gameplay/camera/CameraCollisionComponent.h"
+#include "tests/game/gameplay/camera/PlayerBody.h"
+
+namespace GameTest::CameraView
+{
+namespace
+{
+using Vec3 = CommonUtilities::Vector3<float>;
+constexpr float Degree = 0.017453292f;
+constexpr float WindowWidth = 1600.0f;
+constexpr float WindowHeight = 900.0f;
+// Besides the helmet, the player is seen by its neck or its chest (heights on its axis above the foot).
+constexpr float NeckHeight = 188.0f;
+constexpr float ChestHeight = 150.0f;
+}  // namespace
+
+bool InView(Actor& camera, const Vec3& point)
+{
+    const auto& m = camera.transform;
+    const Vec3 to = point - m.GetPosition();
+    const float depth = to.Dot(m.GetForward().GetNormalized());
+    const float across = to.Dot(m.GetRight().GetNormalized());
+    const float up = to.Dot(m.GetUp().GetNormalized());
+    // Without a renderer the projection keeps the vertical angle it was made with: the window's shape gives
+    // it from the horizontal field of view the orbit camera set.
+    const float fov = camera.GetComponent<CameraComponent>()->GetProjection().GetFov();
+    const float tanHalfHorizontal = std::tan(fov * Degree * 0.5f);
+    const float tanHalfVertical = tanHalfHorizontal * WindowHeight / WindowWidth;
+    return depth > NearPlane && std::fabs(up) <= depth * tanHalfVertical &&
+           std::fabs(across) <= depth * tanHalfHorizontal;
+}
+
+bool SeesPlayer(Actor& camera, const PlayerBody& body, const Actor& player)
+{
+    const Vec3 foot = player.transform.GetPosition();
+    return InView(camera, body.Head(player.transform)) ||
+           InView(camera, foot + Vec3{0.0f, NeckHeight, 0.0f}) ||
+           InView(camera, foot + Vec3{0.0f, ChestHeight, 0.0f});
+}
+
+bool InsideAStaticBody(const Actor& camera)
+{
+    SweepQuery inside;
+    inside.origin = camera.transform.GetPosition();
+    inside.direction = {0.0f, 1.0f, 0.0f};
+    inside.radius = NearPlane;
+    QueryHit overlap;
+    return inside.Sweep(overlap, Kiv::QueryFlag::Static);
+}
+
+bool HiddenBehindStatic(const Actor& camera, const Vec3& point, const Actor* ignore)
+{
+    const Vec3 eye = camera.transform.GetPosition();
+    RaycastQuery sight;
+    sight.origin = eye;
+    sight.direction = point - eye;
+    sight.maxDistance = (point - eye).Length();
+    sight.ignore = ignore;
+    // Past every thin thing on the way, one ray at a time.
+    for (int thin = 0; thin < 8; ++thin)
+    {
+        QueryHit blocker;
+        if (!sight.Raycast(blocker, Kiv::QueryFlag::Static))
+        {
+            return false;
+        }
+        if (!CameraCollisionComponent::IsThin(blocker))
+        {
+            return true;
+        }
+        const Vec3 past = sight.origin + sight.direction.GetNormalized() * (blocker.distance + 0.5f);
+        sight.maxDistance -= (past - sight.origin).Length();
+        sight.origin = past;
+        if (sight.maxDistance <= 0.0f)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+float PitchDegrees(const Actor& camera)
+{
+    return std::asin(-camera.transform.GetForward().GetNormalized().y) / Degree;
+}
+}  // namespace GameTest::CameraView
