@@ -28,20 +28,20 @@
 #ifndef KIV_FXAA_AT_B0
 cbuffer FrameBuffer : register(b0)  // 512 bytes
 {
-    row_major float4x4 View;               // 0
-    row_major float4x4 Projection;         // 64
-    row_major float4x4 InverseProjection;  // 128
-    float4 CameraPosition;                 // 192: xyz, 1
-    float4 PlayerPosition;                 // 208
-    float4 PlayerTrail[KIV_TRAIL_LENGTH];  // 224: xyz, fade
-    uint ClientWidth;                      // 480
-    uint ClientHeight;                     // 484
-    float FieldOfView;                     // 488
-    int PlayerObjectId;                    // 492
-    float ChargeEffect;                    // 496
-    float FramePad0;                       // 500
-    float FramePad1;                       // 504
-    float FramePad2;                       // 508
+    row_major float4x4 View;              // 0
+    row_major float4x4 Projection;        // 64
+    row_major float4x4 InverseProjection; // 128
+    float4 CameraPosition;                // 192: xyz, 1
+    float4 PlayerPosition;                // 208
+    float4 PlayerTrail[KIV_TRAIL_LENGTH]; // 224: xyz, fade
+    uint ClientWidth;                     // 480
+    uint ClientHeight;                    // 484
+    float FieldOfView;                    // 488
+    int PlayerObjectId;                   // 492
+    float ChargeEffect;                   // 496
+    float FramePad0;                      // 500
+    float FramePad1;                      // 504
+    float FramePad2;                      // 508
 };
 #endif
 
@@ -76,16 +76,16 @@ cbuffer MaterialBuffer : register(b3)  // 128 bytes, one per material
 
 struct LightData  // 128 bytes
 {
-    float3 Color;                     // 0
-    float Intensity;                  // 12
-    float3 Position;                  // 16
-    uint Type;                        // 28: 0 directional, 1 point, 2 spot
-    float3 Direction;                 // 32
-    float InnerAngle;                 // 44
-    float OuterAngle;                 // 48
-    float Range;                      // 52
-    uint ShadowIndex;                 // 56
-    uint CastsShadow;                 // 60
+    float3 Color;        // 0
+    float Intensity;     // 12
+    float3 Position;     // 16
+    uint Type;           // 28: 0 directional, 1 point, 2 spot
+    float3 Direction;    // 32
+    float InnerAngle;    // 44
+    float OuterAngle;    // 48
+    float Range;         // 52
+    uint ShadowIndex;    // 56
+    uint CastsShadow;    // 60
     row_major float4x4 ShadowMatrix;  // 64
 };
 
@@ -126,7 +126,7 @@ cbuffer TimerBuffer : register(b7)  // 16 bytes
 
 cbuffer BloomBuffer : register(b8)  // 16 bytes
 {
-    int BlurStep;           // 0 for the first blur of a pair, 1 for the second
+    int BlurStep;  // 0 for the first blur of a pair, 1 for the second
     float BloomStrength;    // how much of the blurred bright light is added back (0.15)
     float BloomThreshold;   // the luminance above which light blooms (1.0)
     float BloomSaturation;  // the colourfulness of the bloom: 0 grey, 1 as lit, above 1 richer (1.1)
@@ -208,15 +208,15 @@ SamplerState PointWrap : register(s4);
 // Texture registers (declare the textures a shader reads with these; material slots are t0-t15)
 // ---------------------------------------------------------------------------------------------------
 
-#define KIV_T_GBUFFER_FIRST 0  // t0-t6: the G-buffer in the lighting passes
+#define KIV_T_GBUFFER_FIRST 0    // t0-t6: the G-buffer in the lighting passes
 #define KIV_T_FONT_ATLAS 8
 #define KIV_T_EROSION 67
 #define KIV_T_BAKED_SHADOW 91
-#define KIV_T_SKYBOX 92       // cube
-#define KIV_T_SCENE_DEPTH 93  // "SceneDepth"
+#define KIV_T_SKYBOX 92          // cube
+#define KIV_T_SCENE_DEPTH 93     // "SceneDepth"
 #define KIV_T_BLUE_NOISE 96
-#define KIV_T_AO_RESULT 97    // "halfTex"
-#define KIV_T_ENVIRONMENT 98  // cube
+#define KIV_T_AO_RESULT 97       // "halfTex"
+#define KIV_T_ENVIRONMENT 98     // cube
 #define KIV_T_BRDF_LUT 99
 #define KIV_T_DIRECTIONAL_SHADOW 100
 #define KIV_T_SPOT_SHADOW_FIRST 101

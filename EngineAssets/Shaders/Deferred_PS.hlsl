@@ -40,7 +40,6 @@ GBufferOutput main(MeshVertexOutput input)
     output.FX = float4(emissive, 1.0);
     output.VertexNormal = float4(normalize(input.Normal), tangentNormal.y);
     output.WorldPosition = float4(input.WorldPosition.xyz, 1.0);
-    output.ObjectId =
-        float4(float(id & 255u), float((id >> 8) & 255u), float((id >> 16) & 255u), 255.0) / 255.0;
+    output.ObjectId = float4(float(id & 255u), float((id >> 8) & 255u), float((id >> 16) & 255u), 255.0) / 255.0;
     return output;
 }
