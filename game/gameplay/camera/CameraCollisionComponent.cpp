@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/world/Actor.h"
+#include "engine/world/components/CameraComponent.h"
 #include "engine/world/physics/PhysicsObject.h"
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
@@ -17,6 +18,7 @@ using Vec3 = CommonUtilities::Vector3<float>;
 constexpr float TinyLength = 0.0001f;
 // Hits a sweep reports at most; more thin things than this on one way count as a wall at the last.
 constexpr std::size_t MostHits = 16;
+constexpr float DegreesToRadians = 0.017453292f;
 // How far short of a touch the camera stops when it steps out of the player's body.
 constexpr float ClearSlack = 1.0f;
 
@@ -98,16 +100,40 @@ bool CameraCollisionComponent::Room(const Vec3& origin, const Vec3& toward, floa
 
 void CameraCollisionComponent::Update(float deltaSeconds)
 {
+    myPlayerOpacity = 1.0f;
     if (!Steer())
     {
+        if (auto* orbit = owner->GetComponent<CameraOrbitComponent>())
+        {
+            orbit->ClearViewPitch();
+        }
         mySeeThrough.LetGo(deltaSeconds);
         return;
     }
-    // The distance and the rise ease, so the camera's own place is not the one measured: it may have
-    // swung into something, or come close to the player, on its way.
+    // The distance eases out, so the camera's own place is not the one measured: it may have swung into
+    // something on its way, and close to the player it needs room beside the head.
     auto& orbit = *owner->GetComponent<CameraOrbitComponent>();
     KeepOutOfGeometry(orbit, myTarget->transform.GetPosition() + myOffset);
-    KeepOutOfPlayer();
+    if (!orbit.IsFallView())
+    {
+        LookPastTheShoulder(orbit);
+    }
+    // Once it has had to go up over the head (too little room behind the player to stay clear of its body
+    // beside it), the camera looks down far enough to keep the head in the picture, until there is room for
+    // the whole shoulder shift again.
+    const bool lifted = KeepOutOfPlayer();
+    myOverTheHead = !orbit.IsFallView() &&
+                    (lifted || (myOverTheHead && myRoomBehind < BodyRadius + BodyClearance + ShoulderRoom));
+    if (myOverTheHead)
+    {
+        orbit.SetViewPitch(PitchThatSeesTheHead());
+    }
+    else
+    {
+        orbit.ClearViewPitch();
+    }
+    const float gap = std::clamp(BodyGap(owner->transform.GetPosition()) / PlayerFadeDistance, 0.0f, 1.0f);
+    myPlayerOpacity = CameraSeeThrough::Opacity + (1.0f - CameraSeeThrough::Opacity) * gap;
     mySeeThrough.Begin();
     HoldWhatIsInTheWay(orbit);
     mySeeThrough.End(deltaSeconds);
@@ -123,8 +149,8 @@ bool CameraCollisionComponent::Steer()
     const bool orbiting = orbit != nullptr && orbit->myFollowTarget != nullptr;
     const Vec3 origin = myTarget->transform.GetPosition() + myOffset;
     // Toward where the orbit puts the camera when nothing is in the way, not where the camera is: once it has
-    // been pulled in, the camera sits almost straight above the sweep's origin (the point it looks at is
-    // higher), and a sweep toward it would measure the room overhead instead of the room behind the player.
+    // been pulled in (and aside), the camera sits close to the sweep's origin, and a sweep toward it would
+    // measure the room beside or over the player instead of the room behind it.
     const Vec3 toCamera = orbiting ? orbit->GetLookPoint() + orbit->GetWantedBack() * mySweepDistance - origin
                                    : owner->transform.GetPosition() - origin;
     if (toCamera.Length() <= TinyLength)
@@ -133,80 +159,27 @@ bool CameraCollisionComponent::Steer()
     }
     float room = 0.0f;
     const bool blocked = Room(origin, toCamera, room);
+    // How far behind the player's axis, across the ground, the camera can be at the look input's pitch.
+    const Vec3 way = toCamera.GetNormalized();
+    myRoomBehind = blocked ? (room + HitMargin) * std::hypot(way.x, way.z) : mySweepDistance;
     if (orbit == nullptr)
     {
         return false;
     }
-    if (!orbiting)
-    {
-        if (blocked)
-        {
-            orbit->SetCollisionDistance(room);
-        }
-        else
-        {
-            orbit->ClearCollisionPitch();
-            orbit->ResetDistance();
-        }
-        return false;
-    }
     if (!blocked)
     {
-        orbit->ClearCollisionPitch();
         orbit->ResetDistance();
     }
-    else if (!orbit->CanRise())
+    else if (orbiting)
     {
-        // The fall view looks straight down from where it is: in front of what the sweep met, however close.
-        orbit->ClearCollisionPitch();
-        PullIn(*orbit, room);
-    }
-    else if (room >= MinCameraDistance)
-    {
-        orbit->ClearCollisionPitch();
+        // In front of what the sweep met at once, however close (the fall view too, looking straight down).
         PullIn(*orbit, room);
     }
     else
     {
-        Rise(*orbit, origin, room);
+        orbit->SetCollisionDistance(room);
     }
-    return OrbitPlacesCamera(*owner);
-}
-
-void CameraCollisionComponent::Rise(CameraOrbitComponent& orbit, const Vec3& origin, float room) const
-{
-    const float from = orbit.myPitch;
-    const float top = orbit.myMaxPitchRadians;
-    float bestPitch = from;
-    float bestRoom = room;
-    for (int step = 1; step <= RiseSteps && from < top; ++step)
-    {
-        const float pitch = from + (top - from) * static_cast<float>(step) / RiseSteps;
-        const Vec3 toward = orbit.GetLookPoint() + orbit.GetBackAtPitch(pitch) * mySweepDistance - origin;
-        float stepRoom = mySweepDistance;
-        Room(origin, toward, stepRoom);
-        if (stepRoom > bestRoom)
-        {
-            bestPitch = pitch;
-            bestRoom = stepRoom;
-        }
-        if (stepRoom >= MinCameraDistance)
-        {
-            break;
-        }
-    }
-    if (bestPitch > from)
-    {
-        orbit.SetCollisionPitch(bestPitch);
-    }
-    else
-    {
-        orbit.ClearCollisionPitch();
-    }
-    // Risen, the camera stays at the closest distance: over a low obstacle it would otherwise swing far out,
-    // and back in when the rise ends. Where no pitch has that room, it comes no further out than the best
-    // pitch's room.
-    PullIn(orbit, std::min(bestRoom, MinCameraDistance));
+    return orbiting && OrbitPlacesCamera(*owner);
 }
 
 const Kiv::PhysicsObject* CameraCollisionComponent::InsideGeometry(const Vec3& point) const
@@ -250,6 +223,60 @@ void CameraCollisionComponent::KeepOutOfGeometry(CameraOrbitComponent& orbit, co
     owner->transform.SetPosition(from + out * (hit / distance));
 }
 
+void CameraCollisionComponent::LookPastTheShoulder(const CameraOrbitComponent& orbit)
+{
+    const Vec3 camera = owner->transform.GetPosition();
+    // Aside as the camera comes close, as the room behind the player allows (with none, it goes over the
+    // head instead), and never so far that the player's axis leaves the picture's side.
+    const float distance = (camera - orbit.GetLookPoint()).Length();
+    const float room = (myRoomBehind - BodyRadius - BodyClearance) / ShoulderRoom;
+    const Vec3 forward = owner->transform.GetForward();
+    const float level = std::hypot(forward.x, forward.z);
+    const Vec3 foot = myTarget->transform.GetPosition();
+    const float ahead = level > TinyLength
+                            ? ((foot.x - camera.x) * forward.x + (foot.z - camera.z) * forward.z) / level
+                            : 0.0f;
+    const auto* view = owner->GetComponent<CameraComponent>();
+    const float halfWidth = view != nullptr ? view->GetProjection().GetFov() * 0.5f * DegreesToRadians : 0.0f;
+    const float shift = std::min(ShoulderShift * std::clamp(1.0f - distance / ShoulderDistance, 0.0f, 1.0f) *
+                                     std::clamp(room, 0.0f, 1.0f),
+                                 std::max(ahead, 0.0f) * std::tan(halfWidth));
+    if (shift <= TinyLength)
+    {
+        return;
+    }
+    // The side it took last, unless the other has more room for the shift.
+    const Vec3 aside = owner->transform.GetRight().GetNormalized() * myShoulderSide;
+    float sideRoom = Clear(camera, aside, shift);
+    if (sideRoom < shift)
+    {
+        const float otherRoom = Clear(camera, -aside, shift);
+        if (otherRoom > sideRoom)
+        {
+            myShoulderSide = -myShoulderSide;
+            sideRoom = otherRoom;
+        }
+    }
+    owner->transform.SetPosition(camera +
+                                 owner->transform.GetRight().GetNormalized() * (myShoulderSide * sideRoom));
+}
+
+float CameraCollisionComponent::PitchThatSeesTheHead() const
+{
+    // The head's angle below the camera's heading, less what the picture shows below its middle.
+    const Vec3 eye = owner->transform.GetPosition();
+    const Vec3 head = myTarget->transform.GetPosition() + Vec3{0.0f, HeadHeight, 0.0f};
+    const Vec3 forward = owner->transform.GetForward();
+    const float across = std::hypot(forward.x, forward.z);
+    const float along =
+        across > TinyLength ? ((head.x - eye.x) * forward.x + (head.z - eye.z) * forward.z) / across : 0.0f;
+    const float below = std::atan2(eye.y - head.y, along);
+    const auto* camera = owner->GetComponent<CameraComponent>();
+    const float halfPicture =
+        camera != nullptr ? camera->GetProjection().GetVerticalFovRadians() * 0.5f : 0.0f;
+    return below - std::max(halfPicture - HeadInPictureMargin, 0.0f);
+}
+
 float CameraCollisionComponent::BodyGap(const Vec3& point) const
 {
     // From the point to the segment on the player's axis whose capsule of BodyRadius is the body.
@@ -277,12 +304,12 @@ float CameraCollisionComponent::Clear(const Vec3& from, const Vec3& direction, f
                                                   : distance;
 }
 
-void CameraCollisionComponent::KeepOutOfPlayer() const
+bool CameraCollisionComponent::KeepOutOfPlayer() const
 {
     Vec3 camera = owner->transform.GetPosition();
     if (BodyGap(camera) >= 0.0f)
     {
-        return;
+        return false;
     }
     // First further out along its own line, where the player stays where the camera looks; the body is
     // convex, so the way out is one stretch, found by halving.
@@ -300,15 +327,18 @@ void CameraCollisionComponent::KeepOutOfPlayer() const
     const Vec3 foot = myTarget->transform.GetPosition();
     const float reach = BodyRadius + BodyClearance;
     const float across = std::hypot(camera.x - foot.x, camera.z - foot.z);
+    bool lifted = false;
     if (BodyGap(camera) < 0.0f && across < reach)
     {
         const float clear = foot.y + BodyHeight - BodyRadius + std::sqrt(reach * reach - across * across);
         if (camera.y < clear)
         {
             camera.y += Clear(camera, {0.0f, 1.0f, 0.0f}, clear - camera.y);
+            lifted = true;
         }
     }
     owner->transform.SetPosition(camera);
+    return lifted;
 }
 
 void CameraCollisionComponent::HoldWhatIsInTheWay(const CameraOrbitComponent& orbit)

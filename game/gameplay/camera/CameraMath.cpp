@@ -60,26 +60,6 @@ float DampTowards(float current, float goal, float rate, float dt)
     return current + (goal - current) * std::clamp(1.0f - std::exp(-rate * dt), 0.0f, 1.0f);
 }
 
-void SpringTowards(float& value, float& speed, float goal, float rate, float dt)
-{
-    if (rate <= 0.0f)
-    {
-        value = goal;
-        speed = 0.0f;
-        return;
-    }
-    if (dt <= 0.0f)
-    {
-        return;
-    }
-    // x(t) = (x0 + (v0 + w x0) t) e^(-w t) for the offset x from the goal, and its derivative.
-    const float offset = value - goal;
-    const float decay = std::exp(-rate * dt);
-    const float carried = (speed + rate * offset) * dt;
-    speed = (speed - rate * carried) * decay;
-    value = goal + (offset + carried) * decay;
-}
-
 CommonUtilities::Vector3<float> DampTowardsVector3(const CommonUtilities::Vector3<float>& current,
                                                    const CommonUtilities::Vector3<float>& goal, float rate,
                                                    float dt)

@@ -11,12 +11,6 @@ float DampTowards(float current, float goal, float rate, float dt);
 CommonUtilities::Vector3<float> DampTowardsVector3(const CommonUtilities::Vector3<float>& current,
                                                    const CommonUtilities::Vector3<float>& goal, float rate,
                                                    float dt);
-// A critically damped spring toward the goal: the value and its speed after dt, exactly where the
-// continuous motion would be with the goal held still, so that a path does not depend on how its time is cut
-// into steps. The rate is the spring's angular frequency (per second): from rest, 90% of the way takes
-// 3.89 / rate seconds and the speed peaks at rate x the distance / e after 1 / rate seconds, with no
-// overshoot. The goal itself (speed 0) when the rate is not positive; nothing changes when the step is not.
-void SpringTowards(float& value, float& speed, float goal, float rate, float dt);
 // All sixteen elements blended (t clamped to [0, 1]), then the three axis rows normalised each on its own
 // (no re-orthogonalisation); the rows' fourth components and the position row keep the blend.
 CommonUtilities::Matrix4x4<float> LerpTransform(const CommonUtilities::Matrix4x4<float>& a,

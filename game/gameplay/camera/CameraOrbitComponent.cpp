@@ -40,8 +40,6 @@ constexpr float FastFallRateBoost = 300.0f;
 constexpr float StartPitch = 0.5235988f;  // 30 degrees, when the target is first followed
 constexpr float ResetPitchShare = 0.2f;
 constexpr float TinyLength = 0.0001f;
-// A rise below this (radians, a hundredth of a degree) has settled back to the look input's pitch.
-constexpr float SettledRise = 0.00017453292f;
 
 float Smoothing(float rate)
 {
@@ -224,17 +222,6 @@ void CameraOrbitComponent::SetCollisionDistance(float distance)
         distance > myMaxDistance ? myMaxDistance : (distance < MinDistance ? MinDistance : distance);
 }
 
-void CameraOrbitComponent::SetCollisionPitch(float pitch)
-{
-    myCollisionPitch = pitch;
-    myCollisionPitchSet = true;
-}
-
-bool CameraOrbitComponent::IsRisen() const
-{
-    return myCollisionPitchSet || myRise > SettledRise;
-}
-
 void CameraOrbitComponent::LimitDistance(float distance)
 {
     myDistance = std::min(myDistance, std::max(distance, MinDistance));
@@ -246,14 +233,9 @@ Vec3 CameraOrbitComponent::GetWantedBack() const
     {
         return -owner->transform.GetForward().GetNormalized();
     }
-    return GetBackAtPitch(myPitch);
-}
-
-Vec3 CameraOrbitComponent::GetBackAtPitch(float pitch) const
-{
-    // Minus the forward row of the orbit orientation for (pitch, yaw).
-    const float c = std::cos(pitch);
-    return {-c * std::sin(myYaw), std::sin(pitch), -c * std::cos(myYaw)};
+    // Minus the forward row of the orbit orientation for the look input's pitch and yaw.
+    const float c = std::cos(myPitch);
+    return {-c * std::sin(myYaw), std::sin(myPitch), -c * std::cos(myYaw)};
 }
 
 void CameraOrbitComponent::SyncAnglesFromTransform()
@@ -334,36 +316,23 @@ void CameraOrbitComponent::UpdateOrbit(float deltaSeconds, const CameraInputStat
     }
     myPitch = std::clamp(pitchGoal, lo, hi);
 
-    // Where an obstacle leaves little room behind the player, the camera rises over it instead of closing in
-    // on its head; the look input's pitch stays as it was and is the camera's again once there is room.
-    // The rise eases toward the pitch the sweep found room at, never steeper than the look input itself may
-    // look down: the player keeps the view ahead that the mouse could give.
-    const float riseGoal =
-        myCollisionPitchSet ? std::max(std::min(myCollisionPitch, myMaxPitchRadians) - myPitch, 0.0f) : 0.0f;
-    CameraMath::SpringTowards(myRise, myRiseSpeed, riseGoal, RiseRate, d);
-    if (myRise < 0.0f)
-    {
-        // Coming down fast from a rise, the spring would pass below the look input's pitch.
-        myRise = 0.0f;
-        myRiseSpeed = 0.0f;
-    }
-    const float pitch = std::max(std::min(myPitch + myRise, myMaxPitchRadians), myPitch);
-
-    // The further the camera looks down, the wider its view. Risen over the player, where the player stands
-    // low in the picture, it widens with the rise at once: the rise is eased already.
-    const float range = hi - lo;
-    const float f = range > 0.0f ? (myPitch - lo) / range : 0.0f;
+    // The further the camera looks down, the wider its view.
+    const float f = hi - lo > 0.0f ? (myPitch - lo) / (hi - lo) : 0.0f;
     float fovGoal = myMinFov + (myMaxFov - myMinFov) * std::clamp(f, 0.0f, 1.0f);
-    const float fov = GetFov() - myRiseFov;
+    const float fov = GetFov();
     if (d > 0.0f)
     {
         fovGoal = fov + (fovGoal - fov) * std::clamp(1.0f - std::exp(-FieldOfViewRate * d), 0.0f, 1.0f);
     }
-    const float risen = range > 0.0f ? std::clamp((pitch - lo) / range, 0.0f, 1.0f) : 0.0f;
-    myRiseFov = std::max((myMaxFov - myMinFov) * (risen - std::clamp(f, 0.0f, 1.0f)), 0.0f);
-    SetFov(fovGoal + myRiseFov);
+    SetFov(fovGoal);
 
-    owner->transform = OrbitRotation(pitch, myYaw);
+    // Over the head of a player whose back is against something, the camera looks down as far as it takes
+    // to keep the head in the picture, eased, never steeper than the look input may; back to the look
+    // input's pitch, eased, once that is over.
+    const float riseGoal =
+        myViewPitchSet ? std::clamp(myViewPitch, myPitch, myMaxPitchRadians) - myPitch : 0.0f;
+    myRise = DampTowards(myRise, riseGoal, ViewPitchRate, d);
+    owner->transform = OrbitRotation(std::min(myPitch + myRise, std::max(myMaxPitchRadians, myPitch)), myYaw);
 
     // After a jump the followed height holds at the take-off height within the band above it.
     float height = target.y;

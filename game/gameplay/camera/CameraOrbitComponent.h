@@ -19,12 +19,9 @@ public:
     static constexpr const char* TuningFilePath = "Configuration/P_OrbitCameraVariables.json";
     static constexpr float RadiansPerDegree = 0.017453292f;
     static constexpr float DegreesPerRadian = 57.295776f;
-    // The rise over the player eases in and out as a critically damped spring of this rate (per second of
-    // each camera update, and the camera updates twice a frame): from rest 90% of the way within a quarter
-    // of a second of play, the pitch turning at most 2 x RiseRate x the change / e radians a second of play
-    // (about 300 degrees a second for a rise from the look input's usual pitch to its steepest), the same
-    // path whatever the frame rate.
-    static constexpr float RiseRate = 8.0f;
+    // 90% of the way to the view pitch in about a tenth of a second of play (the camera updates twice a
+    // frame).
+    static constexpr float ViewPitchRate = 12.0f;
 
     explicit CameraOrbitComponent(Actor* owner);
     ~CameraOrbitComponent() override;
@@ -49,26 +46,24 @@ public:
     // Turns the yaw toward a heading the short way round, eased by the yaw sensitivity over t seconds.
     void AlignYawTowards(const CommonUtilities::Vector3<float>& direction, float t);
     void SetCollisionDistance(float distance);
+    // Where the camera has to go up over the player's head, the collision sweep names the pitch that keeps
+    // the head in the picture; the camera eases toward it (at ViewPitchRate, per second of each camera
+    // update) up to the steepest pitch the look input may take, and back to the look input's once cleared.
+    void SetViewPitch(float pitch)
+    {
+        myViewPitch = pitch;
+        myViewPitchSet = true;
+    }
+    void ClearViewPitch() { myViewPitchSet = false; }
     void ResetDistance() { myTargetDistance = myMaxDistance; }
-    // Where the room behind the player is too short, the collision sweep names the lowest pitch with room (or
-    // the one with the most) and the camera rises over the player toward it, eased, up to the steepest pitch
-    // the look input may take; cleared when the room is back, and the camera eases down again.
-    void SetCollisionPitch(float pitch);
-    void ClearCollisionPitch() { myCollisionPitchSet = false; }
     // The camera may sit no further out than this (the point where the sweep met an obstacle): it comes in
     // at once in front of something and eases out again.
     void LimitDistance(float distance);
     // The point the camera looks at, and the direction from it to where the camera goes when nothing is in
-    // the way: at the look input's pitch (in the fall view, straight back from the turning camera), or at
-    // another pitch of the same heading.
+    // the way: at the look input's pitch (in the fall view, straight back from the turning camera).
     CommonUtilities::Vector3<float> GetLookPoint() const { return myFollowPoint + myOffset; }
     CommonUtilities::Vector3<float> GetWantedBack() const;
-    CommonUtilities::Vector3<float> GetBackAtPitch(float pitch) const;
-    // The fall view looks straight down from where it is: it does not rise.
-    bool CanRise() const { return !myFallView; }
-    // The camera stands at another pitch than the look input's, or is about to: risen over the player, or on
-    // its way up or down.
-    bool IsRisen() const;
+    bool IsFallView() const { return myFallView; }
     void SetFallView(bool on) { myFallView = on; }
     void SetYaw(float angle) { myYaw = angle; }
 
@@ -110,11 +105,9 @@ public:
     float myBlendTimer = 0.0f;
     bool myYawHold = false;   // set by the assist while the player charges
     bool myFallView = false;  // set by the deathzone
-    bool myCollisionPitchSet = false;
-    float myCollisionPitch = 0.0f;  // the lowest pitch the collision sweep found room at
-    float myRise = 0.0f;            // pitch added to the look input's so that the camera clears an obstacle
-    float myRiseSpeed = 0.0f;       // how fast the rise changes (radians per second)
-    float myRiseFov = 0.0f;         // degrees the rise widens the field of view by, on top of the eased one
+    bool myViewPitchSet = false;
+    float myViewPitch = 0.0f;  // the pitch that keeps the head in the picture, over the player's head
+    float myRise = 0.0f;       // pitch the camera looks down by beyond the look input's, eased
 
 private:
     void SyncAnglesFromTransform();

@@ -237,7 +237,6 @@ TEST_F(Collision, AClosedInCameraIsMeasuredAlongItsWayOut)
         Vec3{0.0f, 190.0f + 800.0f * std::sin(0.05f), -800.0f * std::cos(0.05f)} - Vec3{0.0f, 142.5f, 0.0f};
     const float hit = 585.0f / std::fabs(toward.GetNormalized().z);
     EXPECT_NEAR(orbit->myTargetDistance, hit - 30.0f, 0.5f);
-    EXPECT_FALSE(orbit->myCollisionPitchSet) << "room enough: the camera does not rise";
     // Coming in happens at once, going out eased: the camera, already nearer, stays where it is for now.
     EXPECT_EQ(orbit->myDistance, 9.0f);
     orbit->myDistance = 800.0f;
@@ -255,7 +254,6 @@ TEST_F(Collision, ASweepStartingInsideGeometryLeavesNoRoomAtAnyPitch)
     orbit->myPitch = 0.2f;
     AddBox(PhysXActorType::Static, {0.0f, 142.5f, 0.0f}, {100.0f, 100.0f, 100.0f});
     camera.Update(0.016f);
-    EXPECT_FALSE(orbit->myCollisionPitchSet);
     EXPECT_LT(orbit->myTargetDistance, 1.0f);
     EXPECT_LE(orbit->myDistance, CameraCollisionComponent::HitMargin);
 }
@@ -276,7 +274,6 @@ TEST_F(Collision, TheFallViewComesInToTheRoomItHas)
     AddBox(PhysXActorType::Static, {0.0f, 142.5f, -130.0f}, {300.0f, 300.0f, 10.0f});
     camera.Update(0.016f);
     const float hit = 105.0f / std::fabs(Vec3{0.0f, 47.5f, -800.0f}.GetNormalized().z);
-    EXPECT_FALSE(orbit->myCollisionPitchSet);
     EXPECT_NEAR(orbit->myTargetDistance, hit - CameraCollisionComponent::HitMargin, 0.5f);
     EXPECT_NEAR(orbit->myDistance, hit, 0.5f) << "in at once, never further out than the wall";
 }

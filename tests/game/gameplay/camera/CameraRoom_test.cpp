@@ -24,9 +24,6 @@ using GameTest::PlayerBody;
 using namespace GameTest::CameraView;
 using Vec3 = GameplayFixture::Vec3;
 constexpr float RoomDegree = 0.017453292f;
-// The look input's steepest pitch and what the camera may pass it by while the rise settles.
-constexpr float SteepestDegrees = 65.0f;
-constexpr float SettlingDegrees = 1.0f;
 
 // The hub's floor, stone ledge and the ramp up to it, as the level file held them when the camera was found
 // inside the player beside the ramp.
@@ -59,8 +56,8 @@ protected:
     float LookDistance() const { return (camera->transform.GetPosition() - Orbit().GetLookPoint()).Length(); }
 
     // Runs the frames. In every one the camera stands outside every static body and outside the player's
-    // body, looking down no steeper than the look input may; once it has had a second to settle, the player
-    // is in its picture and nothing but thin things (drawn see-through) stands between.
+    // body, looking down no less than the look input and no steeper than it may; once it has had a second to
+    // settle, the player is in its picture and nothing but thin things (drawn see-through) stands between.
     void Watch(float seconds, float frameSeconds, const std::string& label)
     {
         const int frames = static_cast<int>(std::lround(seconds / frameSeconds));
@@ -72,7 +69,10 @@ protected:
             EXPECT_FALSE(InsideAStaticBody(*camera)) << at << ": the camera is inside a body";
             EXPECT_GE(body.Clearance(player->transform, camera->transform.GetPosition()), NearPlane)
                 << at << ": the camera is inside the player";
-            EXPECT_LE(PitchDegrees(*camera), SteepestDegrees + SettlingDegrees) << at;
+            EXPECT_GE(PitchDegrees(*camera), Orbit().myPitch / RoomDegree - SamePitchDegrees)
+                << at << ": looking up from the look input's pitch";
+            EXPECT_LE(PitchDegrees(*camera), Orbit().myMaxPitch + SamePitchDegrees)
+                << at << ": looking down steeper than the look input may";
             if (frame >= settle)
             {
                 EXPECT_TRUE(SeesPlayer(*camera, body, *player)) << at << ": the player is out of view";
@@ -130,12 +130,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HubCase>& info) { return "Case" + std::to_string(info.index); });
 
 // The player with its back to a wall 10 m wide (x) and 1 m thick, the camera behind it, then walking away.
+// Over a low wall the camera stays far out behind; in front of a tall one with room behind the player it
+// stays at the look input's pitch and moves aside, past the shoulder; with the player's back against a tall
+// wall it has to go over the head, and looks down at it.
+enum class WallView
+{
+    Behind,
+    PastTheShoulder,
+    OverTheHead,
+};
+
 struct WallCase
 {
     const char* name;
     float faceBehind;  // the wall's face behind the player's axis (the capsule's radius is 20)
     float height;
     float yawDegrees;  // where the camera looks; 0 looks away from the wall
+    WallView view;
 };
 
 void PrintTo(const WallCase& c, std::ostream* out)
@@ -147,7 +158,7 @@ class BackToAWall : public CameraRoom, public testing::WithParamInterface<WallCa
 {
 };
 
-TEST_P(BackToAWall, TheCameraRisesOverThePlayerAndSettlesWhenItWalksAway)
+TEST_P(BackToAWall, TheCameraLooksPastTheShoulderAndSettlesWhenItWalksAway)
 {
     const WallCase& c = GetParam();
     ASSERT_TRUE(body.IsLoaded());
@@ -156,27 +167,43 @@ TEST_P(BackToAWall, TheCameraRisesOverThePlayerAndSettlesWhenItWalksAway)
     SpawnPlayer({0.0f, 0.0f, 0.0f});
     Orbit().SetYaw(c.yawDegrees * RoomDegree);
     Watch(3.0f, FrameSeconds, c.name);
+    const Vec3 fromAxis = camera->transform.GetPosition() - player->transform.GetPosition();
+    const float aside = std::fabs(fromAxis.Dot(camera->transform.GetRight().GetNormalized()));
+    if (c.view == WallView::OverTheHead)
+    {
+        EXPECT_GT(PitchDegrees(*camera), Orbit().myPitch / RoomDegree + 30.0f) << c.name;
+        EXPECT_GT(fromAxis.y, CameraCollisionComponent::HeadHeight) << c.name;
+    }
+    else
+    {
+        EXPECT_NEAR(PitchDegrees(*camera), Orbit().myPitch / RoomDegree, SamePitchDegrees) << c.name;
+        EXPECT_EQ(aside > 1.0f, c.view == WallView::PastTheShoulder) << c.name << ": " << aside << " aside";
+    }
 
-    // Ten metres away from the wall the camera is back at the look input's pitch, far out.
+    // Ten metres away from the wall the camera is far out again, straight behind.
     Orbit().SetYaw(0.0f);
     Press(SDL_SCANCODE_W);
     Frames(140);
     Release(SDL_SCANCODE_W);
     Frames(120);
     EXPECT_GT(CapsuleFoot().z, 900.0f) << c.name;
-    EXPECT_NEAR(PitchDegrees(*camera) * RoomDegree, Orbit().myPitch, 0.5f * RoomDegree) << c.name;
-    EXPECT_GT(LookDistance(), CameraCollisionComponent::MinCameraDistance + 100.0f) << c.name;
+    EXPECT_GT(LookDistance(), CameraCollisionComponent::ShoulderDistance + 100.0f) << c.name;
+    EXPECT_NEAR(PitchDegrees(*camera), Orbit().myPitch / RoomDegree, SamePitchDegrees) << c.name;
+    EXPECT_LT(std::fabs((camera->transform.GetPosition() - player->transform.GetPosition())
+                            .Dot(camera->transform.GetRight().GetNormalized())),
+              1.0f)
+        << c.name << ": straight behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BackToAWall,
-                         testing::Values(WallCase{"a tall wall against its back", 21.0f, 1000.0f, 0.0f},
-                                         WallCase{"a tall wall 1.5 m behind", 150.0f, 1000.0f, 0.0f},
-                                         WallCase{
-                                             "a tall wall against its back, the camera at 45 degrees to it",
-                                             21.0f, 1000.0f, 45.0f},
-                                         WallCase{"a wall 1 m high against its back", 21.0f, 100.0f, 0.0f}),
-                         [](const testing::TestParamInfo<WallCase>& info)
-                         { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackToAWall,
+    testing::Values(WallCase{"a tall wall against its back", 21.0f, 1000.0f, 0.0f, WallView::OverTheHead},
+                    WallCase{"a tall wall 1 m behind", 100.0f, 1000.0f, 0.0f, WallView::PastTheShoulder},
+                    WallCase{"a tall wall 1.5 m behind", 150.0f, 1000.0f, 0.0f, WallView::PastTheShoulder},
+                    WallCase{"a tall wall against its back, the camera at 45 degrees to it", 21.0f, 1000.0f,
+                             45.0f, WallView::OverTheHead},
+                    WallCase{"a wall 1 m high against its back", 21.0f, 100.0f, 0.0f, WallView::Behind}),
+    [](const testing::TestParamInfo<WallCase>& info) { return "Case" + std::to_string(info.index); });
 
 // The player with its back to the trunk of one of the hub's trees, as the level file places them, looking
 // down as steeply as the mouse allows, the camera behind it on the trunk's side. The trunk does not pull the

@@ -33,10 +33,8 @@ using GameTest::PlayerBody;
 using namespace GameTest::CameraView;
 using Vec3 = GameplayFixture::Vec3;
 constexpr float TurnDegree = 0.017453292f;
-// The look input's steepest pitch (the orbit's tuning file) and what the camera may pass it by while it
-// settles: the rise over the player eases in and out, and the camera's own pitch is never set beyond it.
+// The look input's steepest pitch (the orbit's tuning file).
 constexpr float SteepestDegrees = 65.0f;
-constexpr float SettlingDegrees = 1.0f;
 // A mouse moved steadily: the turn the issue measured (a round in 339 frames at 60 frames a second).
 constexpr float TurnDegreesPerSecond = 64.0f;
 constexpr float TurnRoundDegrees = 400.0f;
@@ -108,15 +106,10 @@ TEST_P(CameraTurnRound, TheCameraNeverEntersThePlayerOrAWallNorLooksStraightDown
     const float startYaw = orbit->myYaw;
     const float counts = CountsPerFrame(frameSeconds);
     const auto* collision = camera->GetComponent<CameraCollisionComponent>();
-    // The rise eases as a critically damped spring, whose speed peaks at 2 x its rate x the span / e (the
-    // camera updates twice a frame); the span is at most from the resting pitch to the steepest.
-    const float restingPitch = PitchDegrees(*camera);
-    const float mostPitchPerFrame = 2.0f * CameraOrbitComponent::RiseRate * (SteepestDegrees - restingPitch) /
-                                        std::numbers::e_v<float> * frameSeconds +
-                                    SettlingDegrees * 0.01f;
-    float pitchBefore = restingPitch;
     float nearest = std::numeric_limits<float>::max();
+    float leastSeen = 1.0f;
     float mostSeenThrough = 1.0f;
+    float playerMostSeenThrough = 1.0f;
     int frame = 0;
     for (; std::fabs(orbit->myYaw - startYaw) < TurnRoundDegrees * TurnDegree && frame < 100000; ++frame)
     {
@@ -125,17 +118,21 @@ TEST_P(CameraTurnRound, TheCameraNeverEntersThePlayerOrAWallNorLooksStraightDown
         const Vec3 eye = camera->transform.GetPosition();
         const float clearance = body.Clearance(player->transform, eye);
         nearest = std::min(nearest, clearance);
+        leastSeen = std::min(leastSeen, PlayerShareInView(*camera, body, *player));
         mostSeenThrough = std::min(mostSeenThrough, collision->SeeThroughOpacity(parts[1]));
+        playerMostSeenThrough = std::min(playerMostSeenThrough, collision->SeeThroughOpacity(player));
         std::ostringstream at;
         at << "frame " << frame << ", turned " << (orbit->myYaw - startYaw) / TurnDegree
            << " degrees, camera at " << eye.x - foot.x << " " << eye.y - foot.y << " " << eye.z - foot.z
            << " from the foot, pitch " << PitchDegrees(*camera);
         EXPECT_GE(clearance, NearPlane) << "the camera is inside the player, " << at.str();
         EXPECT_FALSE(InsideAStaticBody(*camera)) << "the camera is inside a body, " << at.str();
-        EXPECT_LE(PitchDegrees(*camera), SteepestDegrees + SettlingDegrees) << "too steep, " << at.str();
-        EXPECT_LE(std::fabs(PitchDegrees(*camera) - pitchBefore), mostPitchPerFrame)
-            << "a jump in pitch, " << at.str();
-        EXPECT_TRUE(SeesPlayer(*camera, body, *player)) << "the player is out of view, " << at.str();
+        EXPECT_LE(PitchDegrees(*camera), SteepestDegrees + SamePitchDegrees) << "too steep, " << at.str();
+        EXPECT_GE(PitchDegrees(*camera), orbit->myPitch / TurnDegree - SamePitchDegrees)
+            << "looking up from the look input's pitch, " << at.str();
+        EXPECT_TRUE(SeesPlayer(*camera, body, *player))
+            << "the player is out of view (" << PlayerShareInView(*camera, body, *player) << " seen), "
+            << at.str();
         EXPECT_FALSE(HiddenBehindStatic(*camera, orbit->GetLookPoint(), player))
             << "the player is hidden, " << at.str();
         if (obstacle.thin)
@@ -143,7 +140,6 @@ TEST_P(CameraTurnRound, TheCameraNeverEntersThePlayerOrAWallNorLooksStraightDown
             EXPECT_NEAR((eye - orbit->GetLookPoint()).Length(), orbit->myMaxDistance, 1.0f)
                 << "a thin thing pulled the camera in, " << at.str();
         }
-        pitchBefore = PitchDegrees(*camera);
         if (HasFailure())
         {
             break;
@@ -151,18 +147,26 @@ TEST_P(CameraTurnRound, TheCameraNeverEntersThePlayerOrAWallNorLooksStraightDown
     }
     EXPECT_LT(frame, 100000) << "the mouse turned the camera";
     EXPECT_LT((CapsuleFoot() - foot).Length(), 2.0f) << "the player stood still";
+    // Behind the player a thin thing was drawn see-through; a wall brought the camera so close that the
+    // player was. Out of the way again, both are whole.
+    EXPECT_NEAR(mostSeenThrough, obstacle.thin ? CameraSeeThrough::Opacity : 1.0f, 0.01f);
     if (obstacle.thin)
     {
-        // Behind the player it was drawn see-through; out of the way again, it is whole.
-        EXPECT_NEAR(mostSeenThrough, CameraSeeThrough::Opacity, 0.01f);
-        Raise<EngineInputEvent::OrbitCamera>(0, 0.0f, 0.0f);
-        for (int rest = 0; rest < settle; ++rest)
-        {
-            Frame(frameSeconds);
-        }
-        EXPECT_EQ(collision->SeeThroughOpacity(parts[1]), 1.0f);
+        EXPECT_EQ(playerMostSeenThrough, 1.0f);
     }
+    else
+    {
+        EXPECT_LT(playerMostSeenThrough, 0.5f);
+    }
+    Raise<EngineInputEvent::OrbitCamera>(0, 0.0f, 0.0f);
+    for (int rest = 0; rest < settle; ++rest)
+    {
+        Frame(frameSeconds);
+    }
+    EXPECT_EQ(collision->SeeThroughOpacity(parts[1]), 1.0f);
+    EXPECT_EQ(collision->SeeThroughOpacity(player), 1.0f);
     RecordProperty("nearest", std::to_string(nearest));
+    RecordProperty("leastSeen", std::to_string(leastSeen));
 }
 
 // The hub's things as its level file places them: both trees (trunk and crown), a checkpoint's lamp post

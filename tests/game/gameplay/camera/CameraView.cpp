@@ -19,9 +19,9 @@ using Vec3 = CommonUtilities::Vector3<float>;
 constexpr float Degree = 0.017453292f;
 constexpr float WindowWidth = 1600.0f;
 constexpr float WindowHeight = 900.0f;
-// Besides the helmet, the player is seen by its neck or its chest (heights on its axis above the foot).
-constexpr float NeckHeight = 188.0f;
-constexpr float ChestHeight = 150.0f;
+// Seen past its shoulder, an eighth of the player's body is in the picture: the shoulder, the arm and the
+// side of the helmet.
+constexpr float SeenShare = 0.125f;
 }  // namespace
 
 bool InView(Actor& camera, const Vec3& point)
@@ -40,12 +40,20 @@ bool InView(Actor& camera, const Vec3& point)
            std::fabs(across) <= depth * tanHalfHorizontal;
 }
 
+float PlayerShareInView(Actor& camera, const PlayerBody& body, const Actor& player)
+{
+    std::size_t seen = 0;
+    for (const Vec3& corner : body.Corners())
+    {
+        seen += InView(camera, PlayerBody::Place(player.transform, corner)) ? 1 : 0;
+    }
+    return body.Corners().empty() ? 0.0f
+                                  : static_cast<float>(seen) / static_cast<float>(body.Corners().size());
+}
+
 bool SeesPlayer(Actor& camera, const PlayerBody& body, const Actor& player)
 {
-    const Vec3 foot = player.transform.GetPosition();
-    return InView(camera, body.Head(player.transform)) ||
-           InView(camera, foot + Vec3{0.0f, NeckHeight, 0.0f}) ||
-           InView(camera, foot + Vec3{0.0f, ChestHeight, 0.0f});
+    return PlayerShareInView(camera, body, player) >= SeenShare;
 }
 
 bool InsideAStaticBody(const Actor& camera)

@@ -13,10 +13,14 @@ namespace CameraView
 {
 // The camera's near plane: closer than this to a surface, the camera sees it cut open.
 inline constexpr float NearPlane = 1.0f;
+// The camera's pitch is the look input's: the same angle through the rotation and back, within this.
+inline constexpr float SamePitchDegrees = 0.01f;
 
 // The point lies in the camera's picture: inside the frustum's four side planes and past the near plane.
 bool InView(Actor& camera, const CommonUtilities::Vector3<float>& point);
-// The player's helmet, neck or chest is in the picture.
+// The share of the player's body (its surface's corners) that is in the picture.
+float PlayerShareInView(Actor& camera, const PlayerBody& body, const Actor& player);
+// The player is in the picture: a fair share of its body, as when seen past its shoulder.
 bool SeesPlayer(Actor& camera, const PlayerBody& body, const Actor& player);
 // Some static body comes closer to the camera than its near plane.
 bool InsideAStaticBody(const Actor& camera);

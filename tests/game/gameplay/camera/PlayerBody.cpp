@@ -44,10 +44,6 @@ int Root(std::vector<int>& parent, int i)
     return i;
 }
 
-Vec3 Place(const CommonUtilities::Matrix4x4<float>& m, const Vec3& p)
-{
-    return m.GetRight() * p.x + m.GetUp() * p.y + m.GetForward() * p.z + m.GetPosition();
-}
 }  // namespace
 
 PlayerBody::PlayerBody()
@@ -143,6 +139,12 @@ PlayerBody::PlayerBody()
         myPieces.push_back(std::move(planes));
     }
     myHead = (headLow + headHigh) * 0.5f;
+    myCorners = std::move(cornerPositions);
+}
+
+PlayerBody::Vec3 PlayerBody::Place(const CommonUtilities::Matrix4x4<float>& m, const Vec3& p)
+{
+    return m.GetRight() * p.x + m.GetUp() * p.y + m.GetForward() * p.z + m.GetPosition();
 }
 
 float PlayerBody::Clearance(const CommonUtilities::Matrix4x4<float>& placement, const Vec3& point) const

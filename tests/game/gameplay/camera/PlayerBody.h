@@ -26,6 +26,9 @@ public:
     float Clearance(const CommonUtilities::Matrix4x4<float>& placement, const Vec3& point) const;
     // The centre of the helmet (every piece above the neck) placed by the transform.
     Vec3 Head(const CommonUtilities::Matrix4x4<float>& placement) const;
+    // Every corner of the body's surface, once, in the model's frame.
+    const std::vector<Vec3>& Corners() const { return myCorners; }
+    static Vec3 Place(const CommonUtilities::Matrix4x4<float>& placement, const Vec3& point);
 
 private:
     struct Plane
@@ -34,6 +37,7 @@ private:
         float offset = 0.0f;  // normal . point on the plane
     };
     std::vector<std::vector<Plane>> myPieces;
+    std::vector<Vec3> myCorners;
     Vec3 myHead;
 };
 }  // namespace GameTest
