@@ -735,7 +735,7 @@ TEST_F(FrameTest, AnItemSeenThroughKeepsAScreenDoorOfItsPixelsAndIsDrawnOnItsOwn
             EXPECT_EQ(item.pipelineState, &red.pipelineState) << "the full shader";
         }
     }
-    EXPECT_NE(seenThrough, whole);
+    EXPECT_TRUE(seenThrough != whole) << "the screen door shows in the picture";
 
     // The ordered threshold of a pixel, as the shader has it: (2 b + 1) / 32 for the Bayer index b.
     const int bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
