@@ -43,6 +43,19 @@ CameraCollisionComponent::CameraCollisionComponent(Actor* owner) : Component(own
 
 CameraCollisionComponent::~CameraCollisionComponent() = default;
 
+SweepQuery CameraCollisionComponent::Sphere(const Vec3& from, const Vec3& direction, float distance,
+                                            float radius) const
+{
+    SweepQuery sweep;
+    sweep.origin = from;
+    sweep.direction = direction;
+    sweep.distance = distance;
+    sweep.shapeKind = 0;
+    sweep.radius = radius;
+    sweep.ignore = myTarget;
+    return sweep;
+}
+
 bool CameraCollisionComponent::IsThin(const QueryHit& hit)
 {
     if (hit.body == nullptr)
@@ -58,13 +71,7 @@ bool CameraCollisionComponent::IsThin(const QueryHit& hit)
 bool CameraCollisionComponent::Hit(const Vec3& origin, const Vec3& direction, float distance,
                                    float& hitDistance, const Kiv::PhysicsObject* alsoThis) const
 {
-    SweepQuery sweep;
-    sweep.origin = origin;
-    sweep.direction = direction.GetNormalized();
-    sweep.distance = distance;
-    sweep.shapeKind = 0;
-    sweep.radius = SweepRadius;
-    sweep.ignore = myTarget;
+    const SweepQuery sweep = Sphere(origin, direction, distance, SweepRadius);
     std::array<QueryHit, MostHits> hits;
     std::size_t count = 0;
     if (!sweep.SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static))
@@ -185,11 +192,7 @@ bool CameraCollisionComponent::Steer()
 const Kiv::PhysicsObject* CameraCollisionComponent::InsideGeometry(const Vec3& point) const
 {
     // A sweep of no length reports only what the sphere overlaps where it stands.
-    SweepQuery inside;
-    inside.origin = point;
-    inside.shapeKind = 0;
-    inside.radius = SurfaceClearance;
-    inside.ignore = myTarget;
+    const SweepQuery inside = Sphere(point, {}, 0.0f, SurfaceClearance);
     QueryHit overlap;
     return inside.Sweep(overlap, Kiv::QueryFlag::Static) ? overlap.body : nullptr;
 }
@@ -292,13 +295,7 @@ float CameraCollisionComponent::Clear(const Vec3& from, const Vec3& direction, f
 {
     // Measured with the sphere the camera keeps from surfaces (it may stand closer to one than the sweep's
     // own sphere), and stopped a little short of the touch, so that the next way from there starts clear.
-    SweepQuery way;
-    way.origin = from;
-    way.direction = direction;
-    way.distance = distance;
-    way.shapeKind = 0;
-    way.radius = SurfaceClearance;
-    way.ignore = myTarget;
+    const SweepQuery way = Sphere(from, direction, distance, SurfaceClearance);
     QueryHit hit;
     return way.Sweep(hit, Kiv::QueryFlag::Static) ? std::clamp(hit.distance - ClearSlack, 0.0f, distance)
                                                   : distance;
@@ -352,13 +349,7 @@ void CameraCollisionComponent::HoldWhatIsInTheWay(const CameraOrbitComponent& or
     {
         return;
     }
-    SweepQuery way;
-    way.origin = eye;
-    way.direction = toLook;
-    way.distance = distance;
-    way.shapeKind = 0;
-    way.radius = SeeThroughRadius;
-    way.ignore = myTarget;
+    const SweepQuery way = Sphere(eye, toLook, distance, SeeThroughRadius);
     std::array<QueryHit, MostHits> hits;
     std::size_t count = 0;
     way.SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static);

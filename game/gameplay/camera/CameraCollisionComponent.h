@@ -5,6 +5,7 @@
 
 class CameraOrbitComponent;
 struct QueryHit;
+struct SweepQuery;
 
 namespace Kiv
 {
@@ -79,6 +80,10 @@ private:
     // Measures the room and steers the orbit's distance; true when the orbit camera places the camera this
     // update.
     bool Steer();
+    // A sphere of the radius swept from the point along the direction (normalised before use), past the
+    // player.
+    SweepQuery Sphere(const CommonUtilities::Vector3<float>& from,
+                      const CommonUtilities::Vector3<float>& direction, float distance, float radius) const;
     // The sphere's way from the origin along the direction, up to the distance: false when nothing static but
     // thin things (other than the given one) is met, else the distance of the first hit.
     bool Hit(const CommonUtilities::Vector3<float>& origin, const CommonUtilities::Vector3<float>& direction,
