@@ -12,6 +12,7 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/audio/Audio.h"
 #include "engine/core/event/Event.h"
+#include "engine/core/input/Input.h"
 #include "engine/core/input/InputScript.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/rive/DebugTextManager.h"
@@ -37,6 +38,7 @@
 #include "game/gameplay/ai/AIEnemyFrame.h"
 #include "game/gameplay/ai/AIRandom.h"
 #include "game/gameplay/dialogue/DialogueController.h"
+#include "game/gameplay/player/PlayerInputComponent.h"
 #include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
@@ -194,10 +196,34 @@ bool Game::Init()
 
 void Game::SetPaused(bool value)
 {
+    const bool resuming = paused && !value;
     paused = value;
     if (Kiv::Audio* audio = Kiv::ServiceRegistry::Get<Kiv::Audio>())
     {
         audio->SetGlobalParameter("Lowpass", value ? 1.0f : 0.0f);
+    }
+    if (resuming)
+    {
+        ResumePlay();
+    }
+}
+
+void Game::ResumePlay()
+{
+    // Play takes the mouse back as at its start: the pause freed it for the menu's cursor, and a mouse left
+    // free would turn the camera only until the system's pointer reached the window's edge.
+    if (Kiv::Input* input = Kiv::ServiceRegistry::Get<Kiv::Input>())
+    {
+        input->SetRelativeMouseMode(true);
+    }
+    // What was pressed in the menu was the menu's: the click on Resume (which the interface answers at its
+    // next frame, after the player's input has taken the press) is no flame, nor a Space there a jump.
+    if (IsRunning() && playerActor != nullptr)
+    {
+        if (auto* input = playerActor->GetComponent<PlayerInputComponent>())
+        {
+            input->ForgetPresses();
+        }
     }
 }
 

@@ -78,7 +78,7 @@ public:
     void Update(float deltaSeconds) override;
     void Render(GraphicsCommandList& commandList) override;
 
-    // Stores the pause and muffles the sound while paused ("Lowpass").
+    // Stores the pause and muffles the sound while paused ("Lowpass"); leaving a pause resumes play.
     void SetPaused(bool value);
     // The actor whose transform is the view and the audio listener; it alone carries "currentcamera".
     void SetActiveCamera(Actor* actor);
@@ -155,6 +155,8 @@ public:
     float mouseSensitivity = 0.0f;
 
 private:
+    // Play goes on after a pause: the mouse captured again, the presses made in the menu forgotten.
+    void ResumePlay();
     // The engine's video service plays a video now.
     static bool VideoPlaying();
     void StartLevelLoad();

@@ -65,15 +65,22 @@ void CheckpointManager::SetCheckpoint(const std::string& levelName, std::uint16_
 {
     const bool hub = levelName == HubLevel;
     const auto [entry, added] = bestIndex.try_emplace(levelName, index);
+    // The player stands in a checkpoint's trigger for a while and may leave and enter it again (a jump
+    // leaves its top): the line tells when the level's checkpoint becomes this one, not every touch.
+    bool reached = added;
     if (!added)
     {
         if (!hub && index <= entry->second)
         {
             return;
         }
+        reached = entry->second != index;
         entry->second = index;
     }
-    KIV_LOG_INFO("Checkpoint {} reached in {}", index, levelName);
+    if (reached)
+    {
+        KIV_LOG_INFO("Checkpoint {} reached in {}", index, levelName);
+    }
     currentTransform = transform;
     if (hub)
     {

@@ -4,12 +4,17 @@
 // pointer stands at the window's centre. (The pause menu itself, the way back to the menu and the menu's
 // Quit are covered in-process by the interface flow test: under a loaded sanitizer build each level load
 // here costs tens of seconds.) At 1600x900, taps as short as the game can see reach
-// the hub. Every step waits for the game's frames and log lines, not for the clock.
+// the hub. Started in the hub, play resumed by Escape has the mouse captured again. Every step waits for the
+// game's frames and log lines, not for the clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,11 +84,12 @@ struct Area
 //                   tap's length is printed
 //   click X Y       the pointer moved to (X, Y), then the left button tapped as key taps a key
 // A wait gives up (the step fails) only when the game has ended.
-ProgramRun RunUnderXServer(const std::string& screen, const fs::path& folder, const std::string& steps)
+ProgramRun RunUnderXServer(const std::string& screen, const fs::path& folder, const std::string& steps,
+                           const std::string& arguments = "")
 {
     const std::string log = (folder / "game.txt").string();
     const std::string script =
-        "'" + (BinDir() / "pellow").string() + "' > '" + log +
+        "'" + (BinDir() / "pellow").string() + "' " + arguments + " > '" + log +
         "' 2>&1 & pid=$!\n"
         "log='" +
         log +
@@ -182,5 +188,98 @@ TEST(GameInterface, ShortTapsAtTheFullWindowSizeReachTheHub)
     EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Level lvhub running"), std::string::npos) << run.standardOutput;
     std::cout << run.standardOutput.substr(0, run.standardOutput.find("taps on New game")) << std::flush;
+}
+
+// The camera's heading round the player (degrees, from where the camera stands toward the player) at each
+// frame of "State at frame N in lvhub: ..., player at (x, y, z), camera at (x, y, z)" lines.
+std::map<int, double> CameraHeadings(const std::string& log)
+{
+    static const std::regex line(
+        R"(State at frame (\d+) in lvhub: [^\n]*player at \(([-0-9.]+), [-0-9.]+, ([-0-9.]+)\), )"
+        R"(camera at \(([-0-9.]+), [-0-9.]+, ([-0-9.]+)\))");
+    std::map<int, double> headings;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    {
+        const std::smatch& m = *it;
+        const double dx = std::stod(m[2]) - std::stod(m[4]);
+        const double dz = std::stod(m[3]) - std::stod(m[5]);
+        headings[std::stoi(m[1])] = std::atan2(dx, dz) * 180.0 / 3.14159265358979;
+    }
+    return headings;
+}
+
+// How far the camera turned from one frame to another, the shorter way round.
+double Turned(const std::map<int, double>& headings, int from, int to)
+{
+    const double turn = std::fmod(headings.at(to) - headings.at(from) + 540.0, 360.0) - 180.0;
+    return std::fabs(turn);
+}
+
+// The frames after each move of a run's "move <label> <n> at frame <frame>" lines, by label, in order.
+std::map<std::string, std::vector<int>> MoveFrames(const std::string& output)
+{
+    static const std::regex line(R"(move (\w+) \d+ at frame (\d+))");
+    std::map<std::string, std::vector<int>> frames;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator();
+         ++it)
+    {
+        frames[(*it)[1]].push_back(std::stoi((*it)[2]));
+    }
+    return frames;
+}
+
+// Play after a pause takes the mouse back: in the hub (started there from the command line, at 640x360), the
+// captured mouse's moves of 100 counts turn the camera each time, also after the pointer would have reached
+// the window's edge (320 counts from the centre); Escape pauses and frees the mouse, Escape again resumes,
+// and the same moves go on turning the camera as before the pause, with no click in between. A freed mouse
+// would turn it only until the system's pointer stood at the window's edge, after three of them.
+TEST(GameInterface, ResumingByEscapeCapturesTheMouseAgain)
+{
+    if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xdotool"))
+    {
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    }
+    constexpr int Moves = 8;
+    const std::string moves =
+        "for n in $(seq " + std::to_string(Moves) +
+        "); do xdotool mousemove_relative -- 100 0; frames 3; "
+        "echo \"move $1 $n at frame $(grep -o 'State at frame [0-9]*' \"$log\" | tail -1 | "
+        "cut -d' ' -f4)\"; done\n";
+    const ProgramRun run = RunUnderXServer("640x360", Scratch("xvfb-resume"),
+                                           "moves() { " + moves +
+                                               "}\n"
+                                               "await 'Level lvhub running'; frames 5\n"
+                                               "moves captured\n"
+                                               "key Escape; frames 3; key Escape; frames 3\n"
+                                               "moves resumed\n",
+                                           "ovlevel='" + (BinDir() / "Assets/Levels/lvhub").string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << Ending(run) << run.standardOutput << run.standardError;
+    const std::map<int, double> headings = CameraHeadings(run.standardOutput);
+    const std::map<std::string, std::vector<int>> frames = MoveFrames(run.standardOutput);
+    for (const char* label : {"captured", "resumed"})
+    {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(frames.contains(label)) << run.standardOutput;
+        const std::vector<int>& after = frames.at(label);
+        ASSERT_EQ(after.size(), static_cast<std::size_t>(Moves)) << run.standardOutput;
+        for (const int frame : after)
+        {
+            ASSERT_TRUE(headings.contains(frame)) << "no state at frame " << frame << "\n"
+                                                  << run.standardOutput;
+        }
+        // Each move after the first turns the camera on from where the one before left it: 100 counts at the
+        // default sensitivity turn it about 7 degrees.
+        std::ostringstream turns;
+        int still = 0;
+        for (std::size_t move = 1; move < after.size(); ++move)
+        {
+            const double turned = Turned(headings, after[move - 1], after[move]);
+            turns << " " << turned;
+            still += turned > 3.0 ? 0 : 1;
+        }
+        EXPECT_EQ(still, 0) << "moves that hardly turned the camera; the turns, in degrees:" << turns.str()
+                            << "\n"
+                            << run.standardOutput;
+    }
 }
 }  // namespace

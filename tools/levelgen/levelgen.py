@@ -158,6 +158,12 @@ SHIP_TURN = multiply(multiply(rotation_z(210.0), rotation_x(-3.0)), rotation_y(1
 SHIP_DROP = 1450.0
 
 
+# How far a box that runs into a wall stands back from the wall's faces that it would otherwise share a plane with.
+# Two faces in one plane fight over its pixels; a tenth of a metre apart, the depth buffer (24 bits, near plane at
+# 1 cm) tells them apart out to more than 100 m, farther than the hub holds.
+WALL_INSET = 10.0
+
+
 # How far out from the wreck and its pad the ship's touch reaches: a player who walks up to the wreck anywhere,
 # or stands on its pad, is inside it; one who passes by 3 m off is not.
 SHIP_TOUCH_REACH = 200.0
@@ -488,7 +494,9 @@ def crossing(level, name, x, gap, high, low, foot, tags=()):
     half = 250.0
     landing = gap[1] + 250.0
     level.ground(name, (x - half, x + half), gap, high, "M_Wood", bottom=high - 50.0, tags=tags)
-    level.ground(name + "Landing", (x - half, x + half), (gap[1], landing), high, "M_Stone", bottom=low - 50.0)
+    # Its foot on the low ground's top, not below it: under that top the gap's far wall is the low ground's face
+    # alone, with no second face in its plane to fight it for the pixels.
+    level.ground(name + "Landing", (x - half, x + half), (gap[1], landing), high, "M_Stone", bottom=low)
     bottom, top = low - 50.0, high + 90.0
     for side, sign in (("L", -1), ("R", 1)):
         level.block(name + "Rail" + side, (x + sign * (half + 20.0), (top + bottom) / 2.0, (gap[0] + landing) / 2.0),
@@ -511,8 +519,10 @@ def hub():
     # path near the start.
     level.ground("Floor", (-3000, 3000), (-3000, 3000), 0, "M_Grass")
     level.ground("Ledge", (1900, 2900), (-600, 600), 450, "M_Stone", bottom=-100, tags=["ledge"])
-    # Solid down to the floor: nobody walks in under them (where the camera would have no room).
-    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 1200, "M_Sand", thickness=420)
+    # Solid down to the floor: nobody walks in under them (where the camera would have no room). The west one
+    # runs into the ledge's side: it is a little narrower than the ledge, so that its sides, where they reach
+    # into the ledge, stand behind the ledge's north and south faces instead of in their planes.
+    level.ramp("LedgeRamp", (900, 0, 0), (1900, 450, 0), 1200 - 2 * WALL_INSET, "M_Sand", thickness=420)
     level.ramp("LedgeRampSouth", (2300, 0, -1800), (2300, 450, -600), 600, "M_Sand", thickness=430)
     level.block("Path", (0, -20, -900), (300, 25, 2000), "M_Sand")
     # It ends where the south ramp's foot does, 4 m short of the island's edge.
@@ -590,7 +600,9 @@ def lv02():
         level.ramp(name, ((west + east) / 2.0, GAP_BANK_FOOT[1], GAP_BANK_FOOT[0]), ((west + east) / 2.0, 0, 7600),
                    east - west, "M_Sand", thickness=200)
     bank_outline = ((-1500 + bank_inset, 1960), (GAP_BANK_FOOT[0], 7600))
-    level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=-100)
+    # On the crash site's sand, its foot at the sand's top: below that, the level's west side is the sand's face
+    # alone, with no second face in its plane.
+    level.ground("Lookout", (-1500, -700), (10600, 11400), 800, "M_Stone", bottom=0)
     level.block("HiddenPlatform", (-450, 375, 10300), (200, 25, 200), "M_Beacon", ["hiddenplatform"])
     # West of the meadow path, south of the first pod: the wall a charge runs into head-on. It stands more than
     # the camera's reach (8 m) from the place in front of the first pod (11.5 m ahead of it) where a rescue puts

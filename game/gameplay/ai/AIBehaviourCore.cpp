@@ -24,6 +24,22 @@ constexpr float KnockbackSpeed = 2500.0f;
 constexpr float KnockbackLift = 1500.0f;
 constexpr std::uint32_t DeathSound = 29;
 
+// The enemy as the level's author places it: by its kind's tag.
+const char* KindText(std::int32_t kind)
+{
+    switch (kind)
+    {
+        case 1:
+            return "Attacking enemy";
+        case 2:
+            return "Static enemy";
+        case 3:
+            return "Fleeing enemy";
+        default:
+            return "Enemy";
+    }
+}
+
 const char* CauseText(DefeatCause cause)
 {
     switch (cause)
@@ -112,7 +128,7 @@ void AIBehaviourCore::Kill(bool knockback, float dx, float dy, float dz, DefeatC
 {
     if (!dead)
     {
-        KIV_LOG_INFO("Enemy defeated{}: {}", CauseText(cause), fmt::join(owner->GetTags(), " "));
+        KIV_LOG_INFO("{} defeated{}", KindText(behaviourKind), CauseText(cause));
         if (knockback)
         {
             if (auto* movement = owner->GetComponent<AIMovement>())

@@ -33,8 +33,8 @@ public:
 
     // Alive: ticks the tree with this step. Dead: the death timer grows and the request becomes die.
     void Update(float deltaSeconds) override;
-    // Ends the enemy's life. The first kill logs its cause, throws the enemy back (with the flag, when it can
-    // walk), plays the death sound and dust; later ones change nothing.
+    // Ends the enemy's life. The first kill logs the enemy's kind and what defeated it, throws the enemy back
+    // (with the flag, when it can walk), plays the death sound and dust; later ones change nothing.
     void Kill(bool knockback, float dx, float dy, float dz, DefeatCause cause = DefeatCause::Unnamed);
 
     bool IsDead() const { return dead; }

@@ -12,6 +12,7 @@
 #include "engine/world/CollisionInfo.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
+#include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
 #include "game/gameplay/LookAtMatrix.h"
 #include "game/gameplay/camera/CameraKeyframe.h"
@@ -33,6 +34,17 @@ const std::vector<Actor*>* ShipActors()
     const auto* provider = Kiv::ServiceRegistry::Get<Kiv::SceneProvider>();
     return provider != nullptr && provider->scene != nullptr ? provider->scene->FindTagList(ShipTag)
                                                              : nullptr;
+}
+
+// Where the camera looks to show an actor: the middle of what it draws. A ship piece's origin is the point
+// the mended ship turns about, metres above the wreck it draws: a look at the origin shows only sky.
+Vec3 ShownAt(Actor& actor)
+{
+    if (auto* mesh = actor.GetComponent<MeshComponent>(); mesh != nullptr && mesh->GetMesh() != nullptr)
+    {
+        return mesh->GetBoundsCenter();
+    }
+    return actor.transform.GetPosition();
 }
 
 bool HasStaticBody(Actor& actor)
@@ -180,7 +192,7 @@ void ShipComponent::RepositionShipPieces()
 void ShipComponent::PlayLaunchSequence()
 {
     const Actor* camera = FindFirstActorWithTag("camera");
-    const Actor* waiting = FindFirstActorWithTag("crewmateship");
+    Actor* waiting = FindFirstActorWithTag("crewmateship");
     const std::uint16_t rescued = crewmateManager != nullptr ? crewmateManager->rescuedTotal : 0;
     const std::uint16_t collected = collectibleManager != nullptr ? collectibleManager->collectedTotal : 0;
     KIV_LOG_INFO("Ship reached with {} of {} crewmates and {} of {} scrap: {}", rescued, crewmateTotal,
@@ -196,7 +208,7 @@ void ShipComponent::PlayLaunchSequence()
     Vec3 target;
     if (rescued >= 1 && waiting != nullptr)
     {
-        target = waiting->transform.GetPosition();
+        target = ShownAt(*waiting);
     }
     else if (const std::vector<Actor*>* ships = ShipActors())
     {
@@ -204,7 +216,7 @@ void ShipComponent::PlayLaunchSequence()
         {
             if (HasStaticBody(*ship))
             {
-                target = ship->transform.GetPosition();
+                target = ShownAt(*ship);
                 break;
             }
         }

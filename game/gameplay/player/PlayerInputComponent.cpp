@@ -45,6 +45,11 @@ void PlayerInputComponent::Init()
 
 void PlayerInputComponent::Update(float)
 {
+    ForgetPresses();
+}
+
+void PlayerInputComponent::ForgetPresses()
+{
     state.jumpPressed = false;
     state.flamePressed = false;
 }

@@ -20,6 +20,9 @@ public:
 
     void Update(float deltaSeconds) override;
 
+    // The one-frame presses not yet taken by an update are dropped (those made while play stood still).
+    void ForgetPresses();
+
     const PlayerInputState& GetState() const { return state; }
     PlayerInputState& GetState() { return state; }
 

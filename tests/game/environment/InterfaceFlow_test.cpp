@@ -29,6 +29,8 @@
 #include "engine/render/video/VideoManager.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
+#include "game/gameplay/camera/CameraControllerComponent.h"
+#include "game/gameplay/player/PlayerStateComponent.h"
 #include "platform/vui/ArtboardInstance.h"
 #include "tests/engine/core/SdlTestSupport.h"
 
@@ -168,6 +170,38 @@ protected:
         Frame();
     }
 
+    // Escape in game: the pause, and the mouse freed as the engine's own listener of the key frees it (the
+    // engine's listeners are not subscribed here).
+    void Pause()
+    {
+        TapKey(SDL_SCANCODE_ESCAPE);
+        input->SetRelativeMouseMode(false);
+    }
+    // The left button on a point of the artboard, pressed and let go in one frame or in two.
+    void ClickWithin(float artboardX, float artboardY, int frames)
+    {
+        const SDL_Event motion = Motion(static_cast<int>(artboardX * ArtboardToWindow),
+                                        static_cast<int>(artboardY * ArtboardToWindow));
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button.button = SDL_BUTTON_LEFT;
+        SDL_Event up = down;
+        up.type = SDL_MOUSEBUTTONUP;
+        if (frames == 1)
+        {
+            Frame({motion, down, up});
+        }
+        else
+        {
+            Frame({motion, down});
+            Frame({up});
+        }
+    }
+    bool Flaming() const
+    {
+        return game->playerActor->GetComponent<PlayerStateComponent>()->HasActiveAbility(AbilityKind::Flame);
+    }
+
     // The interface's cursor, drawn at the pointer (artboard units).
     const Kiv::Vui::NodeAttributes& Cursor() const
     {
@@ -266,17 +300,18 @@ TEST_F(InterfaceFlow, FromTheSplashThroughAGameBackToTheMenuAndOut)
              EXPECT_EQ(events.pauses.back(), false);
              EXPECT_TRUE(RunUntil([&] { return Overlay() == 0u; }, 10.0)) << "the transition ends";
          }},
-        {"Esc -> pause", [&] { TapKey(SDL_SCANCODE_ESCAPE); }, always,
+        {"Esc -> pause", [&] { Pause(); }, always,
          [&]
          {
              EXPECT_TRUE(game->paused);
              EXPECT_TRUE(PleasePause());
          }},
-        {"Esc -> back in game", [&] { TapKey(SDL_SCANCODE_ESCAPE); }, always,
+        {"Esc -> back in game, the mouse captured again", [&] { TapKey(SDL_SCANCODE_ESCAPE); }, always,
          [&]
          {
              EXPECT_FALSE(game->paused);
              EXPECT_FALSE(PleasePause());
+             EXPECT_TRUE(input->IsRelativeMouseMode());
          }},
         {"level exit -> loading -> the next level",
          [&]
@@ -345,6 +380,56 @@ TEST_F(InterfaceFlow, FromTheSplashThroughAGameBackToTheMenuAndOut)
             return;
         }
     }
+}
+
+// In the hub after the opening cinematic: the pause menu's Resume, clicked as a person clicks it and within
+// one frame (as a quick click lands at a low frame rate), resumes play with the mouse captured again, and the
+// click is the menu's: no flame. A click in play does breathe fire, so the frames looked at would show one.
+TEST_F(InterfaceFlow, ResumeCapturesTheMouseAndItsClickIsNoAttack)
+{
+    StartGame();
+    TapKey(SDL_SCANCODE_ESCAPE);  // the splash
+    ASSERT_TRUE(RunUntil([&] { return !game->ignoreAnyKey; }));
+    TapKey(SDL_SCANCODE_Q);
+    ASSERT_TRUE(RunUntil([&] { return StartButtons(); }));
+    Click(400, 218);  // New game
+    const auto inPlay = [&]
+    {
+        if (Videos().GetState() == VideoState::Playing || !game->IsRunning() || Level() != 1 ||
+            game->paused || game->cameraActor == nullptr)
+        {
+            return false;
+        }
+        const auto* camera = game->cameraActor->GetComponent<CameraControllerComponent>();
+        return camera != nullptr && camera->GetMode() == CameraMode::Orbit && game->playerActor->IsActive();
+    };
+    ASSERT_TRUE(RunUntil(inPlay, 300.0)) << "the hub after its opening cinematic";
+    ASSERT_TRUE(RunUntil([&] { return Overlay() == 0u; }, 10.0));
+
+    for (const int frames : {2, 1})
+    {
+        SCOPED_TRACE(testing::Message() << "Resume pressed and let go within " << frames << " frames");
+        Pause();
+        ASSERT_TRUE(game->paused);
+        ClickWithin(400, 198, frames);  // Resume
+        ASSERT_TRUE(RunUntil([&] { return !game->paused; }, 5.0));
+        EXPECT_TRUE(input->IsRelativeMouseMode()) << "play takes the mouse back";
+        int flaming = 0;
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            Frame();
+            flaming += Flaming() ? 1 : 0;
+        }
+        EXPECT_EQ(flaming, 0) << "frames with the flame in the half second after the resume";
+    }
+    ClickWithin(400, 198, 2);
+    bool flamed = false;
+    for (int frame = 0; frame < 10 && !flamed; ++frame)
+    {
+        Frame();
+        flamed = Flaming();
+    }
+    EXPECT_TRUE(flamed) << "a click in play breathes fire";
 }
 
 TEST_F(InterfaceFlow, DismissEndsTheSplashAndPausesOnlyInGame)

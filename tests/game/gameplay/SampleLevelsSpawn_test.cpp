@@ -669,7 +669,8 @@ TEST_F(SampleLevelsSpawn, RampsAreSolidDownToTheGroundUnderTheirHighEnd)
         {"lv02", "RampUp", {800.0f, 100.0f, 3400.0f}, {-1.0f, 0.0f, 0.0f}, 300.0f},
         {"lv02", "CrossingRamp", {-550.0f, 100.0f, 7950.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
         {"lv02", "BridgeRamp", {1700.0f, 100.0f, 7950.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
-        {"lvhub", "LedgeRamp", {1800.0f, 100.0f, 900.0f}, {0.0f, 0.0f, -1.0f}, 300.0f},
+        // Its sides stand 10 inside the ledge's north and south faces.
+        {"lvhub", "LedgeRamp", {1800.0f, 100.0f, 900.0f}, {0.0f, 0.0f, -1.0f}, 310.0f},
         {"lvhub", "LedgeRampSouth", {1700.0f, 100.0f, -700.0f}, {1.0f, 0.0f, 0.0f}, 300.0f},
     };
     for (const Row& row : rows)

@@ -105,46 +105,48 @@ void ExpectTheWholeRoute(const ProgramRun& run)
 
     // The steps, each with what the HUD showed after it (scrap of the level, crewmates of the level, the
     // launch progress: half of the game's scrap and all of its crew fill it).
-    EXPECT_TRUE(InOrder(
-        messages,
-        {
-            "Level lvmenu running", "Video Intro started",
-            "Interface page 2",  // loading
-            "Interface page 1",  // in game
-            "Level lvhub running", "HUD: scrap 0 of 6, crewmates 0 of 0, launch progress 0.000",
-            "Video Intro ended",
-            // The hub: the scrap on the path, the chest's five, the glide.
-            "Scrap collected in lvhub: 1 of the level's 6, 1 of the game's 28",
-            "HUD: scrap 1 of 6, crewmates 0 of 0, launch progress 0.036", "Chest broken",
-            "Scrap collected in lvhub: 6 of the level's 6, 6 of the game's 28",
-            "HUD: scrap 6 of 6, crewmates 0 of 0, launch progress 0.214", "Glide unlocked in lvhub",
-            // Through the arch.
-            "Level lv02 running", "HUD: scrap 0 of 22, crewmates 0 of 2, launch progress 0.214",
-            "Scrap collected in lv02: 2 of the level's 22, 8 of the game's 28",
-            "Checkpoint 1 reached in lv02",
-            "Enemy defeated by the charge: enemy attackingenemy nopatrol nonstaticactor",
-            "Scrap collected in lv02: 5 of the level's 22, 11 of the game's 28",  // its three
-            "HUD: scrap 5 of 22, crewmates 0 of 2, launch progress 0.393", "Chest broken",
-            "Scrap collected in lv02: 10 of the level's 22, 16 of the game's 28",
-            "Scrap collected in lv02: 11 of the level's 22, 17 of the game's 28",
-            "Crewmate 0 rescued in lv02: 1 of the game's 2",
-            "HUD: scrap 11 of 22, crewmates 1 of 2, launch progress 0.750", "Checkpoint 2 reached in lv02",
-            "Enemy defeated by the charge: enemy attackingenemy nopatrol nonstaticactor",
-            "Scrap collected in lv02: 14 of the level's 22, 20 of the game's 28",
-            "Crewmate 1 rescued in lv02: 2 of the game's 2",
-            "HUD: scrap 14 of 22, crewmates 2 of 2, launch progress 1.000",
-            // Home: the ship, the launch dialogue, the outro and the end page over the menu level.
-            "Level lvhub running", "Ship reached with 2 of 2 crewmates and 20 of 14 scrap: launch",
-            "Game won", "Video Outro started", "Interface page 4", "Level lvmenu running",
-            "Video Outro ended",
-            "Interface page 0",  // the start menu, where Quit ends the run
-        }))
+    EXPECT_TRUE(
+        InOrder(messages,
+                {
+                    "Level lvmenu running", "Video Intro started",
+                    "Interface page 2",  // loading
+                    "Interface page 1",  // in game
+                    "Level lvhub running", "HUD: scrap 0 of 6, crewmates 0 of 0, launch progress 0.000",
+                    "Video Intro ended",
+                    // The hub: the scrap on the path, the chest's five, the glide.
+                    "Scrap collected in lvhub: 1 of the level's 6, 1 of the game's 28",
+                    "HUD: scrap 1 of 6, crewmates 0 of 0, launch progress 0.036", "Chest broken",
+                    "Scrap collected in lvhub: 6 of the level's 6, 6 of the game's 28",
+                    "HUD: scrap 6 of 6, crewmates 0 of 0, launch progress 0.214", "Glide unlocked in lvhub",
+                    // Through the arch.
+                    "Level lv02 running", "HUD: scrap 0 of 22, crewmates 0 of 2, launch progress 0.214",
+                    "Scrap collected in lv02: 2 of the level's 22, 8 of the game's 28",
+                    "Checkpoint 1 reached in lv02", "Attacking enemy defeated by the charge",
+                    "Scrap collected in lv02: 5 of the level's 22, 11 of the game's 28",  // its three
+                    "HUD: scrap 5 of 22, crewmates 0 of 2, launch progress 0.393", "Chest broken",
+                    "Scrap collected in lv02: 10 of the level's 22, 16 of the game's 28",
+                    "Scrap collected in lv02: 11 of the level's 22, 17 of the game's 28",
+                    "Crewmate 0 rescued in lv02: 1 of the game's 2",
+                    "HUD: scrap 11 of 22, crewmates 1 of 2, launch progress 0.750",
+                    "Checkpoint 2 reached in lv02", "Attacking enemy defeated by the charge",
+                    "Scrap collected in lv02: 14 of the level's 22, 20 of the game's 28",
+                    "Crewmate 1 rescued in lv02: 2 of the game's 2",
+                    "HUD: scrap 14 of 22, crewmates 2 of 2, launch progress 1.000",
+                    // Home: the ship, the launch dialogue, the outro and the end page over the menu level.
+                    "Level lvhub running", "Ship reached with 2 of 2 crewmates and 20 of 14 scrap: launch",
+                    "Game won", "Video Outro started", "Interface page 4", "Level lvmenu running",
+                    "Video Outro ended",
+                    "Interface page 0",  // the start menu, where Quit ends the run
+                }))
         << run.standardOutput;
 
     // Nothing was lost on the way: no respawn, no second attempt at anything counted.
     EXPECT_EQ(Count(messages, "Scrap collected in"), 20u);
     EXPECT_EQ(Count(messages, "Crewmate "), 2u);
-    EXPECT_EQ(Count(messages, "Enemy defeated"), 2u);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& message)
+                            { return message.find(" defeated") != std::string::npos; }),
+              2);
     EXPECT_EQ(Count(messages, "Level lv02 running"), 1u);
     EXPECT_EQ(Count(messages, "Level lvhub running"), 2u);
     EXPECT_EQ(Count(messages, "Ship reached"), 1u);

@@ -1,9 +1,13 @@
 #include "game/progress/CheckpointManager.h"
 
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "game/gameplay/objects/CheckpointComponent.h"
 #include "tests/game/progress/ProgressScene.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -76,6 +80,57 @@ TEST(CheckpointManager, TheBestCheckpointPerLevelAndEveryOneInTheHub)
             EXPECT_EQ(X(manager.GetHubTransform()), c.hub) << c.level;
         }
         EXPECT_EQ(manager.GetCheckpointIndex("lv03"), 0) << "a level without an entry";
+    }
+}
+
+// The lines "Checkpoint N reached in L" of a log, in order.
+std::vector<std::string> ReachedLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);)
+    {
+        if (const std::size_t at = line.find("Checkpoint "); at != std::string::npos)
+        {
+            lines.push_back(line.substr(at));
+        }
+    }
+    return lines;
+}
+
+// A player who stands in a pair of lamp posts, jumps in it and walks out and back in touches its checkpoint
+// many times: the log says once that it was reached, and again only when the level's checkpoint changes.
+TEST(CheckpointManager, EachCheckpointReachedIsLoggedOnce)
+{
+    constexpr std::uint16_t Cleared = 0;  // in a touch list: the player died, the level's entry is gone
+    struct Case
+    {
+        const char* level;
+        std::vector<std::uint16_t> touches;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"lvhub", std::vector<std::uint16_t>(10, 1), {"Checkpoint 1 reached in lvhub"}},
+        {"lvhub",
+         {1, 1, 2, 2, 1},
+         {"Checkpoint 1 reached in lvhub", "Checkpoint 2 reached in lvhub", "Checkpoint 1 reached in lvhub"}},
+        {"lv02", {1, 1, 2, 1, 2, 2}, {"Checkpoint 1 reached in lv02", "Checkpoint 2 reached in lv02"}},
+        {"lvhub", {1, 1, Cleared, 1}, {"Checkpoint 1 reached in lvhub", "Checkpoint 1 reached in lvhub"}},
+    };
+    for (const Case& c : cases)
+    {
+        CheckpointManager manager;
+        const KivTest::LogCapture log;
+        for (const std::uint16_t touch : c.touches)
+        {
+            if (touch == Cleared)
+            {
+                manager.ClearCheckpoint(c.level);
+                continue;
+            }
+            manager.SetCheckpoint(c.level, touch, At(touch));
+        }
+        EXPECT_EQ(ReachedLines(log.Text()), c.lines) << c.level << ":\n" << log.Text();
     }
 }
 

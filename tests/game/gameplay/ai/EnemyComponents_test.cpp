@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -15,6 +17,7 @@
 #include "game/gameplay/player/PlayerStateComponent.h"
 #include "game/progress/CollectibleManager.h"
 #include "tests/game/gameplay/ai/EnemyWorld.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -159,6 +162,46 @@ TEST_F(EnemyComponents, DeathCompletesAfterTwoAndAHalfSecondsAndReleasesTheDrops
     EXPECT_EQ(releases, 1);
     EXPECT_EQ(brain.deathTimer, timer);
     Kiv::SetEnemyDropRelease(nullptr);
+}
+
+// The log says once, in the words of the level that placed the enemy (its kind's tag), which enemy fell
+// and to what; a second kill of the same enemy says nothing more.
+TEST_F(EnemyComponents, ADefeatIsLoggedOnceByTheEnemysKindAndItsCause)
+{
+    struct Case
+    {
+        const char* kind;
+        DefeatCause cause;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"attackingenemy", DefeatCause::Charge, "Attacking enemy defeated by the charge"},
+        {"attackingenemy", DefeatCause::Flame, "Attacking enemy defeated by the flame"},
+        {"staticenemy", DefeatCause::Flame, "Static enemy defeated by the flame"},
+        {"fleeingenemy", DefeatCause::KillVolume, "Fleeing enemy defeated in a kill volume"},
+        {"fleeingenemy", DefeatCause::Unnamed, "Fleeing enemy defeated"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        TearDown();
+        SetUp();
+        Actor& enemy = AddEnemy({"enemy", c.kind, "nopatrol"}, {0, 0, 0});
+        const KivTest::LogCapture log;
+        Brain(enemy).Kill(false, 0.0f, 0.0f, 0.0f, c.cause);
+        Brain(enemy).Kill(false, 0.0f, 0.0f, 0.0f, DefeatCause::Charge);
+        std::vector<std::string> lines;
+        std::istringstream stream(log.Text());
+        for (std::string line; std::getline(stream, line);)
+        {
+            if (line.find("defeated") != std::string::npos)
+            {
+                lines.push_back(line);
+            }
+        }
+        ASSERT_EQ(lines.size(), 1u) << log.Text();
+        EXPECT_TRUE(lines[0].ends_with(std::string("] ") + c.line)) << lines[0];
+    }
 }
 
 // Straight steering gives up at once beyond the give-up distance; the knock-back of a straight-up kill

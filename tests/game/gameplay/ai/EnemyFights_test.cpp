@@ -277,7 +277,7 @@ TEST_P(ChargeFights, AnAttackerIsDefeatedByAChargeFromTheAdvisedDistance)
     const Outcome outcome = FightIt(attacker, Attack::Charge, frame, 0.0f);
     EXPECT_TRUE(outcome.defeated) << outcome.story;
     EXPECT_TRUE(outcome.defeatedByTheAttack) << outcome.story;
-    EXPECT_NE(log.Text().find("Enemy defeated by the charge: enemy attackingenemy"), std::string::npos);
+    EXPECT_NE(log.Text().find("Attacking enemy defeated by the charge"), std::string::npos);
     EXPECT_LE(outcome.tries, FewTries) << outcome.story;
     EXPECT_GT(outcome.health, 0) << outcome.story;
 }
@@ -304,7 +304,7 @@ TEST_P(FlameFights, AnAttackerUpCloseIsDefeatedByTheFlame)
     const Outcome outcome = FightIt(attacker, Attack::Flame, frame, facingOffset);
     EXPECT_TRUE(outcome.defeated) << outcome.story;
     EXPECT_TRUE(outcome.defeatedByTheAttack) << outcome.story;
-    EXPECT_NE(log.Text().find("Enemy defeated by the flame: enemy attackingenemy"), std::string::npos);
+    EXPECT_NE(log.Text().find("Attacking enemy defeated by the flame"), std::string::npos);
     EXPECT_LE(outcome.tries, FewTries) << outcome.story;
     EXPECT_GT(outcome.health, 0) << outcome.story;
 }

@@ -256,7 +256,7 @@ TEST_F(Hazards, AKillVolumeDefeatsAnEnemyThatTouchesIt)
     deathzone->OnCollisionEnter(touch);
     EXPECT_TRUE(brain->IsDead());
     EXPECT_FALSE(deathzone->respawning);
-    EXPECT_NE(log.Text().find("Enemy defeated in a kill volume: enemy"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("Enemy defeated in a kill volume\n"), std::string::npos) << log.Text();
 }
 
 // A spike hurts a player within 100 of it while it is in view: once, then again each time the damage
