@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <typeindex>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "game/gameplay/camera/CameraFollowComponent.h"
 #include "game/gameplay/camera/CameraFreeComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
+#include "game/gameplay/camera/CameraSeeThrough.h"
 #include "tests/support/EstimateBounds.h"
 
 namespace
@@ -229,9 +231,9 @@ TEST_F(CameraRig, AMouseCountTurnsTheCameraByAnAimableAngleAtEverySliderStep)
     }
 }
 
-// A checkpoint's lamp post between the player and the camera: the camera's sweep meets it, and the camera
-// comes in front of it instead of showing the post.
-TEST_F(CameraRig, ALampPostBetweenThePlayerAndTheCameraBringsTheCameraInFrontOfIt)
+// A checkpoint's lamp post between the player and the camera: a thin thing, it does not bring the camera
+// in; the camera looks through it, and it is drawn see-through.
+TEST_F(CameraRig, ALampPostBetweenThePlayerAndTheCameraIsSeenThrough)
 {
     // The hub's checkpoint posts stand at x = 500 and -500 on z = -700; the player faces +x beyond the first.
     playerAt = {750.0f, 0.0f, -700.0f};
@@ -240,7 +242,20 @@ TEST_F(CameraRig, ALampPostBetweenThePlayerAndTheCameraBringsTheCameraInFrontOfI
     {
         game.Update(1.0f / 60.0f);
     }
-    EXPECT_LT(game.cameraActor->GetComponent<CameraOrbitComponent>()->myTargetDistance, 300.0f);
-    EXPECT_GT(game.cameraActor->transform.GetPosition().x, 515.0f) << "in front of the post";
+    const Actor* post = nullptr;
+    for (const Actor* actor : game.GetScene()->GetActors())
+    {
+        const CommonUtilities::Vector3<float> at = actor->transform.GetPosition();
+        if (actor->isStatic && std::fabs(at.x - 500.0f) < 1.0f && std::fabs(at.z + 700.0f) < 1.0f)
+        {
+            post = actor;
+        }
+    }
+    ASSERT_NE(post, nullptr);
+    const auto* orbit = game.cameraActor->GetComponent<CameraOrbitComponent>();
+    EXPECT_EQ(orbit->myTargetDistance, orbit->myMaxDistance);
+    EXPECT_LT(game.cameraActor->transform.GetPosition().x, 500.0f) << "beyond the post";
+    EXPECT_EQ(game.cameraActor->GetComponent<CameraCollisionComponent>()->SeeThroughOpacity(post),
+              CameraSeeThrough::Opacity);
 }
 }  // namespace
