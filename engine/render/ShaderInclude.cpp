@@ -1,10 +1,11 @@
 #include "engine/render/ShaderInclude.h"
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <system_error>
 #include <utility>
+
+#include "platform/os/RegularFile.h"
 
 ShaderInclude::ShaderInclude(std::filesystem::path folder) : baseFolder(std::move(folder)) {}
 
@@ -13,26 +14,21 @@ bool ShaderInclude::Open(const char* fileName, const void** data, std::size_t* b
     const std::filesystem::path& folder = folderStack.empty() ? baseFolder : folderStack.back();
     std::error_code error;
     const std::filesystem::path path = std::filesystem::weakly_canonical(folder / fileName, error);
-    // Only a regular file is an include: a folder opens as a stream whose size is meaningless.
-    if (error || !std::filesystem::is_regular_file(path, error))
+    if (error)
     {
         return false;
     }
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-    if (size < 0)
+    // Only a regular file of bounded size is an include: a folder opens as a stream whose size is
+    // meaningless, a FIFO would hold the compile until a writer comes, a device never ends.
+    auto text = std::make_unique<std::string>();
+    std::string why;
+    if (!Kiv::Platform::ReadRegularFile(path, MaxFileBytes, *text, why))
     {
         return false;
     }
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
-    file.seekg(0);
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.get()), size))
-    {
-        return false;
-    }
-    *data = bytes.get();
-    *byteCount = static_cast<std::size_t>(size);
-    openFiles.push_back(std::move(bytes));
+    *data = text->data();
+    *byteCount = text->size();
+    openFiles.push_back(std::move(text));
     folderStack.push_back(path.parent_path());
     return true;
 }
@@ -41,7 +37,7 @@ void ShaderInclude::Close(const void* data)
 {
     for (auto it = openFiles.rbegin(); it != openFiles.rend(); ++it)
     {
-        if (it->get() == data)
+        if ((*it)->data() == data)
         {
             openFiles.erase(std::next(it).base());
             break;

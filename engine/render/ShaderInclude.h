@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gpu/shader/ShaderIncludeHandler.h"
@@ -16,7 +16,7 @@ public:
     explicit ShaderInclude(std::filesystem::path baseFolder);
 
     // Reads the whole file into a new array handed out in data and byteCount. False when the name cannot
-    // be resolved or the file cannot be opened.
+    // be resolved, or names anything but a regular file of at most MaxFileBytes (refused unread).
     bool Open(const char* fileName, const void** data, std::size_t* byteCount) override;
     // Frees the array of the innermost open include and leaves its folder.
     void Close(const void* data) override;
@@ -25,5 +25,5 @@ private:
     std::filesystem::path baseFolder;
     std::vector<std::filesystem::path> folderStack;
     // The arrays handed out and not yet closed, so that none outlives the compile.
-    std::vector<std::unique_ptr<std::uint8_t[]>> openFiles;
+    std::vector<std::unique_ptr<std::string>> openFiles;
 };

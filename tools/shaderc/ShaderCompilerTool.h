@@ -1,7 +1,8 @@
 #pragma once
 // The build-time shader compiler: HLSL file in, ".cso" container out. It refuses (and the build fails)
-// when the source does not compile, when a cbuffer is not laid out as std140 or when reflection's tight
-// offsets differ from the compiler's, naming the file, the cbuffer and the member.
+// when the source does not compile (among others when it goes beyond what a Direct3D 11 device runs), when
+// a cbuffer is not laid out as std140 or when reflection's tight offsets differ from the compiler's, naming
+// the file, the cbuffer and the member.
 #include <ostream>
 #include <string>
 #include <vector>

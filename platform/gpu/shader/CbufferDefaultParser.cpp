@@ -1,11 +1,16 @@
 #include "platform/gpu/shader/CbufferDefaultParser.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <system_error>
 
 #include "platform/gpu/shader/HlslTokenizer.h"
+#include "platform/gpu/shader/SaturatingCount.h"
+#include "platform/gpu/shader/ShaderLimits.h"
 
 namespace Kiv::GpuShader
 {
@@ -73,6 +78,72 @@ bool IsNumber(std::string_view token)
     return !token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '.');
 }
 
+// A literal's text without its type suffix ("1.5f", "7u", "2h", "0x1Fu"); a hexadecimal literal keeps its
+// digits, f and F among them.
+std::string_view WithoutSuffix(std::string_view token)
+{
+    const bool hex = token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
+    while (!token.empty())
+    {
+        const char c = token.back();
+        const bool suffix = c == 'u' || c == 'U' || c == 'l' || c == 'L' ||
+                            (!hex && (c == 'f' || c == 'F' || c == 'h' || c == 'H'));
+        if (!suffix)
+        {
+            break;
+        }
+        token.remove_suffix(1);
+    }
+    return token;
+}
+
+// The digits of a hexadecimal literal ("0x1F" -> "1F"), or nothing when the token is not one.
+std::optional<std::string_view> HexDigits(std::string_view token)
+{
+    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X'))
+    {
+        return token.substr(2);
+    }
+    return std::nullopt;
+}
+
+// An unsigned literal's value; false when the text is not one. A value beyond 64 bits is saturated.
+bool ReadUnsigned(std::string_view digits, int base, uint64_t* value)
+{
+    if (digits.empty())
+    {
+        return false;
+    }
+    const char* end = digits.data() + digits.size();
+    const auto [stop, problem] = std::from_chars(digits.data(), end, *value, base);
+    if (stop != end)
+    {
+        return false;
+    }
+    if (problem == std::errc::result_out_of_range)
+    {
+        *value = SaturatedCount;
+        return true;
+    }
+    return problem == std::errc{};
+}
+
+// An array dimension as the preprocessed text writes it: a decimal or hexadecimal literal above 0.
+bool ReadArraySize(std::string_view token, uint64_t* size)
+{
+    token = WithoutSuffix(token);
+    const std::optional<std::string_view> hex = HexDigits(token);
+    return ReadUnsigned(hex ? *hex : token, hex ? 16 : 10, size) && *size > 0;
+}
+
+void AppendWord(uint32_t word, std::vector<uint8_t>* bytes)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        bytes->push_back(static_cast<uint8_t>(word >> (8 * i)));
+    }
+}
+
 bool AppendValue(std::string_view token, bool negative, Scalar scalar, std::vector<uint8_t>* bytes)
 {
     double value = 0.0;
@@ -82,29 +153,37 @@ bool AppendValue(std::string_view token, bool negative, Scalar scalar, std::vect
     }
     else if (IsNumber(token))
     {
-        std::string text(token);
-        while (!text.empty() &&
-               (text.back() == 'f' || text.back() == 'F' || text.back() == 'u' || text.back() == 'U' ||
-                text.back() == 'l' || text.back() == 'L' || text.back() == 'h' || text.back() == 'H'))
+        const std::string_view number = WithoutSuffix(token);
+        if (const std::optional<std::string_view> hex = HexDigits(number))
         {
-            if (text.size() > 2 && text.starts_with("0x") && (text.back() == 'f' || text.back() == 'F'))
+            uint64_t bits = 0;
+            if (!ReadUnsigned(*hex, 16, &bits))
             {
-                break;  // a hexadecimal digit, not a suffix
+                return false;
             }
-            text.pop_back();
-        }
-        char* end = nullptr;
-        if (text.starts_with("0x") || text.starts_with("0X"))
-        {
-            value = static_cast<double>(std::strtoull(text.c_str() + 2, &end, 16));
+            // An integer written in hexadecimal is its bit pattern when it fits 32 bits, as HLSL takes it
+            // (0x80000000 is the lowest int, 0xFFFFFFFF is -1 as an int); a minus negates it in 32 bits.
+            if (scalar == Scalar::Int || scalar == Scalar::Uint)
+            {
+                if (bits > 0xFFFFFFFFu)
+                {
+                    return false;
+                }
+                const uint32_t word = static_cast<uint32_t>(bits);
+                AppendWord(negative ? 0u - word : word, bytes);
+                return true;
+            }
+            value = static_cast<double>(bits);
         }
         else
         {
+            const std::string text(number);
+            char* end = nullptr;
             value = std::strtod(text.c_str(), &end);
-        }
-        if (end == nullptr || *end != '\0')
-        {
-            return false;
+            if (end == nullptr || *end != '\0' || text.empty())
+            {
+                return false;
+            }
         }
     }
     else
@@ -145,10 +224,7 @@ bool AppendValue(std::string_view token, bool negative, Scalar scalar, std::vect
             word = value != 0.0 ? 1u : 0u;
             break;
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        bytes->push_back(static_cast<uint8_t>(word >> (8 * i)));
-    }
+    AppendWord(word, bytes);
     return true;
 }
 
@@ -191,6 +267,17 @@ public:
                 SkipBalanced("{", "}");  // an inline struct body
                 continue;
             }
+            if (token == "<" && StartsAnnotation(declaration))
+            {
+                // An annotation ("float4 c <string UIName = "Colour";> = {...};") gives no value to the
+                // member.
+                if (!SkipAnnotation())
+                {
+                    return Fail("cbuffer " + cbuffer_ + " member " + std::string(declaration.back()) +
+                                ": the annotation is not closed");
+                }
+                continue;
+            }
             declaration.push_back(token);
         }
         return Fail("cbuffer " + cbuffer_ + " is not closed");
@@ -200,6 +287,44 @@ private:
     bool Fail(std::string message)
     {
         *error_ = std::move(message);
+        return false;
+    }
+
+    // An annotation follows a member's name (or its array size); a '<' after "vector", "matrix" or a type
+    // opens a template's arguments instead.
+    static bool StartsAnnotation(const std::vector<std::string_view>& declaration)
+    {
+        if (declaration.size() < 2)
+        {
+            return false;
+        }
+        const std::string_view last = declaration.back();
+        if (last == "]")
+        {
+            return true;
+        }
+        NumericType probe;
+        return (std::isalpha(static_cast<unsigned char>(last[0])) || last[0] == '_') && last != "vector" &&
+               last != "matrix" && !ParseNumericType(last, &probe);
+    }
+
+    // Up to the '>' that closes an annotation, passing over strings; false at the end of the text.
+    bool SkipAnnotation()
+    {
+        bool inString = false;
+        std::string_view previous;
+        for (std::string_view token = tokens_.Next(); !token.empty(); token = tokens_.Next())
+        {
+            if (token == "\"" && !(inString && previous == "\\"))
+            {
+                inString = !inString;
+            }
+            else if (token == ">" && !inString)
+            {
+                return true;
+            }
+            previous = token;
+        }
         return false;
     }
 
@@ -219,31 +344,56 @@ private:
         }
     }
 
-    // declaration holds "[modifiers] type name [ [N] ] [: packoffset(...)]"; the initialiser follows.
+    std::string Member(const std::string& name) const
+    {
+        return "cbuffer " + cbuffer_ + " member " + name + ": ";
+    }
+
+    // declaration holds "[modifiers] type name [N]... [: packoffset(...)]", after any earlier declarators
+    // of the statement ("float a, b[2]"); the initialiser follows.
     bool Initialiser(const std::vector<std::string_view>& declaration)
     {
         std::string name;
         std::string_view typeName;
-        int arrayCount = 1;
+        uint64_t elements = 1;
+        bool isArray = false;
+        bool afterColon = false;  // a packoffset or semantic up to the next declarator
         for (size_t i = 0; i < declaration.size(); ++i)
         {
             const std::string_view token = declaration[i];
-            if (token == ":")
+            if (token == ",")
             {
-                break;
+                name.clear();
+                elements = 1;
+                isArray = false;
+                afterColon = false;
+                continue;
+            }
+            if (afterColon || token == ":")
+            {
+                afterColon = true;
+                continue;
             }
             if (token == "[")
             {
-                arrayCount =
-                    i + 1 < declaration.size() ? std::atoi(std::string(declaration[i + 1]).c_str()) : 0;
-                break;
+                // Every dimension multiplies the elements ("a[2][3]" holds six).
+                uint64_t size = 0;
+                if (i + 2 >= declaration.size() || declaration[i + 2] != "]" ||
+                    !ReadArraySize(declaration[i + 1], &size))
+                {
+                    return Fail(Member(name) + "an array size must be a number above 0");
+                }
+                elements = SaturatingMul(elements, size);
+                isArray = true;
+                i += 2;
+                continue;
             }
             NumericType probe;
             if (typeName.empty() && ParseNumericType(token, &probe))
             {
                 typeName = token;
             }
-            else if (token != ",")
+            else
             {
                 name = std::string(token);
             }
@@ -254,12 +404,26 @@ private:
         }
         lastType_ = typeName;
         NumericType type;
-        if (name.empty() || !ParseNumericType(typeName, &type) || arrayCount < 1)
+        if (name.empty() || !ParseNumericType(typeName, &type))
         {
-            return Fail("cbuffer " + cbuffer_ + " member " + name +
-                        ": an initial value is only supported for numeric variables");
+            return Fail(Member(name) + "an initial value is only supported for numeric variables");
         }
-        const int components = type.components * arrayCount;
+        // What the member takes at least, in components, four to a 16-byte constant: each array element
+        // starts a constant of its own and the last may share its tail; other members pack. Counted before
+        // any value is read, so that no count beyond the buffer is filled in.
+        const uint64_t perElement = 4 * ((static_cast<uint64_t>(type.components) + 3) / 4);
+        const uint64_t footprint =
+            isArray ? SaturatingAdd(SaturatingMul(elements - 1, perElement), type.components)
+                    : type.components;
+        components_ = SaturatingAdd(components_, footprint);
+        if (WholeCount(components_, 4) > ShaderLimits::ConstantBufferRegisters)
+        {
+            return Fail(Member(name) + "the buffer takes " +
+                        (components_ == SaturatedCount ? "" : "at least ") + WholeCountText(components_, 4) +
+                        " 16-byte constants; a constant buffer holds at most " +
+                        std::to_string(ShaderLimits::ConstantBufferRegisters));
+        }
+        const size_t components = static_cast<size_t>(elements) * type.components;
         CbufferDefault value{cbuffer_, name, {}};
         bool negative = false;
         int depth = 0;
@@ -314,19 +478,20 @@ private:
                             "'");
             }
         }
-        const int count = static_cast<int>(value.bytes.size() / 4);
+        const size_t count = value.bytes.size() / 4;
         if (count == 1 && components > 1)
         {
             const std::vector<uint8_t> one = value.bytes;
-            for (int i = 1; i < components; ++i)
+            value.bytes.reserve(components * 4);
+            for (size_t i = 1; i < components; ++i)
             {
                 value.bytes.insert(value.bytes.end(), one.begin(), one.end());
             }
         }
         else if (count != components)
         {
-            return Fail("cbuffer " + cbuffer_ + " member " + name + ": " + std::to_string(count) +
-                        " initial values for " + std::to_string(components) + " components");
+            return Fail(Member(name) + std::to_string(count) + " initial values for " +
+                        std::to_string(components) + " components");
         }
         out_->push_back(std::move(value));
         return true;
@@ -334,6 +499,7 @@ private:
 
     HlslTokenizer& tokens_;
     std::string cbuffer_;
+    uint64_t components_ = 0;  // what the members with initial values take, as counted in Initialiser
     std::string_view lastType_;
     std::vector<CbufferDefault>* out_;
     std::string* error_;

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 
+#include "platform/gpu/shader/ShaderLimits.h"
 #include "platform/gpu/shader/ShaderWorkerClient.h"
 
 namespace Kiv::GpuShader
@@ -60,8 +63,24 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
                              " stage cannot be compiled here\n";
         return result;
     }
-    const std::lock_guard<std::mutex> lock(CompileMutex());
-    return Client().Compile(source, sourcePath, stage, includeHandler, Limits());
+    HlslCompileResult result;
+    {
+        const std::lock_guard<std::mutex> lock(CompileMutex());
+        result = Client().Compile(source, sourcePath, stage, includeHandler, Limits());
+    }
+    // The front end takes sizes that no Direct3D 11 device runs (a constant buffer or a temporary array of
+    // millions of registers), and a driver handed them spends minutes on them: they fail here, as they do
+    // for Direct3D's own compiler.
+    if (result.ok)
+    {
+        if (const std::optional<std::string> refusal = ShaderLimits::Check(result.shader.spirv))
+        {
+            result.ok = false;
+            result.shader = CompiledShader{};
+            result.diagnostics += sourcePath + "(1,1): error X3000: " + *refusal + '\n';
+        }
+    }
+    return result;
 }
 
 HlslCompileLimits HlslCompiler::SetLimits(const HlslCompileLimits& limits)

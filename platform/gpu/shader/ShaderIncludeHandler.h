@@ -11,6 +11,10 @@ namespace Kiv::GpuShader
 class ShaderIncludeHandler
 {
 public:
+    // The largest file an include reads (the project's are a few kilobytes). A larger one, or anything but
+    // a regular file (a FIFO would wait for a writer, a device never ends), is refused before it is read.
+    static constexpr std::size_t MaxFileBytes = std::size_t{4} << 20;
+
     virtual ~ShaderIncludeHandler() = default;
     // The whole text of the named file in data and byteCount; false when it cannot be opened (the
     // compile then fails with the compiler's own message). The bytes stay valid until Close.

@@ -1,9 +1,11 @@
 #include "platform/gpu/shader/ShaderIncluder.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
+
+#include "platform/gpu/shader/ShaderIncludeHandler.h"
+#include "platform/os/RegularFile.h"
 
 namespace Kiv::GpuShader
 {
@@ -23,14 +25,16 @@ glslang::TShader::Includer::IncludeResult* ShaderIncluder::includeLocal(const ch
     {
         return nullptr;
     }
-    std::ifstream file(resolved, std::ios::binary);
-    if (!file)
+    // This runs in the calling process, outside the worker's time and memory limits.
+    auto text = std::make_unique<std::string>();
+    std::string why;
+    if (!Platform::ReadRegularFile(resolved, ShaderIncludeHandler::MaxFileBytes, *text, why))
     {
         return nullptr;
     }
-    auto* text = new std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     opened_.push_back(resolved.string());
-    return new IncludeResult(resolved.string(), text->data(), text->size(), text);
+    std::string* held = text.release();
+    return new IncludeResult(resolved.string(), held->data(), held->size(), held);
 }
 
 glslang::TShader::Includer::IncludeResult* ShaderIncluder::includeSystem(const char* headerName,

@@ -1,7 +1,8 @@
 #pragma once
 // Resolves #include for the HLSL compiler: a name is joined to the folder of the file that includes it
 // (the source's own folder for the top-level file), so nested includes resolve relative to their
-// includer and later includes of a file resolve relative to that file again.
+// includer and later includes of a file resolve relative to that file again. Only regular files of at most
+// ShaderIncludeHandler::MaxFileBytes are read; anything else fails the include at once.
 #ifndef ENABLE_HLSL
 #define ENABLE_HLSL
 #endif

@@ -1,5 +1,8 @@
 #include "platform/gpu/shader/SpirvCrossSession.h"
 
+#include <optional>
+
+#include "platform/gpu/shader/ShaderLimits.h"
 #include "platform/gpu/shader/SpirvValidator.h"
 
 namespace Kiv::GpuShader
@@ -22,6 +25,11 @@ SpirvCrossSession::SpirvCrossSession(const std::vector<uint32_t>& spirv, spvc_ba
     // session lock and threads that load shaders validate at once.
     if (!SpirvValidator::Validate(spirv, &error_))
     {
+        return;
+    }
+    if (const std::optional<std::string> refusal = ShaderLimits::Check(spirv))
+    {
+        error_ = *refusal;
         return;
     }
     lock_ = std::unique_lock<std::mutex>(SessionMutex());

@@ -1,7 +1,8 @@
 #pragma once
 // One SPIRV-Cross context and compiler over a SPIR-V module, released together. The module is validated
-// first (an invalid one gives no compiler and the validator's message). Errors raised inside SPIRV-Cross
-// are collected as text instead of being printed.
+// and checked against what a Direct3D 11 device runs (ShaderLimits.h) first: one that fails either gives
+// no compiler and the reason, so no reader of a container hands a driver what it would choke on. Errors
+// raised inside SPIRV-Cross are collected as text instead of being printed.
 //
 // Sessions read their modules one at a time in the process (the validation before that runs at once):
 // SPIRV-Cross builds function-local static tables on first use behind inline guard checks, which we

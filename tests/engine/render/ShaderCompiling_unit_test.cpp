@@ -1,6 +1,7 @@
 // Compiling shader sources at run time: where sources are found, includes beside their includer, the
 // diagnostics of failed compiles, forced recompiles and the source-folder boundary, on the null backend.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -146,6 +147,37 @@ TEST(ShaderInclude, FolderStackFollowsOpenAndClose)
     EXPECT_EQ(open("inner").first, "<refused>");
     EXPECT_EQ(open("").first, "<refused>");
     EXPECT_EQ(open(".").first, "<refused>");
+}
+
+// Only a regular file of at most MaxFileBytes is read: a FIFO would hold the compile until a writer came,
+// a device would be read without end, and neither is waited for.
+TEST(ShaderInclude, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    const ShaderTestTree& tree = ShaderTree();
+    const fs::path base = tree.sources / "bounded";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    ASSERT_EQ(::mkfifo((base / "Fifo.hlsl").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", base / "Zero.hlsl");
+    WriteText(base / "Over.hlsl", "over");
+    fs::resize_file(base / "Over.hlsl", ShaderInclude::MaxFileBytes + 1);
+    WriteText(base / "AtLimit.hlsl", "at the limit");
+    fs::resize_file(base / "AtLimit.hlsl", ShaderInclude::MaxFileBytes);
+
+    ShaderInclude include(base);
+    for (const char* name : {"Fifo.hlsl", "Zero.hlsl", "/dev/zero", "Over.hlsl"})
+    {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        EXPECT_FALSE(include.Open(name, &data, &size)) << name;
+    }
+    const void* data = nullptr;
+    std::size_t size = 0;
+    ASSERT_TRUE(include.Open("AtLimit.hlsl", &data, &size));
+    EXPECT_EQ(size, ShaderInclude::MaxFileBytes);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), 12), "at the limit");
+    include.Close(data);
+    fs::remove_all(base);
 }
 
 TEST_F(ShaderCompiling, FailedCompilesReplaceTheDiagnostics)

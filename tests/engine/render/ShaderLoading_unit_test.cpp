@@ -5,14 +5,19 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "RenderTestSupport.h"
 #include "ShaderTestTree.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/Material.h"
+#include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RHIDevice.h"
+#include "platform/gpu/shader/CompiledShader.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +148,67 @@ TEST_F(ShaderLoading, MalformedCompiledShadersAreRefusedAndChangeNothing)
         EXPECT_EQ(record.bytecode, nullptr);
     }
     EXPECT_EQ(engine.GetShaderDiagnostics().size(), diagnostics.size());
+}
+
+// A container compiled from `source`, whose one integer constant of value 4093 is made `length`: what the
+// build's compiler would have refused.
+std::vector<std::uint8_t> ContainerWithLength(const std::string& source, std::uint32_t length)
+{
+    const std::vector<std::uint8_t> bytes = RenderTest::CompileHlsl(source, Kiv::GpuShader::HlslStage::Pixel);
+    std::optional<Kiv::GpuShader::CompiledShader> shader =
+        Kiv::GpuShader::CompiledShader::Parse(bytes.data(), bytes.size());
+    EXPECT_TRUE(shader.has_value());
+    if (!shader)
+    {
+        return {};
+    }
+    constexpr std::uint32_t OpConstant = 43;
+    std::vector<std::uint32_t>& words = shader->spirv;
+    int replaced = 0;
+    for (std::size_t pos = 5; pos < words.size() && (words[pos] >> 16) != 0; pos += words[pos] >> 16)
+    {
+        if ((words[pos] & 0xFFFF) == OpConstant && (words[pos] >> 16) == 4 && words[pos + 3] == 4093)
+        {
+            words[pos + 3] = length;
+            ++replaced;
+        }
+    }
+    EXPECT_EQ(replaced, 1) << source;
+    return shader->Serialize();
+}
+
+// A compiled shader beyond what a Direct3D 11 device runs, made elsewhere than by the build, is refused
+// when loaded, before the GPU layer sees it, as any refused shader is: a material naming it is not set up.
+TEST_F(ShaderLoading, ShadersBeyondTheDeviceAreRefusedWhenLoaded)
+{
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        {"BeyondBuffer_PS", ContainerWithLength("cbuffer B : register(b0) { float4 a[4093]; }\n"
+                                                "float4 main(float4 p : SV_Position) : SV_Target"
+                                                " { return a[(int)p.x]; }",
+                                                70000)},
+        {"BeyondArray_PS", ContainerWithLength("float4 main(float4 p : SV_Position) : SV_Target\n"
+                                               "{ float a[4093]; a[(int)p.x] = 1; return a[(int)p.y]; }",
+                                               200000)},
+    };
+    WriteFile(tree.compiled / "BeyondAny_VS.cso", VertexContainer());
+    for (const auto& [name, bytes] : cases)
+    {
+        ASSERT_FALSE(bytes.empty()) << name;
+        WriteFile(tree.compiled / (std::string(name) + ".cso"), bytes);
+        EXPECT_FALSE(engine.LoadCompiledShader(name)) << name;
+        EXPECT_FALSE(engine.HasShader(name)) << name;
+        Shader record;
+        std::string reason;
+        EXPECT_FALSE(engine.GetDevice()->LoadShaderBlob(name, bytes.data(), bytes.size(), record, &reason));
+        EXPECT_NE(reason.find("at most 4096"), std::string::npos) << name << ": " << reason;
+
+        PipelineStateDesc desc;
+        desc.name = std::string("M_") + name;
+        desc.vertexShader = "BeyondAny_VS";
+        desc.pixelShader = name;
+        Material material;
+        EXPECT_FALSE(engine.CreateMaterialPipeline(desc, material)) << name;
+    }
 }
 
 TEST_F(ShaderLoading, GetShaderIgnoresLetterCaseAndRefusesUnknownNames)

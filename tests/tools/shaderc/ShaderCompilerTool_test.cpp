@@ -87,6 +87,14 @@ TEST_F(ShaderCompilerToolTest, RefusalsNameTheFileTheBufferAndTheMember)
         {"NotStd140_PS.hlsl", {"NotStd140_PS.hlsl", "cbuffer ParticleBuffer", "member Velocity", "std140"}},
         {"TightMismatch_PS.hlsl", {"TightMismatch_PS.hlsl", "cbuffer MaterialBuffer", "member Tint", "16"}},
         {"UnusedBad_PS.hlsl", {"UnusedBad_PS.hlsl", "cbuffer Unused", "member B"}},
+        // Beyond what a Direct3D 11 device runs.
+        {"BeyondBuffer_PS.hlsl",
+         {"BeyondBuffer_PS.hlsl(1,1): error X3000: cbuffer Lights member Colours: the buffer takes 70000 "
+          "16-byte "
+          "constants; a constant buffer holds at most 4096"}},
+        {"BeyondArray_PS.hlsl",
+         {"BeyondArray_PS.hlsl(1,1): error X3000: array samples: the shader's temporary arrays take 200000 "
+          "registers; a shader holds at most 4096"}},
         {"Broken_PS.hlsl", {"Broken_PS.hlsl(3,", "error", "missing"}},
         {"Helpers.hlsl", {"Helpers.hlsl", "_VS, _PS, _GS, _CS"}},
         {"DoesNotExist_PS.hlsl", {"DoesNotExist_PS.hlsl", "cannot read"}},

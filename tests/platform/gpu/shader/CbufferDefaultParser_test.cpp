@@ -23,6 +23,16 @@ std::vector<uint8_t> Words(std::initializer_list<int32_t> values)
     return bytes;
 }
 
+std::vector<uint8_t> Repeated(const std::vector<uint8_t>& value, size_t times)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < times; ++i)
+    {
+        bytes.insert(bytes.end(), value.begin(), value.end());
+    }
+    return bytes;
+}
+
 TEST(CbufferDefaultParser, ReadsTheInitialValuesOfEveryForm)
 {
     struct Case
@@ -52,6 +62,24 @@ TEST(CbufferDefaultParser, ReadsTheInitialValuesOfEveryForm)
         {"row_major float2x2 M = {1, 2, 3, 4};", "M", Floats({1, 2, 3, 4})},
         {"float A = 1, B = 2;", "B", Floats({2})},
         {"float NoPack : packoffset(c0) = 3;", "NoPack", Floats({3})},
+        // An integer in hexadecimal is its 32-bit pattern, as HLSL reads it.
+        {"int LowestHex = 0x80000000;", "LowestHex", Words({-2147483647 - 1})},
+        {"int AllOnesHex = 0xFFFFFFFF;", "AllOnesHex", Words({-1})},
+        {"int NegatedHex = -0x80000000;", "NegatedHex", Words({-2147483647 - 1})},
+        {"uint UpperHex = 0XFFu;", "UpperHex", Words({255})},
+        {"float FloatHex = 0x1F;", "FloatHex", Floats({31})},
+        // Annotations are not initial values.
+        {"float4 Noted <string UIName = \"a > b\"; float UIMin = 0;> = {1, 2, 3, 4};", "Noted",
+         Floats({1, 2, 3, 4})},
+        {"float Array[2] <int Step = 1;> = {5, 6};", "Array", Floats({5, 6})},
+        // Each declarator has its own name and size.
+        {"float First[3], Second = 7;", "Second", Floats({7})},
+        {"float Packed : packoffset(c1), Next = 8;", "Next", Floats({8})},
+        {"float Grid[2][3] = {1, 2, 3, 4, 5, 6};", "Grid", Floats({1, 2, 3, 4, 5, 6})},
+        {"float Sized[0x2] = {1, 2};", "Sized", Floats({1, 2})},
+        // A whole buffer's worth from one value.
+        {"float4 Full[4096] = 0.5;", "Full", Repeated(Floats({0.5f}), 4 * 4096)},
+        {"float4x4 Matrices[1024] = 2;", "Matrices", Repeated(Floats({2}), 16 * 1024)},
     };
     for (const Case& c : cases)
     {
@@ -109,7 +137,13 @@ TEST(CbufferDefaultParser, RefusesValuesItCannotRepresentNamingTheMember)
         "uint Huge = 4294967296;",
         "uint Negative = -2147483649;",
         "int2 Hex = {0xFFFFFFFFFFFFFFFF, 1};",
+        "int Wide = 0x100000000;",
         "uint Exponent = 1e300;",
+        "int NoDigits = 0x;",
+        "float Unsized[] = {1};",
+        "float Empty[0] = {1};",
+        "float Named[Count] = {1};",
+        "float4 Annotated <string s = \"x\"; = {1, 2, 3, 4};",
     };
     for (const char* declaration : cases)
     {
@@ -119,6 +153,75 @@ TEST(CbufferDefaultParser, RefusesValuesItCannotRepresentNamingTheMember)
         EXPECT_FALSE(CbufferDefaultParser::Parse(text, &defaults, &error)) << declaration;
         EXPECT_NE(error.find("cbuffer MaterialBuffer member"), std::string::npos) << error;
     }
+}
+
+TEST(CbufferDefaultParser, AnnotationsWithoutAValueGiveNone)
+{
+    const char* text =
+        "cbuffer B { float4 Colour <string UIName = \"Colour\";>; float Gain <float UIMax = 2;>; }";
+    std::vector<CbufferDefault> defaults;
+    std::string error;
+    ASSERT_TRUE(CbufferDefaultParser::Parse(text, &defaults, &error)) << error;
+    EXPECT_TRUE(defaults.empty());
+}
+
+// Element counts are read whole and multiplied without wrapping; what a member with an initial value takes
+// is counted before any value is filled in, and a buffer past its 4096 16-byte constants is refused,
+// naming the member, the count and the limit, however many elements one value would fill.
+TEST(CbufferDefaultParser, CountsBeyondABufferAreRefusedBeforeAnyValueIsFilledIn)
+{
+    struct Case
+    {
+        const char* members;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"float4 a[1073741824] = {1, 2, 3, 4};",
+         "member a: the buffer takes at least 1073741824 16-byte constants; a constant buffer holds at most "
+         "4096"},
+        {"float4 a[1073741825] = {1, 2, 3, 4};",
+         "member a: the buffer takes at least 1073741825 16-byte constants; a constant buffer holds at most "
+         "4096"},
+        {"float4 a[16000000] = {1};",
+         "member a: the buffer takes at least 16000000 16-byte constants; a constant buffer holds at most "
+         "4096"},
+        {"float4x4 a[9999] = 1;",
+         "member a: the buffer takes at least 39996 16-byte constants; a constant buffer holds at most 4096"},
+        {"float a[4097] = 1;",
+         "member a: the buffer takes at least 4097 16-byte constants; a constant buffer holds at most 4096"},
+        {"float a[65536][65536] = 1;",
+         "member a: the buffer takes at least 4294967296 16-byte constants; a constant buffer holds at most "
+         "4096"},
+        {"float a[99999999999999999999999] = 1;",
+         "member a: the buffer takes more than 4611686018427387903 16-byte constants; a constant buffer "
+         "holds "
+         "at most 4096"},
+        // The members with initial values count together; the one that passes the limit is named.
+        {"float4 a[4096] = 1; float b = 1;",
+         "member b: the buffer takes at least 4097 16-byte constants; a constant buffer holds at most 4096"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = std::string("cbuffer Big { ") + c.members + " }";
+        std::vector<CbufferDefault> defaults;
+        std::string error;
+        EXPECT_FALSE(CbufferDefaultParser::Parse(text, &defaults, &error)) << c.members;
+        EXPECT_EQ(error, std::string("cbuffer Big ") + c.expected) << c.members;
+    }
+}
+
+// Another buffer starts its count afresh, and the last element of an array may share its constant, so a
+// buffer at the limit is read whole.
+TEST(CbufferDefaultParser, EachBufferHoldsItsOwnConstants)
+{
+    const char* text = "cbuffer A { float4 a[4096] = 1; } cbuffer B { float b[4096] = 2; float3 c = 3; }";
+    std::vector<CbufferDefault> defaults;
+    std::string error;
+    ASSERT_TRUE(CbufferDefaultParser::Parse(text, &defaults, &error)) << error;
+    ASSERT_EQ(defaults.size(), 3u);
+    EXPECT_EQ(defaults[0].bytes.size(), 4u * 4 * 4096);
+    EXPECT_EQ(defaults[1].bytes.size(), 4u * 4096);
+    EXPECT_EQ(defaults[2].bytes, Floats({3, 3, 3}));
 }
 
 }  // namespace

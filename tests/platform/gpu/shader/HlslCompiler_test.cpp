@@ -2,8 +2,10 @@
 #include "platform/gpu/shader/HlslDiagnostics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -326,6 +328,49 @@ TEST(HlslCompiler, FrontEndCrashInsideAnIncludeClosesEveryOpenFile)
     std::vector<std::string> twice = pass;  // preprocessed whole, then the parse crashes inside Crash.hlsl
     twice.insert(twice.end(), pass.begin(), pass.end());
     EXPECT_EQ(handler.events, twice);
+}
+
+// Includes are read in the calling process, outside the worker's limits: only a regular file of at most
+// ShaderIncludeHandler::MaxFileBytes is read, and anything else fails the compile at once, naming the
+// include (a FIFO would hold the compile until a writer came, /dev/zero would be read without end).
+TEST(HlslCompiler, IncludesAreRegularFilesOfBoundedSize)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("kiv_bounded_includes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "Fifo.hlsl").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "Zero.hlsl");
+    // Sparse files: their size is what counts, not what they hold.
+    const auto sized = [&](const char* name, std::uintmax_t size, const std::string& text)
+    {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        fs::resize_file(folder / name, size);
+    };
+    sized("Over.hlsl", ShaderIncludeHandler::MaxFileBytes + 1, "float4 Value() { return 1; }\n//");
+    sized("AtLimit.hlsl", ShaderIncludeHandler::MaxFileBytes, "float4 Value() { return 1; }\n//");
+
+    const std::string path = (folder / "Main_PS.hlsl").string();
+    for (const char* refused : {"Fifo.hlsl", "Zero.hlsl", "/dev/zero", "Over.hlsl"})
+    {
+        const std::string source =
+            std::string("#include \"") + refused + "\"\nfloat4 main() : SV_Target { return Value(); }\n";
+        const HlslCompileResult result = HlslCompiler::Compile(source, path, HlslStage::Pixel);
+        EXPECT_FALSE(result.ok) << refused;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(result.diagnostics, match, DiagnosticPattern)) << result.diagnostics;
+        EXPECT_EQ(match[1].str(), path) << refused;
+        EXPECT_EQ(match[2].str(), "1") << refused;
+        EXPECT_NE(match[7].str().find(std::string("#include")), std::string::npos) << result.diagnostics;
+        EXPECT_NE(match[7].str().find(refused), std::string::npos) << result.diagnostics;
+        EXPECT_TRUE(result.includedFiles.empty()) << refused;
+    }
+    const HlslCompileResult atLimit = HlslCompiler::Compile(
+        "#include \"AtLimit.hlsl\"\nfloat4 main() : SV_Target { return Value(); }\n", path, HlslStage::Pixel);
+    EXPECT_TRUE(atLimit.ok) << atLimit.diagnostics;
+    fs::remove_all(folder);
 }
 
 }  // namespace
