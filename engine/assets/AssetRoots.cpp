@@ -23,21 +23,16 @@ bool IsSystemError(const std::error_code& error)
     return error.category() == std::generic_category() || error.category() == std::system_category();
 }
 
+// Nothing is there: no entry of that name, or a path element that is not a folder.
+bool IsAbsent(const std::error_code& error)
+{
+    return IsSystemError(error) && (error.value() == ENOENT || error.value() == ENOTDIR);
+}
+
+// Absent, or a name too long to be there at all.
 bool IsNotFound(const std::error_code& error)
 {
-    if (!IsSystemError(error))
-    {
-        return false;
-    }
-    switch (error.value())
-    {
-        case ENOENT:
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return true;
-        default:
-            return false;
-    }
+    return IsAbsent(error) || (IsSystemError(error) && error.value() == ENAMETOOLONG);
 }
 
 // Why the file system could not follow a path, for the log: what happened, then the system's own words.
@@ -79,21 +74,38 @@ std::filesystem::path LexicalParent(const std::filesystem::path& path)
     }
     return text;
 }
+
+// Root discovery runs before anything else, on folders beside the executable rather than on content: a
+// failure other than absence is raised ("exists"), and start-up ends with its report.
+bool RootFolderExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error && !IsNotFound(error))
+    {
+        throw std::filesystem::filesystem_error("exists", path, error);
+    }
+    return std::filesystem::exists(status);
+}
 }  // namespace
 
 bool FileExists(const std::filesystem::path& path)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error)
+    if (!error)
     {
-        if (IsNotFound(error))
-        {
-            return false;
-        }
-        throw std::filesystem::filesystem_error("exists", path, error);
+        return std::filesystem::exists(status);
     }
-    return status.type() != std::filesystem::file_type::not_found;
+    if (!IsAbsent(error))
+    {
+        // The paths tested here are content's (a model, a material, an effect) or built by a load (a level's
+        // navigation mesh), and the game goes on without a missing one. One the file system cannot follow
+        // names no file the game can read either: it is left out the same way, and named, since the readers
+        // pass over missing files without a word.
+        Kiv::RefusedFiles::Report("Asset", path, UnresolvableReason(error), "it is left out");
+    }
+    return false;
 }
 
 void CanonicalizePathInto(std::filesystem::path& destination, const std::filesystem::path& source)
@@ -117,13 +129,13 @@ bool InitializeAssetRootsFor(const std::filesystem::path& executable)
     CanonicalizePathInto(ExecutableDirectory, LexicalParent(executable));
 
     const std::filesystem::path staged = ExecutableDirectory / "Assets";
-    if (FileExists(staged))
+    if (RootFolderExists(staged))
     {
         CanonicalizePathInto(EngineAssetRoot, staged);
         return true;
     }
     const std::filesystem::path sources = ExecutableDirectory / "../../EngineAssets";
-    if (FileExists(sources))
+    if (RootFolderExists(sources))
     {
         CanonicalizePathInto(EngineAssetRoot, sources);
         return true;

@@ -34,7 +34,9 @@ bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document)
 bool ParseJsonText(std::string_view text, rapidjson::Document& document);
 
 // True when anything exists at the path (links followed). Missing entries and path elements that are not
-// folders count as absent; other failures (permission denied, ...) raise the filesystem error "exists".
+// folders count as absent. So does a path the file system cannot follow (a name longer than it allows, a
+// loop of symbolic links, a folder that may not be searched, ...), which is also named in the log
+// (RefusedFiles) as left out, with what happened. Never raises a filesystem error.
 bool FileExists(const std::filesystem::path& path);
 
 // Writes the weakly canonical form of the source into the destination.

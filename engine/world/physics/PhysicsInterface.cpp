@@ -135,8 +135,8 @@ void PhysicsInterface::Initialize()
     impl = std::make_unique<Impl>(toleranceLength, toleranceSpeed);
     ServiceRegistry::Register(std::make_unique<GeometryLibrary>());
     materialsPath = ResolveAssetPath("Configuration/PhysicsMaterials.json");
-    // A failure to determine the status (other than "not found") propagates as the filesystem error.
-    if (std::filesystem::exists(materialsPath))
+    // A path the file system cannot follow counts as a missing file (and is named in the log).
+    if (FileExists(materialsPath))
     {
         LoadMaterials(materialsPath);
     }

@@ -100,6 +100,14 @@ TEST_F(AssetRootsTest, MissingAssetsComeBackUnchanged)
 // A text names a file the game can read or none. One whose path the file system cannot follow names none: it
 // comes back unchanged as a missing asset's does, every reader's open then fails as for a missing file, and
 // the log names it once, with what happened, since readers pass over missing files without a word.
+void ExpectNamedOnce(const std::string& logged, const std::string& named, const std::string& reason)
+{
+    const std::string line = "Asset \"" + named + "\" refused: " + reason + "; it is left out\n";
+    const std::size_t first = logged.find(line);
+    EXPECT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(first == std::string::npos ? first : logged.find(line, first + 1), std::string::npos) << logged;
+}
+
 void ExpectLeftOutAndNamedOnce(const std::string& text, const std::string& named, const std::string& reason)
 {
     const KivTest::LogCapture log;
@@ -108,11 +116,22 @@ void ExpectLeftOutAndNamedOnce(const std::string& text, const std::string& named
     EXPECT_EQ(resolved, fs::path(text));
     rapidjson::Document document;
     EXPECT_FALSE(LoadJsonDocument(text, document));  // resolves the text once more
-    const std::string line = "Asset \"" + named + "\" refused: " + reason + "; it is left out\n";
-    const std::string logged = log.Text();
-    const std::size_t first = logged.find(line);
-    EXPECT_NE(first, std::string::npos) << logged;
-    EXPECT_EQ(first == std::string::npos ? first : logged.find(line, first + 1), std::string::npos) << logged;
+    ExpectNamedOnce(log.Text(), named, reason);
+}
+
+// The same for a path that a load tests for itself (a level's navigation mesh, built from the level's folder,
+// or a file beside the working directory that an asset text came back unchanged to name): missing, without
+// an error, and named once, however often it is tested.
+void ExpectMissingAndNamedOnce(const fs::path& path, const std::string& named, const std::string& reason)
+{
+    const KivTest::LogCapture log;
+    for (int look = 0; look < 2; ++look)
+    {
+        bool exists = true;
+        ASSERT_NO_THROW(exists = FileExists(path)) << named;
+        EXPECT_FALSE(exists) << named;
+    }
+    ExpectNamedOnce(log.Text(), named, reason);
 }
 
 TEST_F(AssetRootsTest, PathsTheFileSystemCannotFollowComeBackUnchangedAndAreNamed)
@@ -171,8 +190,9 @@ TEST_F(AssetRootsTest, APathThroughAFolderThatMayNotBeSearchedComesBackUnchanged
         fs::path folder;
         ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
     } const unlock{root_ / "Locked"};
-    ExpectLeftOutAndNamedOnce("Locked/Config/good.json", "Locked/Config/good.json",
-                              "its path passes through a folder the game may not search (Permission denied)");
+    const std::string reason = "its path passes through a folder the game may not search (Permission denied)";
+    ExpectLeftOutAndNamedOnce("Locked/Config/good.json", "Locked/Config/good.json", reason);
+    ExpectMissingAndNamedOnce(root_ / "Locked/Config/good.json", "Locked/Config/good.json", reason);
 }
 
 TEST_F(AssetRootsTest, FileExistsCountsEveryKindOfEntry)
@@ -185,26 +205,56 @@ TEST_F(AssetRootsTest, FileExistsCountsEveryKindOfEntry)
     EXPECT_FALSE(FileExists(base_ / "dangling"));
     EXPECT_FALSE(FileExists(root_ / "Missing"));
     EXPECT_FALSE(FileExists(root_ / "Textures/T_Default_C.dds/child"));  // a file used as a folder
-    EXPECT_FALSE(FileExists(root_ / std::string(5000, 'x')));            // a name too long
 }
 
-// FileExists tells absent from unreadable: a link that points at itself cannot be followed, which is a
-// failure, not an absent file.
-TEST_F(AssetRootsTest, FileExistsRaisesPlatformFailures)
+// A path that the file system cannot follow is tested as a missing file, not raised as an error: the paths
+// tested are content's or built by a load, which goes on without a missing file. It is named, since the
+// readers pass over missing files without a word: under the root as the asset it is, outside as given.
+TEST_F(AssetRootsTest, FileExistsTakesAPathTheFileSystemCannotFollowAsMissingAndNamesIt)
 {
+    const std::string tooLong = "its name is longer than the file system allows (File name too long)";
+    const std::string loop =
+        "its path runs into a loop of symbolic links (Too many levels of symbolic links)";
+    fs::create_symlink("Loop", root_ / "Textures/Loop");
     fs::create_symlink(base_ / "loop", base_ / "loop");
-    for (const fs::path& path : {base_ / "loop", base_ / "loop/inner.json"})
+    struct Case
     {
-        try
-        {
-            FileExists(path);
-            ADD_FAILURE() << "no error raised for " << path;
-        }
-        catch (const fs::filesystem_error& error)
-        {
-            EXPECT_NE(std::string(error.what()).find("exists"), std::string::npos) << error.what();
-            EXPECT_EQ(error.code().value(), ELOOP) << error.what();
-        }
+        fs::path path;
+        std::string named;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {root_ / std::string(5000, 'x'), std::string(5000, 'x'), tooLong},
+        {root_ / "Textures" / std::string(300, 'l') / "lv_NavMesh.fbx",
+         "Textures/" + std::string(300, 'l') + "/lv_NavMesh.fbx", tooLong},
+        {root_ / "Textures/Loop", "Textures/Loop", loop},
+        {root_ / "Textures/Loop/lv02/lv02_NavMesh.fbx", "Textures/Loop/lv02/lv02_NavMesh.fbx", loop},
+        {base_ / "loop", (base_ / "loop").string(), loop},
+        {base_ / "loop/inner.json", (base_ / "loop/inner.json").string(), loop},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.named.substr(0, 80));
+        ExpectMissingAndNamedOnce(c.path, c.named, c.reason);
+    }
+}
+
+// Finding the root is not reading content: start-up stops there, with the error, when a folder it tests
+// beside the executable cannot be followed.
+TEST_F(AssetRootsTest, RootDiscoveryRaisesWhatItCannotFollow)
+{
+    const fs::path bin = base_ / "game/build/bin";
+    WriteFile(bin / "pellow", "");
+    fs::create_symlink(bin / "Assets", bin / "Assets");
+    try
+    {
+        InitializeAssetRootsFor(bin / "pellow");
+        ADD_FAILURE() << "no error raised";
+    }
+    catch (const fs::filesystem_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("exists"), std::string::npos) << error.what();
+        EXPECT_EQ(error.code().value(), ELOOP) << error.what();
     }
 }
 

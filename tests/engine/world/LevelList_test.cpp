@@ -26,6 +26,7 @@
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "tests/engine/world/NavMeshFbx.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -293,4 +294,83 @@ TEST_F(LevelManagerTest, ANavigationMeshWithPolygonsWithoutAreaIsNamedWithHowMan
     ModelImporter::Shutdown();
     auto& sinks = spdlog::default_logger()->sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+}
+
+namespace
+{
+// Loads the level of the folder as the game loads it after "ovlevel", with an empty graph to build, and
+// checks that it goes on as without a navigation mesh: no error, no graph, no navigation mesh actor, and the
+// log names the mesh's path once with the reason.
+void ExpectLoadedWithoutANavigationMesh(const std::filesystem::path& folder, const std::string& named,
+                                        const std::string& reason)
+{
+    CommandLine::Set({{"ovlevel", folder.string()}});
+    Kiv::LevelManager manager;
+    manager.Init();
+    Scene scene;
+    scene.Clear();
+    const bool running = false;
+    const KivTest::LogCapture log;
+    ModelImporter::Initialize();
+    EXPECT_NO_THROW(manager.LoadCurrentLevel(&scene, &running));
+    ModelImporter::Shutdown();
+    ASSERT_NE(scene.GetNavigationGraph(), nullptr);
+    EXPECT_TRUE(scene.GetNavigationGraph()->nodes.empty());
+    EXPECT_EQ(scene.GetNavigationGraph()->navMeshActor, nullptr);
+    const std::string line = "Asset \"" + named + "\" refused: " + reason + "; it is left out\n";
+    const std::string text = log.Text();
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos) << text;
+}
+}  // namespace
+
+// A level's navigation mesh path that the file system cannot follow names no mesh: the level loads as one
+// without a navigation mesh (its enemies without a graph), where a link loop at the mesh's path, or at the
+// level's folder, made the load raise the file system's error and the game leave the level.
+TEST_F(LevelManagerTest, ANavigationMeshPathThatRunsIntoALinkLoopIsAMissingMesh)
+{
+    const std::string loop =
+        "its path runs into a loop of symbolic links (Too many levels of symbolic links)";
+    std::filesystem::create_directories(root / "Levels/looped");
+    std::ofstream(root / "Levels/looped/looped_Level.json") << "{\"Actors\": []}";
+    std::filesystem::create_symlink("looped_NavMesh.fbx", root / "Levels/looped/looped_NavMesh.fbx");
+    std::filesystem::create_symlink("ring", root / "Levels/ring");
+    struct Case
+    {
+        const char* level;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"looped", "Levels/looped/looped_NavMesh.fbx"},
+        {"ring", "Levels/ring/ring_NavMesh.fbx"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        ExpectLoadedWithoutANavigationMesh(root / "Levels" / c.level, c.named, loop);
+    }
+}
+
+// The same for a level folder the game may not search (the hub's navigation mesh is absent, and looking for
+// it raised). Permission bits do not stop the superuser, so the case cannot be made when the tests run as
+// root.
+TEST_F(LevelManagerTest, ANavigationMeshInAFolderThatMayNotBeSearchedIsAMissingMesh)
+{
+    if (::geteuid() == 0)
+    {
+        GTEST_SKIP() << "running as root, whom folder permissions do not stop";
+    }
+    std::filesystem::create_directories(root / "Levels/locked");
+    std::ofstream(root / "Levels/locked/locked_Level.json") << "{\"Actors\": []}";
+    std::filesystem::permissions(root / "Levels/locked",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    struct Unlock
+    {
+        std::filesystem::path folder;
+        ~Unlock() { std::filesystem::permissions(folder, std::filesystem::perms::owner_all); }
+    } const unlock{root / "Levels/locked"};
+    ExpectLoadedWithoutANavigationMesh(
+        root / "Levels/locked", "Levels/locked/locked_NavMesh.fbx",
+        "its path passes through a folder the game may not search (Permission denied)");
 }
