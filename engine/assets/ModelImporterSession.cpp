@@ -7,12 +7,11 @@
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterContext.h"
 #include "engine/assets/RefusedFiles.h"
-#include "engine/world/level/LoadCancel.h"
 
 namespace ModelImporter
 {
 bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportStatus& status,
-                                const bool* stop)
+                                const Kiv::Fbx::StopRequest& stop)
 {
     status = ModelImportStatus{};
     ImporterContext* context = CurrentContext();
@@ -21,7 +20,7 @@ bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportSt
         status.status = ModelImportStatus::NotInitialized;
         return false;
     }
-    if (Kiv::IsLoadCancelled(stop))
+    if (stop && stop())
     {
         status.status = ModelImportStatus::Cancelled;
         return false;
@@ -38,12 +37,7 @@ bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportSt
         status.status = ModelImportStatus::SdkError;
         return false;
     }
-    Kiv::Fbx::StopRequest stopRequest;
-    if (stop != nullptr)
-    {
-        stopRequest = [stop] { return Kiv::IsLoadCancelled(stop); };
-    }
-    imported_ = manager.Import(scene_, stopRequest);
+    imported_ = manager.Import(scene_, stop);
     if (manager.Stopped())
     {
         manager.Close();
