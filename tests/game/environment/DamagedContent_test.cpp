@@ -39,6 +39,8 @@
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
+#include "engine/world/NavigationGraph.h"
+#include "engine/world/Scene.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/level/ComponentRecords.h"
@@ -771,6 +773,77 @@ TEST(DamagedContent, AHubNamingAPathTheFileSystemCannotFollowLoads)
         ExpectNamedOnce(text, Placed(c.asset, c.path), c.path, context);
         EXPECT_EQ(text.find("Loading level lvhub failed"), std::string::npos) << context << "\n" << text;
     }
+}
+
+// Runs the game into the level (the hub from the start menu; another level through the hub's arch) and checks
+// that the level runs as one without a navigation mesh: no graph for its enemies (when it has any), the
+// mesh's path named once with the reason, and neither a failed load nor a return to the start menu.
+void ExpectRunsWithoutANavigationMesh(const AssetCopy& assets, std::int32_t level, bool enemies,
+                                      const std::string& mesh, const std::string& reason)
+{
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    services.RegisterRecordingAudio();
+    Game game;
+    ASSERT_TRUE(game.Init());
+    const auto current = []
+    { return Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(); };
+    if (level != 1)
+    {
+        Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
+        ASSERT_TRUE(RunUntilLoaded(services, game, [&] { return game.IsRunning() && current() == 1; }));
+    }
+    const LogCapture log;
+    Kiv::Event::Dispatch(level == 1 ? GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true}
+                                    : GameEvent::RequestBeginLoadLevel{level, 1, false});
+    ASSERT_TRUE(RunUntilLoaded(services, game, [] { return true; }));
+    services.RunFrame(game);
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_EQ(current(), level);
+    ASSERT_NE(game.GetScene(), nullptr);
+    EXPECT_EQ(game.GetScene()->GetActorsWithTag("enemy").empty(), !enemies);
+    ASSERT_NE(game.GetScene()->GetNavigationGraph(), nullptr);
+    EXPECT_TRUE(game.GetScene()->GetNavigationGraph()->nodes.empty());
+    const std::string text = log.Text();
+    const std::string line = "Asset \"" + mesh + "\" refused: " + reason + "; it is left out\n";
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos) << text;
+    const std::string name = LevelLoader::Get().GetLevelNames().at(static_cast<std::size_t>(level));
+    EXPECT_EQ(text.find("Loading level " + name + " failed"), std::string::npos) << text;
+}
+
+// The arch from the hub into lv02, whose navigation mesh's path runs into a loop of links: the player arrives
+// in lv02, whose enemies go without a graph (the load raised the file system's error, and the player was
+// sent back to the start menu, never to reach the crash site).
+TEST(DamagedContent, ALevelWhoseNavigationMeshPathRunsIntoALinkLoopRunsWithoutAGraph)
+{
+    const AssetCopy assets;
+    fs::remove(assets.root / "Levels/lv02/lv02_NavMesh.fbx");
+    fs::create_symlink("lv02_NavMesh.fbx", assets.root / "Levels/lv02/lv02_NavMesh.fbx");
+    ExpectRunsWithoutANavigationMesh(assets, 2, true, "Levels/lv02/lv02_NavMesh.fbx",
+                                     UnresolvablePaths[1].reason);
+}
+
+// The hub, whose level folder the game may not search: its absent navigation mesh is looked for there, which
+// raised the file system's error. The folder hides the level file too, which is read without a word, so the
+// hub runs empty. Permission bits do not stop the superuser, so the case cannot be made when the tests run
+// as root.
+TEST(DamagedContent, AHubWhoseLevelFolderMayNotBeSearchedRunsWithoutAGraph)
+{
+    if (::geteuid() == 0)
+    {
+        GTEST_SKIP() << "running as root, whom folder permissions do not stop";
+    }
+    const AssetCopy assets;
+    fs::permissions(assets.root / "Levels/lvhub", fs::perms::owner_read | fs::perms::owner_write);
+    struct Unlock
+    {
+        fs::path folder;
+        ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
+    } const unlock{assets.root / "Levels/lvhub"};
+    ExpectRunsWithoutANavigationMesh(
+        assets, 1, false, "Levels/lvhub/lvhub_NavMesh.fbx",
+        "its path passes through a folder the game may not search (Permission denied)");
 }
 
 // Start-up reads the effect pools' definitions and builds the menu level, which both name particle systems: a
