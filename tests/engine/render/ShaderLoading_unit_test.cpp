@@ -207,8 +207,9 @@ TEST_F(ShaderLoading, FileSystemFailuresRaiseNamedErrors)
          "weakly_canonical"},
         {"source name through a link loop",
          [&] { engine.CompileShader(ShaderKind::Pixel, "Loop/X_PS", false); }, "weakly_canonical"},
+        // The existence test takes the path as missing (it is content's); resolving it in the folder raises.
         {"source path through a link loop",
-         [&] { engine.CompileShader(ShaderKind::Pixel, sourceLoop / "X_PS", false); }, "exists"},
+         [&] { engine.CompileShader(ShaderKind::Pixel, sourceLoop / "X_PS", false); }, "weakly_canonical"},
     };
     for (const Case& c : cases)
     {
