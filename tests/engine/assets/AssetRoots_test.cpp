@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/error/error.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -237,6 +238,76 @@ TEST_F(AssetRootsTest, FileExistsTakesAPathTheFileSystemCannotFollowAsMissingAnd
         SCOPED_TRACE(c.named.substr(0, 80));
         ExpectMissingAndNamedOnce(c.path, c.named, c.reason);
     }
+}
+
+// Before a content file is opened: what lies there may be opened when it is a regular file or a folder (each
+// reader refuses a folder in its own words), or when nothing is there (its open fails as for a missing file).
+// Anything else is refused without being opened, and named once with what it is: a named pipe's open waits
+// for a writer that may never come, a device may never end. So is a path the file system cannot follow.
+TEST_F(AssetRootsTest, OnlyARegularFileOrAFolderMayBeOpenedAsContent)
+{
+    const std::string loop =
+        "its path runs into a loop of symbolic links (Too many levels of symbolic links)";
+    ASSERT_EQ(::mkfifo((root_ / "Textures/Pipe.dds").c_str(), 0600), 0);
+    fs::create_symlink("Pipe.dds", root_ / "Textures/ToPipe.dds");
+    fs::create_symlink("Loop", root_ / "Textures/Loop");
+    struct Case
+    {
+        fs::path path;
+        bool mayOpen;
+        std::string named;  // empty: nothing is named
+        std::string reason;
+    };
+    const Case cases[] = {
+        {root_ / "Textures/T_Default_C.dds", true, "", ""},
+        {root_ / "Textures", true, "", ""},
+        {root_ / "Textures/Missing.dds", true, "", ""},
+        {root_ / "Textures/T_Default_C.dds/inside", true, "", ""},
+        {root_ / "Textures/Pipe.dds", false, "Textures/Pipe.dds", "it is a named pipe, not a regular file"},
+        {root_ / "Textures/ToPipe.dds", false, "Textures/ToPipe.dds",
+         "it is a named pipe, not a regular file"},
+        {"/dev/null", false, "/dev/null", "it is a character device, not a regular file"},
+        {root_ / "Textures/Loop/T.dds", false, "Textures/Loop/T.dds", loop},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path.string());
+        const KivTest::LogCapture log;
+        for (int look = 0; look < 2; ++look)
+        {
+            bool mayOpen = !c.mayOpen;
+            ASSERT_NO_THROW(mayOpen = MayOpenContentFile(c.path));
+            EXPECT_EQ(mayOpen, c.mayOpen);
+        }
+        if (c.named.empty())
+        {
+            EXPECT_EQ(log.Text(), "");
+        }
+        else
+        {
+            ExpectNamedOnce(log.Text(), c.named, c.reason);
+        }
+    }
+}
+
+// A content path made canonical for a look-up (a shader named by a material) is missing when the file system
+// cannot follow it, and named once; a path whose last parts are missing is no failure.
+TEST_F(AssetRootsTest, AContentPathIsMadeCanonicalOrNamedAsOneTheFileSystemCannotFollow)
+{
+    fs::create_symlink("Loop", root_ / "Textures/Loop");
+    fs::create_directories(root_ / "Shaders");
+    fs::path canonical = "unchanged";
+    EXPECT_TRUE(CanonicalizeContentPathInto(canonical, root_ / "Textures/../Config/Missing/Deferred_PS"));
+    EXPECT_EQ(canonical, root_ / "Config/Missing/Deferred_PS");
+    const KivTest::LogCapture log;
+    canonical = "unchanged";
+    bool made = true;
+    ASSERT_NO_THROW(
+        made = CanonicalizeContentPathInto(canonical, root_ / "Shaders/../Textures/Loop/Deferred_PS"));
+    EXPECT_FALSE(made);
+    EXPECT_EQ(canonical, fs::path("unchanged"));
+    ExpectNamedOnce(log.Text(), "Textures/Loop/Deferred_PS",
+                    "its path runs into a loop of symbolic links (Too many levels of symbolic links)");
 }
 
 // Finding the root is not reading content: start-up stops there, with the error, when a folder it tests
