@@ -599,6 +599,11 @@ TEST(DamagedContent, APathTheFileSystemCannotFollowIsLeftOutAndNamed)
              EXPECT_NE(library.GetMaterial("Materials/M_Grass"), library.GetMaterial("M_Default"));
          },
          "Textures/@.dds"},
+        // The shader folder's name is joined to it; the material falls back as for a missing shader.
+        {"material shader", "Materials/M_Chest.json", "\"PixelShader\": \"Deferred_PS\"",
+         "\"PixelShader\": \"../Textures/@/Deferred_PS\"",
+         [] { Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMaterial("Materials/M_Chest"); },
+         "Textures/@/Deferred_PS"},
         {"clip path", "Animations/AnimatorJSONs/Player/Player_Clips.json", "Animations/SK_Player_Run.fbx",
          "Animations/@.fbx", playerAnimator, "Animations/@.fbx"},
         {"state-machine path", "Animations/AnimatorJSONs/SK_Player_Animator.json",
