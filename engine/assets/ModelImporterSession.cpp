@@ -25,7 +25,9 @@ bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportSt
         status.status = ModelImportStatus::Cancelled;
         return false;
     }
-    if (!FileExists(path))
+    // Something other than a file (a named pipe would hold the loading thread in its open) is not opened,
+    // and counts as missing.
+    if (!FileExists(path) || !MayOpenContentFile(path))
     {
         status.status = ModelImportStatus::FileNotFound;
         return false;

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 
@@ -18,6 +19,10 @@ namespace Kiv
 {
 bool ReadTuningDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed)
 {
+    if (!MayOpenContentFile(path))
+    {
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr)
     {

@@ -491,6 +491,10 @@ bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)
     {
         return false;
     }
+    if (!MayOpenContentFile(path))
+    {
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr)
     {

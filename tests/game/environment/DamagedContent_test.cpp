@@ -53,6 +53,7 @@
 #include "game/gameplay/TuningFile.h"
 #include "game/gameplay/ai/AIBehaviourCore.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PipeWatch.h"
 
 namespace
 {
@@ -277,6 +278,43 @@ void LevelFile()
     EXPECT_TRUE(LevelLoader::Get()
                     .LoadLevelFile(ResolveAssetPath("Levels/lvhub/lvhub_Level.json").string(), nullptr)
                     .empty());
+}
+
+// Readers met only by the cases of a file that is not there to read.
+void NavigationMesh()
+{
+    PositionsImportResult result;
+    EXPECT_EQ(
+        ModelImporter::ImportPositions(ResolveAssetPath("Levels/lv02/lv02_NavMesh.fbx"), result, true).status,
+        ModelImportStatus::FileNotFound);
+}
+
+// A compiled shader not in the renderer's table yet, so that its file is read.
+void CompiledShader()
+{
+    EXPECT_FALSE(GraphicsEngine::GetInstance().LoadCompiledShader("Piped_PS"));
+}
+
+// A level's particle system named without its folder, read as the level reader reads it.
+void LevelParticleFile()
+{
+    rapidjson::Document document;
+    EXPECT_FALSE(LevelLoader::LoadJsonFile("/VFX/PS_Dust.json", document));
+}
+
+void MissingMovementTuning()
+{
+    float run = 1.0f;
+    TuningFile::Value values[] = {{"myRunSpeed", &run}};
+    EXPECT_FALSE(TuningFile::Load(ResolveAssetPath("Configuration/P_MovementVariables.json"), values));
+    EXPECT_EQ(run, 1.0f);
+}
+
+void MissingEngineFont()
+{
+    Font font;
+    EXPECT_FALSE(GraphicsEngine::GetInstance().LoadFont(ResolveAssetPath("Text/comic.json"),
+                                                        ResolveAssetPath("Text/comic.dds"), font));
 }
 
 struct DamageCase
@@ -505,6 +543,84 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
         EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
             << c.name << "\n"
             << text;
+    }
+}
+
+// A named pipe where content names a file: opening it waits until something writes to it, which may be never,
+// and held the loading thread (or start-up) for good: the game could not even be closed. Every reader of
+// content leaves it unopened and goes on as without the file, and the log names it once with what it is.
+TEST(DamagedContent, ANamedPipeWhereContentNamesAFileIsLeftOutUnopened)
+{
+    const std::string pipe = "it is a named pipe, not a regular file";
+    const auto asset = [&pipe](const std::string& file)
+    { return "Asset \"" + file + "\" refused: " + pipe + "; it is left out\n"; };
+    struct Case
+    {
+        const char* file;
+        std::function<void(GameTest::EngineServices&)> load;
+        std::string line;  // empty: the asset line
+    };
+    const std::vector<Case> cases = {
+        {"Configuration/Levels.json", Plain([] { EXPECT_FALSE(LevelLoader::Get().LoadLevelList()); })},
+        {"Levels/lvhub/lvhub_Level.json", Plain(LevelFile)},
+        {"Levels/lv02/lv02_NavMesh.fbx", Plain(NavigationMesh)},
+        {"Configuration/LevelVisuals.json", Plain(LevelVisuals)},
+        {"Materials/M_Grass.json", Plain(MaterialStandIn)},
+        {"Textures/T_Cloud_C.dds", Plain(Texture)},
+        {"Meshes/SM_Crate.fbx", Plain(Model)},
+        {"Animations/SK_Player_Run.fbx", Plain(Clip)},
+        {"Animations/AnimatorJSONs/SK_Player_Animator.json", Plain(PlayerAnimator)},
+        {"Animations/AnimatorJSONs/Player/Player_SM.json", Plain(PlayerAnimator)},
+        {"Animations/AnimatorJSONs/Player/Player_Clips.json", Plain(PlayerAnimator)},
+        {"Shaders/Piped_PS.cso", Plain(CompiledShader)},
+        {"Scripts/RotatingPlatform.data", Plain(ScriptGraph)},
+        {"BehaviourTree/AttackingEnemy.json", Plain(BehaviourTree)},
+        {"VFX/PS_Sparks.json", Plain(ParticleSystem)},
+        {"VFX/PS_Dust.json", Plain(LevelParticleFile)},
+        {"Configuration/VFXManager.json", Plain(EffectPools)},
+        {"VFX/Definitions/VFX_Jump.json", Plain(EffectPools)},
+        {"Configuration/P_JumpVariables.json",
+         Plain(
+             [] {
+                 EXPECT_FALSE(Kiv::JumpTuning().Load(ResolveAssetPath("Configuration/P_JumpVariables.json")));
+             })},
+        {"Configuration/P_MovementVariables.json", Plain(MissingMovementTuning)},
+        {"Configuration/PhysicsMaterials.json", Plain(PhysicsMaterials)},
+        {"Audio/Desktop/Master.bank", Sounds},
+        // The sound layer reads sounds itself, and refuses what is no file before it opens anything.
+        {"Audio/Sounds/Player_Jump.wav", Sounds,
+         "Sound file \"Audio/Sounds/Player_Jump.wav\" refused: it is not a regular file; left out: "
+         "event:/Player/Jump\n"},
+        {"Video/intro.mp4", Plain(Video)},
+        {"Rive/splash.riv", Plain(InterfaceFile)},
+        {"Text/comic.json", Plain(MissingEngineFont)},
+    };
+    const AssetCopy assets;
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const fs::path file = assets.root / c.file;
+        const bool staged = fs::remove(file);  // else a file the content does not hold yet
+        {
+            const LogCapture log;
+            KivTest::PipeWatch watch({file});
+            EXPECT_NO_THROW(c.load(services));
+            watch.Stop();
+            EXPECT_EQ(watch.Opened(0), 0u) << "a reader opened the pipe";
+            const std::string text = log.Text();
+            const std::string line = c.line.empty() ? asset(c.file) : c.line;
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+            const std::string name = "\"" + std::string(c.file) + "\"";
+            const std::size_t first = text.find(name);
+            EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
+                << "once:\n"
+                << text;
+        }
+        if (staged)
+        {
+            assets.Restore(c.file);
+        }
     }
 }
 
