@@ -153,7 +153,14 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
         }
         PositionsImportResult navigation;
         NavigationGraph* graph = scene != nullptr ? scene->GetNavigationGraph() : nullptr;
-        const auto closing = [cancel] { return Kiv::IsLoadCancelled(cancel); };
+        const auto closing = [this, cancel]
+        {
+            if (navigationMeshAskHook)
+            {
+                navigationMeshAskHook();
+            }
+            return Kiv::IsLoadCancelled(cancel);
+        };
         if (ModelImporter::ImportPositions(navigationMesh, navigation, true, closing).Succeeded() &&
             graph != nullptr)
         {
