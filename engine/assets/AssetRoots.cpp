@@ -132,29 +132,29 @@ bool FileExists(const std::filesystem::path& path)
     return false;
 }
 
-bool MayOpenContentFile(const std::filesystem::path& path)
+bool MayOpenContentFile(const std::filesystem::path& path, std::string* why)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error)
+    if (error && IsAbsent(error))
     {
-        if (IsAbsent(error))
-        {
-            return true;  // the caller's open finds it missing, and does what it does without the file
-        }
-        ReportUnresolvable(path, error);
-        return false;
+        return true;  // the caller's open finds it missing, and does what it does without the file
     }
     const std::filesystem::file_type type = status.type();
-    if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory)
+    if (!error &&
+        (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory))
     {
         return true;
     }
     // Opening a named pipe waits until something writes to it, which may be never, and a device may never
     // end: the reader would hold the level load, or start-up, for good.
-    Kiv::RefusedFiles::Report("Asset", path,
-                              std::string("it is ") + SpecialFileKind(type) + ", not a regular file",
-                              "it is left out");
+    const std::string reason = error ? UnresolvableReason(error)
+                                     : std::string("it is ") + SpecialFileKind(type) + ", not a regular file";
+    Kiv::RefusedFiles::Report("Asset", path, reason, "it is left out");
+    if (why != nullptr)
+    {
+        *why = reason;
+    }
     return false;
 }
 

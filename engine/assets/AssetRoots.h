@@ -44,8 +44,8 @@ bool FileExists(const std::filesystem::path& path);
 // whose open waits for a writer that may never come, a socket, a device), which is named in the log
 // (RefusedFiles) as left out with what it is, without being opened: the caller goes on as without the file.
 // True otherwise: for a missing path too (the caller's own open finds it missing) and for a folder (which
-// each reader refuses in its own words).
-bool MayOpenContentFile(const std::filesystem::path& path);
+// each reader refuses in its own words). When false, `why` (if given) receives the reason the log gives.
+bool MayOpenContentFile(const std::filesystem::path& path, std::string* why = nullptr);
 
 // Writes the weakly canonical form of the source into the destination. Raises the filesystem error
 // "weakly_canonical" when the file system cannot follow the source.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include <unistd.h>
 
@@ -19,8 +20,11 @@ namespace Kiv
 {
 bool ReadTuningDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed)
 {
-    if (!MayOpenContentFile(path))
+    // Something other than a file is not opened (a named pipe would wait for a writer), as one that cannot
+    // be.
+    if (std::string why; !MayOpenContentFile(path, &why))
     {
+        std::cerr << "Error opening file for reading: " << why << '\n';
         return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "r");

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -491,8 +492,11 @@ bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)
     {
         return false;
     }
-    if (!MayOpenContentFile(path))
+    // Something other than a file is not opened (a named pipe would wait for a writer), as one that cannot
+    // be.
+    if (std::string why; !MayOpenContentFile(path, &why))
     {
+        std::cerr << "Error opening file: " << why << '\n';
         return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "r");

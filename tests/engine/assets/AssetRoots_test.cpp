@@ -276,8 +276,10 @@ TEST_F(AssetRootsTest, OnlyARegularFileOrAFolderMayBeOpenedAsContent)
         for (int look = 0; look < 2; ++look)
         {
             bool mayOpen = !c.mayOpen;
-            ASSERT_NO_THROW(mayOpen = MayOpenContentFile(c.path));
+            std::string why;
+            ASSERT_NO_THROW(mayOpen = MayOpenContentFile(c.path, &why));
             EXPECT_EQ(mayOpen, c.mayOpen);
+            EXPECT_EQ(why, c.reason);  // for the caller's own message
         }
         if (c.named.empty())
         {
