@@ -23,21 +23,16 @@ bool IsSystemError(const std::error_code& error)
     return error.category() == std::generic_category() || error.category() == std::system_category();
 }
 
+// Nothing is there: no entry of that name, or a path element that is not a folder.
+bool IsAbsent(const std::error_code& error)
+{
+    return IsSystemError(error) && (error.value() == ENOENT || error.value() == ENOTDIR);
+}
+
+// Absent, or a name too long to be there at all.
 bool IsNotFound(const std::error_code& error)
 {
-    if (!IsSystemError(error))
-    {
-        return false;
-    }
-    switch (error.value())
-    {
-        case ENOENT:
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return true;
-        default:
-            return false;
-    }
+    return IsAbsent(error) || (IsSystemError(error) && error.value() == ENAMETOOLONG);
 }
 
 // Why the file system could not follow a path, for the log: what happened, then the system's own words.
@@ -64,6 +59,32 @@ std::string UnresolvableReason(const std::error_code& error)
     return reason + " (" + error.message() + ")";
 }
 
+// A path the file system cannot follow names no file the game can read: it is left out as a missing file
+// is, and named, since readers pass over missing files without a word. The line carries the caller's place.
+void ReportUnresolvable(const std::filesystem::path& path, const std::error_code& error,
+                        Kiv::RefusedFiles::CallSite where = {})
+{
+    Kiv::RefusedFiles::Report("Asset", path, UnresolvableReason(error), "it is left out", where);
+}
+
+// What lies at a path that is neither a regular file nor a folder, for the log.
+const char* SpecialFileKind(std::filesystem::file_type type)
+{
+    switch (type)
+    {
+        case std::filesystem::file_type::fifo:
+            return "a named pipe";
+        case std::filesystem::file_type::socket:
+            return "a socket";
+        case std::filesystem::file_type::character:
+            return "a character device";
+        case std::filesystem::file_type::block:
+            return "a block device";
+        default:
+            return "of a kind the game does not read";
+    }
+}
+
 // Drops the last element and the separators that then end the text, keeping the root.
 std::filesystem::path LexicalParent(const std::filesystem::path& path)
 {
@@ -79,21 +100,76 @@ std::filesystem::path LexicalParent(const std::filesystem::path& path)
     }
     return text;
 }
+
+// Root discovery runs before anything else, on folders beside the executable rather than on content: a
+// failure other than absence is raised ("exists"), and start-up ends with its report.
+bool RootFolderExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error && !IsNotFound(error))
+    {
+        throw std::filesystem::filesystem_error("exists", path, error);
+    }
+    return std::filesystem::exists(status);
+}
 }  // namespace
 
 bool FileExists(const std::filesystem::path& path)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!error)
+    {
+        return std::filesystem::exists(status);
+    }
+    if (!IsAbsent(error))
+    {
+        // The paths tested here are content's (a model, a material, an effect) or built by a load (a level's
+        // navigation mesh), and the game goes on without a missing one.
+        ReportUnresolvable(path, error);
+    }
+    return false;
+}
+
+bool MayOpenContentFile(const std::filesystem::path& path, std::string* why)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error && IsAbsent(error))
+    {
+        return true;  // the caller's open finds it missing, and does what it does without the file
+    }
+    const std::filesystem::file_type type = status.type();
+    if (!error &&
+        (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory))
+    {
+        return true;
+    }
+    // Opening a named pipe waits until something writes to it, which may be never, and a device may never
+    // end: the reader would hold the level load, or start-up, for good.
+    const std::string reason = error ? UnresolvableReason(error)
+                                     : std::string("it is ") + SpecialFileKind(type) + ", not a regular file";
+    Kiv::RefusedFiles::Report("Asset", path, reason, "it is left out");
+    if (why != nullptr)
+    {
+        *why = reason;
+    }
+    return false;
+}
+
+bool CanonicalizeContentPathInto(std::filesystem::path& destination, const std::filesystem::path& source)
+{
+    std::error_code error;
+    std::filesystem::path result = std::filesystem::weakly_canonical(source, error);
     if (error)
     {
-        if (IsNotFound(error))
-        {
-            return false;
-        }
-        throw std::filesystem::filesystem_error("exists", path, error);
+        // Missing trailing parts are no error here: only a path the file system cannot follow fails.
+        ReportUnresolvable(source, error);
+        return false;
     }
-    return status.type() != std::filesystem::file_type::not_found;
+    destination = std::move(result);
+    return true;
 }
 
 void CanonicalizePathInto(std::filesystem::path& destination, const std::filesystem::path& source)
@@ -117,13 +193,13 @@ bool InitializeAssetRootsFor(const std::filesystem::path& executable)
     CanonicalizePathInto(ExecutableDirectory, LexicalParent(executable));
 
     const std::filesystem::path staged = ExecutableDirectory / "Assets";
-    if (FileExists(staged))
+    if (RootFolderExists(staged))
     {
         CanonicalizePathInto(EngineAssetRoot, staged);
         return true;
     }
     const std::filesystem::path sources = ExecutableDirectory / "../../EngineAssets";
-    if (FileExists(sources))
+    if (RootFolderExists(sources))
     {
         CanonicalizePathInto(EngineAssetRoot, sources);
         return true;
@@ -159,10 +235,9 @@ std::filesystem::path ResolveAssetPath(std::string_view assetText)
     if (error)
     {
         // A path the file system cannot follow (a name too long, a loop of links, a folder that may not be
-        // searched) names no file the game can read: the text comes back unchanged as a missing file's does,
-        // so that every reader's own open fails and leaves the file out. Readers pass over missing files
-        // without a word, so it is named here, once for all of them.
-        Kiv::RefusedFiles::Report("Asset", underRoot, UnresolvableReason(error), "it is left out");
+        // searched): the text comes back unchanged as a missing file's does, so that every reader's own open
+        // fails and leaves the file out; it is named here, once for all of them.
+        ReportUnresolvable(underRoot, error);
         return std::filesystem::path(assetText);
     }
     if (std::filesystem::exists(status))
@@ -180,9 +255,9 @@ bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document)
         return false;
     }
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (!MayOpenContentFile(path) || std::filesystem::is_directory(path, error))
     {
-        return false;  // opens, but reading it raises an error
+        return false;  // a folder opens, but reading it raises an error
     }
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())

@@ -34,11 +34,25 @@ bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document)
 bool ParseJsonText(std::string_view text, rapidjson::Document& document);
 
 // True when anything exists at the path (links followed). Missing entries and path elements that are not
-// folders count as absent; other failures (permission denied, ...) raise the filesystem error "exists".
+// folders count as absent. So does a path the file system cannot follow (a name longer than it allows, a
+// loop of symbolic links, a folder that may not be searched, ...), which is also named in the log
+// (RefusedFiles) as left out, with what happened. Never raises a filesystem error.
 bool FileExists(const std::filesystem::path& path);
 
-// Writes the weakly canonical form of the source into the destination.
+// Asked just before a content file is opened. False when the file system cannot follow the path (named as
+// FileExists names it), and when something other than a regular file or a folder lies there (a named pipe,
+// whose open waits for a writer that may never come, a socket, a device), which is named in the log
+// (RefusedFiles) as left out with what it is, without being opened: the caller goes on as without the file.
+// True otherwise: for a missing path too (the caller's own open finds it missing) and for a folder (which
+// each reader refuses in its own words). When false, `why` (if given) receives the reason the log gives.
+bool MayOpenContentFile(const std::filesystem::path& path, std::string* why = nullptr);
+
+// Writes the weakly canonical form of the source into the destination. Raises the filesystem error
+// "weakly_canonical" when the file system cannot follow the source.
 void CanonicalizePathInto(std::filesystem::path& destination, const std::filesystem::path& source);
+// The same for a path that content names or a load builds: false, with the destination unchanged, when the
+// file system cannot follow it; it then names no file, and is named in the log as FileExists names one.
+bool CanonicalizeContentPathInto(std::filesystem::path& destination, const std::filesystem::path& source);
 
 // The path as UTF-8 text, for libraries that take UTF-8 file names.
 std::string PathToUtf8(const std::filesystem::path& path);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "platform/fbx/FbxMatrix.h"
 #include "platform/fbx/FbxScene.h"
+#include "platform/fbx/FbxStopRequest.h"
 
 // Turns FBX files into plain records. One process-wide importer context; imports must not run on two
 // threads at once (the importer takes no lock).
@@ -31,11 +33,14 @@ const std::string& LastError();
 ModelImportStatus ImportMesh(const std::filesystem::path& path, ModelImportResult& result, bool forceTangents,
                              bool weldVertices);
 ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationImportResult& result);
-// The polygons of every mesh node, welded by position. The stop flag (read as Kiv::IsLoadCancelled reads it;
-// null: never) is asked before the file is read, while it is read and while its polygons are welded: a stop
-// ends the import with status Cancelled and no parts.
+// The polygons of every mesh node, welded by position. The stop request (empty: never) is asked before the
+// file is read, while it is read (Kiv::Fbx::FbxManager::Import), once the read is done and every
+// PolygonsBetweenStopRequests polygons while each node's polygons are welded: a stop ends the import with
+// status Cancelled and no parts.
 ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsImportResult& result,
-                                  bool triangulate, const bool* stop = nullptr);
+                                  bool triangulate, const Kiv::Fbx::StopRequest& stop = {});
+// A few milliseconds' welding, even in a sanitizer build.
+inline constexpr std::size_t PolygonsBetweenStopRequests = 4096;
 
 // Shared helpers.
 CommonUtilities::Matrix4x4<float> ToMatrix(const Kiv::Fbx::Matrix& matrix);

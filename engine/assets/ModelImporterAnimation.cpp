@@ -3,7 +3,6 @@
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterSession.h"
 #include "engine/assets/VertexWelder.h"
-#include "engine/world/level/LoadCancel.h"
 
 namespace ModelImporter
 {
@@ -14,10 +13,6 @@ std::int64_t FrameOf(double seconds, double framesPerSecond)
 {
     return static_cast<std::int64_t>(std::floor(seconds * framesPerSecond + 1e-6));
 }
-
-// How many polygons the positions import welds between two looks at its stop flag: a few milliseconds'
-// work, even in a sanitizer build.
-constexpr std::size_t PolygonsBetweenStopChecks = 4096;
 }  // namespace
 
 ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationImportResult& result)
@@ -140,7 +135,7 @@ ModelImportStatus ImportAnimation(const std::filesystem::path& path, AnimationIm
 }
 
 ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsImportResult& result,
-                                  bool triangulate, const bool* stop)
+                                  bool triangulate, const Kiv::Fbx::StopRequest& stop)
 {
     ModelImportStatus status;
     ModelImporterSession session;
@@ -151,7 +146,7 @@ ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsIm
     // A stop leaves nothing behind: the parts read so far go, and nothing is named.
     const auto stopped = [&]
     {
-        if (!Kiv::IsLoadCancelled(stop))
+        if (!stop || !stop())
         {
             return false;
         }
@@ -189,7 +184,7 @@ ModelImportStatus ImportPositions(const std::filesystem::path& path, PositionsIm
             for (std::size_t p = 0; p < section.PolygonCount(); ++p)
             {
                 // Asked every so many polygons: welding a million of them takes seconds in a sanitizer build.
-                if (p % PolygonsBetweenStopChecks == 0 && stopped())
+                if (p % PolygonsBetweenStopRequests == 0 && stopped())
                 {
                     return status;
                 }

@@ -7,12 +7,11 @@
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterContext.h"
 #include "engine/assets/RefusedFiles.h"
-#include "engine/world/level/LoadCancel.h"
 
 namespace ModelImporter
 {
 bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportStatus& status,
-                                const bool* stop)
+                                const Kiv::Fbx::StopRequest& stop)
 {
     status = ModelImportStatus{};
     ImporterContext* context = CurrentContext();
@@ -21,12 +20,14 @@ bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportSt
         status.status = ModelImportStatus::NotInitialized;
         return false;
     }
-    if (Kiv::IsLoadCancelled(stop))
+    if (stop && stop())
     {
         status.status = ModelImportStatus::Cancelled;
         return false;
     }
-    if (!FileExists(path))
+    // Something other than a file (a named pipe would hold the loading thread in its open) is not opened,
+    // and counts as missing.
+    if (!FileExists(path) || !MayOpenContentFile(path))
     {
         status.status = ModelImportStatus::FileNotFound;
         return false;
@@ -38,12 +39,7 @@ bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportSt
         status.status = ModelImportStatus::SdkError;
         return false;
     }
-    Kiv::Fbx::StopRequest stopRequest;
-    if (stop != nullptr)
-    {
-        stopRequest = [stop] { return Kiv::IsLoadCancelled(stop); };
-    }
-    imported_ = manager.Import(scene_, stopRequest);
+    imported_ = manager.Import(scene_, stop);
     if (manager.Stopped())
     {
         manager.Close();

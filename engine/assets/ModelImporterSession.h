@@ -4,6 +4,7 @@
 
 #include "engine/assets/ModelImportStatus.h"
 #include "platform/fbx/FbxScene.h"
+#include "platform/fbx/FbxStopRequest.h"
 
 namespace ModelImporter
 {
@@ -13,9 +14,9 @@ class ModelImporterSession
 public:
     // Opens and imports the file. False when the import must stop at once (status NotInitialized,
     // FileNotFound, SdkError or Cancelled already set). True otherwise; Imported() tells whether the scene
-    // was read. The stop flag (Kiv::IsLoadCancelled; null: never) is asked before the file is opened and
-    // while it is read.
-    bool Open(const std::filesystem::path& path, ModelImportStatus& status, const bool* stop = nullptr);
+    // was read. The stop request (empty: never) is asked before the file is opened and while it is read.
+    bool Open(const std::filesystem::path& path, ModelImportStatus& status,
+              const Kiv::Fbx::StopRequest& stop = {});
     bool Imported() const { return imported_; }
     Kiv::Fbx::Scene& Scene() { return scene_; }
 

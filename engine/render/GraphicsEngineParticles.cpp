@@ -110,7 +110,7 @@ ParticleSystemRecord GraphicsEngine::ReadParticleSystemFile(std::string_view pat
     const std::filesystem::path file(path);
     std::error_code error;
     std::ifstream stream;
-    if (!std::filesystem::is_directory(file, error))
+    if (!std::filesystem::is_directory(file, error) && MayOpenContentFile(file))
     {
         stream.open(file, std::ios::binary);
     }

@@ -46,12 +46,11 @@ const fs::path& ShaderSourceFolder()
 
 // Joins a relative name to the folder; an absolute path stands for itself. Expressing an absolute path
 // relative to the folder first and canonicalising that would resolve it against the working directory
-// instead; whether the result lies in the folder is decided by the containment check afterwards.
-fs::path ResolveIn(const fs::path& folder, const fs::path& name)
+// instead; whether the result lies in the folder is decided by the containment check afterwards. False when
+// the file system cannot follow the path (a material names it): no shader, as for a missing one, and named.
+bool ResolveIn(const fs::path& folder, const fs::path& name, fs::path& resolved)
 {
-    fs::path resolved;
-    CanonicalizePathInto(resolved, name.is_relative() ? folder / name : name);
-    return resolved;
+    return CanonicalizeContentPathInto(resolved, name.is_relative() ? folder / name : name);
 }
 
 void ForceExtension(fs::path& path, const char* extension)
@@ -84,6 +83,10 @@ bool IsInside(const fs::path& folder, const fs::path& path)
 template <typename Bytes>
 bool ReadWholeFile(const fs::path& path, Bytes& bytes)
 {
+    if (!MayOpenContentFile(path))
+    {
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
     {
@@ -127,7 +130,11 @@ bool GraphicsEngine::LoadCompiledShader(const fs::path& name)
     {
         return false;
     }
-    fs::path path = ResolveIn(folder, name);
+    fs::path path;
+    if (!ResolveIn(folder, name, path))
+    {
+        return false;
+    }
     ForceExtension(path, ".cso");
     if (!IsInside(folder, path) || !FileExists(path))
     {
@@ -160,13 +167,11 @@ bool GraphicsEngine::CompileShader(ShaderKind kind, const fs::path& name, bool f
 {
     const fs::path& folder = ShaderSourceFolder();
     fs::path path;
-    if (FileExists(name))
+    const bool resolved =
+        FileExists(name) ? CanonicalizeContentPathInto(path, name) : ResolveIn(folder, name, path);
+    if (!resolved)
     {
-        CanonicalizePathInto(path, name);
-    }
-    else
-    {
-        path = ResolveIn(folder, name);
+        return false;
     }
     ForceExtension(path, ".hlsl");
     // Shader names come from material files: a name that leads out of the source folder is refused as
@@ -206,7 +211,9 @@ void GraphicsEngine::LoadAllShaders()
     std::vector<fs::path> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
     {
-        if (!entry.is_directory())
+        // An entry the file system cannot follow (a loop of links) is left out, and named.
+        std::error_code error;
+        if (FileExists(entry.path()) && !entry.is_directory(error))
         {
             names.push_back(entry.path().filename().stem());
         }

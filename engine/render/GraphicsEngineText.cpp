@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/Font.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -23,6 +24,10 @@ constexpr std::uint32_t FontAtlasRegister = 8;
 // The whole file when it is a regular file of at most the font file limit.
 bool ReadFontBytes(const std::filesystem::path& path, std::string& out)
 {
+    if (!MayOpenContentFile(path))
+    {
+        return false;
+    }
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error || !std::filesystem::is_regular_file(path, error) || size > FontFileLimits::MaxFileBytes)

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Material.h"
@@ -184,6 +185,10 @@ bool GraphicsEngine::LoadMaterial(std::string_view path, Material& material, std
     if (std::filesystem::is_directory(file, error))
     {
         return Kiv::RefusedFiles::Refuse(why, "it is a folder");
+    }
+    if (!MayOpenContentFile(file))
+    {
+        return Kiv::RefusedFiles::Refuse(why, "it cannot be opened");  // named as it is already
     }
     std::ifstream stream(file, std::ios::binary);
     if (!stream)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/DdsReader.h"
 #include "engine/render/RHIDevice.h"
@@ -22,7 +23,7 @@ std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesy
     // Only a regular file can hold a texture: a folder (an empty name resolves to the asset root) opens as a
     // stream whose size is meaningless.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(resolvedPath, error))
+    if (!MayOpenContentFile(resolvedPath) || !std::filesystem::is_regular_file(resolvedPath, error))
     {
         return nullptr;
     }

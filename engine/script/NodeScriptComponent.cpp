@@ -51,8 +51,12 @@ void NodeScriptComponent::Init(const ComponentRecord& record)
         return;
     }
     const std::filesystem::path path = ResolveAssetPath("Scripts/" + script->scriptName);
-    std::ifstream file(path, std::ios::binary);
-    if (file)
+    std::ifstream file;
+    if (MayOpenContentFile(path))
+    {
+        file.open(path, std::ios::binary);
+    }
+    if (file.is_open())
     {
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                               std::istreambuf_iterator<char>());

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include <unistd.h>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 
@@ -18,6 +20,13 @@ namespace Kiv
 {
 bool ReadTuningDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed)
 {
+    // Something other than a file is not opened (a named pipe would wait for a writer), as one that cannot
+    // be.
+    if (std::string why; !MayOpenContentFile(path, &why))
+    {
+        std::cerr << "Error opening file for reading: " << why << '\n';
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr)
     {

@@ -399,7 +399,7 @@ private:
 class BinaryParser
 {
 public:
-    explicit BinaryParser(std::string_view data) : data_(data) {}
+    BinaryParser(std::string_view data, const StopRequest& stop) : data_(data), stop_(stop) {}
 
     bool Parse(std::vector<FbxRecord>& root)
     {
@@ -454,6 +454,14 @@ private:
     // One record into `out`, or `closed` for the null record.
     bool ParseRecord(std::size_t& pos, std::size_t end, std::vector<FbxRecord>& out, int depth, bool& closed)
     {
+        if (stop_ && ++sinceStopRequest_ == RecordsBetweenStopRequests)
+        {
+            sinceStopRequest_ = 0;
+            if (stop_())
+            {
+                return false;  // the read ends here, as at an error
+            }
+        }
         const auto recordEnd = ReadOffset(pos, end);
         if (!recordEnd)
         {
@@ -725,6 +733,8 @@ private:
     std::string_view data_;
     bool wide_ = false;
     std::size_t sentinel_ = 13;
+    const StopRequest& stop_;
+    std::uint64_t sinceStopRequest_ = 0;
 };
 }  // namespace
 
@@ -745,7 +755,7 @@ bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root, const 
     root.clear();
     if (file.substr(0, BinaryMagic.size()) == BinaryMagic)
     {
-        return BinaryParser(file).Parse(root);
+        return BinaryParser(file, stop).Parse(root);
     }
     return AsciiParser(file, stop).Parse(root);
 }

@@ -43,12 +43,16 @@ struct FbxRecord
 //   the property list exactly its stated length, nested records closed by a zero sentinel, no empty
 //   record name.
 // Blocks nested deeper than MaxRecordDepth are refused. False for anything else that is malformed, and for
-// an ASCII read that the stop request ended (it is asked every TokensBetweenStopRequests tokens).
+// a read that the stop request ended (it is asked every TokensBetweenStopRequests tokens of an ASCII file,
+// every RecordsBetweenStopRequests records of a binary one, nested records counted).
 bool ParseFbxRecords(std::string_view file, std::vector<FbxRecord>& root, const StopRequest& stop = {});
 
 // A file's tokens come at millions a second: asking this seldom costs nothing, and still stops a read of the
 // largest files within milliseconds.
 inline constexpr std::uint64_t TokensBetweenStopRequests = 4096;
+// A binary record holds a few properties and takes well under a microsecond (one whose array is inflated to
+// be checked takes as long as that array's size): a record is tens of tokens' work.
+inline constexpr std::uint64_t RecordsBetweenStopRequests = 256;
 
 inline constexpr int MaxRecordDepth = 64;
 inline constexpr std::uint64_t MaxKeySteps = std::uint64_t{1} << 62;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/assets/AssetRoots.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/audio/AudioHooks.h"
 
@@ -116,7 +117,9 @@ void Audio::Init()
 bool Audio::LoadBank(const std::string& path, int /*flags: none are defined*/)
 {
     const std::filesystem::path resolved = AudioHooks::Current().resolveAssetPath(path);
-    if (!std::filesystem::exists(resolved))  // other file-system errors propagate
+    // A bank the file system cannot follow to, or one that is not a file (a named pipe would hold start-up
+    // until something wrote to it), is named and taken as missing, as is a missing one.
+    if (!FileExists(resolved) || !MayOpenContentFile(resolved))
     {
         return false;
     }

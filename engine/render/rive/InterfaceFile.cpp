@@ -14,6 +14,10 @@ namespace Kiv
 std::shared_ptr<const Kiv::Vui::File> LoadInterfaceFile(const std::string& assetText)
 {
     const std::filesystem::path path = ResolveAssetPath(assetText);
+    if (!MayOpenContentFile(path))
+    {
+        return nullptr;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
     {

@@ -60,6 +60,10 @@ std::string ErrorText(int error)
 
 bool FileOpensForReading(const std::filesystem::path& path)
 {
+    if (!MayOpenContentFile(path))
+    {
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
     {

@@ -975,6 +975,10 @@ bool LevelLoader::FindStringProperty(const std::string& key, const Value& proper
 bool LevelLoader::LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document)
 {
     const std::filesystem::path resolved = ResolveAssetPath(path.string());
+    if (!MayOpenContentFile(resolved))
+    {
+        return false;
+    }
     std::FILE* file = std::fopen(resolved.string().c_str(), "r");
     if (file == nullptr)
     {

@@ -12,7 +12,7 @@ LevelLoader& LevelLoader::Get()
 bool LevelLoader::LoadLevelList()
 {
     const std::filesystem::path path = ResolveAssetPath("Configuration/Levels.json");
-    if (!FileExists(path))  // other failures than "not found" raise the filesystem error "exists"
+    if (!FileExists(path))  // a path that cannot be followed is missing too (and named)
     {
         return false;
     }

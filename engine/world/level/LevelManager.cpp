@@ -153,7 +153,15 @@ void LevelManager::LoadLevelFiles(Scene* scene, const bool* cancel)
         }
         PositionsImportResult navigation;
         NavigationGraph* graph = scene != nullptr ? scene->GetNavigationGraph() : nullptr;
-        if (ModelImporter::ImportPositions(navigationMesh, navigation, true, cancel).Succeeded() &&
+        const auto closing = [this, cancel]
+        {
+            if (navigationMeshAskHook)
+            {
+                navigationMeshAskHook();
+            }
+            return Kiv::IsLoadCancelled(cancel);
+        };
+        if (ModelImporter::ImportPositions(navigationMesh, navigation, true, closing).Succeeded() &&
             graph != nullptr)
         {
             ReportNavigationBuild(navigationMesh, graph->Build(navigation, cancel));

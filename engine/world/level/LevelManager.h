@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 class Scene;
 
@@ -41,8 +43,14 @@ public:
     std::string GetLevelFilePath() const;
     std::string GetNavigationMeshPath() const;
 
+    // Called on the loading thread each time the navigation mesh's read asks whether the load is to stop,
+    // just before the cancel flag is read. None in the game; a test sets the flag from here to choose where
+    // in the read a close lands.
+    void SetNavigationMeshAskHook(std::function<void()> hook) { navigationMeshAskHook = std::move(hook); }
+
 private:
     std::thread workerThread;  // never started
+    std::function<void()> navigationMeshAskHook;
     std::string levelsFolder;
     std::string currentLevelName;
     std::int32_t currentLevelIndex = 0;

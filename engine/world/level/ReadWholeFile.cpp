@@ -3,10 +3,12 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/assets/AssetRoots.h"
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
 {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (!MayOpenContentFile(path) || std::filesystem::is_directory(path, error))
     {
         return false;
     }

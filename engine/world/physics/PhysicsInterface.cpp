@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -135,8 +136,8 @@ void PhysicsInterface::Initialize()
     impl = std::make_unique<Impl>(toleranceLength, toleranceSpeed);
     ServiceRegistry::Register(std::make_unique<GeometryLibrary>());
     materialsPath = ResolveAssetPath("Configuration/PhysicsMaterials.json");
-    // A failure to determine the status (other than "not found") propagates as the filesystem error.
-    if (std::filesystem::exists(materialsPath))
+    // A path the file system cannot follow counts as a missing file (and is named in the log).
+    if (FileExists(materialsPath))
     {
         LoadMaterials(materialsPath);
     }
@@ -489,6 +490,13 @@ bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)
     PhysXMaterialLibrary* library = ServiceRegistry::Get<PhysXMaterialLibrary>();
     if (library == nullptr)
     {
+        return false;
+    }
+    // Something other than a file is not opened (a named pipe would wait for a writer), as one that cannot
+    // be.
+    if (std::string why; !MayOpenContentFile(path, &why))
+    {
+        std::cerr << "Error opening file: " << why << '\n';
         return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "r");

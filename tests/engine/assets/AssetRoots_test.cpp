@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/error/error.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +101,14 @@ TEST_F(AssetRootsTest, MissingAssetsComeBackUnchanged)
 // A text names a file the game can read or none. One whose path the file system cannot follow names none: it
 // comes back unchanged as a missing asset's does, every reader's open then fails as for a missing file, and
 // the log names it once, with what happened, since readers pass over missing files without a word.
+void ExpectNamedOnce(const std::string& logged, const std::string& named, const std::string& reason)
+{
+    const std::string line = "Asset \"" + named + "\" refused: " + reason + "; it is left out\n";
+    const std::size_t first = logged.find(line);
+    EXPECT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(first == std::string::npos ? first : logged.find(line, first + 1), std::string::npos) << logged;
+}
+
 void ExpectLeftOutAndNamedOnce(const std::string& text, const std::string& named, const std::string& reason)
 {
     const KivTest::LogCapture log;
@@ -108,11 +117,22 @@ void ExpectLeftOutAndNamedOnce(const std::string& text, const std::string& named
     EXPECT_EQ(resolved, fs::path(text));
     rapidjson::Document document;
     EXPECT_FALSE(LoadJsonDocument(text, document));  // resolves the text once more
-    const std::string line = "Asset \"" + named + "\" refused: " + reason + "; it is left out\n";
-    const std::string logged = log.Text();
-    const std::size_t first = logged.find(line);
-    EXPECT_NE(first, std::string::npos) << logged;
-    EXPECT_EQ(first == std::string::npos ? first : logged.find(line, first + 1), std::string::npos) << logged;
+    ExpectNamedOnce(log.Text(), named, reason);
+}
+
+// The same for a path that a load tests for itself (a level's navigation mesh, built from the level's folder,
+// or a file beside the working directory that an asset text came back unchanged to name): missing, without
+// an error, and named once, however often it is tested.
+void ExpectMissingAndNamedOnce(const fs::path& path, const std::string& named, const std::string& reason)
+{
+    const KivTest::LogCapture log;
+    for (int look = 0; look < 2; ++look)
+    {
+        bool exists = true;
+        ASSERT_NO_THROW(exists = FileExists(path)) << named;
+        EXPECT_FALSE(exists) << named;
+    }
+    ExpectNamedOnce(log.Text(), named, reason);
 }
 
 TEST_F(AssetRootsTest, PathsTheFileSystemCannotFollowComeBackUnchangedAndAreNamed)
@@ -171,8 +191,9 @@ TEST_F(AssetRootsTest, APathThroughAFolderThatMayNotBeSearchedComesBackUnchanged
         fs::path folder;
         ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
     } const unlock{root_ / "Locked"};
-    ExpectLeftOutAndNamedOnce("Locked/Config/good.json", "Locked/Config/good.json",
-                              "its path passes through a folder the game may not search (Permission denied)");
+    const std::string reason = "its path passes through a folder the game may not search (Permission denied)";
+    ExpectLeftOutAndNamedOnce("Locked/Config/good.json", "Locked/Config/good.json", reason);
+    ExpectMissingAndNamedOnce(root_ / "Locked/Config/good.json", "Locked/Config/good.json", reason);
 }
 
 TEST_F(AssetRootsTest, FileExistsCountsEveryKindOfEntry)
@@ -185,26 +206,128 @@ TEST_F(AssetRootsTest, FileExistsCountsEveryKindOfEntry)
     EXPECT_FALSE(FileExists(base_ / "dangling"));
     EXPECT_FALSE(FileExists(root_ / "Missing"));
     EXPECT_FALSE(FileExists(root_ / "Textures/T_Default_C.dds/child"));  // a file used as a folder
-    EXPECT_FALSE(FileExists(root_ / std::string(5000, 'x')));            // a name too long
 }
 
-// FileExists tells absent from unreadable: a link that points at itself cannot be followed, which is a
-// failure, not an absent file.
-TEST_F(AssetRootsTest, FileExistsRaisesPlatformFailures)
+// A path that the file system cannot follow is tested as a missing file, not raised as an error: the paths
+// tested are content's or built by a load, which goes on without a missing file. It is named, since the
+// readers pass over missing files without a word: under the root as the asset it is, outside as given.
+TEST_F(AssetRootsTest, FileExistsTakesAPathTheFileSystemCannotFollowAsMissingAndNamesIt)
 {
+    const std::string tooLong = "its name is longer than the file system allows (File name too long)";
+    const std::string loop =
+        "its path runs into a loop of symbolic links (Too many levels of symbolic links)";
+    fs::create_symlink("Loop", root_ / "Textures/Loop");
     fs::create_symlink(base_ / "loop", base_ / "loop");
-    for (const fs::path& path : {base_ / "loop", base_ / "loop/inner.json"})
+    struct Case
     {
-        try
+        fs::path path;
+        std::string named;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {root_ / std::string(5000, 'x'), std::string(5000, 'x'), tooLong},
+        {root_ / "Textures" / std::string(300, 'l') / "lv_NavMesh.fbx",
+         "Textures/" + std::string(300, 'l') + "/lv_NavMesh.fbx", tooLong},
+        {root_ / "Textures/Loop", "Textures/Loop", loop},
+        {root_ / "Textures/Loop/lv02/lv02_NavMesh.fbx", "Textures/Loop/lv02/lv02_NavMesh.fbx", loop},
+        {base_ / "loop", (base_ / "loop").string(), loop},
+        {base_ / "loop/inner.json", (base_ / "loop/inner.json").string(), loop},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.named.substr(0, 80));
+        ExpectMissingAndNamedOnce(c.path, c.named, c.reason);
+    }
+}
+
+// Before a content file is opened: what lies there may be opened when it is a regular file or a folder (each
+// reader refuses a folder in its own words), or when nothing is there (its open fails as for a missing file).
+// Anything else is refused without being opened, and named once with what it is: a named pipe's open waits
+// for a writer that may never come, a device may never end. So is a path the file system cannot follow.
+TEST_F(AssetRootsTest, OnlyARegularFileOrAFolderMayBeOpenedAsContent)
+{
+    const std::string loop =
+        "its path runs into a loop of symbolic links (Too many levels of symbolic links)";
+    ASSERT_EQ(::mkfifo((root_ / "Textures/Pipe.dds").c_str(), 0600), 0);
+    fs::create_symlink("Pipe.dds", root_ / "Textures/ToPipe.dds");
+    fs::create_symlink("Loop", root_ / "Textures/Loop");
+    struct Case
+    {
+        fs::path path;
+        bool mayOpen;
+        std::string named;  // empty: nothing is named
+        std::string reason;
+    };
+    const Case cases[] = {
+        {root_ / "Textures/T_Default_C.dds", true, "", ""},
+        {root_ / "Textures", true, "", ""},
+        {root_ / "Textures/Missing.dds", true, "", ""},
+        {root_ / "Textures/T_Default_C.dds/inside", true, "", ""},
+        {root_ / "Textures/Pipe.dds", false, "Textures/Pipe.dds", "it is a named pipe, not a regular file"},
+        {root_ / "Textures/ToPipe.dds", false, "Textures/ToPipe.dds",
+         "it is a named pipe, not a regular file"},
+        {"/dev/null", false, "/dev/null", "it is a character device, not a regular file"},
+        {root_ / "Textures/Loop/T.dds", false, "Textures/Loop/T.dds", loop},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path.string());
+        const KivTest::LogCapture log;
+        for (int look = 0; look < 2; ++look)
         {
-            FileExists(path);
-            ADD_FAILURE() << "no error raised for " << path;
+            bool mayOpen = !c.mayOpen;
+            std::string why;
+            ASSERT_NO_THROW(mayOpen = MayOpenContentFile(c.path, &why));
+            EXPECT_EQ(mayOpen, c.mayOpen);
+            EXPECT_EQ(why, c.reason);  // for the caller's own message
         }
-        catch (const fs::filesystem_error& error)
+        if (c.named.empty())
         {
-            EXPECT_NE(std::string(error.what()).find("exists"), std::string::npos) << error.what();
-            EXPECT_EQ(error.code().value(), ELOOP) << error.what();
+            EXPECT_EQ(log.Text(), "");
         }
+        else
+        {
+            ExpectNamedOnce(log.Text(), c.named, c.reason);
+        }
+    }
+}
+
+// A content path made canonical for a look-up (a shader named by a material) is missing when the file system
+// cannot follow it, and named once; a path whose last parts are missing is no failure.
+TEST_F(AssetRootsTest, AContentPathIsMadeCanonicalOrNamedAsOneTheFileSystemCannotFollow)
+{
+    fs::create_symlink("Loop", root_ / "Textures/Loop");
+    fs::create_directories(root_ / "Shaders");
+    fs::path canonical = "unchanged";
+    EXPECT_TRUE(CanonicalizeContentPathInto(canonical, root_ / "Textures/../Config/Missing/Deferred_PS"));
+    EXPECT_EQ(canonical, root_ / "Config/Missing/Deferred_PS");
+    const KivTest::LogCapture log;
+    canonical = "unchanged";
+    bool made = true;
+    ASSERT_NO_THROW(
+        made = CanonicalizeContentPathInto(canonical, root_ / "Shaders/../Textures/Loop/Deferred_PS"));
+    EXPECT_FALSE(made);
+    EXPECT_EQ(canonical, fs::path("unchanged"));
+    ExpectNamedOnce(log.Text(), "Textures/Loop/Deferred_PS",
+                    "its path runs into a loop of symbolic links (Too many levels of symbolic links)");
+}
+
+// Finding the root is not reading content: start-up stops there, with the error, when a folder it tests
+// beside the executable cannot be followed.
+TEST_F(AssetRootsTest, RootDiscoveryRaisesWhatItCannotFollow)
+{
+    const fs::path bin = base_ / "game/build/bin";
+    WriteFile(bin / "pellow", "");
+    fs::create_symlink(bin / "Assets", bin / "Assets");
+    try
+    {
+        InitializeAssetRootsFor(bin / "pellow");
+        ADD_FAILURE() << "no error raised";
+    }
+    catch (const fs::filesystem_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("exists"), std::string::npos) << error.what();
+        EXPECT_EQ(error.code().value(), ELOOP) << error.what();
     }
 }
 

@@ -1,13 +1,14 @@
 // A stop asked of a positions import, as a level load asks when the game closes while it reads the level's
-// navigation mesh.
+// navigation mesh. The test decides where the stop lands: its stop request answers true from a chosen ask
+// on, so how soon the import answers is counted in asks, not timed, and a loaded machine counts the same.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "engine/assets/ModelImporter.h"
 #include "tests/engine/world/NavMeshFbx.h"
@@ -16,15 +17,16 @@
 namespace
 {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-// A floor of 700 x 700 cells: 980,000 triangles, which take about a second to read and weld in a Release
-// build and many times that in a sanitizer build.
-constexpr std::uint32_t LargeFloorCells = 700;
-
-// The stop has to be answered well within the second a close is allowed: a read left to run to its end takes
-// longer than this even in a Release build.
-constexpr double AnswerSeconds = 0.5;
+// Two floors of 50 x 50 cells, each its own mesh node: 5,000 triangles a node once triangulated, welded over
+// two stretches of PolygonsBetweenStopRequests, and tens of thousands of tokens for the record scan, which
+// asks every Kiv::Fbx::TokensBetweenStopRequests of them.
+constexpr std::uint32_t FloorCells = 50;
+constexpr std::uint32_t Floors = 2;
+constexpr std::uint64_t TrianglesPerFloor = 2ULL * FloorCells * FloorCells;
+constexpr std::uint64_t StretchesPerFloor =
+    (TrianglesPerFloor + ModelImporter::PolygonsBetweenStopRequests - 1) /
+    ModelImporter::PolygonsBetweenStopRequests;
 
 class ModelImporterStopTest : public testing::Test
 {
@@ -43,78 +45,126 @@ protected:
     fs::path folder_;
 };
 
-// Sets the flag as the main thread sets the level load's flag, after the given time.
-class StopLater
+// Answers true from its Nth ask on (a stop is not taken back), counting the asks and noting how many parts
+// the import's result held at each.
+class StopAtAsk
 {
 public:
-    StopLater(bool& flag, std::chrono::milliseconds after)
-        : thread_(
-              [this, &flag, after]
-              {
-                  std::this_thread::sleep_for(after);
-                  setAt_ = Clock::now();
-                  std::atomic_ref<bool>(flag).store(true);
-              })
-    {
-    }
-    ~StopLater() { Join(); }
-    StopLater(const StopLater&) = delete;
-    StopLater& operator=(const StopLater&) = delete;
+    StopAtAsk(std::uint64_t at, const PositionsImportResult& result) : at_(at), result_(result) {}
+    StopAtAsk(const StopAtAsk&) = delete;
+    StopAtAsk& operator=(const StopAtAsk&) = delete;
 
-    // When the flag was set (after Join).
-    Clock::time_point SetAt()
+    Kiv::Fbx::StopRequest Request()
     {
-        Join();
-        return setAt_;
+        return [this]
+        {
+            partsAtAsk_.push_back(result_.parts.size());
+            return partsAtAsk_.size() >= at_;
+        };
     }
+    std::uint64_t Asks() const { return partsAtAsk_.size(); }
+    const std::vector<std::size_t>& PartsAtAsk() const { return partsAtAsk_; }
 
 private:
-    void Join()
-    {
-        if (thread_.joinable())
-        {
-            thread_.join();
-        }
-    }
-    Clock::time_point setAt_;
-    std::thread thread_;
+    std::uint64_t at_;
+    const PositionsImportResult& result_;
+    std::vector<std::size_t> partsAtAsk_;
 };
 
-TEST_F(ModelImporterStopTest, AStopEndsAPositionsImportWithNothingImportedOrNamed)
+// Where the import stands at each ask, in the order it asks: before the file is opened; before the record
+// scan; every so many tokens inside it; before the reader's own parse, the one step no stop reaches; after
+// it, before each node's section is read; once the read is done; and every PolygonsBetweenStopRequests
+// polygons while each node is welded.
+struct AskPlaces
 {
-    // The floor's writer, on a floor of 2 x 2 cells read whole: welded into its 9 points.
-    const fs::path small = folder_ / "small.fbx";
-    WriteNavMeshGridFbx(small, 2);
-    PositionsImportResult whole;
-    ASSERT_EQ(ModelImporter::ImportPositions(small, whole, true).status, ModelImportStatus::Success);
-    ASSERT_EQ(whole.parts.size(), 1u);
-    EXPECT_EQ(whole.parts[0].vertices.size(), 9u);
-    EXPECT_EQ(whole.parts[0].polygons.size(), 8u);
+    std::uint64_t scanAsks = 0;
 
-    // Asked before the import: the file is not read.
+    static constexpr std::uint64_t AsksBeforeTheScan = 2;
+    static constexpr std::uint64_t AsksOutsideTheScan =
+        AsksBeforeTheScan + 2 + Floors + 1 + Floors * StretchesPerFloor;
+
+    bool InsideTheScan(std::uint64_t ask) const
     {
-        const KivTest::LogCapture log;
-        const bool stop = true;
-        PositionsImportResult result;
-        EXPECT_EQ(static_cast<int>(ModelImporter::ImportPositions(small, result, true, &stop).status),
-                  static_cast<int>(ModelImportStatus::Cancelled));
-        EXPECT_TRUE(result.parts.empty());
-        EXPECT_EQ(log.Text(), "");
+        return ask > AsksBeforeTheScan && ask <= AsksBeforeTheScan + scanAsks;
+    }
+    // The node being welded at the ask (from 0); -1 before the welding.
+    int Welding(std::uint64_t ask) const
+    {
+        const std::uint64_t weldingFrom = AsksBeforeTheScan + scanAsks + 2 + Floors + 1;
+        return ask <= weldingFrom ? -1 : static_cast<int>((ask - weldingFrom - 1) / StretchesPerFloor);
+    }
+    std::string Name(std::uint64_t ask) const
+    {
+        const std::uint64_t afterScan = AsksBeforeTheScan + scanAsks;
+        if (ask == 1)
+        {
+            return "before the file is opened";
+        }
+        if (ask == 2)
+        {
+            return "before the record scan";
+        }
+        if (InsideTheScan(ask))
+        {
+            return "inside the record scan";
+        }
+        if (ask == afterScan + 1)
+        {
+            return "before the reader's parse";
+        }
+        if (ask <= afterScan + 1 + Floors)
+        {
+            return ask == afterScan + 2 ? "before the first section" : "between sections";
+        }
+        if (ask == afterScan + 2 + Floors)
+        {
+            return "once the read is done";
+        }
+        return "welding node " + std::to_string(Welding(ask) + 1);
+    }
+};
+
+// Wherever it lands, a stop ends the import at once: status Cancelled, no parts (those of the nodes already
+// welded go too), nothing named, and not one more ask, but for the reader's look as its record scan ends.
+TEST_F(ModelImporterStopTest, AStopWhereverItLandsEndsAPositionsImportAtOnceWithNothingImportedOrNamed)
+{
+    const fs::path file = folder_ / "floors.fbx";
+    WriteNavMeshGridFbx(file, FloorCells, Floors);
+
+    // Read whole, with a stop asked everywhere and never given.
+    PositionsImportResult whole;
+    StopAtAsk never(std::numeric_limits<std::uint64_t>::max(), whole);
+    ASSERT_EQ(ModelImporter::ImportPositions(file, whole, true, never.Request()).status,
+              ModelImportStatus::Success);
+    ASSERT_EQ(whole.parts.size(), Floors);
+    for (const PositionsMeshPart& part : whole.parts)
+    {
+        EXPECT_EQ(part.vertices.size(),
+                  (FloorCells + 1) * (FloorCells + 1));  // welded into the grid's points
+        EXPECT_EQ(part.polygons.size(), TrianglesPerFloor);
+    }
+    const std::uint64_t asks = never.Asks();
+    ASSERT_GT(asks, AskPlaces::AsksOutsideTheScan + 1) << "the record scan asks more than once";
+    const AskPlaces places{asks - AskPlaces::AsksOutsideTheScan};
+    // The places are where they are taken to be: the second node is welded with the first one's part in the
+    // result, and no ask before comes after a part.
+    for (std::uint64_t ask = 1; ask <= asks; ++ask)
+    {
+        EXPECT_EQ(never.PartsAtAsk()[ask - 1], places.Welding(ask) == 1 ? 1u : 0u) << places.Name(ask);
     }
 
-    // Asked while the large floor is read (its records are being scanned by then): answered at once.
-    const fs::path large = folder_ / "large.fbx";
-    WriteNavMeshGridFbx(large, LargeFloorCells);
-    const KivTest::LogCapture log;
-    bool stop = false;
-    PositionsImportResult result;
-    StopLater later(stop, std::chrono::milliseconds(20));
-    const ModelImportStatus status = ModelImporter::ImportPositions(large, result, true, &stop);
-    const Clock::time_point returned = Clock::now();
-    const double answer = std::chrono::duration<double>(returned - later.SetAt()).count();
-    EXPECT_EQ(static_cast<int>(status.status), static_cast<int>(ModelImportStatus::Cancelled));
-    EXPECT_TRUE(result.parts.empty());
-    EXPECT_LT(answer, AnswerSeconds);
-    EXPECT_EQ(log.Text(), "");
+    for (std::uint64_t at = 1; at <= asks; ++at)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "stopped at ask " << at << " of " << asks << ", " << places.Name(at));
+        const KivTest::LogCapture log;
+        PositionsImportResult result;
+        StopAtAsk stop(at, result);
+        const ModelImportStatus status = ModelImporter::ImportPositions(file, result, true, stop.Request());
+        EXPECT_EQ(static_cast<int>(status.status), static_cast<int>(ModelImportStatus::Cancelled));
+        EXPECT_TRUE(result.parts.empty());
+        EXPECT_EQ(stop.Asks(), at + (places.InsideTheScan(at) ? 1 : 0));
+        EXPECT_EQ(log.Text(), "");
+    }
 }
 }  // namespace

@@ -2,7 +2,6 @@
 // files, loading a whole folder and look-up, on the null GPU backend.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,10 +18,26 @@
 #include "engine/render/RHIDevice.h"
 #include "platform/gpu/shader/CompiledShader.h"
 
+#include "tests/support/LogCapture.h"
+
 namespace fs = std::filesystem;
 
 namespace
 {
+
+// The log names the path once, as one that runs into a loop of symbolic links.
+void ExpectNamedOnce(const std::string& text, const std::string& named)
+{
+    const std::string line = "Asset \"" + named +
+                             "\" refused: its path runs into a loop of symbolic links (Too many levels of "
+                             "symbolic links); it is left out\n";
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(first == std::string::npos ? first : text.find("\"" + named + "\"", first + line.size()),
+              std::string::npos)
+        << "once:\n"
+        << text;
+}
 
 class ShaderLoading : public ::testing::Test
 {
@@ -254,43 +269,55 @@ TEST_F(ShaderLoading, LoadAllShadersLoadsEveryFileOfTheFolderByStem)
     EXPECT_EQ(engine.GetShader("allb_vs").kind, ShaderKind::Vertex);
 }
 
-TEST_F(ShaderLoading, FileSystemFailuresRaiseNamedErrors)
+// A shader name or path that the file system cannot follow (materials name shaders) names no shader: it is
+// missing, and named once with what happened; it raised the file system's error, which ended a level's load
+// or start-up. A folder entry it cannot follow is left out of loading the whole folder the same way.
+TEST_F(ShaderLoading, PathsTheFileSystemCannotFollowAreMissingShadersNamedOnce)
 {
     const fs::path loop = tree.compiled / "Loop";
     fs::create_symlink(loop, loop);
     const fs::path sourceLoop = tree.sources / "Loop";
     fs::create_symlink(sourceLoop, sourceLoop);
+    const std::string compiledName = "Shaders/Loop/X_PS";  // under the asset root, as the log names it
+    const std::string sourceName = (sourceLoop / "X_PS").string();
     struct Case
     {
         const char* what;
-        std::function<void()> call;
-        const char* operation;
+        std::function<bool()> call;
+        std::string named;
     };
     const Case cases[] = {
-        {"compiled name through a link loop", [&] { engine.LoadCompiledShader("Loop/X_PS"); },
-         "weakly_canonical"},
-        {"compiled path through a link loop", [&] { engine.LoadCompiledShader(loop / "X_PS"); },
-         "weakly_canonical"},
+        {"compiled name through a link loop", [&] { return engine.LoadCompiledShader("Loop/X_PS"); },
+         compiledName},
+        {"compiled path through a link loop", [&] { return engine.LoadCompiledShader(loop / "X_PS"); },
+         compiledName},
         {"source name through a link loop",
-         [&] { engine.CompileShader(ShaderKind::Pixel, "Loop/X_PS", false); }, "weakly_canonical"},
+         [&] { return engine.CompileShader(ShaderKind::Pixel, "Loop/X_PS", false); }, sourceName},
         {"source path through a link loop",
-         [&] { engine.CompileShader(ShaderKind::Pixel, sourceLoop / "X_PS", false); }, "exists"},
+         [&] { return engine.CompileShader(ShaderKind::Pixel, sourceLoop / "X_PS", false); }, sourceName},
     };
     for (const Case& c : cases)
     {
-        try
-        {
-            c.call();
-            ADD_FAILURE() << "no exception: " << c.what;
-        }
-        catch (const fs::filesystem_error& error)
-        {
-            EXPECT_EQ(error.code().value(), ELOOP) << c.what;
-            EXPECT_NE(std::string(error.what()).find(std::string(": ") + c.operation + ":"),
-                      std::string::npos)
-                << c.what << ": " << error.what();
-        }
+        SCOPED_TRACE(c.what);
+        const KivTest::LogCapture log;
+        bool loaded = true;
+        EXPECT_NO_THROW(loaded = c.call());
+        EXPECT_FALSE(loaded);
+        ExpectNamedOnce(log.Text(), c.named);
     }
+
+    // An entry of the folder that is a loop of links, beside a shader that loads.
+    const fs::path loopEntry = tree.compiled / "LoopEntry_PS.cso";
+    fs::create_symlink(loopEntry.filename(), loopEntry);
+    WriteFile(tree.compiled / "BesideLoop_PS.cso", PixelContainer());
+    {
+        const KivTest::LogCapture log;
+        EXPECT_NO_THROW(engine.LoadAllShaders());
+        EXPECT_TRUE(engine.HasShader("besideloop_ps"));
+        EXPECT_FALSE(engine.HasShader("loopentry_ps"));
+        ExpectNamedOnce(log.Text(), "Shaders/LoopEntry_PS.cso");
+    }
+    fs::remove(loopEntry);
     fs::remove(loop);
     fs::remove(sourceLoop);
 }

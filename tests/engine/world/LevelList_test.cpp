@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "HeadlessGraphics.h"
 #include "WorldFixtures.h"
@@ -26,6 +25,7 @@
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "tests/engine/world/NavMeshFbx.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -203,38 +203,68 @@ TEST_F(LevelManagerTest, LoadingPointsTheSceneProviderUnlessCancelled)
     EXPECT_EQ(provider->scene, &scene);
 }
 
-// A game closed while a level load reads the level's navigation mesh (a floor of 700 x 700 cells: 980,000
-// triangles, which take about a second to read in a Release build and many times that in a sanitizer build)
-// stops the read, not only the graph built from it: the load ends well within the second a close is allowed,
-// with no graph and no navigation mesh actor.
+// A game closed while a level load reads the level's navigation mesh stops the read, not only the graph built
+// from it: the load asks nothing more once the flag is set, and ends with no graph and no navigation mesh
+// actor. The test sets the flag at a look of its choosing (the read asks before the file is opened, every so
+// many tokens of its record scan and every so many polygons it welds), not after a time, so where the close
+// lands does not hang on how busy the machine is.
 TEST_F(LevelManagerTest, AStopDuringTheNavigationMeshReadEndsTheLoadAtOnce)
 {
-    WriteNavMeshGridFbx(root / "Levels/large/large_NavMesh.fbx", 700);
+    // A floor of 100 x 100 cells: 20,000 triangles, over a hundred thousand tokens for the record scan.
+    WriteNavMeshGridFbx(root / "Levels/large/large_NavMesh.fbx", 100);
     std::ofstream(root / "Levels/large/large_Level.json") << "{\"Actors\": []}";
     CommandLine::Set({{"ovlevel", (root / "Levels/large").string()}});
     ModelImporter::Initialize();
-    Kiv::LevelManager manager;
-    manager.Init();
-    Scene scene;
-    scene.Clear();
-    bool closing = false;
-    std::chrono::steady_clock::time_point returned;
-    std::thread load(
-        [&]
-        {
-            manager.LoadCurrentLevel(&scene, &closing);
-            returned = std::chrono::steady_clock::now();
-        });
-    // The level file holds no actor: 20 ms on, the load is reading the navigation mesh's records.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto closed = std::chrono::steady_clock::now();
-    std::atomic_ref<bool>(closing).store(true);
-    load.join();
+    // Loads the level, closing at the given look (none: 0), and answers how many looks the load made.
+    const auto load = [](Scene& scene, std::uint64_t closeAt)
+    {
+        Kiv::LevelManager manager;
+        manager.Init();
+        scene.Clear();
+        bool closing = false;
+        std::uint64_t looks = 0;
+        manager.SetNavigationMeshAskHook(
+            [&]
+            {
+                if (++looks == closeAt)
+                {
+                    std::atomic_ref<bool>(closing).store(true);
+                }
+            });
+        manager.LoadCurrentLevel(&scene, &closing);
+        return looks;
+    };
+
+    Scene whole;
+    const std::uint64_t looks = load(whole, 0);
+    ASSERT_NE(whole.GetNavigationGraph(), nullptr);
+    EXPECT_FALSE(whole.GetNavigationGraph()->nodes.empty());
+    // Before the file is opened, before the record scan, then within it; the last look is taken as the last
+    // stretch of polygons is welded.
+    constexpr std::uint64_t FirstLookInTheScan = 3;
+    ASSERT_GT(looks, FirstLookInTheScan + 2) << "the record scan looks more than once";
+    struct Case
+    {
+        const char* where;
+        std::uint64_t closeAt;
+        // The scan ends at its look, and the reader looks once more as it ends.
+        std::uint64_t looksAfter;
+    };
+    const Case cases[] = {
+        {"before the file is opened", 1, 0},
+        {"in the record scan", FirstLookInTheScan, 1},
+        {"welding the last polygons", looks, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        Scene scene;
+        EXPECT_EQ(load(scene, c.closeAt), c.closeAt + c.looksAfter);
+        ASSERT_NE(scene.GetNavigationGraph(), nullptr);
+        EXPECT_TRUE(scene.GetNavigationGraph()->nodes.empty());
+        EXPECT_EQ(scene.GetNavigationGraph()->navMeshActor, nullptr);
+    }
     ModelImporter::Shutdown();
-    EXPECT_LT(std::chrono::duration<double>(returned - closed).count(), 0.5);
-    ASSERT_NE(scene.GetNavigationGraph(), nullptr);
-    EXPECT_TRUE(scene.GetNavigationGraph()->nodes.empty());
-    EXPECT_EQ(scene.GetNavigationGraph()->navMeshActor, nullptr);
 }
 
 // A level's navigation mesh read as the level load reads it: one of quads without area (every corner welded
@@ -293,4 +323,83 @@ TEST_F(LevelManagerTest, ANavigationMeshWithPolygonsWithoutAreaIsNamedWithHowMan
     ModelImporter::Shutdown();
     auto& sinks = spdlog::default_logger()->sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+}
+
+namespace
+{
+// Loads the level of the folder as the game loads it after "ovlevel", with an empty graph to build, and
+// checks that it goes on as without a navigation mesh: no error, no graph, no navigation mesh actor, and the
+// log names the mesh's path once with the reason.
+void ExpectLoadedWithoutANavigationMesh(const std::filesystem::path& folder, const std::string& named,
+                                        const std::string& reason)
+{
+    CommandLine::Set({{"ovlevel", folder.string()}});
+    Kiv::LevelManager manager;
+    manager.Init();
+    Scene scene;
+    scene.Clear();
+    const bool running = false;
+    const KivTest::LogCapture log;
+    ModelImporter::Initialize();
+    EXPECT_NO_THROW(manager.LoadCurrentLevel(&scene, &running));
+    ModelImporter::Shutdown();
+    ASSERT_NE(scene.GetNavigationGraph(), nullptr);
+    EXPECT_TRUE(scene.GetNavigationGraph()->nodes.empty());
+    EXPECT_EQ(scene.GetNavigationGraph()->navMeshActor, nullptr);
+    const std::string line = "Asset \"" + named + "\" refused: " + reason + "; it is left out\n";
+    const std::string text = log.Text();
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos) << text;
+}
+}  // namespace
+
+// A level's navigation mesh path that the file system cannot follow names no mesh: the level loads as one
+// without a navigation mesh (its enemies without a graph), where a link loop at the mesh's path, or at the
+// level's folder, made the load raise the file system's error and the game leave the level.
+TEST_F(LevelManagerTest, ANavigationMeshPathThatRunsIntoALinkLoopIsAMissingMesh)
+{
+    const std::string loop =
+        "its path runs into a loop of symbolic links (Too many levels of symbolic links)";
+    std::filesystem::create_directories(root / "Levels/looped");
+    std::ofstream(root / "Levels/looped/looped_Level.json") << "{\"Actors\": []}";
+    std::filesystem::create_symlink("looped_NavMesh.fbx", root / "Levels/looped/looped_NavMesh.fbx");
+    std::filesystem::create_symlink("ring", root / "Levels/ring");
+    struct Case
+    {
+        const char* level;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"looped", "Levels/looped/looped_NavMesh.fbx"},
+        {"ring", "Levels/ring/ring_NavMesh.fbx"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        ExpectLoadedWithoutANavigationMesh(root / "Levels" / c.level, c.named, loop);
+    }
+}
+
+// The same for a level folder the game may not search (the hub's navigation mesh is absent, and looking for
+// it raised). Permission bits do not stop the superuser, so the case cannot be made when the tests run as
+// root.
+TEST_F(LevelManagerTest, ANavigationMeshInAFolderThatMayNotBeSearchedIsAMissingMesh)
+{
+    if (::geteuid() == 0)
+    {
+        GTEST_SKIP() << "running as root, whom folder permissions do not stop";
+    }
+    std::filesystem::create_directories(root / "Levels/locked");
+    std::ofstream(root / "Levels/locked/locked_Level.json") << "{\"Actors\": []}";
+    std::filesystem::permissions(root / "Levels/locked",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    struct Unlock
+    {
+        std::filesystem::path folder;
+        ~Unlock() { std::filesystem::permissions(folder, std::filesystem::perms::owner_all); }
+    } const unlock{root / "Levels/locked"};
+    ExpectLoadedWithoutANavigationMesh(
+        root / "Levels/locked", "Levels/locked/locked_NavMesh.fbx",
+        "its path passes through a folder the game may not search (Permission denied)");
 }

@@ -57,10 +57,11 @@ inline void WriteQuadsAtOnePoint(const std::filesystem::path& path, std::uint32_
                     polygons);
 }
 
-// A flat floor of cells x cells square polygons, 100 apart, as one ASCII FBX mesh node written as
-// WriteNavMeshFbx writes one; written directly, so that a floor of a million triangles takes a moment even
-// in a sanitizer build.
-inline void WriteNavMeshGridFbx(const std::filesystem::path& path, std::uint32_t cells)
+// Flat floors of cells x cells square polygons, 100 apart, each its own ASCII FBX mesh node written as
+// WriteNavMeshFbx writes one (the first named NavMesh, floor k NavMesh<k>, 100 * k above the first); written
+// directly, so that a floor of a million triangles takes a moment even in a sanitizer build.
+inline void WriteNavMeshGridFbx(const std::filesystem::path& path, std::uint32_t cells,
+                                std::uint32_t floors = 1)
 {
     std::string text;
     const auto number = [&text](long long value)
@@ -73,42 +74,64 @@ inline void WriteNavMeshGridFbx(const std::filesystem::path& path, std::uint32_t
     text +=
         "; FBX 7.4.0 project file\n"
         "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
-        "Objects:  {\n\tModel: 1001, \"Model::NavMesh\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
-        "\tGeometry: 1002, \"Geometry::NavMesh\", \"Mesh\" {\n\t\tVertices: *";
-    number(3LL * side * side);
-    text += " {\n\t\t\ta: ";
-    for (std::uint32_t z = 0; z < side; ++z)
+        "Objects:  {\n";
+    for (std::uint32_t floor = 0; floor < floors; ++floor)
     {
-        for (std::uint32_t x = 0; x < side; ++x)
+        const long long model = 1001 + 2LL * floor;
+        text += "\tModel: ";
+        number(model);
+        const std::string name = floor == 0 ? "NavMesh" : "NavMesh" + std::to_string(floor);
+        text += ", \"Model::" + name + "\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n\tGeometry: ";
+        number(model + 1);
+        text += ", \"Geometry::" + name + "\", \"Mesh\" {\n\t\tVertices: *";
+        number(3LL * side * side);
+        text += " {\n\t\t\ta: ";
+        for (std::uint32_t z = 0; z < side; ++z)
         {
-            text += z + x == 0 ? "" : ",";
-            number(100LL * x);
-            text += ",0,";
-            number(100LL * z);
+            for (std::uint32_t x = 0; x < side; ++x)
+            {
+                text += z + x == 0 ? "" : ",";
+                number(100LL * x);
+                text += ',';
+                number(100LL * floor);
+                text += ',';
+                number(100LL * z);
+            }
         }
+        text += "\n\t\t}\n\t\tPolygonVertexIndex: *";
+        number(4LL * cells * cells);
+        text += " {\n\t\t\ta: ";
+        for (std::uint32_t z = 0; z < cells; ++z)
+        {
+            for (std::uint32_t x = 0; x < cells; ++x)
+            {
+                // Turning as WriteNavMeshFbx's floors do; the last corner written as -(index + 1).
+                const long long corner = static_cast<long long>(z) * side + x;
+                text += z + x == 0 ? "" : ",";
+                number(corner);
+                text += ',';
+                number(corner + 1);
+                text += ',';
+                number(corner + side + 1);
+                text += ',';
+                number(-(corner + side) - 1);
+            }
+        }
+        text += "\n\t\t}\n\t\tGeometryVersion: 124\n\t}\n";
     }
-    text += "\n\t\t}\n\t\tPolygonVertexIndex: *";
-    number(4LL * cells * cells);
-    text += " {\n\t\t\ta: ";
-    for (std::uint32_t z = 0; z < cells; ++z)
+    text += "}\nConnections:  {\n";
+    for (std::uint32_t floor = 0; floor < floors; ++floor)
     {
-        for (std::uint32_t x = 0; x < cells; ++x)
-        {
-            // Turning as WriteNavMeshFbx's floors do; the last corner written as -(index + 1).
-            const long long corner = static_cast<long long>(z) * side + x;
-            text += z + x == 0 ? "" : ",";
-            number(corner);
-            text += ',';
-            number(corner + 1);
-            text += ',';
-            number(corner + side + 1);
-            text += ',';
-            number(-(corner + side) - 1);
-        }
+        const long long model = 1001 + 2LL * floor;
+        text += "\tC: \"OO\",";
+        number(model);
+        text += ",0\n\tC: \"OO\",";
+        number(model + 1);
+        text += ',';
+        number(model);
+        text += '\n';
     }
-    text +=
-        "\n\t\t}\n\t\tGeometryVersion: 124\n\t}\n}\n"
-        "Connections:  {\n\tC: \"OO\",1001,0\n\tC: \"OO\",1002,1001\n}\n";
+    text += "}\n";
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }

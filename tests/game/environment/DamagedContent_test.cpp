@@ -39,6 +39,8 @@
 #include "engine/script/NodeScriptComponent.h"
 #include "engine/script/NodeScriptManager.h"
 #include "engine/world/Actor.h"
+#include "engine/world/NavigationGraph.h"
+#include "engine/world/Scene.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/level/ComponentRecords.h"
@@ -51,6 +53,7 @@
 #include "game/gameplay/TuningFile.h"
 #include "game/gameplay/ai/AIBehaviourCore.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PipeWatch.h"
 
 namespace
 {
@@ -275,6 +278,43 @@ void LevelFile()
     EXPECT_TRUE(LevelLoader::Get()
                     .LoadLevelFile(ResolveAssetPath("Levels/lvhub/lvhub_Level.json").string(), nullptr)
                     .empty());
+}
+
+// Readers met only by the cases of a file that is not there to read.
+void NavigationMesh()
+{
+    PositionsImportResult result;
+    EXPECT_EQ(
+        ModelImporter::ImportPositions(ResolveAssetPath("Levels/lv02/lv02_NavMesh.fbx"), result, true).status,
+        ModelImportStatus::FileNotFound);
+}
+
+// A compiled shader not in the renderer's table yet, so that its file is read.
+void CompiledShader()
+{
+    EXPECT_FALSE(GraphicsEngine::GetInstance().LoadCompiledShader("Piped_PS"));
+}
+
+// A level's particle system named without its folder, read as the level reader reads it.
+void LevelParticleFile()
+{
+    rapidjson::Document document;
+    EXPECT_FALSE(LevelLoader::LoadJsonFile("/VFX/PS_Dust.json", document));
+}
+
+void MissingMovementTuning()
+{
+    float run = 1.0f;
+    TuningFile::Value values[] = {{"myRunSpeed", &run}};
+    EXPECT_FALSE(TuningFile::Load(ResolveAssetPath("Configuration/P_MovementVariables.json"), values));
+    EXPECT_EQ(run, 1.0f);
+}
+
+void MissingEngineFont()
+{
+    Font font;
+    EXPECT_FALSE(GraphicsEngine::GetInstance().LoadFont(ResolveAssetPath("Text/comic.json"),
+                                                        ResolveAssetPath("Text/comic.dds"), font));
 }
 
 struct DamageCase
@@ -506,6 +546,84 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
     }
 }
 
+// A named pipe where content names a file: opening it waits until something writes to it, which may be never,
+// and held the loading thread (or start-up) for good: the game could not even be closed. Every reader of
+// content leaves it unopened and goes on as without the file, and the log names it once with what it is.
+TEST(DamagedContent, ANamedPipeWhereContentNamesAFileIsLeftOutUnopened)
+{
+    const std::string pipe = "it is a named pipe, not a regular file";
+    const auto asset = [&pipe](const std::string& file)
+    { return "Asset \"" + file + "\" refused: " + pipe + "; it is left out\n"; };
+    struct Case
+    {
+        const char* file;
+        std::function<void(GameTest::EngineServices&)> load;
+        std::string line;  // empty: the asset line
+    };
+    const std::vector<Case> cases = {
+        {"Configuration/Levels.json", Plain([] { EXPECT_FALSE(LevelLoader::Get().LoadLevelList()); })},
+        {"Levels/lvhub/lvhub_Level.json", Plain(LevelFile)},
+        {"Levels/lv02/lv02_NavMesh.fbx", Plain(NavigationMesh)},
+        {"Configuration/LevelVisuals.json", Plain(LevelVisuals)},
+        {"Materials/M_Grass.json", Plain(MaterialStandIn)},
+        {"Textures/T_Cloud_C.dds", Plain(Texture)},
+        {"Meshes/SM_Crate.fbx", Plain(Model)},
+        {"Animations/SK_Player_Run.fbx", Plain(Clip)},
+        {"Animations/AnimatorJSONs/SK_Player_Animator.json", Plain(PlayerAnimator)},
+        {"Animations/AnimatorJSONs/Player/Player_SM.json", Plain(PlayerAnimator)},
+        {"Animations/AnimatorJSONs/Player/Player_Clips.json", Plain(PlayerAnimator)},
+        {"Shaders/Piped_PS.cso", Plain(CompiledShader)},
+        {"Scripts/RotatingPlatform.data", Plain(ScriptGraph)},
+        {"BehaviourTree/AttackingEnemy.json", Plain(BehaviourTree)},
+        {"VFX/PS_Sparks.json", Plain(ParticleSystem)},
+        {"VFX/PS_Dust.json", Plain(LevelParticleFile)},
+        {"Configuration/VFXManager.json", Plain(EffectPools)},
+        {"VFX/Definitions/VFX_Jump.json", Plain(EffectPools)},
+        {"Configuration/P_JumpVariables.json",
+         Plain(
+             [] {
+                 EXPECT_FALSE(Kiv::JumpTuning().Load(ResolveAssetPath("Configuration/P_JumpVariables.json")));
+             })},
+        {"Configuration/P_MovementVariables.json", Plain(MissingMovementTuning)},
+        {"Configuration/PhysicsMaterials.json", Plain(PhysicsMaterials)},
+        {"Audio/Desktop/Master.bank", Sounds},
+        // The sound layer reads sounds itself, and refuses what is no file before it opens anything.
+        {"Audio/Sounds/Player_Jump.wav", Sounds,
+         "Sound file \"Audio/Sounds/Player_Jump.wav\" refused: it is not a regular file; left out: "
+         "event:/Player/Jump\n"},
+        {"Video/intro.mp4", Plain(Video)},
+        {"Rive/splash.riv", Plain(InterfaceFile)},
+        {"Text/comic.json", Plain(MissingEngineFont)},
+    };
+    const AssetCopy assets;
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const fs::path file = assets.root / c.file;
+        const bool staged = fs::remove(file);  // else a file the content does not hold yet
+        {
+            const LogCapture log;
+            KivTest::PipeWatch watch({file});
+            EXPECT_NO_THROW(c.load(services));
+            watch.Stop();
+            EXPECT_EQ(watch.Opened(0), 0u) << "a reader opened the pipe";
+            const std::string text = log.Text();
+            const std::string line = c.line.empty() ? asset(c.file) : c.line;
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+            const std::string name = "\"" + std::string(c.file) + "\"";
+            const std::size_t first = text.find(name);
+            EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
+                << "once:\n"
+                << text;
+        }
+        if (staged)
+        {
+            assets.Restore(c.file);
+        }
+    }
+}
+
 // Content paths the file system cannot follow, each as the stand-in for a file name in a content path ("@"
 // below) and the reason the log gives: a file name beyond the 255 bytes file names end at, and a folder
 // "Loop" that is a symbolic link to itself (AddLinkLoops puts one in each content folder).
@@ -597,6 +715,11 @@ TEST(DamagedContent, APathTheFileSystemCannotFollowIsLeftOutAndNamed)
              EXPECT_NE(library.GetMaterial("Materials/M_Grass"), library.GetMaterial("M_Default"));
          },
          "Textures/@.dds"},
+        // The shader folder's name is joined to it; the material falls back as for a missing shader.
+        {"material shader", "Materials/M_Chest.json", "\"PixelShader\": \"Deferred_PS\"",
+         "\"PixelShader\": \"../Textures/@/Deferred_PS\"",
+         [] { Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMaterial("Materials/M_Chest"); },
+         "Textures/@/Deferred_PS"},
         {"clip path", "Animations/AnimatorJSONs/Player/Player_Clips.json", "Animations/SK_Player_Run.fbx",
          "Animations/@.fbx", playerAnimator, "Animations/@.fbx"},
         {"state-machine path", "Animations/AnimatorJSONs/SK_Player_Animator.json",
@@ -771,6 +894,77 @@ TEST(DamagedContent, AHubNamingAPathTheFileSystemCannotFollowLoads)
         ExpectNamedOnce(text, Placed(c.asset, c.path), c.path, context);
         EXPECT_EQ(text.find("Loading level lvhub failed"), std::string::npos) << context << "\n" << text;
     }
+}
+
+// Runs the game into the level (the hub from the start menu; another level through the hub's arch) and checks
+// that the level runs as one without a navigation mesh: no graph for its enemies (when it has any), the
+// mesh's path named once with the reason, and neither a failed load nor a return to the start menu.
+void ExpectRunsWithoutANavigationMesh(const AssetCopy& assets, std::int32_t level, bool enemies,
+                                      const std::string& mesh, const std::string& reason)
+{
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    services.RegisterRecordingAudio();
+    Game game;
+    ASSERT_TRUE(game.Init());
+    const auto current = []
+    { return Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(); };
+    if (level != 1)
+    {
+        Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
+        ASSERT_TRUE(RunUntilLoaded(services, game, [&] { return game.IsRunning() && current() == 1; }));
+    }
+    const LogCapture log;
+    Kiv::Event::Dispatch(level == 1 ? GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true}
+                                    : GameEvent::RequestBeginLoadLevel{level, 1, false});
+    ASSERT_TRUE(RunUntilLoaded(services, game, [] { return true; }));
+    services.RunFrame(game);
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_EQ(current(), level);
+    ASSERT_NE(game.GetScene(), nullptr);
+    EXPECT_EQ(game.GetScene()->GetActorsWithTag("enemy").empty(), !enemies);
+    ASSERT_NE(game.GetScene()->GetNavigationGraph(), nullptr);
+    EXPECT_TRUE(game.GetScene()->GetNavigationGraph()->nodes.empty());
+    const std::string text = log.Text();
+    const std::string line = "Asset \"" + mesh + "\" refused: " + reason + "; it is left out\n";
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos) << text;
+    const std::string name = LevelLoader::Get().GetLevelNames().at(static_cast<std::size_t>(level));
+    EXPECT_EQ(text.find("Loading level " + name + " failed"), std::string::npos) << text;
+}
+
+// The arch from the hub into lv02, whose navigation mesh's path runs into a loop of links: the player arrives
+// in lv02, whose enemies go without a graph (the load raised the file system's error, and the player was
+// sent back to the start menu, never to reach the crash site).
+TEST(DamagedContent, ALevelWhoseNavigationMeshPathRunsIntoALinkLoopRunsWithoutAGraph)
+{
+    const AssetCopy assets;
+    fs::remove(assets.root / "Levels/lv02/lv02_NavMesh.fbx");
+    fs::create_symlink("lv02_NavMesh.fbx", assets.root / "Levels/lv02/lv02_NavMesh.fbx");
+    ExpectRunsWithoutANavigationMesh(assets, 2, true, "Levels/lv02/lv02_NavMesh.fbx",
+                                     UnresolvablePaths[1].reason);
+}
+
+// The hub, whose level folder the game may not search: its absent navigation mesh is looked for there, which
+// raised the file system's error. The folder hides the level file too, which is read without a word, so the
+// hub runs empty. Permission bits do not stop the superuser, so the case cannot be made when the tests run
+// as root.
+TEST(DamagedContent, AHubWhoseLevelFolderMayNotBeSearchedRunsWithoutAGraph)
+{
+    if (::geteuid() == 0)
+    {
+        GTEST_SKIP() << "running as root, whom folder permissions do not stop";
+    }
+    const AssetCopy assets;
+    fs::permissions(assets.root / "Levels/lvhub", fs::perms::owner_read | fs::perms::owner_write);
+    struct Unlock
+    {
+        fs::path folder;
+        ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
+    } const unlock{assets.root / "Levels/lvhub"};
+    ExpectRunsWithoutANavigationMesh(
+        assets, 1, false, "Levels/lvhub/lvhub_NavMesh.fbx",
+        "its path passes through a folder the game may not search (Permission denied)");
 }
 
 // Start-up reads the effect pools' definitions and builds the menu level, which both name particle systems: a

@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "platform/fbx/FbxRecords.h"
 
 namespace
 {
@@ -581,5 +584,41 @@ TEST(FbxClassScanner, RefusesCurvesThatWouldMakeTooManyKeys)
         ASSERT_TRUE(result.parsed) << c.what;
         EXPECT_EQ(result.refusal, c.refused ? tooMany : "") << c.what;
         EXPECT_EQ(result.valid, !c.refused) << c.what;
+    }
+}
+
+// A binary file's records are scanned asking the stop request every RecordsBetweenStopRequests records,
+// nested ones counted, as an ASCII scan asks every so many tokens: a stop ends the scan at the ask that gave
+// it, as a malformed file ends it, and nothing more is asked.
+TEST(FbxClassScanner, ABinaryScanAsksTheStopRequestAndEndsAtOnceWhenStopped)
+{
+    using Kiv::Fbx::RecordsBetweenStopRequests;
+    // The objects' record with four asks' worth of leaves in it, then the file's closing record.
+    constexpr std::uint64_t Asks = 4;
+    BinaryWriter w;
+    w.Begin("Objects", {});
+    for (std::uint64_t i = 0; i < Asks * RecordsBetweenStopRequests; ++i)
+    {
+        w.Leaf("P", {static_cast<std::int64_t>(i)});
+    }
+    w.End();
+    const std::string file = w.Finish();
+
+    // Answers true from its `at`th ask on (0: never), counting the asks.
+    const auto scan = [&file](std::uint64_t at, std::uint64_t& asks)
+    {
+        asks = 0;
+        std::vector<Kiv::Fbx::FbxRecord> root;
+        const bool parsed =
+            Kiv::Fbx::ParseFbxRecords(file, root, [&asks, at] { return ++asks >= at && at != 0; });
+        return parsed && root.size() == 1 && root[0].children.size() == Asks * RecordsBetweenStopRequests;
+    };
+    std::uint64_t asks = 0;
+    EXPECT_TRUE(scan(0, asks));
+    EXPECT_EQ(asks, Asks);
+    for (const std::uint64_t at : {std::uint64_t{1}, Asks / 2, Asks})
+    {
+        EXPECT_FALSE(scan(at, asks)) << at;
+        EXPECT_EQ(asks, at);
     }
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/AssetRoots.h"
 #include "game/gameplay/ai/bt/BT_Composite_Node.h"
 #include "game/gameplay/ai/bt/BehaviourTree.h"
 #include "game/gameplay/ai/bt/BehaviourTreeFactory.h"
@@ -76,7 +77,12 @@ void LoadBehaviourTreeFile(const std::string& path, BehaviourTree* tree, std::ve
             skipped->push_back(std::move(what));
         }
     };
-    std::ifstream stream(path);
+    // Not opened when it is no file (MayOpenContentFile): read as a missing file is.
+    std::ifstream stream;
+    if (MayOpenContentFile(path))
+    {
+        stream.open(path);
+    }
     bool tooDeep = false;
     const Json document = Json::parse(stream,
                                       [&tooDeep](int depth, Json::parse_event_t, Json&)

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "platform/audio/RecordingBackend.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PipeWatch.h"
 
 namespace
 {
@@ -340,6 +345,67 @@ TEST_F(AudioTest, AStringsBankThatCannotBeReadTakesOutNoEvent)
         EXPECT_TRUE(audio->RegisterEvent("event:/Music", 1)) << (text == nullptr ? "missing" : "cut short");
         EXPECT_TRUE(audio->RegisterEvent("event:/Player/Jump", 13));
         EXPECT_TRUE(audio->PlayOneShot(13));
+    }
+}
+
+// A bank whose path the file system cannot follow (the asset root's resolution hands such a path back
+// unchanged, and from the asset root as the working folder it runs into the same loop), or at which lies no
+// file but a named pipe (whose open waits for a writer that may never come): a missing bank. Start-up goes on
+// without its events, the path is named once with what is wrong, and nothing is opened; the loop raised the
+// file system's error out of start-up.
+TEST_F(AudioTest, ABankThatIsNoFileIsAMissingBankNamedOnce)
+{
+    Kiv::AudioHooks::Install(
+        {[](const std::string& path) { return Kiv::Tests::TestAssetRoot() / path; }, nullptr, nullptr});
+    const std::filesystem::path bank = assets_.MasterBank();
+    struct Case
+    {
+        const char* what;
+        bool pipe;  // else a link to itself
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"link loop", false,
+         "its path runs into a loop of symbolic links (Too many levels of symbolic links)"},
+        {"named pipe", true, "it is a named pipe, not a regular file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(bank);
+        if (!c.pipe)
+        {
+            std::filesystem::create_symlink(bank.filename(), bank);
+        }
+        {
+            const KivTest::LogCapture log;
+            std::unique_ptr<KivTest::PipeWatch> watch;
+            if (c.pipe)
+            {
+                watch = std::make_unique<KivTest::PipeWatch>(std::vector<std::filesystem::path>{bank});
+            }
+            Audio::EventTable.clear();
+            auto audio = MakeAudio();
+            EXPECT_NO_THROW(audio->Init());
+            EXPECT_FALSE(audio->RegisterEvent("event:/Music", 1));
+            if (watch != nullptr)
+            {
+                watch->Stop();
+                EXPECT_EQ(watch->Opened(0), 0u);
+            }
+            const std::string line =
+                "Asset \"" + bank.string() + "\" refused: " + c.reason + "; it is left out\n";
+            const std::string text = log.Text();
+            const std::size_t first = text.find(line);
+            EXPECT_NE(first, std::string::npos) << text;
+            const std::string named = "\"" + bank.string() + "\"";
+            EXPECT_EQ(first == std::string::npos ? first : text.find(named, first + line.size()),
+                      std::string::npos)
+                << "once:\n"
+                << text;
+        }
+        std::filesystem::remove(bank);
+        Kiv::Tests::WriteFile(bank, Kiv::Tests::TestMasterBank());
     }
 }
 

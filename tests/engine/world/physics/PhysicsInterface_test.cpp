@@ -4,6 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "PhysicsTestSupport.h"
 #include "engine/assets/AssetRoots.h"
@@ -20,6 +23,7 @@
 #include "engine/world/physics/RaycastQuery.h"
 #include "engine/world/physics/RigidActor.h"
 #include "engine/world/physics/TriangleMesh.h"
+#include "tests/support/LogCapture.h"
 
 using namespace PhysicsTest;
 
@@ -166,6 +170,48 @@ TEST(PhysicsInterfaceStartUp, InitializeReadsTheSampleMaterialsOnce)
     EXPECT_FLOAT_EQ(ice->dynamicFriction, 0.02f);
     EngineAssetRoot = previousRoot;
     Kiv::ServiceRegistry::Clear();
+}
+
+// Run from inside its asset root (the working directory the root itself), the game resolves a materials file
+// that cannot be reached from the root back to the same path, beside the working directory: a link loop
+// there is a missing file too. Start-up goes on with the default material only, and the path is named once.
+TEST(PhysicsInterfaceStartUp, AMaterialsPathThatRunsIntoALinkLoopIsAMissingFile)
+{
+    Kiv::ServiceRegistry::Clear();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kiv_physics_loop_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "Configuration");
+    std::filesystem::create_symlink("PhysicsMaterials.json", root / "Configuration/PhysicsMaterials.json");
+    struct Restore
+    {
+        std::filesystem::path root = EngineAssetRoot;
+        std::filesystem::path workingDirectory = std::filesystem::current_path();
+        std::filesystem::path scratch;
+        ~Restore()
+        {
+            std::filesystem::current_path(workingDirectory);
+            EngineAssetRoot = root;
+            std::filesystem::remove_all(scratch);
+            Kiv::ServiceRegistry::Clear();
+        }
+    } const restore{EngineAssetRoot, std::filesystem::current_path(), root};
+    EngineAssetRoot = root;
+    std::filesystem::current_path(root);
+    Kiv::ServiceRegistry::Register(std::make_unique<Kiv::PhysXMaterialLibrary>());
+    const KivTest::LogCapture log;
+    Kiv::PhysicsInterface physics(100.0f, 981.0f);
+    EXPECT_NO_THROW(physics.Initialize());
+    EXPECT_NE(physics.GetDefaultMaterial(), nullptr);
+    EXPECT_EQ(physics.GetMaterial("PM_Ice"), physics.GetDefaultMaterial());
+    const std::string line =
+        "Asset \"Configuration/PhysicsMaterials.json\" refused: its path runs into a loop of symbolic links "
+        "(Too "
+        "many levels of symbolic links); it is left out\n";
+    const std::string text = log.Text();
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos) << text;
 }
 
 TEST_F(PhysicsScenes, CookingRefusesDegenerateInput)

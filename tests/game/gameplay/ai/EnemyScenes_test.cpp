@@ -10,7 +10,10 @@
 #include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/assets/animation/AnimatorParameters.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/core/math/FastMath.h"
 #include "engine/world/Actor.h"
+#include "engine/world/KivG_Node.h"
+#include "engine/world/NavigationGraph.h"
 #include "engine/world/Scene.h"
 #include "engine/world/TagQueryService.h"
 #include "engine/world/components/PhysXCharacterControllerComponent.h"
@@ -214,34 +217,101 @@ TEST_F(EnemyScenes, FleeingEnemyRunsToANodeFarFromThePlayer)
     EXPECT_GE((enemy.transform.GetPosition() - player.transform.GetPosition()).Length(), 900.0f);
 }
 
-// An enemy tagged "hidingwithwaypoints" runs to the node nearest its nearest hiding spot and stays there:
-// once hidden it only patrols, each leg to a node within 500 of where it stands, so in the rest of the ten
-// seconds it keeps within a leg (and the arrival radius) of its hiding place.
+// An enemy tagged "hidingwithwaypoints" runs to the node nearest its nearest hiding spot, stands there
+// through its patrol's wait and then patrols around it: each leg to a node near where the leg begins, and
+// back to the spot's node once its legs have taken it too far. After the first, the legs follow one another
+// without a wait, so where the enemy stands at a given second says little (at the tenth, since the turn
+// clamp, it stood 609 from the spot). Each step is held to the flight's and the patrol's own numbers instead
+// (BT_Leaf_RunAwayFromPlayer, BT_Leaf_MoveToNearbyPosition, AIMovement):
+// - The flight ends at the first look (the tree looks twice a frame) that finds the enemy within 125 of its
+//   goal, the node nearest the spot.
+// - It stands still until its patrol begins: waiting, it is given no velocity.
+// - A patrol leg goes to a node within 500 (the patrol radius) of where it begins, and begins only within 500
+//   of the spot (farther away the enemy hides again, going back to the spot's node).
+// - The first leg starts from rest, and the enemy runs (800 a second, 13.3 a frame) only while the leg's
+//   goal lies within its walk cone (cosine 0.7: 45.6 degrees either side of its facing; the turn clamp, 10
+//   rad a second, decides only how soon that is). Nothing stands between, so it steers straight at the goal,
+//   and its distance to the goal only shrinks. The farthest it can get from where it set out is then along
+//   the cone's edge: the logarithmic spiral around the goal r = d exp(-phi cot 45.6 degrees), whose farthest
+//   point from the start is 1.073 d, for a goal d away. One frame's run more covers the frame's step being
+//   taken along the facing the frame began with.
+// Where a later leg begins is known to a frame's run (the test sees the enemy once a frame). The game's
+// distances come from the square-root estimate, within its documented relative bound.
 TEST_F(EnemyScenes, HidingEnemyRunsToItsHidingSpot)
 {
+    constexpr float Arrived = 125.0f;
+    constexpr float PatrolRadius = 500.0f;
+    constexpr float HiddenDistance = 500.0f;
+    constexpr float Run = 800.0f / 60.0f;
+    constexpr float SpiralReach = 1.073f;
+    constexpr float Estimate = 1.0f + CommonUtilities::kReciprocalSqrtEstimateError;
+    constexpr int LastFrame = 1200;  // twenty seconds: the wait, and some thirty legs after it
     const Vec3 spot{1100, 0, -3900};
     AddMarker("hidingspot", spot);
     AddMarker("hidingspot", {-1300, 0, 2300});
     SpawnPlayer({0, 0, -1600});
     Actor& enemy = AddEnemy({"enemy", "fleeingenemy", "hidingwithwaypoints"}, {0, 0, -2200});
     AIBehaviourCore& brain = Brain(enemy);
+    const KivG_Node* spotNode = scene->GetNavigationGraph()->FindNearestNode(spot);
+    ASSERT_NE(spotNode, nullptr);
     const auto flat = [](const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
     int frame = 0;
     bool fled = false;
-    for (; frame < 600 && !(fled && brain.request.kind != Kind::Move); ++frame)
+    for (; frame < LastFrame && !(fled && brain.request.kind != Kind::Move); ++frame)
     {
         Frame();
         fled = fled || brain.request.kind == Kind::Move;
     }
     ASSERT_TRUE(fled);
     const Vec3 hidden = enemy.transform.GetPosition();
-    EXPECT_LT(flat(hidden, spot), 500.0f) << hidden.x << " " << hidden.z;
-    for (; frame < 600; ++frame)
+    EXPECT_LT(flat(hidden, spotNode->centre), Arrived * Estimate) << hidden.x << " " << hidden.z;
+
+    // It stands where it hid until its first patrol leg begins.
+    for (; frame < LastFrame && brain.request.kind != Kind::Move; ++frame)
+    {
+        const Vec3 before = enemy.transform.GetPosition();
+        ASSERT_LT(flat(before, hidden), 0.01f) << "frame " << frame;
+        Frame();
+    }
+    ASSERT_EQ(brain.request.kind, Kind::Move) << "no patrol within the twenty seconds";
+    Vec3 goal = brain.request.targetPoint;
+    EXPECT_NE(goal, spotNode->centre);
+    EXPECT_LT(flat(goal, hidden), PatrolRadius * Estimate);
+
+    // The first leg keeps within the cone's spiral of where it set out.
+    const float firstLegReach = SpiralReach * flat(goal, hidden) + Run;
+    for (; frame < LastFrame && brain.request.kind == Kind::Move && brain.request.targetPoint == goal;
+         ++frame)
+    {
+        const Vec3 p = enemy.transform.GetPosition();
+        ASSERT_LT(flat(p, hidden), firstLegReach) << "frame " << frame << " at " << p.x << " " << p.z;
+        Frame();
+    }
+
+    // Every later leg: a patrol leg near where it begins, begun near the spot, or a leg back to the spot's
+    // node.
+    int legs = 1;
+    Vec3 previous = enemy.transform.GetPosition();
+    for (; frame < LastFrame; ++frame)
     {
         Frame();
         const Vec3 p = enemy.transform.GetPosition();
-        ASSERT_LT(flat(p, hidden), 575.0f) << "frame " << frame << " at " << p.x << " " << p.z;
+        if (brain.request.kind == Kind::Move && brain.request.targetPoint != goal)
+        {
+            goal = brain.request.targetPoint;
+            ++legs;
+            SCOPED_TRACE(testing::Message()
+                         << "leg " << legs << " at frame " << frame << " from " << previous.x << " "
+                         << previous.z << " to " << goal.x << " " << goal.z);
+            if (goal != spotNode->centre)
+            {
+                EXPECT_LT(std::min(flat(goal, previous), flat(goal, p)), PatrolRadius * Estimate);
+                EXPECT_LT(std::min(flat(spot, previous), flat(spot, p)), HiddenDistance * Estimate);
+            }
+        }
+        previous = p;
     }
+    EXPECT_GE(legs, 2) << "the legs follow one another";
 }
 
 // At 8 frames a second (1.25 rad of turning a frame) an attacker whose quarry steps aside across flat ground

@@ -422,9 +422,6 @@ TEST_P(FallsFromTheHighestGround, EndOnGroundOrInTheRespawnWithinSeconds)
             EXPECT_TRUE(outcome.landed || outcome.respawned)
                 << "still falling at " << outcome.end.x << " " << outcome.end.y << " " << outcome.end.z;
             EXPECT_LE(outcome.secondsOverNothing, high.within);
-            if (std::getenv("DBG") && outcome.secondsOverNothing > high.within - 1.0f)
-                fprintf(stderr, "DBG %s %s %d %.2f\n", high.level, high.top, (int)(heading),
-                        outcome.secondsOverNothing);
             if (outcome.respawned)
             {
                 ++respawns;
