@@ -140,7 +140,8 @@ void CameraCollisionComponent::Update(float deltaSeconds)
         orbit.ClearViewPitch();
     }
     const float gap = std::clamp(BodyGap(owner->transform.GetPosition()) / PlayerFadeDistance, 0.0f, 1.0f);
-    myPlayerOpacity = CameraSeeThrough::Opacity + (1.0f - CameraSeeThrough::Opacity) * gap;
+    myPlayerOpacity =
+        1.0f - (1.0f - CameraSeeThrough::Opacity) * (1.0f - gap);  // whole, exactly, at the distance
     mySeeThrough.Begin();
     HoldWhatIsInTheWay(orbit);
     mySeeThrough.End(deltaSeconds);
