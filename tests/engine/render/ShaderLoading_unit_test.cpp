@@ -18,6 +18,8 @@
 #include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RHIDevice.h"
 #include "platform/gpu/shader/CompiledShader.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace fs = std::filesystem;
 
@@ -252,6 +254,37 @@ TEST_F(ShaderLoading, LoadAllShadersLoadsEveryFileOfTheFolderByStem)
         EXPECT_FALSE(engine.HasShader(key)) << key;
     }
     EXPECT_EQ(engine.GetShader("allb_vs").kind, ShaderKind::Vertex);
+}
+
+// Start-up loads every file of the folder: a FIFO named like a compiled shader would hold it until a writer
+// came, and a file of any size would be read whole. Each is refused unread, named in the log with the
+// reason, as an unreadable shader is; the shaders beside them load.
+TEST_F(ShaderLoading, FifosAndOversizedFilesAreRefusedUnread)
+{
+    const fs::path fifo = tree.compiled / "UnreadFifo_PS.cso";
+    const fs::path huge = tree.compiled / "UnreadHuge_PS.cso";
+    KivTest::WatchedFifo watched(fifo);
+    ASSERT_TRUE(watched.Made());
+    WriteFile(tree.compiled / "UnreadBeside_PS.cso", PixelContainer());
+    WriteText(huge, "KCSO");
+    fs::resize_file(huge, Kiv::GpuShader::CompiledShader::MaxFileBytes + 1);
+    {
+        const KivTest::LogCapture log;
+        engine.LoadAllShaders();
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Shader " + fifo.string() + " refused: it is not a regular file"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Shader " + huge.string() + " refused: it holds " +
+                            std::to_string(Kiv::GpuShader::CompiledShader::MaxFileBytes + 1) + " bytes"),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_FALSE(watched.Release()) << "the FIFO was opened";
+    EXPECT_FALSE(engine.HasShader("unreadfifo_ps"));
+    EXPECT_FALSE(engine.HasShader("unreadhuge_ps"));
+    EXPECT_TRUE(engine.HasShader("unreadbeside_ps"));
+    fs::remove(huge);
 }
 
 TEST_F(ShaderLoading, FileSystemFailuresRaiseNamedErrors)
