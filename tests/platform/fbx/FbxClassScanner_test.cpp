@@ -668,3 +668,67 @@ TEST(FbxClassScanner, RefusesCompressedArraysThatDoNotInflateToTheirCount)
         EXPECT_EQ(FbxClassScanner::Scan(geometry(c.arrays)).parsed, c.parsed) << c.what;
     }
 }
+
+// The reader makes one bone for each joint name of a skin and hands it to the mesh once for every cluster
+// that links a joint of that name, so the mesh frees it twice (a fuzzed file's skin held one cluster twice).
+// Such files are refused; a joint weighted through two skins, or clusters linking distinct names, pass.
+TEST(FbxClassScanner, RefusesSkinsWhoseClustersLinkOneJointName)
+{
+    const char* twice = "two clusters of a skin link joints of one name";
+    // Joints 1 ("Joint"), 7 (the given name) and 8 ("Other"); a triangle 2 with geometry 3, skinned by 4;
+    // clusters 5 and 6; a second skin 9 on geometry 10 of triangle 11. Connections as given.
+    const auto file = [](const std::string& connections, const std::string& name7 = "Joint")
+    {
+        const std::string cluster = "\", \"Cluster\" {\n\t\tIndexes: *1 {\n\t\t\ta: 0\n\t\t}\n\t}\n";
+        return "Objects:  {\n"
+               "\tModel: 1, \"Model::Joint\", \"LimbNode\" {\n\t}\n"
+               "\tModel: 7, \"Model::" +
+               name7 +
+               "\", \"LimbNode\" {\n\t}\n"
+               "\tModel: 8, \"Model::Other\", \"LimbNode\" {\n\t}\n"
+               "\tModel: 2, \"Model::Tri\", \"Mesh\" {\n\t}\n"
+               "\tModel: 11, \"Model::Tri2\", \"Mesh\" {\n\t}\n"
+               "\tGeometry: 3, \"Geometry::Tri\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: 0,0,0,0,5,0,5,0,0"
+               "\n\t\t}\n\t}\n"
+               "\tGeometry: 10, \"Geometry::Tri2\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: "
+               "0,0,0,0,5,0,5,0,0"
+               "\n\t\t}\n\t}\n"
+               "\tDeformer: 4, \"Deformer::Skin\", \"Skin\" {\n\t}\n"
+               "\tDeformer: 9, \"Deformer::Skin2\", \"Skin\" {\n\t}\n"
+               "\tDeformer: 5, \"SubDeformer::A" +
+               cluster + "\tDeformer: 6, \"SubDeformer::B" + cluster +
+               "}\nConnections:  {\n"
+               "\tC: \"OO\",1,0\n\tC: \"OO\",7,0\n\tC: \"OO\",8,0\n\tC: \"OO\",2,0\n\tC: \"OO\",11,0\n"
+               "\tC: \"OO\",3,2\n\tC: \"OO\",4,3\n\tC: \"OO\",10,11\n\tC: \"OO\",9,10\n" +
+               connections + "}\n";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"one cluster", file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n"), ""},
+        {"two clusters, two joints",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,4\n\tC: \"OO\",8,6\n"), ""},
+        {"a cluster connected twice", file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",5,4\n"), twice},
+        {"two clusters, one joint",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,4\n\tC: \"OO\",1,6\n"), twice},
+        {"two clusters, two joints of one name",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,4\n\tC: \"OO\",7,6\n"), twice},
+        {"the same, named apart",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,4\n\tC: \"OO\",7,6\n", "Spine"), ""},
+        {"one joint through two skins",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,9\n\tC: \"OO\",1,6\n"), ""},
+        {"one cluster linking two joints of one name",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",7,5\n"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        const ScanResult result = FbxClassScanner::Scan(c.text);
+        ASSERT_TRUE(result.parsed) << c.what;
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_EQ(result.valid, *c.refusal == '\0') << c.what;
+    }
+}

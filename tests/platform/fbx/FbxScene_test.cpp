@@ -182,6 +182,11 @@ TEST(FbxManager, OpensOnlyFbxFiles)
     EXPECT_EQ(manager.ErrorText(),
               "The file cannot be read: a skin cluster weights a vertex its geometry does not have");
     EXPECT_TRUE(scene.nodes.empty());
+    // The reader would free the bone of a joint that two clusters of one skin link twice.
+    ASSERT_TRUE(manager.Open(dir + "/skin_joint_twice.fbx"));
+    EXPECT_FALSE(manager.Import(scene));
+    EXPECT_EQ(manager.ErrorText(), "The file cannot be read: two clusters of a skin link joints of one name");
+    EXPECT_TRUE(scene.nodes.empty());
     // Within its vertices the deflated skin is read whole.
     ASSERT_TRUE(manager.Open(dir + "/skin_within_vertices_deflated.fbx"));
     ASSERT_TRUE(manager.Import(scene));
