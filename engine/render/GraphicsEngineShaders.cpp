@@ -1,8 +1,6 @@
 #include "engine/render/GraphicsEngine.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -14,7 +12,10 @@
 #include "engine/render/AsciiCase.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/ShaderInfo.h"
+#include "platform/gpu/shader/CompiledShader.h"
 #include "platform/gpu/shader/ContainerPrecheck.h"
+#include "platform/gpu/shader/HlslCompiler.h"
+#include "platform/os/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -80,20 +81,22 @@ bool IsInside(const fs::path& folder, const fs::path& path)
     return true;
 }
 
-template <typename Bytes>
-bool ReadWholeFile(const fs::path& path, Bytes& bytes)
+// A shader file is read only when it is a regular file of at most maxBytes: a FIFO in the folder would hold
+// start-up until a writer came, and a file of any size would be read whole. Anything else is refused as an
+// unreadable shader is, named in the log with the reason.
+bool ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& bytes)
 {
     if (!MayOpenContentFile(path))
     {
-        return false;
+        return false;  // named there, once
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string why;
+    if (!Kiv::Platform::ReadRegularFile(path, maxBytes, bytes, why))
     {
+        KIV_LOG_ERROR("Shader {} refused: {}", path.string(), why);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    return true;
 }
 
 // Checks the code of the containers the names lead to on several threads at once, so that loading them
@@ -147,8 +150,8 @@ bool GraphicsEngine::LoadCompiledShader(const fs::path& name)
     {
         return true;
     }
-    std::vector<char> bytes;
-    if (device == nullptr || !ReadWholeFile(path, bytes))
+    std::string bytes;
+    if (device == nullptr || !ReadWholeFile(path, Kiv::GpuShader::CompiledShader::MaxFileBytes, bytes))
     {
         return false;
     }
@@ -186,7 +189,7 @@ bool GraphicsEngine::CompileShader(ShaderKind kind, const fs::path& name, bool f
         return true;
     }
     std::string source;
-    if (device == nullptr || !ReadWholeFile(path, source))
+    if (device == nullptr || !ReadWholeFile(path, Kiv::GpuShader::HlslCompiler::MaxSourceBytes, source))
     {
         return false;
     }

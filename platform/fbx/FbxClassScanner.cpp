@@ -114,6 +114,44 @@ bool CheckHierarchy(const std::unordered_map<std::uint64_t, std::uint64_t>& pare
     return true;
 }
 
+// The reader makes one bone for each joint name of a skin, and hands the mesh that bone once for every
+// cluster of the skin that links a joint of that name; the mesh then frees it as often. So no two of a
+// skin's clusters (a cluster connected twice counts twice) may link joints of one name. Every model linked
+// to a cluster counts, not only the one the reader takes: that is as sound, and a cluster links one joint.
+bool CheckSkinJoints(const std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>& clustersOfSkin,
+                     const std::unordered_map<std::uint64_t, std::vector<std::size_t>>& linksOfCluster,
+                     ScanResult& result)
+{
+    std::unordered_set<std::string_view> skinNames;
+    std::unordered_set<std::string_view> clusterNames;
+    for (const auto& [skin, clusters] : clustersOfSkin)
+    {
+        skinNames.clear();
+        for (const std::uint64_t cluster : clusters)
+        {
+            const auto links = linksOfCluster.find(cluster);
+            if (links == linksOfCluster.end())
+            {
+                continue;
+            }
+            clusterNames.clear();
+            for (const std::size_t model : links->second)
+            {
+                clusterNames.insert(result.models[model].name);
+            }
+            for (const std::string_view name : clusterNames)
+            {
+                if (!skinNames.insert(name).second)
+                {
+                    result.refusal = "two clusters of a skin link joints of one name";
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 bool IsString(const FbxRecord& record, std::size_t index)
 {
     return index < record.tokens.size() && (record.kinds[index] == '"' || record.kinds[index] == 'S');
@@ -359,6 +397,7 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
     std::unordered_map<std::uint64_t, const FbxRecord*> layeredById;
     std::unordered_map<std::uint64_t, const FbxRecord*> lodAttributeById;
     std::unordered_map<std::uint64_t, const FbxRecord*> clusterById;  // their "Indexes" records
+    std::unordered_set<std::uint64_t> clusterIds;                     // every cluster
     std::unordered_set<std::uint64_t> skinIds;
     std::unordered_map<std::uint64_t, std::uint64_t> vertexCountById;  // mesh geometries with vertices
     for (const FbxRecord& object : objects->children)
@@ -385,6 +424,7 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
         }
         else if (object.key == "Deformer" && object.tokens.size() >= 3 && object.tokens[2] == "Cluster")
         {
+            clusterIds.insert(*id);
             if (const FbxRecord* indexes = object.Child("Indexes");
                 indexes != nullptr && indexes->arrayValues > 0)
             {
@@ -447,6 +487,10 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
     std::unordered_map<std::uint64_t, std::uint64_t> parentOf;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> clusterSkins;
     std::unordered_multimap<std::uint64_t, std::uint64_t> skinGeometries;
+    // Skin id -> its clusters, once for every connection, in file order; cluster id -> the models linked to
+    // it.
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> clustersOfSkin;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> linksOfCluster;
     for (const FbxRecord& c : connections->children)
     {
         const auto child = IdAt(c, 1);
@@ -463,7 +507,16 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
         {
             skinGeometries.emplace(*child, *parent);
         }
+        if (clusterIds.contains(*child) && skinIds.contains(*parent))
+        {
+            clustersOfSkin[*parent].push_back(*child);
+        }
         const auto model = result.modelById.find(*parent);
+        if (const auto linked = result.modelById.find(*child);
+            linked != result.modelById.end() && clusterIds.contains(*parent))
+        {
+            linksOfCluster[*parent].push_back(linked->second);
+        }
         if (const auto childModel = result.modelById.find(*child);
             childModel != result.modelById.end() && (*parent == 0 || model != result.modelById.end()))
         {
@@ -512,6 +565,10 @@ void Interpret(const std::vector<FbxRecord>& root, ScanResult& result)
         }
     }
     if (!CheckHierarchy(parentOf, result.refusal))
+    {
+        return;
+    }
+    if (!CheckSkinJoints(clustersOfSkin, linksOfCluster, result))
     {
         return;
     }

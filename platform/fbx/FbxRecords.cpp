@@ -395,7 +395,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------
-// Binary FBX 7.x: node records with typed properties; arrays and raw data are skipped.
+// Binary FBX 7.x: node records with typed properties; arrays are checked, not kept.
 class BinaryParser
 {
 public:
@@ -546,7 +546,7 @@ private:
     }
 
     // Every property type of the format: the scalars Y, C, I, L, F and D, the arrays f, d, l, i, b and c
-    // (skipped by their byte length), strings S and raw data R.
+    // (checked, not kept), strings S and raw data R.
     bool ReadProperty(std::size_t& pos, std::size_t end, FbxRecord& record)
     {
         const auto type = Read<char>(pos, end);
@@ -591,19 +591,31 @@ private:
                 }
                 const std::string_view body = data_.substr(pos, *bytes);
                 pos += *bytes;
-                if (std::find(record.kinds.begin(), record.kinds.end(), '*') == record.kinds.end())
+                const bool compressed = *encoding == 1;
+                const bool first =
+                    std::find(record.kinds.begin(), record.kinds.end(), '*') == record.kinds.end();
+                if (first)
                 {
                     record.arrayValues = *count;
-                    if (*type == 'i' && record.key == "Indexes" &&
-                        !LargestIndex(body, *count, *encoding == 1, record.largestIndex))
-                    {
-                        return false;
-                    }
-                    if ((*type == 'f' || *type == 'd') && record.key == "KeyValueFloat" &&
-                        !KeySteps(body, *count, *type == 'd', *encoding == 1, record.keySteps))
-                    {
-                        return false;
-                    }
+                }
+                // Values read on the way inflate the array too; every other compressed array is inflated
+                // only to check it.
+                bool whole = true;
+                if (first && *type == 'i' && record.key == "Indexes")
+                {
+                    whole = LargestIndex(body, *count, compressed, record.largestIndex);
+                }
+                else if (first && (*type == 'f' || *type == 'd') && record.key == "KeyValueFloat")
+                {
+                    whole = KeySteps(body, *count, *type == 'd', compressed, record.keySteps);
+                }
+                else if (compressed)
+                {
+                    whole = Inflates(body, *count, stride);
+                }
+                if (!whole)
+                {
+                    return false;
                 }
                 record.tokens.push_back("*" + std::to_string(*count));
                 record.kinds.push_back('*');
@@ -632,6 +644,14 @@ private:
             default:
                 return false;
         }
+    }
+
+    // Whether a compressed array inflates to exactly its count's worth of values. The reader inflates an
+    // array when it uses it and leaves its zlib stream allocated when the stream fails, so every compressed
+    // array is inflated here first, whether the reader would use it or not.
+    static bool Inflates(std::string_view body, std::uint32_t count, std::size_t stride)
+    {
+        return ForEachValue(body, count, stride, true, [](const unsigned char*) {});
     }
 
     // The largest of the array's 32-bit integers that is zero or more (the reader refuses negative

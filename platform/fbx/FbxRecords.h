@@ -39,9 +39,9 @@ struct FbxRecord
 //   after '{' or '}' comes a key or '}'; a quote inside a word is an error; array bodies are records too
 //   (their values are checked and counted, not kept);
 // - binary: every property type of the format with its exact size (arrays: encoding 0 or 1, raw arrays
-//   the size their count gives; an "Indexes" array of 32-bit integers must also inflate to that size),
-//   the property list exactly its stated length, nested records closed by a zero sentinel, no empty
-//   record name.
+//   the size their count gives, compressed arrays a zlib stream that ends and inflates to that size), the
+//   property list exactly its stated length, nested records closed by a zero sentinel, no empty record
+//   name.
 // Blocks nested deeper than MaxRecordDepth are refused. False for anything else that is malformed, and for
 // a read that the stop request ended (it is asked every TokensBetweenStopRequests tokens of an ASCII file,
 // every RecordsBetweenStopRequests records of a binary one, nested records counted).

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/gpu/shader/CbufferLayout.h"
 #include "platform/gpu/shader/GlslTranslator.h"
 #include "platform/gpu/shader/HlslCompiler.h"
 #include "platform/gpu/shader/ShaderReflector.h"
+#include "platform/os/RegularFile.h"
 
 namespace Kiv::Tools
 {
@@ -85,13 +85,14 @@ int ShaderCompilerTool::Run(const std::vector<std::string>& args, std::ostream& 
         err << source << ": error: the file name ends in none of _VS, _PS, _GS, _CS\n";
         return 1;
     }
-    std::ifstream file(source, std::ios::binary);
-    if (!file)
+    // A regular file of bounded size only: a FIFO would hold the build until a writer came.
+    std::string text;
+    std::string why;
+    if (!Platform::ReadRegularFile(source, HlslCompiler::MaxSourceBytes, text, why))
     {
-        err << source << ": error: cannot read the file\n";
+        err << source << ": error: cannot read the file: " << why << '\n';
         return 1;
     }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::string sourcePath = fs::absolute(source).lexically_normal().string();
 
     HlslCompileResult compiled = HlslCompiler::Compile(text, sourcePath, *stage);

@@ -25,6 +25,11 @@ struct CompiledShader
 {
     static constexpr char Tag[4] = {'K', 'C', 'S', 'O'};
     static constexpr uint32_t Version = 1;
+    // The largest container file a reader reads. The project's are a few kilobytes to a few hundred; code
+    // takes about four times the bytes of its source (0.8 MB of arithmetic made a 3 MB container), so a
+    // source as large as HlslCompiler::MaxSourceBytes makes some 16 MiB, and defaults add at most 64 KiB a
+    // constant buffer. A larger file is no container of ours and is refused before it is read.
+    static constexpr size_t MaxFileBytes = size_t{64} << 20;
 
     HlslStage stage = HlslStage::Pixel;
     std::vector<uint32_t> spirv;

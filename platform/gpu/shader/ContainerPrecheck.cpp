@@ -19,14 +19,11 @@ namespace Kiv::GpuShader
 namespace
 {
 
-// Containers are a few kilobytes to a few hundred; a file far beyond that is not one of ours.
-constexpr std::uintmax_t LargestContainer = 64u << 20;
-
 bool CheckFile(const std::filesystem::path& file)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > LargestContainer)
+    if (error || size > CompiledShader::MaxFileBytes)
     {
         return false;
     }

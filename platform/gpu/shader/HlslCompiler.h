@@ -48,6 +48,10 @@ struct HlslCompileLimits
 class HlslCompiler
 {
 public:
+    // The largest source file a caller reads to compile, as large as an include may be (the project's
+    // sources are a few kilobytes). A larger one, or anything but a regular file, is refused unread.
+    static constexpr size_t MaxSourceBytes = ShaderIncludeHandler::MaxFileBytes;
+
     // sourcePath names the source in diagnostics and is the folder includes resolve from; the text
     // itself is given, so it need not exist on disk unless the source includes files.
     // Only the pixel, vertex, geometry and compute stages are supported.

@@ -14,6 +14,9 @@
 #include "engine/render/RHIDevice.h"
 #include "engine/render/ShaderInclude.h"
 #include "engine/render/ShaderInfo.h"
+#include "platform/gpu/shader/HlslCompiler.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +181,35 @@ TEST(ShaderInclude, OnlyRegularFilesOfBoundedSizeAreRead)
     EXPECT_EQ(std::string(static_cast<const char*>(data), 12), "at the limit");
     include.Close(data);
     fs::remove_all(base);
+}
+
+// A source is read only when it is a regular file of at most MaxSourceBytes, as an include is: a FIFO is
+// refused without waiting for a writer, a larger file without reading it, each named in the log.
+TEST_F(ShaderCompiling, FifosAndOversizedSourcesAreRefusedUnread)
+{
+    const fs::path fifo = tree.sources / "UnreadFifo_PS.hlsl";
+    const fs::path huge = tree.sources / "UnreadHuge_PS.hlsl";
+    KivTest::WatchedFifo watched(fifo);
+    ASSERT_TRUE(watched.Made());
+    WriteText(huge, RedPixelShader);
+    fs::resize_file(huge, Kiv::GpuShader::HlslCompiler::MaxSourceBytes + 1);
+    {
+        const KivTest::LogCapture log;
+        EXPECT_FALSE(engine.CompileShader(ShaderKind::Pixel, "UnreadFifo_PS", false));
+        EXPECT_FALSE(engine.CompileShader(ShaderKind::Pixel, "UnreadHuge_PS", false));
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Shader " + fifo.string() + " refused: it is not a regular file"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Shader " + huge.string() + " refused: it holds " +
+                            std::to_string(Kiv::GpuShader::HlslCompiler::MaxSourceBytes + 1) + " bytes"),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_FALSE(watched.Release()) << "the FIFO was opened";
+    EXPECT_FALSE(engine.HasShader("unreadfifo_ps"));
+    EXPECT_FALSE(engine.HasShader("unreadhuge_ps"));
+    fs::remove(huge);
 }
 
 TEST_F(ShaderCompiling, FailedCompilesReplaceTheDiagnostics)

@@ -17,6 +17,8 @@
 #include "engine/render/PipelineStateDesc.h"
 #include "engine/render/RHIDevice.h"
 #include "platform/gpu/shader/CompiledShader.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/WatchedFifo.h"
 
 #include "tests/support/LogCapture.h"
 
@@ -267,6 +269,38 @@ TEST_F(ShaderLoading, LoadAllShadersLoadsEveryFileOfTheFolderByStem)
         EXPECT_FALSE(engine.HasShader(key)) << key;
     }
     EXPECT_EQ(engine.GetShader("allb_vs").kind, ShaderKind::Vertex);
+}
+
+// Start-up loads every file of the folder: a FIFO named like a compiled shader would hold it until a writer
+// came, and a file of any size would be read whole. Each is refused unread, named in the log with the
+// reason, as an unreadable shader is; the shaders beside them load.
+TEST_F(ShaderLoading, FifosAndOversizedFilesAreRefusedUnread)
+{
+    const fs::path fifo = tree.compiled / "UnreadFifo_PS.cso";
+    const fs::path huge = tree.compiled / "UnreadHuge_PS.cso";
+    KivTest::WatchedFifo watched(fifo);
+    ASSERT_TRUE(watched.Made());
+    WriteFile(tree.compiled / "UnreadBeside_PS.cso", PixelContainer());
+    WriteText(huge, "KCSO");
+    fs::resize_file(huge, Kiv::GpuShader::CompiledShader::MaxFileBytes + 1);
+    {
+        const KivTest::LogCapture log;
+        engine.LoadAllShaders();
+        const std::string text = log.Text();
+        // The content check before every content read names the pipe; the read itself would refuse it too.
+        EXPECT_NE(text.find("UnreadFifo_PS.cso\" refused: it is a named pipe, not a regular file"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Shader " + huge.string() + " refused: it holds " +
+                            std::to_string(Kiv::GpuShader::CompiledShader::MaxFileBytes + 1) + " bytes"),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_FALSE(watched.Release()) << "the FIFO was opened";
+    EXPECT_FALSE(engine.HasShader("unreadfifo_ps"));
+    EXPECT_FALSE(engine.HasShader("unreadhuge_ps"));
+    EXPECT_TRUE(engine.HasShader("unreadbeside_ps"));
+    fs::remove(huge);
 }
 
 // A shader name or path that the file system cannot follow (materials name shaders) names no shader: it is

@@ -141,12 +141,20 @@ public:
         children_.push_back(false);
     }
 
+    // One array property as a file holds it: its type, the count it declares and its body (a zlib stream
+    // when deflated), which need not agree.
+    struct ArrayProperty
+    {
+        char type = 'd';
+        std::uint32_t count = 0;
+        bool deflated = false;
+        std::string body;
+    };
+
     // An array property of doubles ('d') or floats ('f'), raw or deflated.
     void Array(const std::string& name, const std::vector<double>& values, char type = 'd',
                bool deflated = false)
     {
-        Begin(name, {});
-        const std::size_t propertiesStart = out_.size();
         std::string raw;
         for (double v : values)
         {
@@ -159,25 +167,39 @@ public:
                 Put(v, raw);
             }
         }
-        if (deflated)
+        Arrays(name,
+               {{type, static_cast<std::uint32_t>(values.size()), deflated, deflated ? Deflate(raw) : raw}});
+    }
+
+    // A record holding only the given array properties.
+    void Arrays(const std::string& name, const std::vector<ArrayProperty>& arrays)
+    {
+        Begin(name, {});
+        const std::size_t propertiesStart = out_.size();
+        for (const ArrayProperty& array : arrays)
         {
-            std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
-            uLongf packedSize = static_cast<uLongf>(packed.size());
-            compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                     reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-            raw = packed.substr(0, packedSize);
+            out_.push_back(array.type);
+            Put<std::uint32_t>(array.count);
+            Put<std::uint32_t>(array.deflated ? 1 : 0);
+            Put<std::uint32_t>(static_cast<std::uint32_t>(array.body.size()));
+            out_ += array.body;
         }
-        out_.push_back(type);
-        Put<std::uint32_t>(static_cast<std::uint32_t>(values.size()));
-        Put<std::uint32_t>(deflated ? 1 : 0);
-        Put<std::uint32_t>(static_cast<std::uint32_t>(raw.size()));
-        out_ += raw;
         const std::size_t start = open_.back();
-        const std::uint32_t count = 1;
+        const auto count = static_cast<std::uint32_t>(arrays.size());
         std::memcpy(&out_[start + 4], &count, 4);
         const auto length = static_cast<std::uint32_t>(out_.size() - propertiesStart);
         std::memcpy(&out_[start + 8], &length, 4);
         End();
+    }
+
+    static std::string Deflate(const std::string& raw)
+    {
+        std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+        uLongf packedSize = static_cast<uLongf>(packed.size());
+        compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                 reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+        packed.resize(packedSize);
+        return packed;
     }
 
     void End()
@@ -620,5 +642,132 @@ TEST(FbxClassScanner, ABinaryScanAsksTheStopRequestAndEndsAtOnceWhenStopped)
     {
         EXPECT_FALSE(scan(at, asks)) << at;
         EXPECT_EQ(asks, at);
+    }
+}
+
+// The reader inflates a compressed array when it builds from it and leaves the zlib stream allocated when
+// the stream fails (a fuzzed file's vertices leaked 21 KB on every import). Every compressed array of a
+// binary file, whatever its name, type or place in its record, must inflate to the end of its stream and
+// to exactly the values its count declares; anything else is a malformed file.
+TEST(FbxClassScanner, RefusesCompressedArraysThatDoNotInflateToTheirCount)
+{
+    using namespace std::string_literals;
+    using Array = BinaryWriter::ArrayProperty;
+    // Nine doubles: 72 bytes, a whole number of values of every array type.
+    std::string raw;
+    for (int i = 0; i < 9; ++i)
+    {
+        const double value = 0.5 * i;
+        raw.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    const std::string stream = BinaryWriter::Deflate(raw);
+    std::string badHeader = stream;
+    badHeader[0] = static_cast<char>(badHeader[0] ^ 0xff);
+    std::string badChecksum = stream;
+    badChecksum.back() = static_cast<char>(badChecksum.back() ^ 0xff);
+    const auto geometry = [](const std::vector<Array>& arrays)
+    {
+        BinaryWriter w;
+        w.Begin("Objects", {});
+        w.Begin("Geometry", {std::int64_t{3}, "Tri\0\1Geometry"s, "Mesh"s});
+        w.Arrays("Vertices", arrays);
+        w.End();
+        w.End();
+        w.Begin("Connections", {});
+        w.End();
+        return w.Finish();
+    };
+    struct Case
+    {
+        std::string what;
+        std::vector<Array> arrays;
+        bool parsed;
+    };
+    std::vector<Case> cases = {
+        {"raw", {{'d', 9, false, raw}}, true},
+        {"an empty array's stream", {{'d', 0, true, BinaryWriter::Deflate("")}}, true},
+        {"bytes after the stream's end", {{'d', 9, true, stream + "tail"}}, true},
+        {"broken header", {{'d', 9, true, badHeader}}, false},
+        {"wrong checksum", {{'d', 9, true, badChecksum}}, false},
+        {"cut before its checksum", {{'d', 9, true, stream.substr(0, stream.size() - 4)}}, false},
+        {"no stream", {{'d', 9, true, ""}}, false},
+        {"fewer values than its count", {{'d', 10, true, stream}}, false},
+        {"more values than its count", {{'d', 8, true, stream}}, false},
+        {"second array broken", {{'d', 9, true, stream}, {'i', 18, true, badHeader}}, false},
+    };
+    for (const auto& [type, count] : std::initializer_list<std::pair<char, std::uint32_t>>{
+             {'d', 9}, {'l', 9}, {'f', 18}, {'i', 18}, {'b', 72}, {'c', 72}})
+    {
+        cases.push_back({"whole '"s + type + "'", {{type, count, true, stream}}, true});
+        cases.push_back({"broken '"s + type + "'", {{type, count, true, badHeader}}, false});
+        cases.push_back({"one value short '"s + type + "'", {{type, count + 1, true, stream}}, false});
+    }
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(FbxClassScanner::Scan(geometry(c.arrays)).parsed, c.parsed) << c.what;
+    }
+}
+
+// The reader makes one bone for each joint name of a skin and hands it to the mesh once for every cluster
+// that links a joint of that name, so the mesh frees it twice (a fuzzed file's skin held one cluster twice).
+// Such files are refused; a joint weighted through two skins, or clusters linking distinct names, pass.
+TEST(FbxClassScanner, RefusesSkinsWhoseClustersLinkOneJointName)
+{
+    const char* twice = "two clusters of a skin link joints of one name";
+    // Joints 1 ("Joint"), 7 (the given name) and 8 ("Other"); a triangle 2 with geometry 3, skinned by 4;
+    // clusters 5 and 6; a second skin 9 on geometry 10 of triangle 11. Connections as given.
+    const auto file = [](const std::string& connections, const std::string& name7 = "Joint")
+    {
+        const std::string cluster = "\", \"Cluster\" {\n\t\tIndexes: *1 {\n\t\t\ta: 0\n\t\t}\n\t}\n";
+        return "Objects:  {\n"
+               "\tModel: 1, \"Model::Joint\", \"LimbNode\" {\n\t}\n"
+               "\tModel: 7, \"Model::" +
+               name7 +
+               "\", \"LimbNode\" {\n\t}\n"
+               "\tModel: 8, \"Model::Other\", \"LimbNode\" {\n\t}\n"
+               "\tModel: 2, \"Model::Tri\", \"Mesh\" {\n\t}\n"
+               "\tModel: 11, \"Model::Tri2\", \"Mesh\" {\n\t}\n"
+               "\tGeometry: 3, \"Geometry::Tri\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: 0,0,0,0,5,0,5,0,0"
+               "\n\t\t}\n\t}\n"
+               "\tGeometry: 10, \"Geometry::Tri2\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: "
+               "0,0,0,0,5,0,5,0,0"
+               "\n\t\t}\n\t}\n"
+               "\tDeformer: 4, \"Deformer::Skin\", \"Skin\" {\n\t}\n"
+               "\tDeformer: 9, \"Deformer::Skin2\", \"Skin\" {\n\t}\n"
+               "\tDeformer: 5, \"SubDeformer::A" +
+               cluster + "\tDeformer: 6, \"SubDeformer::B" + cluster +
+               "}\nConnections:  {\n"
+               "\tC: \"OO\",1,0\n\tC: \"OO\",7,0\n\tC: \"OO\",8,0\n\tC: \"OO\",2,0\n\tC: \"OO\",11,0\n"
+               "\tC: \"OO\",3,2\n\tC: \"OO\",4,3\n\tC: \"OO\",10,11\n\tC: \"OO\",9,10\n" +
+               connections + "}\n";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"one cluster", file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n"), ""},
+        {"two clusters, two joints",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,4\n\tC: \"OO\",8,6\n"), ""},
+        {"a cluster connected twice", file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",5,4\n"), twice},
+        {"two clusters, one joint",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,4\n\tC: \"OO\",1,6\n"), twice},
+        {"two clusters, two joints of one name",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,4\n\tC: \"OO\",7,6\n"), twice},
+        {"the same, named apart",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,4\n\tC: \"OO\",7,6\n", "Spine"), ""},
+        {"one joint through two skins",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",6,9\n\tC: \"OO\",1,6\n"), ""},
+        {"one cluster linking two joints of one name",
+         file("\tC: \"OO\",5,4\n\tC: \"OO\",1,5\n\tC: \"OO\",7,5\n"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        const ScanResult result = FbxClassScanner::Scan(c.text);
+        ASSERT_TRUE(result.parsed) << c.what;
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_EQ(result.valid, *c.refusal == '\0') << c.what;
     }
 }

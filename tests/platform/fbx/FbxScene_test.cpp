@@ -182,12 +182,36 @@ TEST(FbxManager, OpensOnlyFbxFiles)
     EXPECT_EQ(manager.ErrorText(),
               "The file cannot be read: a skin cluster weights a vertex its geometry does not have");
     EXPECT_TRUE(scene.nodes.empty());
+    // The reader would free the bone of a joint that two clusters of one skin link twice.
+    ASSERT_TRUE(manager.Open(dir + "/skin_joint_twice.fbx"));
+    EXPECT_FALSE(manager.Import(scene));
+    EXPECT_EQ(manager.ErrorText(), "The file cannot be read: two clusters of a skin link joints of one name");
+    EXPECT_TRUE(scene.nodes.empty());
     // Within its vertices the deflated skin is read whole.
     ASSERT_TRUE(manager.Open(dir + "/skin_within_vertices_deflated.fbx"));
     ASSERT_TRUE(manager.Import(scene));
     ASSERT_EQ(scene.sections.size(), 1u);
     ASSERT_EQ(scene.sections[0].clusters.size(), 1u);
     EXPECT_EQ(scene.sections[0].clusters[0].weights.size(), 3u);
+}
+
+// The reader inflates a deflated array when it builds from it, and leaves the zlib stream allocated when
+// the stream is broken (21 KB on every import of a fuzzed file): such a file is refused before the reader
+// sees it, as any damaged file is, and the same triangle with its stream whole is read.
+TEST(FbxManager, RefusesADeflatedArrayThatDoesNotInflate)
+{
+    Kiv::Fbx::FbxManager manager;
+    const std::string dir = KIV_FBX_FIXTURE_DIR;
+    Scene scene;
+    ASSERT_TRUE(manager.Open(dir + "/vertices_stream_broken_deflated.fbx"));
+    EXPECT_FALSE(manager.Import(scene));
+    EXPECT_EQ(manager.ErrorText(), "The file is truncated or its records are malformed");
+    EXPECT_TRUE(scene.nodes.empty());
+
+    ASSERT_TRUE(manager.Open(dir + "/skin_within_vertices_deflated.fbx"));
+    ASSERT_TRUE(manager.Import(scene));
+    ASSERT_EQ(scene.sections.size(), 1u);
+    EXPECT_EQ(scene.sections[0].positions.size(), 3u);
 }
 
 // Nodes sharing a name get the slots of their own model, not of the first model of that name.

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "platform/gpu/shader/CompiledShader.h"
+#include "platform/gpu/shader/HlslCompiler.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace Kiv::Tools
 {
@@ -109,6 +111,35 @@ TEST_F(ShaderCompilerToolTest, RefusalsNameTheFileTheBufferAndTheMember)
         }
         EXPECT_FALSE(fs::exists(output)) << c.file << ": nothing is written on failure";
     }
+}
+
+// The tool reads its source as the engine does: a FIFO would hold the build until a writer came, and a
+// file of any size would be read whole. Each is refused unread, naming the file and the reason.
+TEST_F(ShaderCompilerToolTest, FifosAndOversizedSourcesAreRefusedUnread)
+{
+    fs::create_directories(out_);
+    const fs::path fifo = out_ / "Fifo_PS.hlsl";
+    const fs::path huge = out_ / "Huge_PS.hlsl";
+    KivTest::WatchedFifo watched(fifo);
+    ASSERT_TRUE(watched.Made());
+    {
+        std::ofstream(huge) << "float4 main() : SV_Target { return 1; }\n";
+    }
+    fs::resize_file(huge, GpuShader::HlslCompiler::MaxSourceBytes + 1);
+    const std::pair<fs::path, std::string> cases[] = {
+        {fifo, "it is not a regular file"},
+        {huge, "it holds " + std::to_string(GpuShader::HlslCompiler::MaxSourceBytes + 1) + " bytes"},
+    };
+    for (const auto& [source, reason] : cases)
+    {
+        const fs::path output = out_ / (source.stem().string() + ".cso");
+        EXPECT_EQ(Run({source.string(), output.string()}), 1) << source;
+        EXPECT_NE(messages_.str().find(source.string() + ": error: cannot read the file: " + reason),
+                  std::string::npos)
+            << messages_.str();
+        EXPECT_FALSE(fs::exists(output)) << source;
+    }
+    EXPECT_FALSE(watched.Release()) << "the FIFO was opened";
 }
 
 TEST_F(ShaderCompilerToolTest, BadArgumentsAreUsageErrors)
