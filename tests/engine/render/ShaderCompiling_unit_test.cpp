@@ -198,7 +198,8 @@ TEST_F(ShaderCompiling, FifosAndOversizedSourcesAreRefusedUnread)
         EXPECT_FALSE(engine.CompileShader(ShaderKind::Pixel, "UnreadFifo_PS", false));
         EXPECT_FALSE(engine.CompileShader(ShaderKind::Pixel, "UnreadHuge_PS", false));
         const std::string text = log.Text();
-        EXPECT_NE(text.find("Shader " + fifo.string() + " refused: it is not a regular file"),
+        // The content check before every content read names the pipe; the read itself would refuse it too.
+        EXPECT_NE(text.find("UnreadFifo_PS.hlsl\" refused: it is a named pipe, not a regular file"),
                   std::string::npos)
             << text;
         EXPECT_NE(text.find("Shader " + huge.string() + " refused: it holds " +
