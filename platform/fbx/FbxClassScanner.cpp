@@ -272,6 +272,29 @@ bool IsReadableProperty(const FbxRecord& p)
     return true;  // other types are not read
 }
 
+// The reader copies every property of a model that it has not read itself into its node's metadata, which
+// holds no time and no colour with alpha: on either it stops the process. None of the properties it reads
+// of a model itself is of these types, so a model holding one is refused whatever its name.
+bool HoldsAPropertyItsNodeCannotKeep(const FbxRecord& model)
+{
+    for (const FbxRecord& block : model.children)
+    {
+        if (block.key != "Properties70")
+        {
+            continue;
+        }
+        for (const FbxRecord& p : block.children)
+        {
+            if (p.key == "P" && p.tokens.size() >= 4 && !p.tokens[0].empty() && IsString(p, 1) &&
+                (p.tokens[1] == "KTime" || p.tokens[1] == "ColorAndAlpha"))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Every property block anywhere in the file: the reader reads properties while it converts, where a
 // failure leaves the scene it was building allocated.
 bool PropertiesReadable(const std::vector<FbxRecord>& records)
@@ -339,6 +362,10 @@ std::string ReaderRefusal(const std::vector<FbxRecord>& root, const FbxRecord* o
         if (!IsString(object, 1) || !IsString(object, 2))
         {
             return "an object record has no name or class";
+        }
+        if (object.key == "Model" && HoldsAPropertyItsNodeCannotKeep(object))
+        {
+            return "a model holds a time or a colour with alpha among its properties";
         }
     }
     // Every curve counts, not only those that animate a rotation: that is as sound and needs no

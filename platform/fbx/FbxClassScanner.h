@@ -35,7 +35,8 @@ struct ScanResult
     // hold what its type needs), or would walk them for
     // ever or too deep (models that parent each other, a model with two parents, models nested deeper than
     // MaxModelDepth), or would stop the process on them (a skin cluster weighting a vertex beyond its
-    // geometry's vertices), or would free memory twice (two clusters of a skin linking joints of one name),
+    // geometry's vertices, a model holding a time or a colour with alpha among its properties), or would
+    // free memory twice (two clusters of a skin linking joints of one name),
     // or would allocate without bound (curves over MaxCurveKeySteps).
     std::string refusal;
     std::vector<ScannedModel> models;                          // in file order

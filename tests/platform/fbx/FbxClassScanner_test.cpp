@@ -319,6 +319,7 @@ TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
                "\t\t}\n\t}\n";
     };
     const char* unreadable = "a property does not hold what its type needs";
+    const char* kept = "a model holds a time or a colour with alpha among its properties";
     struct Case
     {
         const char* what;
@@ -385,6 +386,15 @@ TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
         {"too few values", file(properties("\"Lcl Translation\", \"\", \"\",1,2\n")), true, unreadable},
         {"time property", file(properties("\"KTime\", \"\", \"\",x\n")), true, unreadable},
         {"digits first", file(model, "Connections:  {\n\tC: \"OO\",1a,0\n}\n"), true, ""},
+        // The reader copies a model's other properties into its node, which keeps neither a time nor a
+        // colour with alpha: it stops the process on them. Elsewhere they are read as any property is.
+        {"time on a model", file(properties("\"KTime\", \"Time\", \"\",100\n")), true, kept},
+        {"colour with alpha on a model", file(properties("\"ColorAndAlpha\", \"\", \"A\",1,0,0,1\n")), true,
+         kept},
+        {"time on a stack",
+         file(model + "\tAnimationStack: 2, \"AnimStack::S\", \"\" {\n\t\tProperties70:  {\n\t\t\tP: "
+                      "\"LocalStop\", \"KTime\", \"Time\", \"\",100\n\t\t}\n\t}\n"),
+         true, ""},
     };
     for (const Case& c : cases)
     {

@@ -214,6 +214,24 @@ TEST(FbxManager, RefusesADeflatedArrayThatDoesNotInflate)
     EXPECT_EQ(scene.sections[0].positions.size(), 3u);
 }
 
+// The reader copies a model's properties into its node's metadata and stops the process on a time or a
+// colour with alpha, which the metadata cannot hold: such a file is refused before the reader sees it.
+TEST(FbxManager, RefusesAModelHoldingATimeOrAColourWithAlpha)
+{
+    const std::string dir = KIV_FBX_FIXTURE_DIR;
+    for (const char* name : {"model_time_property.fbx", "model_colour_alpha_property.fbx"})
+    {
+        Kiv::Fbx::FbxManager manager;
+        Scene scene;
+        ASSERT_TRUE(manager.Open(dir + "/" + name)) << name;
+        EXPECT_FALSE(manager.Import(scene)) << name;
+        EXPECT_EQ(manager.ErrorText(),
+                  "The file cannot be read: a model holds a time or a colour with alpha among its properties")
+            << name;
+        EXPECT_TRUE(scene.nodes.empty()) << name;
+    }
+}
+
 // Nodes sharing a name get the slots of their own model, not of the first model of that name.
 TEST(FbxManager, NodesSharingANameKeepTheirOwnMaterialSlots)
 {
