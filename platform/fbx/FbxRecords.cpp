@@ -246,13 +246,15 @@ private:
     // From the key to the next key or closing brace, or past the record's own block.
     bool ParseRecord(FbxRecord& record, int depth, bool keep)
     {
-        // The first "a" record directly inside a kept array body holds that array's values.
+        // The first "a" record directly inside a kept array body holds that array's values, which are
+        // counted, not kept.
         FbxRecord* values = nullptr;
         if (arrayOwner_ != nullptr && depth == arrayDepth_ && !arrayTaken_ && record.key == "a")
         {
             values = arrayOwner_;
             arrayTaken_ = true;
         }
+        const bool keepTokens = keep && values == nullptr;
         do
         {
             if (!Advance())
@@ -262,7 +264,7 @@ private:
             if (current_->type == TokenType::Data)
             {
                 const unsigned line = current_->line;
-                Keep(record, keep);
+                Keep(record, keepTokens);
                 CountValue(values);
                 if (!Advance())
                 {
@@ -271,7 +273,7 @@ private:
                 // Tokens without a comma between them must stand on consecutive lines.
                 if (current_->type == TokenType::Data && current_->line == line + 1)
                 {
-                    Keep(record, keep);
+                    Keep(record, keepTokens);
                     CountValue(values);
                     continue;
                 }
@@ -287,7 +289,9 @@ private:
                     return false;
                 }
                 record.hasBlock = true;
-                // The values of an array body ("*N { a: ... }") are checked and counted but not kept.
+                // The values of an array body ("*N { a: ... }") are checked and counted but not kept. The
+                // reader takes such a body as any block where it does not look for an array (a "*" after
+                // "Connections" or an object's name), so every other record in it is kept and checked.
                 const bool array = !record.tokens.empty() && record.tokens.back().starts_with('*');
                 FbxRecord* const outerOwner = arrayOwner_;
                 const int outerDepth = arrayDepth_;
@@ -299,7 +303,7 @@ private:
                     arrayTaken_ = false;
                     previousKeyValue_.reset();
                 }
-                const bool whole = ParseBlock(record.children, depth + 1, keep && !array);
+                const bool whole = ParseBlock(record.children, depth + 1, keep);
                 arrayOwner_ = outerOwner;
                 arrayDepth_ = outerDepth;
                 arrayTaken_ = outerTaken;

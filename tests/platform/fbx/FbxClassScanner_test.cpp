@@ -386,6 +386,14 @@ TEST(FbxClassScanner, RefusesWhatTheReaderWouldStopAtHalfway)
         {"too few values", file(properties("\"Lcl Translation\", \"\", \"\",1,2\n")), true, unreadable},
         {"time property", file(properties("\"KTime\", \"\", \"\",x\n")), true, unreadable},
         {"digits first", file(model, "Connections:  {\n\tC: \"OO\",1a,0\n}\n"), true, ""},
+        // A "*" makes a block an array body only where the reader looks for an array: elsewhere it reads the
+        // block's records as any others.
+        {"connections written as an array", file(model, "Connections:* {\n\tC: OO,1,0\n}\n"), true,
+         "a connection has no type"},
+        {"model written as an array",
+         file("\tModel: 1, \"Model::A\", \"Null\", *1 {\n\t\ta: 5\n\t\tProperties70:  {\n\t\t\tP: \"A\", "
+              "\"KTime\", \"\", \"\",x\n\t\t}\n\t}\n"),
+         true, unreadable},
         // The reader copies a model's other properties into its node, which keeps neither a time nor a
         // colour with alpha: it stops the process on them. Elsewhere they are read as any property is.
         {"time on a model", file(properties("\"KTime\", \"Time\", \"\",100\n")), true, kept},
