@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -155,6 +156,35 @@ const std::vector<Expected>& Levels()
          {"MovingBlock"}},
     };
     return levels;
+}
+
+// Whether the segment from a to b across the ground (x and z) stays clear of the box from low to high.
+bool SegmentMissesGroundBox(const Vec3& a, const Vec3& b, const Vec3& low, const Vec3& high)
+{
+    float enter = 0.0f;
+    float leave = 1.0f;
+    for (const auto& [from, to, lowest, highest] :
+         {std::array<float, 4>{a.x, b.x, low.x, high.x}, std::array<float, 4>{a.z, b.z, low.z, high.z}})
+    {
+        const float step = to - from;
+        if (step == 0.0f)
+        {
+            if (from < lowest || from > highest)
+            {
+                return true;
+            }
+            continue;
+        }
+        const float first = (lowest - from) / step;
+        const float second = (highest - from) / step;
+        enter = std::max(enter, std::min(first, second));
+        leave = std::min(leave, std::max(first, second));
+        if (enter > leave)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 class SampleLevelsSpawn : public ::testing::Test
@@ -640,9 +670,22 @@ TEST_F(SampleLevelsSpawn, CloudCardsStandWhereTheViewShowsThemBeyondTheLevel)
             EXPECT_NEAR(card->transform.GetForward().Dot(Vec3{toPlayer.x, 0.0f, toPlayer.z}.GetNormalized()),
                         1.0f, 1e-4f)
                 << "facing the player";
-            EXPECT_TRUE(bounds.min.x > levelMax.x || bounds.max.x < levelMin.x || bounds.min.z > levelMax.z ||
-                        bounds.max.z < levelMin.z)
-                << "beyond the level, not standing in it";
+            // Beyond the level's ground plan, not standing in it, wherever on its circle the card stands: a
+            // card seen at a slant beyond a corner of the plan overlaps the plan's box with its own box, so
+            // the card's footprint, a segment across the ground, is what is tested.
+            for (int degrees = 0; degrees < 360; ++degrees)
+            {
+                cloud->SetAngle(static_cast<float>(degrees) * std::numbers::pi_v<float> / 180.0f);
+                cloud->Update(0.0f);
+                const BoxBounds& at = mesh->GetWorldBounds();
+                const Vec3 middle = card->transform.GetPosition();
+                const Vec3 facing = card->transform.GetForward();
+                const Vec3 across = Vec3{facing.z, 0.0f, -facing.x}.GetNormalized() *
+                                    (0.5f * std::hypot(at.max.x - at.min.x, at.max.z - at.min.z));
+                EXPECT_TRUE(SegmentMissesGroundBox(middle - across, middle + across, levelMin, levelMax))
+                    << "beyond the level, not standing in it, at " << degrees << " degrees: x " << at.min.x
+                    << " to " << at.max.x << ", z " << at.min.z << " to " << at.max.z;
+            }
             const Vec3 toCard = card->transform.GetPosition() - eye;
             const float elevation =
                 std::atan2(toCard.y, std::hypot(toCard.x, toCard.z)) * 180.0f / std::numbers::pi_v<float>;
