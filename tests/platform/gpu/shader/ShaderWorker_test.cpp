@@ -101,11 +101,21 @@ TEST(ShaderWorker, AWorkerKilledBetweenCompilesIsReplaced)
     const std::vector<Child> before = WorkerChildren();
     ASSERT_EQ(before.size(), 1u);
     ASSERT_EQ(::kill(before[0].pid, SIGKILL), 0);
-    // Until it has ended, the compile could still reach it.
-    for (int wait = 0; wait < 500 && !WorkerChildren().empty() && WorkerChildren()[0].state != 'Z'; ++wait)
+    // Until it has ended, the compile could still reach it. Its state in /proc is no sign of that: a worker
+    // with threads shows as ended while they are still ending, and cannot yet be reaped. Asked without
+    // reaping it, the system says when it can be.
+    siginfo_t ended{};
+    for (int wait = 0; wait < 500; ++wait)
     {
+        ended.si_pid = 0;
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(before[0].pid), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+        if (ended.si_pid == before[0].pid)
+        {
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ASSERT_EQ(ended.si_pid, before[0].pid) << "the killed worker did not end";
     const HlslCompileResult result =
         HlslCompiler::Compile(SoundSource, "/virtual/After_PS.hlsl", HlslStage::Pixel);
     EXPECT_TRUE(result.ok) << result.diagnostics;
