@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 #include "engine/world/Actor.h"
 #include "engine/world/components/CameraComponent.h"
@@ -10,6 +12,7 @@
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
 #include "game/gameplay/camera/CameraControllerComponent.h"
+#include "game/gameplay/camera/CameraMath.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
 
 namespace
@@ -128,10 +131,16 @@ void CameraCollisionComponent::Update(float deltaSeconds)
     // Once it has had to go up over the head (too little room behind the player to stay clear of its body
     // beside it), the camera looks down far enough to keep the head in the picture, until there is room for
     // the whole shoulder shift again.
-    const bool lifted = KeepOutOfPlayer();
+    float riseGoal = 0.0f;
+    const bool lifted = KeepOutOfPlayer(riseGoal);
     myOverTheHead = !orbit.IsFallView() &&
                     (lifted || (myOverTheHead && myRoomBehind < BodyRadius + BodyClearance + ShoulderRoom));
-    if (myOverTheHead)
+    if (lifted)
+    {
+        myRiseGoal = riseGoal;
+    }
+    RiseOverTheHead(myOverTheHead ? myRiseGoal : 0.0f, deltaSeconds);
+    if (myOverTheHead || myRise > TinyLength)
     {
         orbit.SetViewPitch(PitchThatSeesTheHead());
     }
@@ -281,6 +290,32 @@ float CameraCollisionComponent::PitchThatSeesTheHead() const
     return below - std::max(halfPicture - HeadInPictureMargin, 0.0f);
 }
 
+float CameraCollisionComponent::RoomToSeeTheHead() const
+{
+    const Vec3 eye = owner->transform.GetPosition();
+    const Vec3 head = myTarget->transform.GetPosition() + Vec3{0.0f, HeadHeight, 0.0f};
+    const Vec3 forward = owner->transform.GetForward().GetNormalized();
+    const float across = std::hypot(forward.x, forward.z);
+    const float along =
+        across > TinyLength ? ((head.x - eye.x) * forward.x + (head.z - eye.z) * forward.z) / across : 0.0f;
+    const auto* camera = owner->GetComponent<CameraComponent>();
+    const float halfPicture =
+        camera != nullptr ? camera->GetProjection().GetVerticalFovRadians() * 0.5f : 0.0f;
+    // The steepest way down the picture shows, the head kept half as far inside its lower edge as the pitch
+    // over the head keeps it.
+    const float lowest =
+        std::atan2(-forward.y, across) + std::max(halfPicture - 0.5f * HeadInPictureMargin, 0.0f);
+    if (lowest >= 0.5f * std::numbers::pi_v<float>)
+    {
+        return std::numeric_limits<float>::max();
+    }
+    if (along <= TinyLength)
+    {
+        return 0.0f;
+    }
+    return std::max(head.y + along * std::tan(lowest) - eye.y, 0.0f);
+}
+
 float CameraCollisionComponent::BodyGap(const Vec3& point) const
 {
     // From the point to the segment on the player's axis whose capsule of BodyRadius is the body.
@@ -302,7 +337,7 @@ float CameraCollisionComponent::Clear(const Vec3& from, const Vec3& direction, f
                                                   : distance;
 }
 
-bool CameraCollisionComponent::KeepOutOfPlayer() const
+bool CameraCollisionComponent::KeepOutOfPlayer(float& riseGoal) const
 {
     Vec3 camera = owner->transform.GetPosition();
     if (BodyGap(camera) >= 0.0f)
@@ -332,11 +367,30 @@ bool CameraCollisionComponent::KeepOutOfPlayer() const
         if (camera.y < clear)
         {
             camera.y += Clear(camera, {0.0f, 1.0f, 0.0f}, clear - camera.y);
+            // None at the body's rim, where the camera only just had to go up, so that the way up is smooth.
+            riseGoal = OverHeadRise * (1.0f - across / reach);
             lifted = true;
         }
     }
     owner->transform.SetPosition(camera);
     return lifted;
+}
+
+void CameraCollisionComponent::RiseOverTheHead(float riseGoal, float deltaSeconds)
+{
+    // Eased both ways, and never above where the head would leave the picture at the pitch the camera has
+    // now: the pitch eases after the rise (it keeps the head a little further inside the picture's edge than
+    // the rise needs), and the camera rises with it.
+    myRise =
+        std::min(CameraMath::DampTowards(myRise, riseGoal, OverHeadRate, deltaSeconds), RoomToSeeTheHead());
+    if (myRise <= TinyLength)
+    {
+        myRise = 0.0f;
+        return;
+    }
+    Vec3 camera = owner->transform.GetPosition();
+    camera.y += Clear(camera, {0.0f, 1.0f, 0.0f}, myRise);
+    owner->transform.SetPosition(camera);
 }
 
 void CameraCollisionComponent::HoldWhatIsInTheWay(const CameraOrbitComponent& orbit)

@@ -18,8 +18,8 @@ class PhysicsObject;
 // between the camera and the player. Close to the player the camera moves aside and looks past its shoulder,
 // and the player fades to a screen door as it fills the picture. Whatever the easing, in no update does the
 // orbit camera stand inside a static body (it comes in along its line at once) or inside the player's drawn
-// body (it goes out along its line and up over the head, as far as there is room), and its pitch and heading
-// are always the look input's.
+// body (it goes out along its line and up over the head, as far as there is room, and further up, eased, so
+// that the head does not fill the picture), and its pitch and heading are always the look input's.
 class CameraCollisionComponent : public Component
 {
 public:
@@ -55,6 +55,11 @@ public:
     static constexpr float PlayerFadeDistance = 100.0f;
     // Halvings of the way out of the body along the camera's line: to within a hundredth of a unit.
     static constexpr int ExitSearchSteps = 16;
+    // Just clear of the body over the head, the head fills the picture: the camera rises this much further,
+    // the more the closer it is to the axis, as far as there is room, eased up and down (per second of camera
+    // updates).
+    static constexpr float OverHeadRise = 100.0f;
+    static constexpr float OverHeadRate = 6.0f;
 
     explicit CameraCollisionComponent(Actor* owner);
     ~CameraCollisionComponent() override;
@@ -102,6 +107,8 @@ private:
     void LookPastTheShoulder(const CameraOrbitComponent& orbit);
     // Over the head, the pitch at which the head is in the picture.
     float PitchThatSeesTheHead() const;
+    // How much higher the camera can be with the head still in the picture at its present pitch.
+    float RoomToSeeTheHead() const;
     // How far the point stands outside the player's body (a capsule of BodyRadius around its axis, BodyHeight
     // tall) and BodyClearance; negative within.
     float BodyGap(const CommonUtilities::Vector3<float>& point) const;
@@ -110,8 +117,10 @@ private:
                 float distance) const;
     // A camera within BodyClearance of the player's body goes out along its own line until it is not, as far
     // as there is room, and from there straight up over the head, as far as the room overhead allows; true
-    // when it went up.
-    bool KeepOutOfPlayer() const;
+    // when it went up, with how much further it should rise for the head not to fill the picture.
+    bool KeepOutOfPlayer(float& riseGoal) const;
+    // The further rise over the head, eased, and back down once the camera no longer has to be there.
+    void RiseOverTheHead(float riseGoal, float deltaSeconds);
     // Every thin thing on the way from the camera to the player's body around the point it looks at.
     void HoldWhatIsInTheWay(const CameraOrbitComponent& orbit);
 
@@ -120,4 +129,6 @@ private:
     float myShoulderSide = 1.0f;  // 1 right, -1 left
     float myRoomBehind = 0.0f;    // across the ground, behind the player's axis, at the look input's pitch
     bool myOverTheHead = false;   // the camera went up over the player's head and looks down at it
+    float myRiseGoal = 0.0f;      // how far over the body's top the camera should be, while over the head
+    float myRise = 0.0f;          // how far it is
 };

@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The player with its back to a wall 10 m wide (x) and 1 m thick, the camera behind it, then walking away.
 // Over a low wall the camera stays far out behind; in front of a tall one with room behind the player it
 // stays at the look input's pitch and moves aside, past the shoulder; with the player's back against a tall
-// wall it has to go over the head, and looks down at it.
+// wall it has to go over the head, and looks down at it from high enough that the head does not fill the
+// picture (just clear of the body, the antenna's tip stood a few units from the lens).
 enum class WallView
 {
     Behind,
@@ -173,6 +174,9 @@ TEST_P(BackToAWall, TheCameraLooksPastTheShoulderAndSettlesWhenItWalksAway)
     {
         EXPECT_GT(PitchDegrees(*camera), Orbit().myPitch / RoomDegree + 30.0f) << c.name;
         EXPECT_GT(fromAxis.y, CameraCollisionComponent::HeadHeight) << c.name;
+        const Vec3 head{0.0f, CameraCollisionComponent::HeadHeight, 0.0f};
+        EXPECT_GT((fromAxis - head).Length(), 2.0f * CameraCollisionComponent::BodyRadius)
+            << c.name << ": the head fills the picture";
     }
     else
     {
