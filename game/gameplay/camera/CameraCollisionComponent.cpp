@@ -274,46 +274,44 @@ void CameraCollisionComponent::LookPastTheShoulder(const CameraOrbitComponent& o
                                  owner->transform.GetRight().GetNormalized() * (myShoulderSide * sideRoom));
 }
 
-float CameraCollisionComponent::PitchThatSeesTheHead() const
+CameraCollisionComponent::HeadSight CameraCollisionComponent::SightOfTheHead() const
 {
-    // The head's angle below the camera's heading, less what the picture shows below its middle.
     const Vec3 eye = owner->transform.GetPosition();
     const Vec3 head = myTarget->transform.GetPosition() + Vec3{0.0f, HeadHeight, 0.0f};
     const Vec3 forward = owner->transform.GetForward();
     const float across = std::hypot(forward.x, forward.z);
-    const float along =
+    HeadSight sight;
+    sight.along =
         across > TinyLength ? ((head.x - eye.x) * forward.x + (head.z - eye.z) * forward.z) / across : 0.0f;
-    const float below = std::atan2(eye.y - head.y, along);
+    sight.drop = eye.y - head.y;
+    sight.pitch = std::atan2(-forward.y, across);
     const auto* camera = owner->GetComponent<CameraComponent>();
-    const float halfPicture =
-        camera != nullptr ? camera->GetProjection().GetVerticalFovRadians() * 0.5f : 0.0f;
-    return below - std::max(halfPicture - HeadInPictureMargin, 0.0f);
+    sight.halfPicture = camera != nullptr ? camera->GetProjection().GetVerticalFovRadians() * 0.5f : 0.0f;
+    return sight;
+}
+
+float CameraCollisionComponent::PitchThatSeesTheHead() const
+{
+    // The head's angle below the camera's heading, less what the picture shows below its middle.
+    const HeadSight sight = SightOfTheHead();
+    return std::atan2(sight.drop, sight.along) - std::max(sight.halfPicture - HeadInPictureMargin, 0.0f);
 }
 
 float CameraCollisionComponent::RoomToSeeTheHead() const
 {
-    const Vec3 eye = owner->transform.GetPosition();
-    const Vec3 head = myTarget->transform.GetPosition() + Vec3{0.0f, HeadHeight, 0.0f};
-    const Vec3 forward = owner->transform.GetForward().GetNormalized();
-    const float across = std::hypot(forward.x, forward.z);
-    const float along =
-        across > TinyLength ? ((head.x - eye.x) * forward.x + (head.z - eye.z) * forward.z) / across : 0.0f;
-    const auto* camera = owner->GetComponent<CameraComponent>();
-    const float halfPicture =
-        camera != nullptr ? camera->GetProjection().GetVerticalFovRadians() * 0.5f : 0.0f;
     // The steepest way down the picture shows, the head kept half as far inside its lower edge as the pitch
     // over the head keeps it.
-    const float lowest =
-        std::atan2(-forward.y, across) + std::max(halfPicture - 0.5f * HeadInPictureMargin, 0.0f);
+    const HeadSight sight = SightOfTheHead();
+    const float lowest = sight.pitch + std::max(sight.halfPicture - 0.5f * HeadInPictureMargin, 0.0f);
     if (lowest >= 0.5f * std::numbers::pi_v<float>)
     {
         return std::numeric_limits<float>::max();
     }
-    if (along <= TinyLength)
+    if (sight.along <= TinyLength)
     {
         return 0.0f;
     }
-    return std::max(head.y + along * std::tan(lowest) - eye.y, 0.0f);
+    return std::max(sight.along * std::tan(lowest) - sight.drop, 0.0f);
 }
 
 float CameraCollisionComponent::BodyGap(const Vec3& point) const

@@ -105,6 +105,16 @@ private:
     // Close to the player, the camera aside by the shoulder shift, to the side it took last unless the other
     // has more room, as far as there is room.
     void LookPastTheShoulder(const CameraOrbitComponent& orbit);
+    // The helmet's centre as the camera sees it: ahead along its heading and below it, with the camera's own
+    // pitch down and half its picture's height (radians).
+    struct HeadSight
+    {
+        float along = 0.0f;
+        float drop = 0.0f;
+        float pitch = 0.0f;
+        float halfPicture = 0.0f;
+    };
+    HeadSight SightOfTheHead() const;
     // Over the head, the pitch at which the head is in the picture.
     float PitchThatSeesTheHead() const;
     // How much higher the camera can be with the head still in the picture at its present pitch.
