@@ -24,6 +24,8 @@ using GameTest::PlayerBody;
 using namespace GameTest::CameraView;
 using Vec3 = GameplayFixture::Vec3;
 constexpr float RoomDegree = 0.017453292f;
+// Over the head, the helmet at the picture's foot leaves the rest to what lies ahead.
+constexpr float MostOfThePictureForTheHead = 0.25f;
 
 // The hub's floor, stone ledge and the ramp up to it, as the level file held them when the camera was found
 // inside the player beside the ramp.
@@ -174,8 +176,8 @@ TEST_P(BackToAWall, TheCameraLooksPastTheShoulderAndSettlesWhenItWalksAway)
     {
         EXPECT_GT(PitchDegrees(*camera), Orbit().myPitch / RoomDegree + 30.0f) << c.name;
         EXPECT_GT(fromAxis.y, CameraCollisionComponent::HeadHeight) << c.name;
-        const Vec3 head{0.0f, CameraCollisionComponent::HeadHeight, 0.0f};
-        EXPECT_GT((fromAxis - head).Length(), 2.0f * CameraCollisionComponent::BodyRadius)
+        // Just clear of the body the helmet covered nine tenths of the picture.
+        EXPECT_LT(HeadShareOfPicture(*camera, body, *player), MostOfThePictureForTheHead)
             << c.name << ": the head fills the picture";
     }
     else

@@ -1,5 +1,6 @@
 #include "tests/game/gameplay/camera/CameraView.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -22,6 +23,22 @@ constexpr float WindowHeight = 900.0f;
 // Seen past its shoulder, an eighth of the player's body is in the picture: the shoulder, the arm and the
 // side of the helmet.
 constexpr float SeenShare = 0.125f;
+
+// The picture's half width and half height at unit depth.
+struct PictureSpread
+{
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+};
+
+PictureSpread SpreadOf(Actor& camera)
+{
+    // Without a renderer the projection keeps the vertical angle it was made with: the window's shape gives
+    // it from the horizontal field of view the orbit camera set.
+    const float fov = camera.GetComponent<CameraComponent>()->GetProjection().GetFov();
+    const float horizontal = std::tan(fov * Degree * 0.5f);
+    return {horizontal, horizontal * WindowHeight / WindowWidth};
+}
 }  // namespace
 
 bool InView(Actor& camera, const Vec3& point)
@@ -31,13 +48,38 @@ bool InView(Actor& camera, const Vec3& point)
     const float depth = to.Dot(m.GetForward().GetNormalized());
     const float across = to.Dot(m.GetRight().GetNormalized());
     const float up = to.Dot(m.GetUp().GetNormalized());
-    // Without a renderer the projection keeps the vertical angle it was made with: the window's shape gives
-    // it from the horizontal field of view the orbit camera set.
-    const float fov = camera.GetComponent<CameraComponent>()->GetProjection().GetFov();
-    const float tanHalfHorizontal = std::tan(fov * Degree * 0.5f);
-    const float tanHalfVertical = tanHalfHorizontal * WindowHeight / WindowWidth;
-    return depth > NearPlane && std::fabs(up) <= depth * tanHalfVertical &&
-           std::fabs(across) <= depth * tanHalfHorizontal;
+    const PictureSpread spread = SpreadOf(camera);
+    return depth > NearPlane && std::fabs(up) <= depth * spread.vertical &&
+           std::fabs(across) <= depth * spread.horizontal;
+}
+
+float HeadShareOfPicture(Actor& camera, const PlayerBody& body, const Actor& player)
+{
+    // In the picture's own measure, -1 to 1 across and up.
+    const auto& m = camera.transform;
+    const PictureSpread spread = SpreadOf(camera);
+    float left = 1.0f;
+    float right = -1.0f;
+    float bottom = 1.0f;
+    float top = -1.0f;
+    for (const Vec3& corner : body.HeadCorners())
+    {
+        const Vec3 to = PlayerBody::Place(player.transform, corner) - m.GetPosition();
+        const float depth = to.Dot(m.GetForward().GetNormalized());
+        if (depth <= NearPlane)
+        {
+            return 1.0f;
+        }
+        const float x = to.Dot(m.GetRight().GetNormalized()) / (depth * spread.horizontal);
+        const float y = to.Dot(m.GetUp().GetNormalized()) / (depth * spread.vertical);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    const float width = std::clamp(right, -1.0f, 1.0f) - std::clamp(left, -1.0f, 1.0f);
+    const float height = std::clamp(top, -1.0f, 1.0f) - std::clamp(bottom, -1.0f, 1.0f);
+    return width > 0.0f && height > 0.0f ? width * height * 0.25f : 0.0f;
 }
 
 float PlayerShareInView(Actor& camera, const PlayerBody& body, const Actor& player)

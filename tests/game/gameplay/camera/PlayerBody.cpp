@@ -130,6 +130,7 @@ PlayerBody::PlayerBody()
             {
                 for (const Vec3& p : t->p)
                 {
+                    myHeadCorners.push_back(p);
                     headLow = {std::min(headLow.x, p.x), std::min(headLow.y, p.y), std::min(headLow.z, p.z)};
                     headHigh = {std::max(headHigh.x, p.x), std::max(headHigh.y, p.y),
                                 std::max(headHigh.z, p.z)};

@@ -28,6 +28,8 @@ public:
     Vec3 Head(const CommonUtilities::Matrix4x4<float>& placement) const;
     // Every corner of the body's surface, once, in the model's frame.
     const std::vector<Vec3>& Corners() const { return myCorners; }
+    // The corners of the helmet's pieces, in the model's frame.
+    const std::vector<Vec3>& HeadCorners() const { return myHeadCorners; }
     static Vec3 Place(const CommonUtilities::Matrix4x4<float>& placement, const Vec3& point);
 
 private:
@@ -38,6 +40,7 @@ private:
     };
     std::vector<std::vector<Plane>> myPieces;
     std::vector<Vec3> myCorners;
+    std::vector<Vec3> myHeadCorners;
     Vec3 myHead;
 };
 }  // namespace GameTest
