@@ -1,5 +1,6 @@
 #include "engine/world/physics/PhysicsScene.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -55,12 +56,6 @@ public:
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        // Most of what a large trigger's bounds overlap is the level's static geometry: its broadphase group,
-        // which follows the kind the body was made with, leaves it out before its object is looked at.
-        if (proxy->m_collisionFilterGroup == PhysicsGroup::Static)
-        {
-            return false;
-        }
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const PhysicsObject* other = PhysicsObject::FromCollisionObject(object);
         if (other == nullptr || object == trigger || !other->IsCollisionEnabled())
@@ -241,6 +236,25 @@ void PhysicsScene::Step(float dt, std::vector<PoseUpdate>& poses, std::vector<Tr
 void PhysicsScene::CollectTriggerPairs()
 {
     currentPairs.clear();
+    // A trigger reports nothing of the static group, and another trigger only when it reports triggers
+    // itself: what most triggers can report (the player, enemies, moving bodies) is a handful of objects
+    // against a level's hundreds of static pieces and pickups. Each trigger is tested against those alone,
+    // by the same broadphase volumes a query of the whole tree meets, not by walking the tree through every
+    // static piece its bounds overlap (a large kill volume overlaps them all, every step).
+    movingCandidates.clear();
+    triggerCandidates.clear();
+    const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i)
+    {
+        btCollisionObject* object = objects[i];
+        const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+        if (proxy == nullptr || proxy->m_collisionFilterGroup == PhysicsGroup::Static)
+        {
+            continue;
+        }
+        (proxy->m_collisionFilterGroup == PhysicsGroup::Trigger ? triggerCandidates : movingCandidates)
+            .push_back(object);
+    }
     static thread_local std::vector<PhysicsObject*> found;
     for (RigidActor* trigger : triggers)
     {
@@ -249,8 +263,32 @@ void PhysicsScene::CollectTriggerPairs()
             continue;
         }
         found.clear();
+        btCollisionObject* triggerObject = trigger->GetCollisionObject();
+        btVector3 boundsMin;
+        btVector3 boundsMax;
+        triggerObject->getCollisionShape()->getAabb(triggerObject->getWorldTransform(), boundsMin, boundsMax);
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(boundsMin, boundsMax);
         TriggerOverlapCallback callback(*trigger, found);
-        world->contactTest(trigger->GetCollisionObject(), callback);
+        const auto test = [&](const std::vector<btCollisionObject*>& candidates)
+        {
+            for (btCollisionObject* other : candidates)
+            {
+                // The broadphase keeps each object's volume (its bounds when last updated, with a margin) in
+                // its tree leaf; a query of the tree reports exactly the objects whose leaf meets the bounds.
+                const auto* proxy = static_cast<const btDbvtProxy*>(other->getBroadphaseHandle());
+                if (other == triggerObject || !Intersect(proxy->leaf->volume, bounds) ||
+                    !callback.needsCollision(other->getBroadphaseHandle()))
+                {
+                    continue;
+                }
+                world->contactPairTest(triggerObject, other, callback);
+            }
+        };
+        test(movingCandidates);
+        if (trigger->ReportsTriggers())
+        {
+            test(triggerCandidates);
+        }
         for (PhysicsObject* other : found)
         {
             currentPairs.push_back({trigger->GetId(), other->GetId(), trigger, other});

@@ -13,6 +13,7 @@ class btCollisionDispatcher;
 class btDbvtBroadphase;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
+class btCollisionObject;
 
 namespace Kiv
 {
@@ -102,6 +103,10 @@ private:
     std::unique_ptr<ControllerManager> controllers;
     std::vector<TriggerPair> previousPairs;
     std::vector<TriggerPair> currentPairs;
+    // The objects a trigger may report, gathered each step (scratch kept for its capacity): those that move
+    // (dynamic and kinematic bodies, capsules) and the triggers.
+    std::vector<btCollisionObject*> movingCandidates;
+    std::vector<btCollisionObject*> triggerCandidates;
     std::uint32_t nextObjectId = 1;
 };
 }  // namespace Kiv

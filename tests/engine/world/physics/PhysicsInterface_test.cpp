@@ -4,9 +4,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 
 #include <unistd.h>
+
+#include <btBulletDynamicsCommon.h>
 
 #include "PhysicsTestSupport.h"
 #include "engine/assets/AssetRoots.h"
@@ -571,6 +576,136 @@ TEST_F(PhysicsTriggers, ATriggerThatReportsTriggersMeetsOnlyThoseThatDoNot)
     EXPECT_EQ(Events(pickup)[3].kind, Received::Exit);
     EXPECT_EQ(Events(volume).back().kind, Received::Exit);
     EXPECT_EQ(Events(volume).back().other, pickup);
+}
+
+// The pairs a step reports are what Bullet's own query of the whole world finds for each trigger (every
+// object whose broadphase volume meets the trigger's bounds and whose shape overlaps it), in a crowded level:
+// static pieces under a kill volume that covers them all, pickups among them, one pickup that reports
+// triggers, kinematic bodies teleported about, falling boxes and a walking capsule.
+TEST_F(PhysicsTriggers, EachStepReportsWhatAQueryOfTheWholeWorldFinds)
+{
+    class WholeWorldQuery final : public btCollisionWorld::ContactResultCallback
+    {
+    public:
+        WholeWorldQuery(const Kiv::PhysicsObject& trigger, std::set<Actor*>& found)
+            : trigger(trigger), found(found)
+        {
+        }
+        bool needsCollision(btBroadphaseProxy* proxy) const override
+        {
+            const auto* other = Kiv::PhysicsObject::FromCollisionObject(
+                static_cast<btCollisionObject*>(proxy->m_clientObject));
+            if (other == nullptr || other == &trigger || !other->IsCollisionEnabled())
+            {
+                return false;
+            }
+            if (other->IsTrigger())
+            {
+                return trigger.ReportsTriggers() && !other->ReportsTriggers();
+            }
+            return !other->IsStaticKind();
+        }
+        btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override
+        {
+            const btCollisionObject* object = a->getCollisionObject() == trigger.GetCollisionObject()
+                                                  ? b->getCollisionObject()
+                                                  : a->getCollisionObject();
+            if (point.getDistance() < 0.0f)
+            {
+                found.insert(Kiv::PhysicsObject::FromCollisionObject(object)->GetOwner());
+            }
+            return 0.0f;
+        }
+
+    private:
+        const Kiv::PhysicsObject& trigger;
+        std::set<Actor*>& found;
+    };
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> across(-800.0f, 800.0f);
+    for (int x = -5; x < 5; ++x)
+    {
+        for (int z = -5; z < 5; ++z)
+        {
+            AddBox(PhysXActorType::Static, {x * 160.0f, -60.0f, z * 160.0f}, {70.0f, 50.0f, 70.0f},
+                   MakeActor());
+        }
+    }
+    std::vector<std::pair<Kiv::RigidActor*, Actor*>> triggers;
+    const auto addTrigger = [&](Kiv::RigidActor* trigger, Actor* owner)
+    { triggers.emplace_back(trigger, owner); };
+    Actor* killVolume = MakeActor();
+    addTrigger(AddBox(PhysXActorType::Trigger, {0, -100, 0}, {900, 120, 900}, killVolume), killVolume);
+    for (int i = 0; i < 30; ++i)
+    {
+        Actor* pickup = MakeActor();
+        addTrigger(AddSphere(PhysXActorType::Trigger, {across(random), 10.0f, across(random)}, 40.0f, pickup),
+                   pickup);
+    }
+    triggers.back().first->SetReportsTriggers(true);
+    std::vector<Kiv::RigidActor*> kinematic;
+    for (int i = 0; i < 6; ++i)
+    {
+        kinematic.push_back(AddBox(PhysXActorType::Kinematic, {across(random), 0, across(random)},
+                                   {30, 30, 30}, MakeActor()));
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        AddBox(PhysXActorType::Dynamic, {across(random), 150.0f + 30.0f * i, across(random)}, {15, 15, 15},
+               MakeActor());
+    }
+    Kiv::CapsuleController* capsule = AddCapsule({-700, 0, -700}, MakeActor());
+    ASSERT_NE(capsule, nullptr);
+
+    std::map<Actor*, std::set<Actor*>> reported;
+    std::size_t logged = 0;
+    int pairsSeen = 0;
+    for (int step = 0; step < 90; ++step)
+    {
+        if (step % 3 == 0)
+        {
+            for (Kiv::RigidActor* body : kinematic)
+            {
+                body->SetGlobalPose({{}, {across(random), 0.0f, across(random)}});
+            }
+        }
+        capsule->Move({1200.0f / 60.0f, -2.0f, 1200.0f / 60.0f}, 0.001f, 1.0f / 60.0f, 7, nullptr);
+        Step();
+        for (; logged < Log().size(); ++logged)
+        {
+            const auto& [actor, received] = Log()[logged];
+            ASSERT_NE(received.kind, Received::Stay);
+            if (received.kind == Received::Enter)
+            {
+                reported[actor].insert(received.other);
+            }
+            else
+            {
+                reported[actor].erase(received.other);
+            }
+        }
+        // Both sides of a pair hear of it: the trigger and what it overlaps (a trigger too, when one that
+        // reports triggers meets it).
+        std::map<Actor*, std::set<Actor*>> expected;
+        Kiv::PhysicsScene* scene = Physics().GetActiveScene();
+        for (const auto& [trigger, owner] : triggers)
+        {
+            std::set<Actor*> found;
+            WholeWorldQuery query(*trigger, found);
+            scene->GetWorld().contactTest(trigger->GetCollisionObject(), query);
+            for (Actor* other : found)
+            {
+                expected[owner].insert(other);
+                expected[other].insert(owner);
+            }
+            pairsSeen += static_cast<int>(found.size());
+        }
+        std::erase_if(reported, [](const auto& entry) { return entry.second.empty(); });
+        ASSERT_EQ(reported, expected) << "after step " << step;
+    }
+    EXPECT_GT(pairsSeen, 500) << "the scene keeps its triggers busy";
 }
 
 TEST_F(PhysicsTriggers, HandlerMayDestroyTheSceneDuringDispatch)
