@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/gpu/shader/CompiledShader.h"
+#include "platform/gpu/shader/ConstantTable.h"
 #include "platform/gpu/shader/HlslStage.h"
 #include "platform/gpu/shader/ShaderIncludeHandler.h"
 
@@ -34,6 +35,7 @@ struct HlslCompileResult
     CompiledShader shader;
     std::string diagnostics;  // errors and warnings, rewritten as above
     std::vector<std::string> includedFiles;
+    std::vector<ConstantTable> tables;  // the source's static const tables, to name them in a refusal
 };
 
 // What one compile may take before its worker is stopped. The project's largest shaders compile in well
