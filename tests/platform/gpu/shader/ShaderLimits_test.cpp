@@ -120,13 +120,14 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
          "array a: the shader's temporary arrays take 4097 registers; a shader holds at most 4096"},
         // Tables read at a variable index share the immediate constant buffer, each once.
         {{"a table past the immediate constant buffer",
-          PixelShader(Table("float4", "Weights", 4097), "return Weights[i] + Weights[j];")},
+          PixelShader(Table("float", "Weights", 4097), "return Weights[i] + Weights[j];")},
          "table Weights: the shader's tables read at a variable index take 4097 registers; its immediate "
          "constant buffer holds at most 4096"},
+        // Each float2x2 element takes two registers.
         {{"tables together",
-          PixelShader(Table("float4", "First", 2048) + Table("float2x2", "Second", 1025, 7, 4),
+          PixelShader(Table("float", "First", 2897) + Table("float2x2", "Second", 600, 7, 4),
                       "return First[i] + Second[j][0].xyxy + First[j];")},
-         "table Second: the shader's tables read at a variable index take 4098 registers; its immediate "
+         "table Second: the shader's tables read at a variable index take 4097 registers; its immediate "
          "constant buffer holds at most 4096"},
         {{"cbuffer of 2^31 - 1 constants",
           PixelShader("cbuffer B : register(b0) { float4 a[0x7fffffff]; }", "return a[i];")},
@@ -264,7 +265,7 @@ TEST(ShaderLimits, ShadersAtTheLimitsAndOrdinaryArraysCompile)
         {"a table at the immediate constant buffer's limit beside a local array",
          PixelShader(Table("float", "T", 4096), "float a[16]; a[i] = 2; return T[i] + a[j];")},
         {"tables together at the limit",
-         PixelShader(Table("float4", "First", 2048) + Table("float4", "Second", 2048, 5),
+         PixelShader(Table("float", "First", 2048) + Table("float", "Second", 2048, 5),
                      "float a[4096]; a[i] = 1; return First[i] + Second[j] + a[j];")},
         {"a table handed to a function",
          PixelShader(Table("float", "T", 4000) + "\nfloat g(float v[4000], int k) { return v[k]; }",
