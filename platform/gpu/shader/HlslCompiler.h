@@ -11,8 +11,8 @@
 //
 // Diagnostics come in the form "file(line,col): error X3000: message", one per line, naming the file
 // the message belongs to (an included file for errors inside it). Code beyond what a Direct3D 11 device
-// runs (ShaderLimits.h) is a failed compile naming the source, the buffer and member or the array, and the
-// limit.
+// runs (ShaderLimits.h) is a failed compile naming the source, the buffer and member, the array, the table
+// or the resource, and the limit.
 //
 // Any thread may compile; compiles run one at a time in the process.
 #include <chrono>

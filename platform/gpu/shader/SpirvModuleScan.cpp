@@ -1,6 +1,5 @@
 #include "platform/gpu/shader/SpirvModuleScan.h"
 
-#include <spirv-tools/libspirv.h>
 #include <spirv_cross/spirv.h>
 
 #include <algorithm>
@@ -53,66 +52,131 @@ std::string Text(const uint32_t* words, uint32_t count)
     return text;
 }
 
+// Whether an instruction other than a load, a store, an access chain, a copy or a call may take a pointer
+// (in a module of logical addressing): atomics, copies of memory, extended instructions with an out
+// parameter, pointer comparisons and selections, and whatever an extension adds.
+bool MayTakePointer(uint32_t opcode)
+{
+    return (opcode >= SpvOpAtomicLoad && opcode <= SpvOpAtomicXor) || opcode == SpvOpAtomicFlagTestAndSet ||
+           opcode == SpvOpAtomicFlagClear || opcode == SpvOpExtInst || opcode == SpvOpCopyMemory ||
+           opcode == SpvOpCopyMemorySized || opcode == SpvOpImageTexelPointer || opcode == SpvOpArrayLength ||
+           opcode == SpvOpGenericPtrMemSemantics || opcode == SpvOpSelect || opcode == SpvOpPhi ||
+           opcode == SpvOpPtrEqual || opcode == SpvOpPtrNotEqual || opcode == SpvOpPtrDiff || opcode >= 4096;
+}
+
 bool IsAccessChain(uint32_t opcode)
 {
     return opcode == SpvOpAccessChain || opcode == SpvOpInBoundsAccessChain ||
            opcode == SpvOpPtrAccessChain || opcode == SpvOpInBoundsPtrAccessChain;
 }
 
-// The parser's context is made once: it only holds the grammar's tables, which every parse reads.
-spv_context ParserContext()
+// The range of words [first, end) of an instruction that name ids it reads, and a word within it that is a
+// literal (0 for none): the operands after the fixed ones are literals for some instructions (indices,
+// masks, case values), ids for most.
+struct IdWords
 {
-    static const spv_context context = spvContextCreate(SPV_ENV_UNIVERSAL_1_6);
-    return context;
+    uint32_t first = 1;
+    uint32_t end = 0;
+    uint32_t literal = 0;
+};
+
+IdWords IdWordsOf(uint32_t opcode, uint32_t count)
+{
+    switch (opcode)
+    {
+        case SpvOpLine:
+        case SpvOpSelectionMerge:
+            return {1, std::min(count, 2u), 0};
+        case SpvOpLoad:
+            return {3, std::min(count, 4u), 0};
+        case SpvOpStore:
+        case SpvOpCopyMemory:
+        case SpvOpLoopMerge:
+        case SpvOpSwitch:
+            return {1, std::min(count, 3u), 0};
+        case SpvOpCopyMemorySized:
+        case SpvOpBranchConditional:
+            return {1, std::min(count, 4u), 0};
+        case SpvOpVariable:
+            return {4, count, 0};
+        case SpvOpCompositeExtract:
+            return {3, std::min(count, 4u), 0};
+        case SpvOpCompositeInsert:
+        case SpvOpVectorShuffle:
+            return {3, std::min(count, 5u), 0};
+        case SpvOpExtInst:
+            return {3, count, 4};  // the instruction's number in its set
+        case SpvOpImageWrite:
+            return {1, count, 4};  // image operands
+        case SpvOpImageSampleImplicitLod:
+        case SpvOpImageSampleExplicitLod:
+        case SpvOpImageSampleProjImplicitLod:
+        case SpvOpImageSampleProjExplicitLod:
+        case SpvOpImageFetch:
+        case SpvOpImageRead:
+        case SpvOpImageSparseSampleImplicitLod:
+        case SpvOpImageSparseSampleExplicitLod:
+        case SpvOpImageSparseSampleProjImplicitLod:
+        case SpvOpImageSparseSampleProjExplicitLod:
+        case SpvOpImageSparseFetch:
+        case SpvOpImageSparseRead:
+            return {1, count, 5};
+        case SpvOpImageSampleDrefImplicitLod:
+        case SpvOpImageSampleDrefExplicitLod:
+        case SpvOpImageSampleProjDrefImplicitLod:
+        case SpvOpImageSampleProjDrefExplicitLod:
+        case SpvOpImageGather:
+        case SpvOpImageDrefGather:
+        case SpvOpImageSparseSampleDrefImplicitLod:
+        case SpvOpImageSparseSampleDrefExplicitLod:
+        case SpvOpImageSparseSampleProjDrefImplicitLod:
+        case SpvOpImageSparseSampleProjDrefExplicitLod:
+        case SpvOpImageSparseGather:
+        case SpvOpImageSparseDrefGather:
+            return {1, count, 6};
+        default:
+            return {1, count, 0};
+    }
 }
 
 }  // namespace
 
-struct SpirvModuleScanParser
-{
-    static spv_result_t OnInstruction(void* user, const spv_parsed_instruction_t* parsed)
-    {
-        auto* scan = static_cast<SpirvModuleScan*>(user);
-        const uint32_t opcode = parsed->opcode;
-        if (opcode == SpvOpFunction)
-        {
-            scan->function_ = parsed->result_id;
-            scan->reach_[scan->function_];
-            return SPV_SUCCESS;
-        }
-        if (opcode == SpvOpFunctionEnd)
-        {
-            scan->function_ = 0;
-            return SPV_SUCCESS;
-        }
-        if (scan->function_ == 0)
-        {
-            scan->ReadDeclaration(parsed->words, parsed->num_words, opcode);
-            return SPV_SUCCESS;
-        }
-        std::vector<bool>& ids = scan->idWords_;
-        ids.assign(parsed->num_words, false);
-        for (uint16_t i = 0; i < parsed->num_operands; ++i)
-        {
-            if (parsed->operands[i].type == SPV_OPERAND_TYPE_ID && parsed->operands[i].offset < ids.size())
-            {
-                ids[parsed->operands[i].offset] = true;
-            }
-        }
-        scan->ReadFunctionCode(parsed->words, parsed->num_words, opcode, ids);
-        return SPV_SUCCESS;
-    }
-};
-
 bool SpirvModuleScan::Read(const std::vector<uint32_t>& words)
 {
     *this = SpirvModuleScan{};
-    if (words.size() < 5 || ParserContext() == nullptr)
+    if (words.size() < 5)
     {
         return false;
     }
-    return spvBinaryParse(ParserContext(), this, words.data(), words.size(), nullptr,
-                          &SpirvModuleScanParser::OnInstruction, nullptr) == SPV_SUCCESS;
+    for (size_t pos = 5; pos < words.size();)
+    {
+        const uint32_t count = words[pos] >> 16;
+        if (count == 0 || count > words.size() - pos)
+        {
+            return false;
+        }
+        const uint32_t* in = words.data() + pos;
+        const uint32_t opcode = in[0] & 0xFFFF;
+        if (opcode == SpvOpFunction && count >= 3)
+        {
+            function_ = in[2];
+            reach_[function_];
+        }
+        else if (opcode == SpvOpFunctionEnd)
+        {
+            function_ = 0;
+        }
+        else if (function_ == 0)
+        {
+            ReadDeclaration(in, count, opcode);
+        }
+        else
+        {
+            ReadFunctionCode(in, count, opcode);
+        }
+        pos += count;
+    }
+    return true;
 }
 
 void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32_t opcode)
@@ -162,7 +226,7 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
             if (count >= 4)
             {
                 integers_[in[2]] = count >= 5 ? (uint64_t{in[4]} << 32 | in[3]) : in[3];
-                constants_[in[2]] = {opcode, in[1], {in + 3, in + count}};
+                constants_[in[2]] = {opcode, in[1], in + 3, count - 3};
             }
             break;
         case SpvOpConstantTrue:
@@ -174,7 +238,7 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
         case SpvOpSpecConstantComposite:
             if (count >= 3)
             {
-                constants_[in[2]] = {opcode, in[1], {in + 3, in + count}};
+                constants_[in[2]] = {opcode, in[1], in + 3, count - 3};
             }
             break;
         case SpvOpVariable:
@@ -185,6 +249,7 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
                                       count >= 5 ? std::optional(in[4]) : std::nullopt});
                 storage_[in[2]] = in[3];
                 globals_.insert(in[2]);
+                lastGlobal_ = std::max(lastGlobal_, in[2]);
                 roots_[in[2]] = in[2];
                 if (count >= 5)
                 {
@@ -372,19 +437,18 @@ uint32_t SpirvModuleScan::RootOf(uint32_t pointer) const
     return found != roots_.end() ? found->second : 0;
 }
 
-void SpirvModuleScan::ReadFunctionCode(const uint32_t* in, uint32_t count, uint32_t opcode,
-                                       const std::vector<bool>& ids)
+void SpirvModuleScan::ReadFunctionCode(const uint32_t* in, uint32_t count, uint32_t opcode)
 {
-    FunctionReach& reach = reach_[function_];
-    for (uint32_t i = 1; i < count; ++i)
+    const IdWords ids = IdWordsOf(opcode, count);
+    for (uint32_t i = ids.first; i < ids.end; ++i)
     {
-        if (ids[i] && globals_.contains(in[i]))
+        if (i != ids.literal && in[i] <= lastGlobal_ && globals_.contains(in[i]))
         {
-            reach.globals.insert(in[i]);
+            reach_[function_].globals.insert(in[i]);
         }
     }
-    // What is read or written through the pointers the instructions take.
-    std::vector<uint32_t> handled;  // word positions of pointer operands accounted for below
+    // What is read or written through the pointers the instructions take, and where values that hold an
+    // array come from (only those can be an array's copy).
     switch (opcode)
     {
         case SpvOpVariable:
@@ -399,46 +463,45 @@ void SpirvModuleScan::ReadFunctionCode(const uint32_t* in, uint32_t count, uint3
                 {
                     uses_[in[2]].wholeStores.push_back(OriginOf(in[4]));
                 }
-                handled.push_back(4);
             }
-            break;
+            return;
         case SpvOpFunctionParameter:
             if (count >= 3)
             {
                 parameters_.insert(in[2]);
                 roots_[in[2]] = in[2];
             }
-            break;
+            return;
         case SpvOpLoad:
-            if (count >= 4)
+            if (count >= 4 && Type(in[1]).hasArray)
             {
                 if (const uint32_t root = RootOf(in[3]))
                 {
                     origins_[in[2]] = {SpirvOrigin::Kind::Load, root};
                 }
-                handled.push_back(3);
             }
-            break;
+            return;
         case SpvOpStore:
             if (count >= 3)
             {
                 const uint32_t root = RootOf(in[1]);
-                const SpirvOrigin value = OriginOf(in[2]);
-                if (root != 0 && in[1] == root)
+                if (root == 0)
                 {
-                    uses_[root].wholeStores.push_back(value);
+                    return;
                 }
-                else if (root != 0)
+                if (in[1] != root)
                 {
                     uses_[root].partlyWritten = true;
+                    return;
                 }
-                if (value.kind == SpirvOrigin::Kind::Load && root != 0)
+                const SpirvOrigin value = OriginOf(in[2]);
+                uses_[root].wholeStores.push_back(value);
+                if (value.kind == SpirvOrigin::Kind::Load)
                 {
                     uses_[value.id].copiedInto.push_back(root);
                 }
-                handled.push_back(1);
             }
-            break;
+            return;
         case SpvOpCopyObject:
         case SpvOpCompositeExtract:
             if (count >= 4)
@@ -447,18 +510,20 @@ void SpirvModuleScan::ReadFunctionCode(const uint32_t* in, uint32_t count, uint3
                 {
                     roots_[in[2]] = root;  // a copy of a pointer (a composite holds none)
                 }
-                else
+                else if (Type(in[1]).hasArray)
                 {
                     origins_[in[2]] = OriginOf(in[3]);
                 }
-                handled.push_back(3);
             }
-            break;
+            return;
         case SpvOpFunctionCall:
             if (count >= 4)
             {
-                origins_[in[2]] = {SpirvOrigin::Kind::Call, in[3]};
-                reach.callees.push_back(in[3]);
+                if (Type(in[1]).hasArray)
+                {
+                    origins_[in[2]] = {SpirvOrigin::Kind::Call, in[3]};
+                }
+                reach_[function_].callees.push_back(in[3]);
                 for (uint32_t i = 4; i < count; ++i)
                 {
                     if (const uint32_t root = RootOf(in[i]))
@@ -466,32 +531,42 @@ void SpirvModuleScan::ReadFunctionCode(const uint32_t* in, uint32_t count, uint3
                         // A whole variable handed over is the parameter itself once the call is inlined;
                         // a part of one, the callee may write through.
                         (in[i] == root ? uses_[root].callArgument : uses_[root].partlyWritten) = true;
-                        handled.push_back(i);
                     }
                 }
             }
-            break;
+            return;
         case SpvOpReturnValue:
             if (count >= 2)
             {
                 returns_[function_].push_back(OriginOf(in[1]));
             }
-            break;
+            return;
         default:
-            if (IsAccessChain(opcode) && count >= 4)
-            {
-                if (const uint32_t root = RootOf(in[3]))
-                {
-                    roots_[in[2]] = root;
-                }
-                handled.push_back(3);
-            }
             break;
     }
-    // Any other instruction taking a pointer (an atomic, a copy of memory) may write through it.
-    for (uint32_t i = 1; i < count; ++i)
+    if (IsAccessChain(opcode))
     {
-        if (ids[i] && std::find(handled.begin(), handled.end(), i) == handled.end())
+        // A part of a shader's own variable or of a parameter may be written through; a part of a resource
+        // matters only where it holds an array to be copied.
+        const uint32_t root = count >= 4 ? RootOf(in[3]) : 0;
+        const auto pointee = pointees_.find(in[1]);
+        const std::optional<uint32_t> storage = StorageOf(root);
+        if (root != 0 &&
+            (!storage || *storage == SpvStorageClassFunction || *storage == SpvStorageClassPrivate ||
+             (pointee != pointees_.end() && Type(pointee->second).hasArray)))
+        {
+            roots_[in[2]] = root;
+        }
+        return;
+    }
+    if (!MayTakePointer(opcode))
+    {
+        return;
+    }
+    // Any other instruction taking a pointer (an atomic, a copy of memory) may write through it.
+    for (uint32_t i = ids.first; i < ids.end; ++i)
+    {
+        if (i != ids.literal)
         {
             if (const uint32_t root = RootOf(in[i]); root != 0 && storage_.contains(root))
             {
@@ -630,16 +705,16 @@ bool SpirvModuleScan::ConstantWordsInto(uint32_t id, size_t limit, int depth,
         }
         case SpvOpConstantComposite:
         case SpvOpSpecConstantComposite:
-            for (const uint32_t part : constant.operands)
+            for (uint32_t i = 0; i < constant.count; ++i)
             {
-                if (!ConstantWordsInto(part, limit, depth + 1, out))
+                if (!ConstantWordsInto(constant.operands[i], limit, depth + 1, out))
                 {
                     return false;
                 }
             }
             break;
         default:
-            out->insert(out->end(), constant.operands.begin(), constant.operands.end());
+            out->insert(out->end(), constant.operands, constant.operands + constant.count);
             break;
     }
     return out->size() <= limit;

@@ -80,7 +80,8 @@ struct SpirvVariableUse
 class SpirvModuleScan
 {
 public:
-    // False when the words are no SPIR-V module that can be read.
+    // False when the words are no SPIR-V module that can be read. The scan refers to the words: they must
+    // outlive its use.
     bool Read(const std::vector<uint32_t>& words);
 
     const SpirvType& Type(uint32_t id) const;
@@ -109,11 +110,13 @@ public:
     std::optional<std::vector<uint32_t>> ConstantWords(uint32_t id, size_t limit) const;
 
 private:
+    // A constant's instruction, in the module's words (which outlive the scan's use).
     struct Constant
     {
         uint32_t opcode = 0;
         uint32_t type = 0;
-        std::vector<uint32_t> operands;  // the value's words, or a composite's constituents
+        const uint32_t* operands = nullptr;  // the value's words, or a composite's constituents
+        uint32_t count = 0;
     };
     struct FunctionReach
     {
@@ -125,14 +128,11 @@ private:
     void ReadType(const uint32_t* in, uint32_t count, uint32_t opcode);
     void Struct(uint32_t id, const uint32_t* members, uint32_t count);
     SpirvType Array(uint32_t elementType, uint64_t length) const;
-    // ids[i]: word i of the instruction names an id it reads.
-    void ReadFunctionCode(const uint32_t* in, uint32_t count, uint32_t opcode, const std::vector<bool>& ids);
+    void ReadFunctionCode(const uint32_t* in, uint32_t count, uint32_t opcode);
     SpirvOrigin OriginOf(uint32_t value) const;
     // The variable or function parameter a pointer points into, or 0.
     uint32_t RootOf(uint32_t pointer) const;
     bool ConstantWordsInto(uint32_t id, size_t limit, int depth, std::vector<uint32_t>* out) const;
-
-    friend struct SpirvModuleScanParser;
 
     std::unordered_map<uint32_t, std::string> names_;
     std::unordered_map<uint64_t, std::string> memberNames_;
@@ -147,6 +147,7 @@ private:
     std::vector<SpirvVariable> variables_;
     std::unordered_map<uint32_t, uint32_t> storage_;  // variable -> storage class
     std::unordered_set<uint32_t> globals_;
+    uint32_t lastGlobal_ = 0;  // the highest id of a global variable
 
     uint32_t function_ = 0;                              // the function whose code is being read
     std::unordered_map<uint32_t, uint32_t> roots_;       // pointer -> variable or parameter
@@ -156,7 +157,6 @@ private:
     std::unordered_set<uint32_t> parameters_;
     std::unordered_map<uint32_t, FunctionReach> reach_;
     std::vector<uint32_t> entryPoints_;
-    std::vector<bool> idWords_;  // the instruction being read: which words name ids it reads
 };
 
 }  // namespace Kiv::GpuShader
