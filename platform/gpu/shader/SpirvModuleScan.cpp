@@ -244,22 +244,27 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
         case SpvOpVariable:
             if (count >= 4)
             {
-                const auto pointee = pointees_.find(in[1]);
-                variables_.push_back({in[2], pointee != pointees_.end() ? pointee->second : 0, in[3], 0,
-                                      count >= 5 ? std::optional(in[4]) : std::nullopt});
-                storage_[in[2]] = in[3];
+                AddVariable(in, count);
                 globals_.insert(in[2]);
                 lastGlobal_ = std::max(lastGlobal_, in[2]);
-                roots_[in[2]] = in[2];
-                if (count >= 5)
-                {
-                    uses_[in[2]].wholeStores.push_back(OriginOf(in[4]));
-                }
             }
             break;
         default:
             ReadType(in, count, opcode);
             break;
+    }
+}
+
+void SpirvModuleScan::AddVariable(const uint32_t* in, uint32_t count)
+{
+    const auto pointee = pointees_.find(in[1]);
+    variables_.push_back({in[2], pointee != pointees_.end() ? pointee->second : 0, in[3], function_,
+                          count >= 5 ? std::optional(in[4]) : std::nullopt});
+    storage_[in[2]] = in[3];
+    roots_[in[2]] = in[2];
+    if (count >= 5)
+    {
+        uses_[in[2]].wholeStores.push_back(OriginOf(in[4]));  // its initialiser
     }
 }
 
@@ -454,15 +459,7 @@ void SpirvModuleScan::ReadFunctionCode(const uint32_t* in, uint32_t count, uint3
         case SpvOpVariable:
             if (count >= 4)
             {
-                const auto pointee = pointees_.find(in[1]);
-                variables_.push_back({in[2], pointee != pointees_.end() ? pointee->second : 0, in[3],
-                                      function_, count >= 5 ? std::optional(in[4]) : std::nullopt});
-                storage_[in[2]] = in[3];
-                roots_[in[2]] = in[2];
-                if (count >= 5)
-                {
-                    uses_[in[2]].wholeStores.push_back(OriginOf(in[4]));
-                }
+                AddVariable(in, count);
             }
             return;
         case SpvOpFunctionParameter:

@@ -126,6 +126,8 @@ private:
 
     void ReadDeclaration(const uint32_t* in, uint32_t count, uint32_t opcode);
     void ReadType(const uint32_t* in, uint32_t count, uint32_t opcode);
+    // An OpVariable of the global scope or of the function being read.
+    void AddVariable(const uint32_t* in, uint32_t count);
     void Struct(uint32_t id, const uint32_t* members, uint32_t count);
     SpirvType Array(uint32_t elementType, uint64_t length) const;
     void ReadFunctionCode(const uint32_t* in, uint32_t count, uint32_t opcode);

@@ -45,9 +45,10 @@ bool TemporaryRegisters::IsCopy(uint32_t variable) const
                                                    });
 }
 
-bool TemporaryRegisters::CopyAccounted(uint32_t variable, int depth, std::vector<uint32_t>* tables)
+std::optional<bool> TemporaryRegisters::Recall(std::unordered_map<uint32_t, Known>& memo, uint32_t id,
+                                               int depth, std::vector<uint32_t>* tables)
 {
-    if (const auto known = copies_.find(variable); known != copies_.end())
+    if (const auto known = memo.find(id); known != memo.end())
     {
         if (known->second.state == State::Accounted)
         {
@@ -59,7 +60,29 @@ bool TemporaryRegisters::CopyAccounted(uint32_t variable, int depth, std::vector
     {
         return false;
     }
-    copies_[variable] = Known{};
+    memo[id] = Known{};  // visiting: a way back to it finds it unaccounted
+    return std::nullopt;
+}
+
+bool TemporaryRegisters::Remember(std::unordered_map<uint32_t, Known>& memo, uint32_t id, bool accounted,
+                                  std::vector<uint32_t> held, std::vector<uint32_t>* tables)
+{
+    Known& known = memo[id];
+    known.state = accounted ? State::Accounted : State::Unaccounted;
+    if (accounted)
+    {
+        tables->insert(tables->end(), held.begin(), held.end());
+        known.tables = std::move(held);
+    }
+    return accounted;
+}
+
+bool TemporaryRegisters::CopyAccounted(uint32_t variable, int depth, std::vector<uint32_t>* tables)
+{
+    if (const std::optional<bool> known = Recall(copies_, variable, depth, tables))
+    {
+        return *known;
+    }
     const SpirvVariableUse& use = scan_.Use(variable);
     std::vector<uint32_t> held;
     bool accounted = false;
@@ -81,45 +104,22 @@ bool TemporaryRegisters::CopyAccounted(uint32_t variable, int depth, std::vector
             std::all_of(use.wholeStores.begin(), use.wholeStores.end(),
                         [&](const SpirvOrigin& origin) { return OriginAccounted(origin, depth + 1, &held); });
     }
-    Known& known = copies_[variable];
-    known.state = accounted ? State::Accounted : State::Unaccounted;
-    if (accounted)
-    {
-        tables->insert(tables->end(), held.begin(), held.end());
-        known.tables = std::move(held);
-    }
-    return accounted;
+    return Remember(copies_, variable, accounted, std::move(held), tables);
 }
 
 bool TemporaryRegisters::CallAccounted(uint32_t function, int depth, std::vector<uint32_t>* tables)
 {
-    if (const auto known = calls_.find(function); known != calls_.end())
+    if (const std::optional<bool> known = Recall(calls_, function, depth, tables))
     {
-        if (known->second.state == State::Accounted)
-        {
-            tables->insert(tables->end(), known->second.tables.begin(), known->second.tables.end());
-        }
-        return known->second.state == State::Accounted;
+        return *known;
     }
-    if (depth > MaxDepth)
-    {
-        return false;
-    }
-    calls_[function] = Known{};
     const std::vector<SpirvOrigin>& returns = scan_.Returns(function);
     std::vector<uint32_t> held;
     const bool accounted =
         !returns.empty() &&
         std::all_of(returns.begin(), returns.end(),
                     [&](const SpirvOrigin& origin) { return OriginAccounted(origin, depth + 1, &held); });
-    Known& known = calls_[function];
-    known.state = accounted ? State::Accounted : State::Unaccounted;
-    if (accounted)
-    {
-        tables->insert(tables->end(), held.begin(), held.end());
-        known.tables = std::move(held);
-    }
-    return accounted;
+    return Remember(calls_, function, accounted, std::move(held), tables);
 }
 
 bool TemporaryRegisters::OriginAccounted(const SpirvOrigin& origin, int depth, std::vector<uint32_t>* tables)

@@ -46,6 +46,12 @@ private:
         std::vector<uint32_t> tables;
     };
 
+    // What is known of a copy or a call already (adding the tables it holds), or nothing when it is to be
+    // worked out, which it then is marked as being.
+    static std::optional<bool> Recall(std::unordered_map<uint32_t, Known>& memo, uint32_t id, int depth,
+                                      std::vector<uint32_t>* tables);
+    static bool Remember(std::unordered_map<uint32_t, Known>& memo, uint32_t id, bool accounted,
+                         std::vector<uint32_t> held, std::vector<uint32_t>* tables);
     bool IsCopy(uint32_t variable) const;
     // Whether what a copy holds is counted elsewhere (another array, a table, a resource); the tables it
     // holds are added to `tables`.
