@@ -372,6 +372,12 @@ TEST(ShaderLimits, ContainersBeyondTheDeviceAreRefusedByEveryReader)
          128,
          "texture Textures: its 128 elements take slots t1 to t128; a shader stage has 128 shader-resource "
          "slots (t0 to t127)"},
+        {{"samplers", PixelShader("Texture2D t : register(t0); SamplerState Samplers[15] : register(s1);",
+                                  "return t.Sample(Samplers[i], p.xy);")},
+         15,
+         16,
+         "sampler Samplers: its 16 elements take slots s1 to s16; a shader stage has 16 sampler slots (s0 to "
+         "s15)"},
     };
     for (const Case& c : cases)
     {
