@@ -11,7 +11,8 @@
 //
 // A material shader declares its own MaterialBuffer (register b3, 128 bytes) after defining
 // KIV_CUSTOM_MATERIAL_BUFFER; the anti-aliasing shader defines KIV_FXAA_AT_B0, which moves the
-// FXAA Buffer to register b0 in place of the Frame Buffer, as the anti-aliasing pass binds it.
+// FXAA Buffer to register b0 in place of the Frame Buffer, as the anti-aliasing pass binds it. A shader
+// stage has fourteen constant-buffer slots (b0-b13): no other shader may read the FXAA Buffer at b14.
 #ifndef KIV_COMMON_HLSL
 #define KIV_COMMON_HLSL
 

@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
+#include "platform/gpu/shader/HlslIntegerExpression.h"
 #include "platform/gpu/shader/HlslTokenizer.h"
 #include "platform/gpu/shader/SaturatingCount.h"
 #include "platform/gpu/shader/ShaderLimits.h"
@@ -107,33 +111,94 @@ std::optional<std::string_view> HexDigits(std::string_view token)
     return std::nullopt;
 }
 
-// An unsigned literal's value; false when the text is not one. A value beyond 64 bits is saturated.
-bool ReadUnsigned(std::string_view digits, int base, uint64_t* value)
+// The static const integers the source declared before, by name: array sizes and template arguments may
+// use them.
+using ConstantNames = std::unordered_map<std::string, int64_t>;
+
+std::optional<int64_t> Evaluate(std::span<const std::string_view> tokens, const ConstantNames& names,
+                                bool* tooLarge = nullptr)
 {
-    if (digits.empty())
-    {
-        return false;
-    }
-    const char* end = digits.data() + digits.size();
-    const auto [stop, problem] = std::from_chars(digits.data(), end, *value, base);
-    if (stop != end)
-    {
-        return false;
-    }
-    if (problem == std::errc::result_out_of_range)
-    {
-        *value = SaturatedCount;
-        return true;
-    }
-    return problem == std::errc{};
+    return HlslIntegerExpression::Evaluate(
+        tokens,
+        [&](std::string_view name) -> std::optional<int64_t>
+        {
+            const auto found = names.find(std::string(name));
+            return found != names.end() ? std::optional(found->second) : std::nullopt;
+        },
+        tooLarge);
 }
 
-// An array dimension as the preprocessed text writes it: a decimal or hexadecimal literal above 0.
-bool ReadArraySize(std::string_view token, uint64_t* size)
+// The tokens from `open` (which is at begin) to its matching `close`: the position of the close, or the
+// end when it is not closed.
+size_t Closing(std::span<const std::string_view> tokens, size_t begin, std::string_view open,
+               std::string_view close)
 {
-    token = WithoutSuffix(token);
-    const std::optional<std::string_view> hex = HexDigits(token);
-    return ReadUnsigned(hex ? *hex : token, hex ? 16 : 10, size) && *size > 0;
+    int depth = 0;
+    for (size_t i = begin; i < tokens.size(); ++i)
+    {
+        if (tokens[i] == open)
+        {
+            ++depth;
+        }
+        else if (tokens[i] == close && --depth == 0)
+        {
+            return i;
+        }
+    }
+    return tokens.size();
+}
+
+// "vector<float, 4>", "matrix<int, 2, 3>", or "vector" and "matrix" alone (float4, float4x4), starting at
+// tokens[begin]; the position after the type, or nothing when it is not such a type.
+std::optional<size_t> ParseTemplateType(std::span<const std::string_view> tokens, size_t begin,
+                                        const ConstantNames& names, NumericType* type)
+{
+    const bool matrix = tokens[begin] == "matrix";
+    if (begin + 1 >= tokens.size() || tokens[begin + 1] != "<")
+    {
+        type->scalar = Scalar::Float;
+        type->components = matrix ? 16 : 4;
+        return begin + 1;
+    }
+    // The arguments hold no '<' or '>' of their own.
+    size_t close = begin + 2;
+    while (close < tokens.size() && tokens[close] != ">" && tokens[close] != "<")
+    {
+        ++close;
+    }
+    if (close >= tokens.size() || tokens[close] != ">")
+    {
+        return std::nullopt;
+    }
+    std::vector<std::span<const std::string_view>> arguments;
+    size_t start = begin + 2;
+    for (size_t i = start; i <= close; ++i)
+    {
+        if (i == close || tokens[i] == ",")
+        {
+            arguments.push_back(tokens.subspan(start, i - start));
+            start = i + 1;
+        }
+    }
+    NumericType scalar;
+    if (arguments.size() != (matrix ? 3u : 2u) || arguments[0].size() != 1 ||
+        !ParseNumericType(arguments[0][0], &scalar) || scalar.components != 1)
+    {
+        return std::nullopt;
+    }
+    int components = 1;
+    for (size_t i = 1; i < arguments.size(); ++i)
+    {
+        const std::optional<int64_t> size = Evaluate(arguments[i], names);
+        if (!size || *size < 1 || *size > 4)
+        {
+            return std::nullopt;
+        }
+        components *= static_cast<int>(*size);
+    }
+    type->scalar = scalar.scalar;
+    type->components = components;
+    return close + 1;
 }
 
 void AppendWord(uint32_t word, std::vector<uint8_t>* bytes)
@@ -154,26 +219,30 @@ bool AppendValue(std::string_view token, bool negative, Scalar scalar, std::vect
     else if (IsNumber(token))
     {
         const std::string_view number = WithoutSuffix(token);
-        if (const std::optional<std::string_view> hex = HexDigits(number))
+        const bool octal = number.size() > 1 && number[0] == '0' &&
+                           number.find_first_not_of("0123456789") == std::string_view::npos;
+        if (HexDigits(number) || octal)
         {
-            uint64_t bits = 0;
-            if (!ReadUnsigned(*hex, 16, &bits))
+            // A leading zero makes an integer literal octal ("010" is 8), as in C.
+            const std::optional<uint64_t> bits = HlslIntegerExpression::ReadLiteral(number);
+            if (!bits)
             {
                 return false;
             }
-            // An integer written in hexadecimal is its bit pattern when it fits 32 bits, as HLSL takes it
-            // (0x80000000 is the lowest int, 0xFFFFFFFF is -1 as an int); a minus negates it in 32 bits.
+            // An integer written in hexadecimal or octal is its bit pattern when it fits 32 bits, as HLSL
+            // takes it (0x80000000 is the lowest int, 0xFFFFFFFF is -1 as an int); a minus negates it in
+            // 32 bits.
             if (scalar == Scalar::Int || scalar == Scalar::Uint)
             {
-                if (bits > 0xFFFFFFFFu)
+                if (*bits > 0xFFFFFFFFu)
                 {
                     return false;
                 }
-                const uint32_t word = static_cast<uint32_t>(bits);
+                const uint32_t word = static_cast<uint32_t>(*bits);
                 AppendWord(negative ? 0u - word : word, bytes);
                 return true;
             }
-            value = static_cast<double>(bits);
+            value = static_cast<double>(*bits);
         }
         else
         {
@@ -231,9 +300,9 @@ bool AppendValue(std::string_view token, bool negative, Scalar scalar, std::vect
 class BlockParser
 {
 public:
-    BlockParser(HlslTokenizer& tokens, std::string cbuffer, std::vector<CbufferDefault>* out,
-                std::string* error)
-        : tokens_(tokens), cbuffer_(std::move(cbuffer)), out_(out), error_(error)
+    BlockParser(HlslTokenizer& tokens, std::string cbuffer, const ConstantNames& names,
+                std::vector<CbufferDefault>* out, std::string* error)
+        : tokens_(tokens), cbuffer_(std::move(cbuffer)), names_(names), out_(out), error_(error)
     {
     }
 
@@ -250,7 +319,7 @@ public:
             if (token == ";")
             {
                 declaration.clear();
-                lastType_ = {};
+                lastType_.reset();
                 continue;
             }
             if (token == "=")
@@ -350,17 +419,19 @@ private:
     }
 
     // declaration holds "[modifiers] type name [N]... [: packoffset(...)]", after any earlier declarators
-    // of the statement ("float a, b[2]"); the initialiser follows.
+    // of the statement ("float a, b[2]"); the initialiser follows. The type may be a template
+    // ("vector<float, 4>"), a size any integer constant expression.
     bool Initialiser(const std::vector<std::string_view>& declaration)
     {
+        const std::span<const std::string_view> tokens(declaration);
         std::string name;
-        std::string_view typeName;
+        std::optional<NumericType> declared;
         uint64_t elements = 1;
         bool isArray = false;
         bool afterColon = false;  // a packoffset or semantic up to the next declarator
-        for (size_t i = 0; i < declaration.size(); ++i)
+        for (size_t i = 0; i < tokens.size(); ++i)
         {
-            const std::string_view token = declaration[i];
+            const std::string_view token = tokens[i];
             if (token == ",")
             {
                 name.clear();
@@ -376,38 +447,53 @@ private:
             }
             if (token == "[")
             {
-                // Every dimension multiplies the elements ("a[2][3]" holds six).
-                uint64_t size = 0;
-                if (i + 2 >= declaration.size() || declaration[i + 2] != "]" ||
-                    !ReadArraySize(declaration[i + 1], &size))
+                // Every dimension multiplies the elements ("a[2][3]" holds six); a size beyond 64 bits is
+                // beyond every buffer.
+                const size_t close = Closing(tokens, i, "[", "]");
+                bool tooLarge = false;
+                const std::optional<int64_t> size =
+                    close < tokens.size() ? Evaluate(tokens.subspan(i + 1, close - i - 1), names_, &tooLarge)
+                                          : std::nullopt;
+                if (!tooLarge && (!size || *size <= 0))
                 {
-                    return Fail(Member(name) + "an array size must be a number above 0");
+                    return Fail(Member(name) + "an array size must be a constant above 0");
                 }
-                elements = SaturatingMul(elements, size);
+                elements = SaturatingMul(elements, tooLarge ? SaturatedCount : static_cast<uint64_t>(*size));
                 isArray = true;
-                i += 2;
+                i = close;
                 continue;
             }
             NumericType probe;
-            if (typeName.empty() && ParseNumericType(token, &probe))
+            if (!declared && (token == "vector" || token == "matrix"))
             {
-                typeName = token;
+                const std::optional<size_t> after = ParseTemplateType(tokens, i, names_, &probe);
+                if (!after)
+                {
+                    return Fail(Member(name) +
+                                "the type's arguments must be a scalar type and sizes of 1 to 4");
+                }
+                declared = probe;
+                i = *after - 1;
+            }
+            else if (!declared && ParseNumericType(token, &probe))
+            {
+                declared = probe;
             }
             else
             {
                 name = std::string(token);
             }
         }
-        if (typeName.empty())
+        if (!declared)
         {
-            typeName = lastType_;  // "float a = 1, b = 2;"
+            declared = lastType_;  // "float a = 1, b = 2;"
         }
-        lastType_ = typeName;
-        NumericType type;
-        if (name.empty() || !ParseNumericType(typeName, &type))
+        lastType_ = declared;
+        if (name.empty() || !declared)
         {
             return Fail(Member(name) + "an initial value is only supported for numeric variables");
         }
+        const NumericType type = *declared;
         // What the member takes at least, in components, four to a 16-byte constant: each array element
         // starts a constant of its own and the last may share its tail; other members pack. Counted before
         // any value is read, so that no count beyond the buffer is filled in.
@@ -427,10 +513,10 @@ private:
         CbufferDefault value{cbuffer_, name, {}};
         bool negative = false;
         int depth = 0;
-        std::string_view token;
+        std::string_view pending;  // a token read ahead, to be taken next
         while (true)
         {
-            token = tokens_.Next();
+            const std::string_view token = pending.empty() ? tokens_.Next() : std::exchange(pending, {});
             if (token.empty())
             {
                 return Fail("cbuffer " + cbuffer_ + " member " + name + ": unterminated initial value");
@@ -439,7 +525,7 @@ private:
             {
                 if (token == ";")
                 {
-                    lastType_ = {};
+                    lastType_.reset();
                 }
                 break;
             }
@@ -471,6 +557,19 @@ private:
             {
                 // constructor: float3(...)
             }
+            else if ((token == "vector" || token == "matrix") && depth == 0)
+            {
+                // constructor: vector<float, 3>(...), whose arguments the declaration's type already gave
+                pending = tokens_.Next();
+                if (pending == "<")
+                {
+                    while (!pending.empty() && pending != ">")
+                    {
+                        pending = tokens_.Next();
+                    }
+                    pending = {};
+                }
+            }
             else
             {
                 return Fail("cbuffer " + cbuffer_ + " member " + name +
@@ -500,9 +599,106 @@ private:
     HlslTokenizer& tokens_;
     std::string cbuffer_;
     uint64_t components_ = 0;  // what the members with initial values take, as counted in Initialiser
-    std::string_view lastType_;
+    std::optional<NumericType> lastType_;
+    const ConstantNames& names_;
     std::vector<CbufferDefault>* out_;
     std::string* error_;
+};
+
+// Reads the integer static consts of the global scope ("static const int N = 4;"), which array sizes may
+// name, beside the cbuffers.
+class GlobalScope
+{
+public:
+    // A token at the global scope or inside a function or struct; false when it starts a cbuffer.
+    bool Take(std::string_view token)
+    {
+        if (token == "cbuffer")
+        {
+            statement_.clear();
+            inInitialiser_ = false;
+            return false;
+        }
+        if (depth_ > 0)
+        {
+            depth_ += token == "{" ? 1 : (token == "}" ? -1 : 0);
+            return true;
+        }
+        if (token == ";" && initialiserDepth_ == 0)
+        {
+            Declare();
+            statement_.clear();
+            inInitialiser_ = false;
+            return true;
+        }
+        if (inInitialiser_)
+        {
+            initialiserDepth_ += token == "{" ? 1 : (token == "}" && initialiserDepth_ > 0 ? -1 : 0);
+        }
+        else if (token == "{" || token == "}")
+        {
+            depth_ = token == "{" ? 1 : 0;
+            statement_.clear();
+            return true;
+        }
+        inInitialiser_ = inInitialiser_ || token == "=";
+        // Only a statement that starts as a static const is kept, and only as long as a constant's could be.
+        const bool constant = !statement_.empty() || token == "static" || token == "const";
+        if (constant && statement_.size() < MaxStatementTokens)
+        {
+            statement_.push_back(token);
+        }
+        else
+        {
+            statement_.clear();
+        }
+        return true;
+    }
+
+    const ConstantNames& Names() const { return names_; }
+
+private:
+    static constexpr size_t MaxStatementTokens = 4096;
+
+    // "static const int A = 2, B = A * 2"
+    void Declare()
+    {
+        bool isStatic = false;
+        bool isConst = false;
+        size_t i = 0;
+        for (; i < statement_.size() && (statement_[i] == "static" || statement_[i] == "const"); ++i)
+        {
+            isStatic = isStatic || statement_[i] == "static";
+            isConst = isConst || statement_[i] == "const";
+        }
+        NumericType type;
+        if (!isStatic || !isConst || i >= statement_.size() || !ParseNumericType(statement_[i], &type) ||
+            type.components != 1 || (type.scalar != Scalar::Int && type.scalar != Scalar::Uint))
+        {
+            return;
+        }
+        const std::span<const std::string_view> tokens(statement_);
+        for (++i; i + 2 < tokens.size() && tokens[i + 1] == "=";)
+        {
+            const std::string name(tokens[i]);
+            size_t end = i + 2;
+            for (int parentheses = 0; end < tokens.size() && !(tokens[end] == "," && parentheses == 0); ++end)
+            {
+                parentheses += tokens[end] == "(" ? 1 : (tokens[end] == ")" ? -1 : 0);
+            }
+            if (const std::optional<int64_t> value = Evaluate(tokens.subspan(i + 2, end - i - 2), names_))
+            {
+                names_[name] = *value;
+            }
+            i = end + 1;
+        }
+    }
+
+    ConstantNames names_;
+    std::vector<std::string_view> statement_;
+    int depth_ = 0;  // inside a function or struct body
+    bool inInitialiser_ = false;
+    int initialiserDepth_ = 0;
 };
 
 }  // namespace
@@ -510,9 +706,10 @@ private:
 bool CbufferDefaultParser::Parse(std::string_view text, std::vector<CbufferDefault>* out, std::string* error)
 {
     HlslTokenizer tokens(text);
+    GlobalScope scope;
     for (std::string_view token = tokens.Next(); !token.empty(); token = tokens.Next())
     {
-        if (token != "cbuffer")
+        if (scope.Take(token))
         {
             continue;
         }
@@ -527,7 +724,7 @@ bool CbufferDefaultParser::Parse(std::string_view text, std::vector<CbufferDefau
         {
             break;
         }
-        BlockParser block(tokens, name, out, error);
+        BlockParser block(tokens, name, scope.Names(), out, error);
         if (!block.Run())
         {
             return false;

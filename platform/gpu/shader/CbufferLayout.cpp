@@ -111,14 +111,18 @@ std::optional<std::string> MemberShape(const ReflectedVariable& variable, const 
         *shape = element;
         return std::nullopt;
     }
-    const uint32_t stride = RoundUp(element.std140Size, 16);
-    if (variable.arrayStride != stride)
+    // An array of arrays ("a[2][3]") holds its inner arrays one after another, each element on a register
+    // of its own: the outermost stride spans an inner array's elements.
+    const uint32_t elementStride = RoundUp(element.std140Size, 16);
+    const uint32_t inner = variable.outerLength > 0 ? variable.elements / variable.outerLength : 1;
+    const uint32_t stride = elementStride * inner;
+    if (variable.arrayStride != stride || variable.outerLength * inner != variable.elements)
     {
         return Where(buffer, path) + "array stride " + std::to_string(variable.arrayStride) +
                " is not std140's " + std::to_string(stride);
     }
     shape->std140Align = 16;
-    shape->std140Size = stride * variable.elements;
+    shape->std140Size = elementStride * variable.elements;
     shape->d3dSize = RoundUp(element.d3dSize, 16) * (variable.elements - 1) + element.d3dSize;
     shape->d3dStartsRow = true;
     return std::nullopt;

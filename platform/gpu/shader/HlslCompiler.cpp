@@ -73,7 +73,8 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
     // for Direct3D's own compiler.
     if (result.ok)
     {
-        if (const std::optional<std::string> refusal = ShaderLimits::Check(result.shader.spirv))
+        if (const std::optional<std::string> refusal =
+                ShaderLimits::Check(result.shader.spirv, result.tables))
         {
             result.ok = false;
             result.shader = CompiledShader{};

@@ -11,8 +11,8 @@
 //
 // Diagnostics come in the form "file(line,col): error X3000: message", one per line, naming the file
 // the message belongs to (an included file for errors inside it). Code beyond what a Direct3D 11 device
-// runs (ShaderLimits.h) is a failed compile naming the source, the buffer and member or the array, and the
-// limit.
+// runs (ShaderLimits.h) is a failed compile naming the source, the buffer and member, the array, the table
+// or the resource, and the limit.
 //
 // Any thread may compile; compiles run one at a time in the process.
 #include <chrono>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/gpu/shader/CompiledShader.h"
+#include "platform/gpu/shader/ConstantTable.h"
 #include "platform/gpu/shader/HlslStage.h"
 #include "platform/gpu/shader/ShaderIncludeHandler.h"
 
@@ -34,6 +35,7 @@ struct HlslCompileResult
     CompiledShader shader;
     std::string diagnostics;  // errors and warnings, rewritten as above
     std::vector<std::string> includedFiles;
+    std::vector<ConstantTable> tables;  // the source's static const tables, to name them in a refusal
 };
 
 // What one compile may take before its worker is stopped. The project's largest shaders compile in well

@@ -18,10 +18,11 @@ struct ReflectedVariable
     std::string typeName;       // the struct's name for a struct
     uint32_t rows = 1;          // HLSL rows: 4 for float4x4, 1 for vectors and scalars
     uint32_t columns = 1;       // HLSL columns: 3 for float3
-    uint32_t elements = 0;      // array length, 0 when not an array
+    uint32_t elements = 0;      // array length, 0 when not an array (every dimension's together)
+    uint32_t outerLength = 0;   // the outermost dimension's length ("a[2][3]": 2), 0 when not an array
     uint32_t offset = 0;        // compiler's byte offset within the enclosing buffer or struct
     uint32_t size = 0;          // compiler's byte size (whole array)
-    uint32_t arrayStride = 0;   // bytes between array elements
+    uint32_t arrayStride = 0;   // bytes between elements of the outermost dimension
     uint32_t matrixStride = 0;  // bytes between matrix rows (row_major) or columns
     bool rowMajor = false;      // HLSL row_major (matrices only)
     bool isStruct = false;

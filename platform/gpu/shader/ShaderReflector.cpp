@@ -55,6 +55,8 @@ bool ReflectMembers(spvc_compiler compiler, spvc_type_id structId, std::vector<R
                 elements *= spvc_type_get_array_dimension(member, d);
             }
             variable.elements = elements;
+            // SPIRV-Cross lists the dimensions innermost first.
+            variable.outerLength = spvc_type_get_array_dimension(member, dims - 1);
             unsigned stride = 0;
             spvc_compiler_type_struct_member_array_stride(compiler, structType, i, &stride);
             variable.arrayStride = stride;

@@ -156,6 +156,7 @@ HlslCompileResult ShaderWorkerClient::Compile(std::string_view source, const std
             }
             result.ok = reply.ok;
             result.diagnostics = std::move(reply.diagnostics);
+            result.tables = std::move(reply.tables);
             if (shader)
             {
                 result.shader = std::move(*shader);

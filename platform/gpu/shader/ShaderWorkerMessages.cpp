@@ -87,6 +87,13 @@ std::vector<uint8_t> EncodeMessage(const CompileReply& message)
     writer.U32(message.ok ? 1 : 0);
     writer.Bytes(message.diagnostics);
     writer.Bytes(message.container.data(), message.container.size());
+    writer.U32(static_cast<uint32_t>(message.tables.size()));
+    for (const ConstantTable& table : message.tables)
+    {
+        writer.Bytes(table.name);
+        writer.U64(table.words);
+        writer.U64(table.digest);
+    }
     return ShaderWorkerFrames::Encode(WorkerMessage::CompileReply, payload);
 }
 
@@ -127,13 +134,25 @@ bool DecodeMessage(const std::vector<uint8_t>& payload, CompileReply* message)
 {
     ByteReader reader = ReaderOf(payload);
     std::string container;
+    uint32_t tables = 0;
     if (!ReadFlag(reader, &message->ok) || !reader.String(&message->diagnostics) ||
-        !reader.String(&container) || !reader.AtEnd())
+        !reader.String(&container) || !reader.U32(&tables))
     {
         return false;
     }
     message->container.assign(container.begin(), container.end());
-    return true;
+    message->tables.clear();
+    // Each table takes at least 20 bytes of the payload, so a count is never trusted beyond it.
+    for (uint32_t i = 0; i < tables; ++i)
+    {
+        ConstantTable table;
+        if (!reader.String(&table.name) || !reader.U64(&table.words) || !reader.U64(&table.digest))
+        {
+            return false;
+        }
+        message->tables.push_back(std::move(table));
+    }
+    return reader.AtEnd();
 }
 
 }  // namespace Kiv::GpuShader

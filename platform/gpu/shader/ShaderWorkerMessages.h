@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/shader/ConstantTable.h"
 #include "platform/gpu/shader/HlslStage.h"
 
 namespace Kiv::GpuShader
@@ -67,8 +68,9 @@ struct ReleaseNotice
 struct CompileReply
 {
     bool ok = false;
-    std::string diagnostics;         // in the engine's "file(line,col): error X3000: ..." form
-    std::vector<uint8_t> container;  // the compiled shader (CompiledShader::Serialize) when ok
+    std::string diagnostics;            // in the engine's "file(line,col): error X3000: ..." form
+    std::vector<uint8_t> container;     // the compiled shader (CompiledShader::Serialize) when ok
+    std::vector<ConstantTable> tables;  // the source's static const tables, which the code keeps unnamed
 };
 
 // Each message as a whole frame, ready to send.

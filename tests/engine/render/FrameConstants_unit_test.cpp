@@ -20,7 +20,9 @@ using Kiv::GpuShader::HlslReflection;
 using Kiv::GpuShader::ReflectedConstantBuffer;
 using Kiv::GpuShader::ReflectedVariable;
 
-// Reads one member of every buffer (so that none is left out) and of the light record.
+// Reads one member of every buffer (so that none is left out) and of the light record. A shader stage has
+// fourteen constant-buffer slots, b0-b13: the anti-aliasing buffer, at b14 in the shared include, is read
+// where the anti-aliasing shader reads it, at b0 in place of the frame buffer, by a shader of its own.
 constexpr const char* UsesEveryBuffer = R"(
 #include "Common.hlsl"
 float4 main(float4 position : SV_Position) : SV_Target
@@ -38,8 +40,16 @@ float4 main(float4 position : SV_Position) : SV_Target
     sum += Kernel[2] + KernelSize.x + TintColor + TintEnabled + Health + Mana;
     sum += BakedShadowMatrix[0] + float4(BakedLightColor, 1) + float4(BakedLightPosition, 1) + float4(BakedLightDirection, 1);
     sum += Volumes[1].Transform[0] + Volumes[1].Parameters + FogHeight + FogDensity + VolumeCount;
-    sum += InverseClientWidth + InverseClientHeight;
     return sum;
+}
+)";
+
+constexpr const char* UsesTheAntiAliasingBuffer = R"(
+#define KIV_FXAA_AT_B0
+#include "Common.hlsl"
+float4 main(float4 position : SV_Position) : SV_Target
+{
+    return InverseClientWidth + InverseClientHeight;
 }
 )";
 
@@ -137,17 +147,21 @@ TEST(FrameConstants, RecordOffsetsMatchTheShadersDeclarations)
 {
     const std::filesystem::path shaders =
         std::filesystem::path(std::getenv("KIV_SOURCE_DIR")) / "EngineAssets" / "Shaders";
-    const auto compiled = Kiv::GpuShader::HlslCompiler::Compile(
-        UsesEveryBuffer, (shaders / "Offsets_PS.hlsl").string(), Kiv::GpuShader::HlslStage::Pixel);
-    ASSERT_TRUE(compiled.ok) << compiled.diagnostics;
-    HlslReflection reflection;
-    std::string error;
-    ASSERT_TRUE(Kiv::GpuShader::ShaderReflector::Reflect(compiled.shader, &reflection, &error, true))
-        << error;
+    std::vector<ReflectedConstantBuffer> buffers;
+    for (const char* source : {UsesEveryBuffer, UsesTheAntiAliasingBuffer})
+    {
+        const auto compiled = Kiv::GpuShader::HlslCompiler::Compile(
+            source, (shaders / "Offsets_PS.hlsl").string(), Kiv::GpuShader::HlslStage::Pixel);
+        ASSERT_TRUE(compiled.ok) << compiled.diagnostics;
+        HlslReflection reflection;
+        std::string error;
+        ASSERT_TRUE(Kiv::GpuShader::ShaderReflector::Reflect(compiled.shader, &reflection, &error)) << error;
+        buffers.insert(buffers.end(), reflection.constantBuffers.begin(), reflection.constantBuffers.end());
+    }
     for (const Member& member : Members)
     {
         const ReflectedConstantBuffer* buffer = nullptr;
-        for (const ReflectedConstantBuffer& candidate : reflection.constantBuffers)
+        for (const ReflectedConstantBuffer& candidate : buffers)
         {
             buffer = candidate.name == member.buffer ? &candidate : buffer;
         }

@@ -60,6 +60,18 @@ float4 main(float4 p : SV_Position) : SV_Target
 }
 )";
 
+// Defaults written as HLSL allows them beyond the plain forms: template types, one value for every
+// component, an octal integer.
+constexpr const char* TemplateDefaultsPs = R"(
+cbuffer MaterialBuffer : register(b3)
+{
+    vector<float, 4> Broadcast = 1;
+    vector<float, 4> Listed = {1, 2, 3, 4};
+    int Octal = 010;
+};
+float4 main(float4 p : SV_Position) : SV_Target { return Broadcast + Listed + Octal; }
+)";
+
 // The vertex shader declares its own "MaterialBuffer", which wins over the pixel shader's.
 constexpr const char* VertexParameterVs = R"(
 cbuffer MaterialBuffer : register(b5)
@@ -100,6 +112,8 @@ protected:
         WriteFile(tree.compiled / "MatLarge_PS.cso",
                   RenderTest::CompileHlsl(LargeBufferPs, HlslStage::Pixel));
         WriteFile(tree.compiled / "MatPlain_PS.cso", RenderTest::CompileHlsl(PlainPs, HlslStage::Pixel));
+        WriteFile(tree.compiled / "MatTemplates_PS.cso",
+                  RenderTest::CompileHlsl(TemplateDefaultsPs, HlslStage::Pixel));
         const auto rgba = DdsWriter::Build(DdsWriter::Rgba8(1, 1), {10, 20, 30, 255});
         for (const char* path : {"Textures/Rocks/T_Rock.dds", "Loose/T_Loose.dds"})
         {
@@ -194,6 +208,23 @@ TEST_F(MaterialTest, SetUpTakesParametersWithDefaultsSlotsAndTheDescription)
     // Domain 1 is always opaque in the pipeline.
     ASSERT_NE(material.pipelineState.blendState, nullptr);
     EXPECT_FALSE(material.pipelineState.blendState->GetDesc().renderTarget[0].blendEnable);
+}
+
+TEST_F(MaterialTest, DefaultsOfTemplateTypesFillEveryComponent)
+{
+    PipelineStateDesc desc;
+    desc.name = "M_Templates";
+    desc.vertexShader = "MatAny_VS";
+    desc.pixelShader = "MatTemplates_PS";
+    desc.domain = 1;
+    Material material;
+    ASSERT_TRUE(engine.CreateMaterialPipeline(desc, material));
+    EXPECT_EQ(Floats(material, "Broadcast", 4), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(Floats(material, "Listed", 4), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(ValueAt<std::int32_t>(material, "Octal"), 8);
+    ASSERT_NE(material.FindParameter("Broadcast"), nullptr);
+    EXPECT_EQ(material.FindParameter("Broadcast")->type,
+              std::type_index(typeid(CommonUtilities::Vector4<float>)));
 }
 
 TEST_F(MaterialTest, SettersWriteOnlyParametersOfTheirOwnType)

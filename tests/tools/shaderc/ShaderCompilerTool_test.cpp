@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,41 @@ TEST_F(ShaderCompilerToolTest, WritesTheContainerWithDefaultsAndTheIncludeDepend
     EXPECT_FALSE(fs::exists(output.string() + ".tmp"));
 }
 
+// What Direct3D 11 compiles, the tool compiles: one source holding every edge the tool once refused.
+TEST_F(ShaderCompilerToolTest, ValidHlslAtTheEdgesCompilesWithItsDefaults)
+{
+    const fs::path output = out_ / "Edges_PS.cso";
+    ASSERT_EQ(Run({Fixture("Edges_PS.hlsl"), output.string()}), 0) << messages_.str();
+    const std::string bytes = ReadAll(output);
+    std::string error;
+    const auto shader = GpuShader::CompiledShader::Parse(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(shader) << error;
+    const auto floats = [](std::initializer_list<float> values)
+    {
+        std::vector<uint8_t> out(values.size() * 4);
+        std::memcpy(out.data(), values.begin(), out.size());
+        return out;
+    };
+    const struct
+    {
+        const char* buffer;
+        const char* variable;
+        std::vector<uint8_t> bytes;
+    } expected[] = {
+        {"Palette", "Colours", floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+        {"Palette", "Weights", floats({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f})},
+        {"MaterialBuffer", "Tint", floats({1, 1, 1, 1})},
+        {"MaterialBuffer", "Mode", {8, 0, 0, 0}},
+        {"MaterialBuffer", "Turn", floats({0, 1, 1, 0})},
+    };
+    for (const auto& value : expected)
+    {
+        const GpuShader::CbufferDefault* found = shader->FindDefault(value.buffer, value.variable);
+        ASSERT_NE(found, nullptr) << value.variable;
+        EXPECT_EQ(found->bytes, value.bytes) << value.variable;
+    }
+}
+
 TEST_F(ShaderCompilerToolTest, RefusalsNameTheFileTheBufferAndTheMember)
 {
     struct Case
@@ -97,6 +133,13 @@ TEST_F(ShaderCompilerToolTest, RefusalsNameTheFileTheBufferAndTheMember)
         {"BeyondArray_PS.hlsl",
          {"BeyondArray_PS.hlsl(1,1): error X3000: array samples: the shader's temporary arrays take 200000 "
           "registers; a shader holds at most 4096"}},
+        {"BeyondSlots_PS.hlsl",
+         {"BeyondSlots_PS.hlsl(1,1): error X3000: cbuffer Fourteenth: it takes slot b14; a shader stage has "
+          "14 "
+          "constant-buffer slots (b0 to b13)"}},
+        {"BeyondShared_CS.hlsl",
+         {"BeyondShared_CS.hlsl(1,1): error X3000: groupshared Shared: the shader's groupshared memory takes "
+          "8589934588 bytes; a thread group shares at most 32768"}},
         {"Broken_PS.hlsl", {"Broken_PS.hlsl(3,", "error", "missing"}},
         {"Helpers.hlsl", {"Helpers.hlsl", "_VS, _PS, _GS, _CS"}},
         {"DoesNotExist_PS.hlsl", {"DoesNotExist_PS.hlsl", "cannot read"}},

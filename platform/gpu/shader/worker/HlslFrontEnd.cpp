@@ -5,6 +5,7 @@
 
 #include "platform/gpu/shader/CbufferDefaultParser.h"
 #include "platform/gpu/shader/HlslDiagnostics.h"
+#include "platform/gpu/shader/worker/SourceConstantTables.h"
 
 namespace Kiv::GpuShader
 {
@@ -121,6 +122,10 @@ FrontEndResult HlslFrontEnd::Compile(std::string_view source, const std::string&
     result.diagnostics = HlslDiagnostics::Rewrite(log, sourcePath);
     result.shader.stage = stage;
     result.ok = !result.shader.spirv.empty();
+    if (result.ok)
+    {
+        result.tables = SourceConstantTables::Read(program, language);
+    }
     return result;
 }
 

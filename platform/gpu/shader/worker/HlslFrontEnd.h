@@ -13,8 +13,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gpu/shader/CompiledShader.h"
+#include "platform/gpu/shader/ConstantTable.h"
 #include "platform/gpu/shader/HlslStage.h"
 
 namespace Kiv::GpuShader
@@ -25,6 +27,7 @@ struct FrontEndResult
     bool ok = false;
     CompiledShader shader;
     std::string diagnostics;
+    std::vector<ConstantTable> tables;  // the source's static const tables holding an array
 };
 
 class HlslFrontEnd

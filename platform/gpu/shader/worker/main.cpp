@@ -85,6 +85,7 @@ int main()
         if (result.ok)
         {
             reply.container = result.shader.Serialize();
+            reply.tables = result.tables;
         }
         if (!channel.Send(EncodeMessage(reply)))
         {

@@ -77,6 +77,32 @@ TEST(CbufferDefaultParser, ReadsTheInitialValuesOfEveryForm)
         {"float Packed : packoffset(c1), Next = 8;", "Next", Floats({8})},
         {"float Grid[2][3] = {1, 2, 3, 4, 5, 6};", "Grid", Floats({1, 2, 3, 4, 5, 6})},
         {"float Sized[0x2] = {1, 2};", "Sized", Floats({1, 2})},
+        // A size is any integer constant expression, as a macro leaves it ("#define N (2 + 2)").
+        {"float4 Counted[(2 + 2)] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};", "Counted",
+         Floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+        {"float Computed[(1 << 2) * 2 - 10 / 2 + 7 % 3] = 3;", "Computed", Repeated(Floats({3}), 4)},
+        {"float Masked[(0xF & 6) | 1] = 2;", "Masked", Repeated(Floats({2}), 7)},
+        {"float Octal[010] = 1;", "Octal", Repeated(Floats({1}), 8)},
+        {"float Grid2[2][1 + 1] = {1, 2, 3, 4};", "Grid2", Floats({1, 2, 3, 4})},
+        // Template types, and one value filling all their components.
+        {"vector<float, 4> Listed = {1, 2, 3, 4};", "Listed", Floats({1, 2, 3, 4})},
+        {"vector<float, 4> Broadcast = 1;", "Broadcast", Floats({1, 1, 1, 1})},
+        {"vector<int, 2> IntPair = int2(-1, 2);", "IntPair", Words({-1, 2})},
+        {"vector<float, 3> Made = vector<float, 3>(1, 2, 3);", "Made", Floats({1, 2, 3})},
+        {"vector<float, 1 + 1> SizedPair = 5;", "SizedPair", Floats({5, 5})},
+        {"matrix<float, 2, 2> Square = {1, 2, 3, 4};", "Square", Floats({1, 2, 3, 4})},
+        {"row_major matrix<float, 2, 3> Wide = 7;", "Wide", Repeated(Floats({7}), 6)},
+        {"vector PlainVector = 2;", "PlainVector", Floats({2, 2, 2, 2})},
+        {"matrix Full = 1;", "Full", Repeated(Floats({1}), 16)},
+        {"vector<float, 2> Arr[2] = {1, 2, 3, 4};", "Arr", Floats({1, 2, 3, 4})},
+        // A leading zero makes an integer octal, as in C; in an integer its bit pattern, as in hexadecimal.
+        {"int OctalInt = 010;", "OctalInt", Words({8})},
+        {"uint OctalUint = 017u;", "OctalUint", Words({15})},
+        {"float OctalFloat = 010;", "OctalFloat", Floats({8})},
+        {"int OctalAll = 037777777777;", "OctalAll", Words({-1})},
+        {"int Zero = 0;", "Zero", Words({0})},
+        {"float Decimal = 010.5;", "Decimal", Floats({10.5f})},
+        {"float Exponent = 01e1;", "Exponent", Floats({10})},
         // A whole buffer's worth from one value.
         {"float4 Full[4096] = 0.5;", "Full", Repeated(Floats({0.5f}), 4 * 4096)},
         {"float4x4 Matrices[1024] = 2;", "Matrices", Repeated(Floats({2}), 16 * 1024)},
@@ -144,6 +170,20 @@ TEST(CbufferDefaultParser, RefusesValuesItCannotRepresentNamingTheMember)
         "float Empty[0] = {1};",
         "float Named[Count] = {1};",
         "float4 Annotated <string s = \"x\"; = {1, 2, 3, 4};",
+        // Sizes that are no positive constant, and template arguments beyond a vector's.
+        "float DividedByZero[4 / 0] = 1;",
+        "float Negative[2 - 3] = 1;",
+        "float Shifted[1 << 64] = 1;",
+        "float Unclosed[(2 + 2] = 1;",
+        "vector<float, 5> TooWide = 1;",
+        "vector<float, 0> Empty = 1;",
+        "matrix<float, 2> OneSize = 1;",
+        "vector<Colour, 4> NotNumeric = 1;",
+        "vector<float4, 2> NotScalar = 1;",
+        "vector<float, 4> Short = {1, 2, 3};",
+        "matrix<float, 2, 2> Long = {1, 2, 3, 4, 5};",
+        // Not an octal digit.
+        "int NotOctal = 09;",
     };
     for (const char* declaration : cases)
     {
@@ -152,6 +192,51 @@ TEST(CbufferDefaultParser, RefusesValuesItCannotRepresentNamingTheMember)
         std::string error;
         EXPECT_FALSE(CbufferDefaultParser::Parse(text, &defaults, &error)) << declaration;
         EXPECT_NE(error.find("cbuffer MaterialBuffer member"), std::string::npos) << error;
+    }
+}
+
+// Sizes may name the integer static consts of the global scope declared before the buffer, and nothing else.
+TEST(CbufferDefaultParser, SizesNameTheStaticConstsDeclaredBefore)
+{
+    const char* text = R"(
+static const int Count = 3;
+static const uint Twice = Count * 2, Bits = 0x3;
+const static int Octal = 010;
+struct S { float4 x; };
+float4 f() { static const int Local = 9; return 0; }
+static const float NotInteger = 2;
+static const int Table[2] = {1, 2};
+cbuffer B
+{
+    float a[Count] = {1, 2, 3};
+    float b[Twice] = 5;
+    float c[Bits + Count - 1] = 1;
+    float d[Octal] = 4;
+    vector<float, Count> e = 6;
+};
+)";
+    std::vector<CbufferDefault> defaults;
+    std::string error;
+    ASSERT_TRUE(CbufferDefaultParser::Parse(text, &defaults, &error)) << error;
+    ASSERT_EQ(defaults.size(), 5u);
+    EXPECT_EQ(defaults[0].bytes, Floats({1, 2, 3}));
+    EXPECT_EQ(defaults[1].bytes, Repeated(Floats({5}), 6));
+    EXPECT_EQ(defaults[2].bytes, Repeated(Floats({1}), 5));
+    EXPECT_EQ(defaults[3].bytes, Repeated(Floats({4}), 8));
+    EXPECT_EQ(defaults[4].bytes, Floats({6, 6, 6}));
+
+    const char* unknown[] = {
+        "float4 f() { static const int Local = 9; return 0; } cbuffer B { float a[Local] = 1; };",
+        "static const float NotInteger = 2; cbuffer B { float a[NotInteger] = 1; };",
+        "const int NotStatic = 2; cbuffer B { float a[NotStatic] = 1; };",
+        "cbuffer B { float a[Later] = 1; }; static const int Later = 2;",
+        "static const int Broken = 1 / 0; cbuffer B { float a[Broken] = 1; };",
+    };
+    for (const char* source : unknown)
+    {
+        std::vector<CbufferDefault> none;
+        EXPECT_FALSE(CbufferDefaultParser::Parse(source, &none, &error)) << source;
+        EXPECT_EQ(error, "cbuffer B member a: an array size must be a constant above 0") << source;
     }
 }
 

@@ -68,6 +68,13 @@ TEST(CbufferLayout, Std140BreaksAreNamedWithBufferAndMember)
         {"float3x3 M; float F;", "member F"},  // F in the tail of the last matrix vector
         {"Block Blocks[2]; float4 Next;", nullptr},
         {"float4 A; Block S; float Tail;", "member Tail"},  // Tail at 36 after a 20-byte struct
+        // An array of arrays is its elements one after another, each on a register of its own.
+        {"float4 Grid[64][64];", nullptr},
+        {"float Grid[2][3]; float4 Next;", nullptr},
+        {"Block Grid[2][3]; float4 Next;", nullptr},
+        {"row_major float4x4 Grid[2][2]; float4 Next;", nullptr},
+        {"float2 Cube[2][2][2]; float4 Next;", nullptr},
+        {"float Grid[2][3]; float Tail;", "member Tail"},  // Tail in the tail of the last element
     };
     for (const Case& c : cases)
     {
@@ -82,6 +89,36 @@ TEST(CbufferLayout, Std140BreaksAreNamedWithBufferAndMember)
             EXPECT_NE(problem->find("cbuffer Layout"), std::string::npos) << *problem;
             EXPECT_NE(problem->find(c.member), std::string::npos) << *problem;
         }
+    }
+}
+
+// Reflection gives an array of arrays all its elements, and the outermost stride spanning an inner array,
+// as the compiler laid it out.
+TEST(CbufferLayout, ArraysOfArraysAreReflectedWhole)
+{
+    struct Case
+    {
+        const char* body;
+        uint32_t elements;
+        uint32_t outerLength;
+        uint32_t arrayStride;
+        uint32_t nextOffset;  // of the member after the array
+    };
+    const Case cases[] = {
+        {"float4 Grid[4][3]; float4 Next;", 12, 4, 48, 192},
+        {"float Grid[3][4]; float4 Next;", 12, 3, 64, 192},
+        {"float2 Cube[2][3][4]; float4 Next;", 24, 2, 192, 384},
+        {"float4 Line[5]; float4 Next;", 5, 5, 16, 80},
+    };
+    for (const Case& c : cases)
+    {
+        const ReflectedConstantBuffer buffer = BufferOf(c.body);
+        ASSERT_EQ(buffer.variables.size(), 2u) << c.body;
+        EXPECT_EQ(buffer.variables[0].elements, c.elements) << c.body;
+        EXPECT_EQ(buffer.variables[0].outerLength, c.outerLength) << c.body;
+        EXPECT_EQ(buffer.variables[0].arrayStride, c.arrayStride) << c.body;
+        EXPECT_EQ(buffer.variables[1].offset, c.nextOffset) << c.body;
+        EXPECT_EQ(CbufferLayout::CheckStd140(buffer), std::nullopt) << c.body;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "EglContext.h"
+#include "TestShaders.h"
 #include "platform/gpu/shader/CompiledShader.h"
 #include "platform/gpu/shader/GlslTranslator.h"
 
@@ -394,6 +396,71 @@ TEST_F(ShaderDraw, GeometryStageReadsItsOwnRegisters)
     ExpectColor(At(pixels[5], x, y), RegisterColor(8), "vertex-stage varying passed through");
     ExpectColor(At(pixels[0], x, y), {0.6f, 0.7f, 0.8f, 0.9f}, "pixel stage unchanged");
     EXPECT_FLOAT_EQ(At(pixels[6], 8, 12)[3], Clear) << "the geometry stage keeps the transform";
+}
+
+// An array of arrays in a constant buffer reads on the GPU what the CPU wrote where reflection and std140
+// place it: each element on a register of its own, the inner arrays one after another, and the member
+// after the array behind its last element.
+TEST_F(ShaderDraw, ArraysOfArraysInAConstantBufferReadWhereTheyWereWritten)
+{
+    const CompiledShader vertex = ShaderTest::Compile(
+        "float4 main(float3 position : POSITION) : SV_Position { return float4(position, 1); }",
+        HlslStage::Vertex);
+    const CompiledShader pixel = ShaderTest::Compile(R"(
+cbuffer Grid : register(b2)
+{
+    float4 Cells[4][3];
+    float4 After;
+};
+struct Targets
+{
+    float4 cell : SV_Target0;
+    float4 place : SV_Target1;
+};
+Targets main(float4 p : SV_Position)
+{
+    const int i = min((int)p.x / 8, 3);
+    const int j = min((int)p.y / 8, 2);
+    Targets targets;
+    targets.cell = Cells[i][j] + After;
+    targets.place = float4(i, j, 0, 1);
+    return targets;
+})",
+                                                     HlslStage::Pixel);
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            registers_->Set(
+                2, static_cast<uint32_t>(i * 3 + j) * 16,
+                {static_cast<float>(i), static_cast<float>(j), static_cast<float>(10 * i + j), 100});
+        }
+    }
+    registers_->Set(2, 192, {0.5f, 0.25f, 0.125f, 0});
+    StageProgram vs(GL_VERTEX_SHADER, GlslTranslator::Translate(vertex), VertexUnits, VertexBlocks);
+    StageProgram ps(GL_FRAGMENT_SHADER, GlslTranslator::Translate(pixel), PixelUnits, PixelBlocks);
+    const auto pixels = Draw(vs, nullptr, ps);
+    std::array<std::array<int, 3>, 4> seen = {};
+    for (int y = 0; y < Size; ++y)
+    {
+        for (int x = 0; x < Size; ++x)
+        {
+            const Color place = At(pixels[1], x, y);
+            const int i = static_cast<int>(std::lround(place[0]));
+            const int j = static_cast<int>(std::lround(place[1]));
+            ASSERT_TRUE(i >= 0 && i < 4 && j >= 0 && j < 3 && place[3] > 0.5f) << "pixel " << x << ", " << y;
+            ++seen[i][j];
+            ExpectColor(At(pixels[0], x, y), {i + 0.5f, j + 0.25f, 10.0f * i + j + 0.125f, 100},
+                        "Cells[i][j] + After");
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            EXPECT_GT(seen[i][j], 0) << "element " << i << ", " << j << " was drawn";
+        }
+    }
 }
 
 TEST_F(ShaderDraw, ComputeStageReadsTexturesAndBuffersAndWritesItsView)

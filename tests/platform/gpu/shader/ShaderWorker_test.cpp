@@ -184,6 +184,7 @@ TEST(ShaderWorkerFrames, FramesAreReassembledFromAnyPiecesAndUnknownOnesBreakThe
     reply.ok = true;
     reply.diagnostics = "warning";
     reply.container = {1, 2, 3};
+    reply.tables = {{"Weights", 9, 0x0123456789abcdefull}, {"", 0, 7}};
     std::vector<uint8_t> stream = EncodeMessage(request);
     const std::vector<uint8_t> second = EncodeMessage(reply);
     stream.insert(stream.end(), second.begin(), second.end());
@@ -213,6 +214,7 @@ TEST(ShaderWorkerFrames, FramesAreReassembledFromAnyPiecesAndUnknownOnesBreakThe
         ASSERT_EQ(taken[1].type, WorkerMessage::CompileReply);
         ASSERT_TRUE(DecodeMessage(taken[1].payload, &readReply));
         EXPECT_EQ(readReply.container, reply.container);
+        EXPECT_EQ(readReply.tables, reply.tables);
         EXPECT_FALSE(DecodeMessage(taken[1].payload, &readRequest)) << "a reply is no include request";
     }
 

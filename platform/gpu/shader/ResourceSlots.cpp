@@ -1,0 +1,169 @@
+#include "platform/gpu/shader/ResourceSlots.h"
+
+#include <spirv_cross/spirv.h>
+
+#include <unordered_set>
+
+#include "platform/gpu/shader/SaturatingCount.h"
+#include "platform/gpu/shader/ShaderLimits.h"
+
+namespace Kiv::GpuShader
+{
+namespace
+{
+
+struct SlotClass
+{
+    char letter;
+    uint64_t slots;
+    const char* noun;
+    const char* plural;  // of what takes them
+};
+
+constexpr SlotClass ConstantBuffers{'b', ShaderLimits::ConstantBufferSlots, "constant-buffer",
+                                    "constant buffers"};
+constexpr SlotClass ShaderResources{'t', ShaderLimits::ShaderResourceSlots, "shader-resource",
+                                    "shader resources"};
+constexpr SlotClass Samplers{'s', ShaderLimits::SamplerSlots, "sampler", "samplers"};
+
+// A variable's arrays, outermost first, and the type they hold.
+uint64_t Elements(const SpirvModuleScan& scan, uint32_t* type)
+{
+    uint64_t elements = 1;
+    for (int depth = 0; depth < 64 && scan.Type(*type).kind == SpirvType::Kind::Array; ++depth)
+    {
+        elements = SaturatingMul(elements, scan.Type(*type).length);
+        *type = scan.Type(*type).elementType;
+    }
+    return elements;
+}
+
+std::string Slot(const SlotClass& slots, uint64_t slot)
+{
+    return slots.letter + std::to_string(slot);
+}
+
+std::string Stage(const SlotClass& slots)
+{
+    return "a shader stage has " + std::to_string(slots.slots) + " " + slots.noun + " slots (" +
+           Slot(slots, 0) + " to " + Slot(slots, slots.slots - 1) + ")";
+}
+
+}  // namespace
+
+bool ResourceSlots::IsTextureBuffer(const SpirvModuleScan& scan, const SpirvVariable& variable)
+{
+    uint32_t block = variable.type;
+    Elements(scan, &block);
+    const bool storageBuffer =
+        (variable.storage == SpvStorageClassUniform && scan.HasDecoration(block, SpvDecorationBufferBlock)) ||
+        (variable.storage == SpvStorageClassStorageBuffer && scan.HasDecoration(block, SpvDecorationBlock));
+    if (!storageBuffer)
+    {
+        return false;
+    }
+    const std::vector<uint32_t>& members = scan.Type(block).members;
+    for (uint32_t i = 0; i < members.size(); ++i)
+    {
+        if (!scan.MemberNonWritable(block, i) || scan.Type(members[i]).kind == SpirvType::Kind::RuntimeArray)
+        {
+            return false;
+        }
+    }
+    return !members.empty();
+}
+
+ResourceSlots::Class ResourceSlots::ClassOf(const SpirvVariable& variable, const char** kind) const
+{
+    uint32_t type = variable.type;
+    Elements(scan_, &type);
+    const SpirvType& resource = scan_.Type(type);
+    if (variable.storage == SpvStorageClassUniformConstant)
+    {
+        if (resource.kind == SpirvType::Kind::Sampler)
+        {
+            *kind = "sampler";
+            return Class::Sampler;
+        }
+        // A storage image (Sampled 2) is an unordered-access view, bound apart.
+        if ((resource.kind == SpirvType::Kind::Image && resource.imageSampled != 2) ||
+            resource.kind == SpirvType::Kind::SampledImage)
+        {
+            *kind = "texture";
+            return Class::ShaderResource;
+        }
+        return Class::None;
+    }
+    if (variable.storage == SpvStorageClassUniform && scan_.HasDecoration(type, SpvDecorationBlock))
+    {
+        *kind = "cbuffer";
+        return Class::ConstantBuffer;
+    }
+    if (variable.storage != SpvStorageClassUniform && variable.storage != SpvStorageClassStorageBuffer)
+    {
+        return Class::None;
+    }
+    if (IsTextureBuffer(scan_, variable))
+    {
+        *kind = "tbuffer";
+        return Class::ShaderResource;
+    }
+    // A structured or byte-address buffer the shader only reads is a shader resource; one it writes is an
+    // unordered-access view.
+    const std::vector<uint32_t>& members = resource.members;
+    for (uint32_t i = 0; i < members.size(); ++i)
+    {
+        if (!scan_.MemberNonWritable(type, i))
+        {
+            return Class::None;
+        }
+    }
+    *kind = "buffer";
+    return members.empty() ? Class::None : Class::ShaderResource;
+}
+
+std::optional<std::string> ResourceSlots::Check() const
+{
+    const std::unordered_set<uint32_t> used = scan_.UsedGlobals();
+    uint64_t taken[3] = {0, 0, 0};
+    for (const SpirvVariable& variable : scan_.Variables())
+    {
+        const char* kind = "";
+        const Class slotClass =
+            variable.function == 0 && used.contains(variable.id) ? ClassOf(variable, &kind) : Class::None;
+        if (slotClass == Class::None)
+        {
+            continue;
+        }
+        const SlotClass& slots = slotClass == Class::ConstantBuffer
+                                     ? ConstantBuffers
+                                     : (slotClass == Class::ShaderResource ? ShaderResources : Samplers);
+        uint32_t element = variable.type;
+        const uint64_t elements = Elements(scan_, &element);
+        // A buffer is known by its block's name, as reflection names it.
+        const std::string name = slotClass == Class::ConstantBuffer || std::string_view(kind) == "tbuffer"
+                                     ? scan_.NameOf(element)
+                                     : scan_.NameOf(variable.id);
+        const uint64_t first = scan_.Binding(variable.id).value_or(0);
+        const uint64_t end = SaturatingAdd(first, elements);
+        if (end > slots.slots)
+        {
+            const std::string what =
+                elements == 1
+                    ? "it takes slot " + Slot(slots, first)
+                    : "its " + WholeCountText(elements, 1) + " elements take slots " + Slot(slots, first) +
+                          " to " + (end == SaturatedCount ? std::string("beyond") : Slot(slots, end - 1));
+            return std::string(kind) + " " + name + ": " + what + "; " + Stage(slots);
+        }
+        uint64_t& count = taken[static_cast<int>(slotClass) - 1];
+        count = SaturatingAdd(count, elements);
+        if (count > slots.slots)
+        {
+            return std::string(kind) + " " + name + ": the shader's " + slots.plural + " take " +
+                   WholeCountText(count, 1) + " slots; " + Stage(slots);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace Kiv::GpuShader

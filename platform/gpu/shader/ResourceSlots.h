@@ -1,0 +1,41 @@
+#pragma once
+// The slots of one shader stage the resources a shader reads take, as Direct3D 11 binds them: constant
+// buffers b0-b13, shader resources t0-t127 (textures, typed buffers, tbuffers and read-only structured and
+// byte-address buffers), samplers s0-s15. An array takes one slot per element from its register on, and
+// every resource a slot of its own. Only what the entry point's code reaches takes a slot: Direct3D's
+// compiler binds nothing else, and the GL layer declares nothing else.
+#include <optional>
+#include <string>
+
+#include "platform/gpu/shader/SpirvModuleScan.h"
+
+namespace Kiv::GpuShader
+{
+
+class ResourceSlots
+{
+public:
+    explicit ResourceSlots(const SpirvModuleScan& scan) : scan_(scan) {}
+
+    // Null when every class of slot suffices; otherwise the refusal naming the resource that passes the
+    // last slot or takes the last one too many, and the stage's slots.
+    std::optional<std::string> Check() const;
+
+    // A tbuffer: a buffer the shader only reads, of members of fixed size.
+    static bool IsTextureBuffer(const SpirvModuleScan& scan, const SpirvVariable& variable);
+
+private:
+    enum class Class
+    {
+        None,
+        ConstantBuffer,
+        ShaderResource,
+        Sampler,
+    };
+    // What the variable is bound as, and the kind of resource as HLSL names it.
+    Class ClassOf(const SpirvVariable& variable, const char** kind) const;
+
+    const SpirvModuleScan& scan_;
+};
+
+}  // namespace Kiv::GpuShader
