@@ -5,13 +5,14 @@
 
 #include "platform/os/RegularFile.h"
 
-// The one way a content file is read: every reader of content (levels, materials, textures, models, sounds,
-// videos, scripts, ...) opens its file here, through the regular-file reader, and nowhere else. What is not a
-// regular file within the bound of its kind (ContentBounds) is refused unread: a folder, a named pipe, a
-// socket or a device where content names a file, a file larger than its kind may be, a path the file system
-// cannot follow. It is named once in the log (RefusedFiles) by its content path, with what it is, as a file
-// that is left out, and the reader goes on as without the file. A missing file is not named here: each reader
-// does without it as it always did.
+// The one way a content file is read: every reader of content in the engine (levels, materials, textures,
+// models, sound banks, videos, scripts, ...) opens its file here, and the layers below it (the sound files a
+// bank names) through the same regular-file reader, never another way. What is not a regular file within the
+// bound of its kind (ContentBounds) is refused unread: a folder, a named pipe, a socket or a device where
+// content names a file, a file larger than its kind may be, a path the file system cannot follow. It is named
+// once in the log (RefusedFiles) by its content path, with what it is, as a file that is left out, and the
+// reader goes on as without the file. A missing file is not named here: each reader does without it as it
+// always did.
 namespace Kiv::ContentFile
 {
 enum class Outcome
