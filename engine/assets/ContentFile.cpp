@@ -47,7 +47,7 @@ Outcome Open(const std::filesystem::path& path, std::size_t maxBytes, Platform::
     {
         if (why != nullptr)
         {
-            *why = std::move(reason);
+            *why = std::strerror(file.SystemError());  // the system's words, as the readers print them
         }
         return Outcome::Missing;
     }

@@ -23,7 +23,7 @@ enum class Outcome
 };
 
 // Opens the file at the path for a library that reads it itself: it is handed the opened file, never the
-// path again. `why` (if given) receives the reason for a refusal.
+// path again. `why` (if given) receives the reason for a refusal, or the system's words for a missing file.
 Outcome Open(const std::filesystem::path& path, std::size_t maxBytes, Platform::RegularFile& file,
              std::string* why = nullptr);
 

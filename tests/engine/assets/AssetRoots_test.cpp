@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -275,8 +276,9 @@ TEST_F(AssetRootsTest, OnlyARegularFileWithinItsBoundIsReadAsContent)
          "it holds 3 bytes; at most 2 are read"},
         {root_ / "Textures/Huge.dds", std::size_t{256} << 20, Outcome::Refused, "Textures/Huge.dds",
          "it holds 3221225472 bytes; at most 268435456 are read"},
-        {root_ / "Textures/Missing.dds", 100, Outcome::Missing, "", ""},
-        {root_ / "Textures/T_Default_C.dds/inside", 100, Outcome::Missing, "", ""},
+        // Missing: the system's words, which the tuning readers print.
+        {root_ / "Textures/Missing.dds", 100, Outcome::Missing, "", std::strerror(ENOENT)},
+        {root_ / "Textures/T_Default_C.dds/inside", 100, Outcome::Missing, "", std::strerror(ENOTDIR)},
         {root_ / "Textures", 100, Outcome::Refused, "Textures", "it is a folder, not a regular file"},
         {root_ / "Textures/Pipe.dds", 100, Outcome::Refused, "Textures/Pipe.dds",
          "it is a named pipe, not a regular file"},
@@ -301,10 +303,7 @@ TEST_F(AssetRootsTest, OnlyARegularFileWithinItsBoundIsReadAsContent)
             ASSERT_NO_THROW(outcome = Kiv::ContentFile::Read(c.path, c.maxBytes, bytes, &why));
             EXPECT_EQ(outcome, c.outcome);
             EXPECT_EQ(bytes, c.outcome == Outcome::Read ? "dds" : "");
-            if (c.outcome == Outcome::Refused)
-            {
-                EXPECT_EQ(why, c.reason);  // for the caller's own message
-            }
+            EXPECT_EQ(why, c.reason);  // for the caller's own message
         }
         // What is refused is not read: the 3 GiB file costs nothing.
         EXPECT_LT(KivTest::BytesReadByProcess() - readBefore, std::uint64_t{1} << 20);
