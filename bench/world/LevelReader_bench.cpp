@@ -1,5 +1,5 @@
 // Reading a level file into records against reading and parsing the same file with RapidJSON alone, the
-// same way (in place, in the file's own buffer).
+// same way (read as the level reader reads it, parsed in place, in the file's own buffer).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,8 +9,9 @@
 
 #include "GeneratedLevel.h"
 #include "bench/KeepFreedMemory.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/world/level/LevelLoader.h"
-#include "engine/world/level/ReadWholeFile.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ void BM_RapidJsonParseInSitu(benchmark::State& state)
     for (auto _ : state)
     {
         std::string text;
-        ReadWholeFile(path, text);
+        Kiv::ContentFile::Read(path, Kiv::ContentBounds::Level, text);
         rapidjson::Document document;
         document.ParseInsitu(text.data());
         actors = document.HasParseError() ? 0 : document["Actors"].Size();

@@ -1,11 +1,12 @@
 #include "engine/assets/AssetRoots.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 #include "platform/os/ExecutablePath.h"
@@ -35,8 +36,50 @@ bool IsNotFound(const std::error_code& error)
     return IsAbsent(error) || (IsSystemError(error) && error.value() == ENAMETOOLONG);
 }
 
-// Why the file system could not follow a path, for the log: what happened, then the system's own words.
-std::string UnresolvableReason(const std::error_code& error)
+// A path the file system cannot follow names no file the game can read: it is left out as a missing file
+// is, and named, since readers pass over missing files without a word. The line carries the caller's place.
+void ReportUnresolvable(const std::filesystem::path& path, const std::error_code& error,
+                        Kiv::RefusedFiles::CallSite where = {})
+{
+    Kiv::RefusedFiles::Report("Asset", path, UnfollowablePathReason(error), "it is left out", where);
+}
+
+// The content paths whose links led out of the asset root, by the file they led to, as this thread last
+// resolved them. A reader resolves its text and opens the file on one thread, so that is where a refusal
+// looks the text up. Content rarely links out of its root; the table is emptied when it grows large.
+constexpr std::size_t MaxLeadsOut = 1024;
+thread_local std::unordered_map<std::string, std::string> leadsOut;
+
+// Notes the text that led to the resolved file when the file lies outside the root it was resolved under.
+void NoteWhereTextLeads(const std::filesystem::path& underRoot, const std::filesystem::path& resolved)
+{
+    // Lexically, as the log names files under the root (RefusedFiles::AssetName).
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::absolute(EngineAssetRoot, error).lexically_normal();
+    if (error)
+    {
+        return;
+    }
+    const std::filesystem::path relative = resolved.lexically_relative(root);
+    if (!relative.empty() && *relative.begin() != "..")
+    {
+        return;  // under the root: named by its own path there
+    }
+    const std::filesystem::path named =
+        std::filesystem::absolute(underRoot, error).lexically_normal().lexically_relative(root);
+    if (error || named.empty() || *named.begin() == "..")
+    {
+        return;  // a text that names a file outside the root is named as it is
+    }
+    if (leadsOut.size() >= MaxLeadsOut)
+    {
+        leadsOut.clear();
+    }
+    leadsOut.insert_or_assign(resolved.string(), named.generic_string());
+}
+}  // namespace
+
+std::string UnfollowablePathReason(const std::error_code& error)
 {
     std::string reason = "the file system cannot follow its path";
     if (IsSystemError(error))
@@ -59,32 +102,19 @@ std::string UnresolvableReason(const std::error_code& error)
     return reason + " (" + error.message() + ")";
 }
 
-// A path the file system cannot follow names no file the game can read: it is left out as a missing file
-// is, and named, since readers pass over missing files without a word. The line carries the caller's place.
-void ReportUnresolvable(const std::filesystem::path& path, const std::error_code& error,
-                        Kiv::RefusedFiles::CallSite where = {})
+bool ContentPathLeadingTo(const std::filesystem::path& file, std::string& contentPath)
 {
-    Kiv::RefusedFiles::Report("Asset", path, UnresolvableReason(error), "it is left out", where);
-}
-
-// What lies at a path that is neither a regular file nor a folder, for the log.
-const char* SpecialFileKind(std::filesystem::file_type type)
-{
-    switch (type)
+    const auto found = leadsOut.find(file.string());
+    if (found == leadsOut.end())
     {
-        case std::filesystem::file_type::fifo:
-            return "a named pipe";
-        case std::filesystem::file_type::socket:
-            return "a socket";
-        case std::filesystem::file_type::character:
-            return "a character device";
-        case std::filesystem::file_type::block:
-            return "a block device";
-        default:
-            return "of a kind the game does not read";
+        return false;
     }
+    contentPath = found->second;
+    return true;
 }
 
+namespace
+{
 // Drops the last element and the separators that then end the text, keeping the root.
 std::filesystem::path LexicalParent(const std::filesystem::path& path)
 {
@@ -128,32 +158,6 @@ bool FileExists(const std::filesystem::path& path)
         // The paths tested here are content's (a model, a material, an effect) or built by a load (a level's
         // navigation mesh), and the game goes on without a missing one.
         ReportUnresolvable(path, error);
-    }
-    return false;
-}
-
-bool MayOpenContentFile(const std::filesystem::path& path, std::string* why)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error && IsAbsent(error))
-    {
-        return true;  // the caller's open finds it missing, and does what it does without the file
-    }
-    const std::filesystem::file_type type = status.type();
-    if (!error &&
-        (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory))
-    {
-        return true;
-    }
-    // Opening a named pipe waits until something writes to it, which may be never, and a device may never
-    // end: the reader would hold the level load, or start-up, for good.
-    const std::string reason = error ? UnresolvableReason(error)
-                                     : std::string("it is ") + SpecialFileKind(type) + ", not a regular file";
-    Kiv::RefusedFiles::Report("Asset", path, reason, "it is left out");
-    if (why != nullptr)
-    {
-        *why = reason;
     }
     return false;
 }
@@ -242,6 +246,7 @@ std::filesystem::path ResolveAssetPath(std::string_view assetText)
     }
     if (std::filesystem::exists(status))
     {
+        NoteWhereTextLeads(underRoot, resolved);
         return resolved;
     }
     return std::filesystem::path(assetText);
@@ -254,18 +259,12 @@ bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document)
     {
         return false;
     }
-    std::error_code error;
-    if (!MayOpenContentFile(path) || std::filesystem::is_directory(path, error))
-    {
-        return false;  // a folder opens, but reading it raises an error
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
+    std::string text;
+    if (Kiv::ContentFile::Read(path, Kiv::ContentBounds::Description, text) !=
+        Kiv::ContentFile::Outcome::Read)
     {
         return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    file.close();
     // Nesting deeper than the limit reads as if the file ended before the bracket that goes too deep, so
     // the document records a parse error there and the recursive reader never goes deeper.
     std::size_t tooDeepAt = 0;

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <rapidjson/document.h>
 
@@ -23,12 +24,14 @@ bool InitializeAssetRootsFor(const std::filesystem::path& executable);
 // unchanged, so the caller's own open finds it relative to the working directory or fails there. So does a
 // text whose path the file system cannot follow (a name longer than it allows, a loop of symbolic links, a
 // folder that may not be searched, ...), which is also named in the log (RefusedFiles) as left out, with
-// what happened. Never raises a filesystem error.
+// what happened. Never raises a filesystem error. A text whose links lead out of the root is remembered
+// (ContentPathLeadingTo), so that a reader that refuses the file there names it by the text.
 std::filesystem::path ResolveAssetPath(std::string_view assetText);
 
 // Reads and parses a JSON asset with RapidJSON's default (strict) flags. False on any failure; after a
 // parse error the document keeps its previous value and holds the error code and offset. Nesting deeper
-// than Kiv::MaxJsonDepth fails as if the file ended just before the bracket that goes too deep.
+// than Kiv::MaxJsonDepth fails as if the file ended just before the bracket that goes too deep. The file is
+// read as every content file is (ContentFile), as a description (ContentBounds::Description).
 bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document);
 // Parses JSON text with the same flags (for readers that are handed bytes instead of an asset text).
 bool ParseJsonText(std::string_view text, rapidjson::Document& document);
@@ -39,13 +42,13 @@ bool ParseJsonText(std::string_view text, rapidjson::Document& document);
 // (RefusedFiles) as left out, with what happened. Never raises a filesystem error.
 bool FileExists(const std::filesystem::path& path);
 
-// Asked just before a content file is opened. False when the file system cannot follow the path (named as
-// FileExists names it), and when something other than a regular file or a folder lies there (a named pipe,
-// whose open waits for a writer that may never come, a socket, a device), which is named in the log
-// (RefusedFiles) as left out with what it is, without being opened: the caller goes on as without the file.
-// True otherwise: for a missing path too (the caller's own open finds it missing) and for a folder (which
-// each reader refuses in its own words). When false, `why` (if given) receives the reason the log gives.
-bool MayOpenContentFile(const std::filesystem::path& path, std::string* why = nullptr);
+// Why the file system could not follow a path, for the log: what happened ("its path runs into a loop of
+// symbolic links", ...), then the system's own words.
+std::string UnfollowablePathReason(const std::error_code& error);
+
+// The content path that led to a file outside the asset root, as this thread last resolved it (a link under
+// the root to "/dev/zero", say): the name the log gives such a file. False when no content path led there.
+bool ContentPathLeadingTo(const std::filesystem::path& file, std::string& contentPath);
 
 // Writes the weakly canonical form of the source into the destination. Raises the filesystem error
 // "weakly_canonical" when the file system cannot follow the source.

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/ModelImporterContext.h"
 #include "engine/assets/RefusedFiles.h"
@@ -25,15 +27,16 @@ bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportSt
         status.status = ModelImportStatus::Cancelled;
         return false;
     }
-    // Something other than a file (a named pipe would hold the loading thread in its open) is not opened,
-    // and counts as missing.
-    if (!FileExists(path) || !MayOpenContentFile(path))
+    // Something other than a regular file within the bound (a folder, a named pipe, a file of gigabytes) is
+    // not read, and counts as missing: the content reader has named it.
+    Kiv::Platform::RegularFile file;
+    if (Kiv::ContentFile::Open(path, Kiv::ContentBounds::Model, file) != Kiv::ContentFile::Outcome::Read)
     {
         status.status = ModelImportStatus::FileNotFound;
         return false;
     }
     Kiv::Fbx::FbxManager& manager = context->manager;
-    if (!manager.Open(PathToUtf8(path)))
+    if (!manager.Open(file, PathToUtf8(path)))
     {
         context->lastError = manager.ErrorText();
         status.status = ModelImportStatus::SdkError;

@@ -81,6 +81,11 @@ std::string AssetName(const std::filesystem::path& file)
             return relative.generic_string();
         }
     }
+    // A file outside the root that a content path led to (through a link) is named by that path.
+    if (std::string contentPath; ContentPathLeadingTo(file, contentPath))
+    {
+        return contentPath;
+    }
     return PathToUtf8(file);
 }
 

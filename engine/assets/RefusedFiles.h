@@ -35,7 +35,8 @@ void BeginLevelLoad();
 // The files named since the current level load began, in the order they were named.
 std::vector<std::string> NamedSinceLevelLoad();
 
-// The file as the log names it: relative to the asset root when it lies under it, else as given.
+// The file as the log names it: relative to the asset root when it lies under it, else by the content path
+// that led there through a link (ContentPathLeadingTo), else as given.
 std::string AssetName(const std::filesystem::path& file);
 
 // A reader's refusal: stores the reason where the caller asked for one (`why` not null) and answers false.

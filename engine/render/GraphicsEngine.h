@@ -167,7 +167,7 @@ public:
     // Start-up on the window: the render device (borderless over its monitor, with its swap chain and
     // depth buffer), then everything the frame draws with. False when the device, a built-in pipeline
     // state, a render target, the baked shadow map or the instance buffer cannot be made; a built-in
-    // shader missing from the "Shaders" folder throws std::out_of_range "invalid unordered_map<K, T> key".
+    // shader missing from the "Shaders" folder (or refused there) throws std::out_of_range naming its file.
     bool Initialize(SDL_Window* window, bool materialTracking);
     // Tests and tools: the same start-up without a window, at a fixed client size, on the given backend.
     bool InitializeHeadless(Kiv::Gpu::BackendKind backend, std::uint32_t width, std::uint32_t height,

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/Emitter.h"
 #include "engine/render/EmitterOwner.h"
@@ -107,34 +107,20 @@ void GraphicsEngine::ReadEmitterSettings(const Json& json, EmitterSettings& sett
 ParticleSystemRecord GraphicsEngine::ReadParticleSystemFile(std::string_view path,
                                                             const MaterialLoadCallback& callback)
 {
-    const std::filesystem::path file(path);
-    std::error_code error;
-    std::ifstream stream;
-    if (!std::filesystem::is_directory(file, error) && MayOpenContentFile(file))
-    {
-        stream.open(file, std::ios::binary);
-    }
-    if (!stream.is_open())
-    {
-        throw std::runtime_error("Could not open particle system json: " + std::string(path));
-    }
-    // Read in pieces up to one byte past the limit: a file of a few kilobytes costs its own size, not a
-    // buffer of the largest file allowed (each level load reads dozens of them).
-    constexpr std::size_t PieceBytes = 64u << 10;
+    // A file that is not read (missing, or refused and named by the content reader) throws, as one that
+    // cannot be opened.
     std::string text;
-    std::size_t read = 0;
-    while (stream && read <= ParticleSystemFileLimits::MaxFileBytes)
+    std::string why;
+    switch (Kiv::ContentFile::Read(std::filesystem::path(path), ParticleSystemFileLimits::MaxFileBytes, text,
+                                   &why))
     {
-        const std::size_t piece = std::min(PieceBytes, ParticleSystemFileLimits::MaxFileBytes + 1 - read);
-        text.resize(read + piece);
-        stream.read(text.data() + read, static_cast<std::streamsize>(piece));
-        read += static_cast<std::size_t>(stream.gcount());
+        case Kiv::ContentFile::Outcome::Missing:
+            throw std::runtime_error("Could not open particle system json: " + std::string(path));
+        case Kiv::ContentFile::Outcome::Refused:
+            throw std::runtime_error("Particle system json refused: " + std::string(path) + ": " + why);
+        case Kiv::ContentFile::Outcome::Read:
+            break;
     }
-    if (read > ParticleSystemFileLimits::MaxFileBytes)
-    {
-        throw std::runtime_error("Particle system json too large: " + std::string(path));
-    }
-    text.resize(read);
     return ReadParticleSystemText(text, callback);
 }
 

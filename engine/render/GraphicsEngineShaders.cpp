@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/core/Logging.h"
 #include "engine/render/AsciiCase.h"
 #include "engine/render/RHIDevice.h"
@@ -15,7 +16,6 @@
 #include "platform/gpu/shader/CompiledShader.h"
 #include "platform/gpu/shader/ContainerPrecheck.h"
 #include "platform/gpu/shader/HlslCompiler.h"
-#include "platform/os/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -81,22 +81,12 @@ bool IsInside(const fs::path& folder, const fs::path& path)
     return true;
 }
 
-// A shader file is read only when it is a regular file of at most maxBytes: a FIFO in the folder would hold
-// start-up until a writer came, and a file of any size would be read whole. Anything else is refused as an
-// unreadable shader is, named in the log with the reason.
+// A shader file is read as all content is, only when it is a regular file of at most maxBytes: a FIFO in the
+// folder would hold start-up until a writer came, and a file of any size would be read whole. Anything else
+// is refused as an unreadable shader is, named in the log by the content reader with the reason.
 bool ReadWholeFile(const fs::path& path, std::size_t maxBytes, std::string& bytes)
 {
-    if (!MayOpenContentFile(path))
-    {
-        return false;  // named there, once
-    }
-    std::string why;
-    if (!Kiv::Platform::ReadRegularFile(path, maxBytes, bytes, why))
-    {
-        KIV_LOG_ERROR("Shader {} refused: {}", path.string(), why);
-        return false;
-    }
-    return true;
+    return Kiv::ContentFile::Read(path, maxBytes, bytes) == Kiv::ContentFile::Outcome::Read;
 }
 
 // Checks the code of the containers the names lead to on several threads at once, so that loading them

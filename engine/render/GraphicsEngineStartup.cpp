@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "engine/assets/AssetRoots.h"
@@ -296,7 +298,12 @@ bool GraphicsEngine::StartRenderer()
     LoadAllShaders();
     for (std::string_view name : RequiredShaders)
     {
-        GetShader(name);  // a missing built-in shader ends start-up with the look-up's exception
+        // A built-in shader the frame cannot do without ends start-up, naming the file it comes from.
+        if (!HasShader(name))
+        {
+            throw std::out_of_range("built-in shader \"Shaders/" + std::string(name) +
+                                    ".cso\" is missing or was refused; the renderer cannot start without it");
+        }
     }
 
     gbuffer = std::make_unique<GBuffer>();

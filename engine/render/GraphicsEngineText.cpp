@@ -2,11 +2,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/Font.h"
 #include "engine/render/GraphicsCommandList.h"
@@ -20,28 +19,6 @@
 namespace
 {
 constexpr std::uint32_t FontAtlasRegister = 8;
-
-// The whole file when it is a regular file of at most the font file limit.
-bool ReadFontBytes(const std::filesystem::path& path, std::string& out)
-{
-    if (!MayOpenContentFile(path))
-    {
-        return false;
-    }
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || !std::filesystem::is_regular_file(path, error) || size > FontFileLimits::MaxFileBytes)
-    {
-        return false;
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-    {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return !stream.bad();
-}
 }  // namespace
 
 bool GraphicsEngine::LoadFont(const std::filesystem::path& fontFile, const std::filesystem::path& atlasFile,
@@ -50,16 +27,10 @@ bool GraphicsEngine::LoadFont(const std::filesystem::path& fontFile, const std::
     // Without a font the engine draws no glyphs: the debug caption stays empty.
     constexpr const char* Consequence = "the debug caption draws nothing";
     std::string text;
-    if (!ReadFontBytes(fontFile, text))
+    if (Kiv::ContentFile::Read(fontFile, FontFileLimits::MaxFileBytes, text) !=
+        Kiv::ContentFile::Outcome::Read)
     {
-        if (std::error_code error; std::filesystem::exists(fontFile, error))
-        {
-            Kiv::RefusedFiles::Report("Font", fontFile,
-                                      "it cannot be read, or it is larger than " +
-                                          std::to_string(FontFileLimits::MaxFileBytes) + " bytes",
-                                      Consequence);
-        }
-        return false;
+        return false;  // missing, or refused and named by the content reader
     }
     try
     {

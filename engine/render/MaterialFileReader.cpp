@@ -3,12 +3,11 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 
-#include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Material.h"
@@ -180,22 +179,13 @@ void ReadTextures(GraphicsEngine& graphics, const Json& textures, Material& mate
 
 bool GraphicsEngine::LoadMaterial(std::string_view path, Material& material, std::string* why)
 {
-    const std::filesystem::path file(path);
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error))
+    std::string text;
+    std::string reason = "it cannot be opened";
+    if (Kiv::ContentFile::Read(std::filesystem::path(path), Kiv::ContentBounds::Description, text, &reason) !=
+        Kiv::ContentFile::Outcome::Read)
     {
-        return Kiv::RefusedFiles::Refuse(why, "it is a folder");
+        return Kiv::RefusedFiles::Refuse(why, reason);  // a refused file is named there, once
     }
-    if (!MayOpenContentFile(file))
-    {
-        return Kiv::RefusedFiles::Refuse(why, "it cannot be opened");  // named as it is already
-    }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-    {
-        return Kiv::RefusedFiles::Refuse(why, "it cannot be opened");
-    }
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     return ReadMaterial(text, material, why);
 }
 

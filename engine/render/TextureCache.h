@@ -10,18 +10,35 @@
 class RHIDevice;
 
 // DDS textures by resolved path: each file is read and uploaded once, and every later request for the same
-// path gets the same object. Failures are not remembered, so a later request tries again. The table is
-// locked, so that the level-loading thread and the main thread may load at the same time (two threads
-// loading one new path at once both read it; the first one entered is kept and handed to both).
+// path gets the same object. A file that is there but refused (by the content reader or the DDS reader) is
+// remembered for the session: later requests get none at once, without reading it again, and the refusal is
+// named again in each level load that meets it. A missing file is looked for again at the next request. The
+// table is locked, so that the level-loading thread and the main thread may load at the same time (two
+// threads loading one new path at once both read it; the first one entered is kept and handed to both).
 class TextureCache
 {
 public:
-    // Null when the file cannot be read or the reader refuses it.
+    // Null when the file is missing or cannot be used.
     std::shared_ptr<Texture> Load(RHIDevice& device, const std::filesystem::path& resolvedPath);
+    // The textures loaded.
     std::size_t Size() const;
+    // Forgets the textures and the refusals.
     void Clear();
 
 private:
+    // How a refusal was named, to name it again.
+    struct Refusal
+    {
+        std::string what;
+        std::string reason;
+        std::string consequence;
+    };
+
+    // Names the refusal, and remembers it.
+    void Refuse(const std::wstring& key, const std::filesystem::path& file, Refusal refusal);
+    void Remember(const std::wstring& key, Refusal refusal);
+
     mutable std::mutex mutex;
     std::unordered_map<std::wstring, std::shared_ptr<Texture>> textures;
+    std::unordered_map<std::wstring, Refusal> refused;
 };

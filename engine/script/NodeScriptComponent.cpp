@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/script/NodeScriptManager.h"
@@ -51,17 +51,14 @@ void NodeScriptComponent::Init(const ComponentRecord& record)
         return;
     }
     const std::filesystem::path path = ResolveAssetPath("Scripts/" + script->scriptName);
-    std::ifstream file;
-    if (MayOpenContentFile(path))
+    std::string bytes;
+    if (Kiv::ContentFile::Read(path, Kiv::ContentBounds::Description, bytes) ==
+        Kiv::ContentFile::Outcome::Read)
     {
-        file.open(path, std::ios::binary);
-    }
-    if (file.is_open())
-    {
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                              std::istreambuf_iterator<char>());
         std::string why = "it is empty";
-        if (bytes.empty() || !editor->LoadGraph(bytes, &why))
+        if (bytes.empty() ||
+            !editor->LoadGraph(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                               &why))
         {
             Kiv::RefusedFiles::Report("Script graph", path, why);
         }

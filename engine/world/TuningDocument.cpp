@@ -1,6 +1,5 @@
 #include "engine/world/TuningDocument.h"
 
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -13,6 +12,8 @@
 #include <unistd.h>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 
@@ -20,24 +21,18 @@ namespace Kiv
 {
 bool ReadTuningDocument(const std::filesystem::path& path, rapidjson::Document& document, bool& parsed)
 {
-    // Something other than a file is not opened (a named pipe would wait for a writer), as one that cannot
-    // be.
-    if (std::string why; !MayOpenContentFile(path, &why))
+    // A file that is not read (missing, or refused and named by the content reader) is one that cannot be
+    // opened, with what it is.
+    std::string text;
+    if (std::string why;
+        ContentFile::Read(path, ContentBounds::Description, text, &why) != ContentFile::Outcome::Read)
     {
         std::cerr << "Error opening file for reading: " << why << '\n';
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr)
-    {
-        std::cerr << "Error opening file for reading: " << std::strerror(errno) << '\n';
-        return false;
-    }
-    char buffer[256];
-    rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
-    const rapidjson::ParseResult result = ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream);
+    const rapidjson::ParseResult result =
+        ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, std::string_view(text));
     parsed = !result.IsError();
-    std::fclose(file);
     if (!parsed || !document.IsObject())
     {
         RefusedFiles::Report("Tuning file", path,

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ struct BankManifest
     std::vector<std::string> buses;
     std::vector<ParameterDefinition> parameters;
     std::vector<EventDefinition> events;
+
+    // The largest bank file read: a manifest of text (the staged ones are 2 KB), as every description is.
+    static constexpr std::size_t MaxFileBytes = std::size_t{16} << 20;
 
     // Parses a bank file's text. Wrong kinds, missing required members and inconsistent values fail the
     // whole bank with BankMalformed; an unknown version fails with BankVersion. error, when given, says why.

@@ -20,17 +20,16 @@ Result SampleData::Decode(const std::filesystem::path& file, SampleData& out, st
         }
         return result;
     };
-    // Only a regular file is handed to the decoder: a folder or a device is named as what it is, and a FIFO
-    // is not waited on.
+    // Only a regular file of bounded size is handed to the decoder, opened: a folder or a device is named as
+    // what it is, and a FIFO is not waited on.
     std::string why;
-    bool missing = false;
-    const int descriptor = Kiv::Platform::OpenRegularFile(file, why, &missing);
-    if (descriptor < 0)
+    Kiv::Platform::RegularFile opened;
+    if (!opened.Open(file, MaxFileBytes, why))
     {
-        return refuse(missing ? Result::FileNotFound : Result::FileUnreadable, why);
+        return refuse(opened.Missing() ? Result::FileNotFound : Result::FileUnreadable, why);
     }
     SF_INFO info{};
-    SNDFILE* sound = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);  // closes the descriptor
+    SNDFILE* sound = sf_open_fd(opened.Release(), SFM_READ, &info, SF_TRUE);  // closes the descriptor
     if (sound == nullptr)
     {
         return refuse(Result::SoundDecode, sf_strerror(nullptr));

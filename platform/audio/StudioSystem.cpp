@@ -4,13 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include <string_view>
 
 #include "platform/audio/HandleChecks.h"
 #include "platform/audio/OpenALBackend.h"
 #include "platform/audio/SampleData.h"
+#include "platform/os/RegularFile.h"
 
 // Creation, banks, buses and the listener; instances and the update are in StudioSystemPlayback.cpp.
 namespace Kiv::Platform::Audio
@@ -157,7 +156,17 @@ Result StudioSystem::LoadBankFile(const std::string& path, BankHandle& bank, Ban
     BankLoadReport local;
     BankLoadReport& out = report != nullptr ? *report : local;
     out = BankLoadReport{};
-    return LoadBankLocked(path, bank, out);
+    return LoadBankLocked(path, nullptr, bank, out);
+}
+
+Result StudioSystem::LoadBankText(const std::string& path, std::string_view text, BankHandle& bank,
+                                  BankLoadReport* report)
+{
+    std::lock_guard lock(mutex_);
+    BankLoadReport local;
+    BankLoadReport& out = report != nullptr ? *report : local;
+    out = BankLoadReport{};
+    return LoadBankLocked(path, &text, bank, out);
 }
 
 std::string StudioSystem::CheckReferences(const BankManifest& manifest) const
@@ -197,7 +206,8 @@ std::string StudioSystem::CheckReferences(const BankManifest& manifest) const
     return {};
 }
 
-Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank, BankLoadReport& report)
+Result StudioSystem::LoadBankLocked(const std::string& path, const std::string_view* text, BankHandle& bank,
+                                    BankLoadReport& report)
 {
     bank = {};
     const auto refuse = [&report](Result result, std::string reason)
@@ -216,21 +226,26 @@ Result StudioSystem::LoadBankLocked(const std::string& path, BankHandle& bank, B
             return refuse(Result::BankAlreadyLoaded, {});
         }
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    std::string read;
+    if (text == nullptr)
     {
-        return refuse(Result::FileNotFound, {});
+        // Only a regular file of bounded size is read: a folder or a device is named as what it is, and a
+        // named pipe is not waited on.
+        Kiv::Platform::RegularFile file;
+        std::string why;
+        if (!file.Open(path, BankManifest::MaxFileBytes, why))
+        {
+            return file.Missing() ? refuse(Result::FileNotFound, {}) : refuse(Result::FileUnreadable, why);
+        }
+        if (!file.ReadAll(read, why))
+        {
+            return refuse(Result::FileUnreadable, why);
+        }
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        return refuse(Result::FileUnreadable, {});
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
     BankManifest manifest;
     std::string error;
-    const Result parsed = BankManifest::Parse(text.str(), manifest, &error);
+    const Result parsed =
+        BankManifest::Parse(text != nullptr ? *text : std::string_view(read), manifest, &error);
     if (parsed != Result::Ok)
     {
         return refuse(parsed, std::move(error));

@@ -56,7 +56,12 @@ public:
     // output while it loads, so a bank that loads is ready to play. A sound file that cannot be used
     // leaves out only the events that need it. `report`, when given, tells why a bank was refused and
     // which sound files and events it left out.
+    // The bank file is read only when it is a regular file of at most BankManifest::MaxFileBytes.
     Result LoadBankFile(const std::string& path, BankHandle& bank, BankLoadReport* report = nullptr);
+    // The same for a bank file whose text its caller read: the path names the bank, and its sounds are read
+    // from its folder.
+    Result LoadBankText(const std::string& path, std::string_view text, BankHandle& bank,
+                        BankLoadReport* report = nullptr);
     Result UnloadBank(BankHandle bank);
     Result GetBusCount(BankHandle bank, int& count) const;
     Result GetBusList(BankHandle bank, BusHandle* buses, int capacity, int& written) const;
@@ -192,7 +197,9 @@ private:
     int FindBus(std::string_view path) const;
     int FindGlobalParameter(std::string_view name) const;
     int AddBus(const std::string& path);
-    Result LoadBankLocked(const std::string& path, BankHandle& bank, BankLoadReport& report);
+    // Reads the bank file itself when `text` is null.
+    Result LoadBankLocked(const std::string& path, const std::string_view* text, BankHandle& bank,
+                          BankLoadReport& report);
     // Why the manifest's events cannot join the loaded ones; empty when they can.
     std::string CheckReferences(const BankManifest& manifest) const;
 

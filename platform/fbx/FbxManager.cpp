@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "platform/fbx/FbxClassScanner.h"
@@ -360,36 +358,38 @@ FbxManager::~FbxManager() = default;
 bool FbxManager::Open(const std::string& utf8Path)
 {
     Close();
-    std::ifstream file(utf8Path, std::ios::binary);
-    if (!file.is_open())
+    Kiv::Platform::RegularFile file;
+    std::string why;
+    if (!file.Open(utf8Path, MaxFileBytes, why))
     {
-        error_ = "Unable to open file " + utf8Path;
+        error_ = "Unable to open file " + utf8Path + ": " + why;
         return false;
     }
-    // One read of the whole file (a character-by-character copy took longer than parsing it).
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    const std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (length > state_->capacity)
+    return Open(file, utf8Path);
+}
+
+bool FbxManager::Open(Kiv::Platform::RegularFile& file, const std::string& name)
+{
+    Close();
+    // One read of the whole file (a character-by-character copy took longer than parsing it), with room for
+    // a byte more than its size, which tells a file that grew since it was opened.
+    const std::size_t length = static_cast<std::size_t>(file.Size());
+    if (length + 1 > state_->capacity)
     {
-        state_->buffer.reset(new char[length]);
-        state_->capacity = length;
+        state_->buffer.reset(new char[length + 1]);
+        state_->capacity = length + 1;
     }
-    state_->size = length;
-    if (size > 0)
+    std::size_t read = 0;
+    std::string why;
+    if (!file.ReadInto(state_->buffer.get(), length + 1, read, why) || read > length)
     {
-        file.read(state_->buffer.get(), size);
-    }
-    if (file.bad() || size < 0 || file.gcount() != std::max<std::streamoff>(size, 0))
-    {
-        error_ = "Unable to read file " + utf8Path;
-        state_->size = 0;
+        error_ = "Unable to read file " + name + (read > length ? ": it grew while it was read" : ": " + why);
         return false;
     }
+    state_->size = read;
     if (!LooksLikeFbx(state_->Bytes()))
     {
-        error_ = "File is not an FBX file: " + utf8Path;
+        error_ = "File is not an FBX file: " + name;
         state_->size = 0;
         return false;
     }

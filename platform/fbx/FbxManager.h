@@ -1,9 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "platform/fbx/FbxScene.h"
 #include "platform/fbx/FbxStopRequest.h"
+#include "platform/os/RegularFile.h"
 
 namespace Kiv::Fbx
 {
@@ -16,9 +18,16 @@ public:
     FbxManager(const FbxManager&) = delete;
     FbxManager& operator=(const FbxManager&) = delete;
 
-    // Reads the file and checks that it is FBX (ASCII or binary). False with ErrorText set when the file
-    // cannot be read or is not FBX; the opened file stays held until Import or Close.
+    // The largest file read: the reader takes several times a file's size while it parses.
+    static constexpr std::size_t MaxFileBytes = std::size_t{256} << 20;
+
+    // Reads the file (a regular file of at most MaxFileBytes) and checks that it is FBX (ASCII or binary).
+    // False with ErrorText set when the file cannot be read or is not FBX; its bytes stay held until Import
+    // or Close.
     bool Open(const std::string& utf8Path);
+    // The same for a file its caller opened and checked; the name is only for ErrorText. It is read from
+    // where it stands to its end (at most its size when opened, refused if it grew meanwhile).
+    bool Open(Kiv::Platform::RegularFile& file, const std::string& name);
     // Fills the scene from the opened file. False when the file is malformed or truncated: the scene is
     // then left empty and ErrorText holds the reason. Polygons are kept as the file has them. The stop
     // request is asked between the steps of the read and while the file's records are scanned; the one

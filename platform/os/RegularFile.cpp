@@ -5,104 +5,140 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace Kiv::Platform
 {
 namespace
 {
+std::atomic<void (*)(const std::filesystem::path&)> beforeOpenHook{nullptr};
+
+// What lies there when it is not a regular file, in a reader's words.
 std::string KindOf(mode_t mode)
 {
-    return S_ISDIR(mode) ? "it is a folder" : "it is not a regular file";
+    const char* kind = S_ISDIR(mode)    ? "a folder"
+                       : S_ISFIFO(mode) ? "a named pipe"
+                       : S_ISSOCK(mode) ? "a socket"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                                        : nullptr;
+    return kind != nullptr ? std::string("it is ") + kind + ", not a regular file"
+                           : "it is not a regular file";
 }
 
-std::string SystemWords(int error, bool* missing)
+std::string TooLarge(std::uint64_t size, std::uint64_t maxBytes)
 {
-    if (missing != nullptr)
-    {
-        *missing = error == ENOENT;
-    }
-    return error == ENOENT ? "there is no such file" : std::strerror(error);
+    return "it holds " + std::to_string(size) + " bytes; at most " + std::to_string(maxBytes) + " are read";
 }
 }  // namespace
 
-int OpenRegularFile(const std::filesystem::path& path, std::string& why, bool* missing)
+RegularFile::~RegularFile()
 {
-    if (missing != nullptr)
+    Close();
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      size_(other.size_),
+      maxBytes_(other.maxBytes_),
+      missing_(other.missing_),
+      error_(other.error_),
+      failedAtOpen_(other.failedAtOpen_)
+{
+}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
+{
+    if (this != &other)
     {
-        *missing = false;
+        Close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        size_ = other.size_;
+        maxBytes_ = other.maxBytes_;
+        missing_ = other.missing_;
+        error_ = other.error_;
+        failedAtOpen_ = other.failedAtOpen_;
     }
+    return *this;
+}
+
+bool RegularFile::Open(const std::filesystem::path& path, std::uint64_t maxBytes, std::string& why)
+{
+    Close();
+    size_ = 0;
+    maxBytes_ = maxBytes;
+    missing_ = false;
+    error_ = 0;
+    failedAtOpen_ = false;
+    const auto systemFailure = [this, &why](int error)
+    {
+        error_ = error;
+        missing_ = error == ENOENT || error == ENOTDIR;
+        why = missing_ ? "there is no such file" : std::strerror(error);
+        return false;
+    };
     // Asked before opening as well: opening some devices has effects of its own.
     struct stat info
     {
     };
     if (::stat(path.c_str(), &info) != 0)
     {
-        why = SystemWords(errno, missing);
-        return -1;
+        return systemFailure(errno);
     }
     if (!S_ISREG(info.st_mode))
     {
         why = KindOf(info.st_mode);
-        return -1;
+        return false;
     }
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (const auto hook = beforeOpenHook.load())
+    {
+        hook(path);
+    }
+    int descriptor = -1;
+    do
+    {
+        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
     {
-        why = SystemWords(errno, missing);
-        return -1;
+        failedAtOpen_ = true;
+        return systemFailure(errno);
     }
+    // What was opened decides, whatever the path showed a moment before.
     if (::fstat(descriptor, &info) != 0)
     {
-        why = SystemWords(errno, missing);
+        const int error = errno;
         ::close(descriptor);
-        return -1;
+        failedAtOpen_ = true;
+        return systemFailure(error);
     }
     if (!S_ISREG(info.st_mode))
     {
-        why = KindOf(info.st_mode);
         ::close(descriptor);
-        return -1;
+        why = KindOf(info.st_mode);
+        return false;
     }
-    return descriptor;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > maxBytes)
+    {
+        ::close(descriptor);
+        why = TooLarge(size, maxBytes);
+        return false;
+    }
+    descriptor_ = descriptor;
+    size_ = size;
+    return true;
 }
 
-bool ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
-                     std::string& why)
+bool RegularFile::ReadInto(char* into, std::size_t room, std::size_t& length, std::string& why)
 {
-    out.clear();
-    const int descriptor = OpenRegularFile(path, why);
-    if (descriptor < 0)
+    length = 0;
+    while (length < room)
     {
-        return false;
-    }
-    struct stat info
-    {
-    };
-    const bool sized = ::fstat(descriptor, &info) == 0;
-    if (sized && static_cast<unsigned long long>(info.st_size) > maxBytes)
-    {
-        why = "it holds " + std::to_string(info.st_size) + " bytes; at most " + std::to_string(maxBytes) +
-              " are read";
-        ::close(descriptor);
-        return false;
-    }
-    // The file may grow after its size was read: the buffer grows with it, up to one byte beyond the bound.
-    const std::size_t expected = sized ? static_cast<std::size_t>(info.st_size) : 0;
-    out.resize(std::min(expected, maxBytes) + 1);
-    std::size_t filled = 0;
-    while (true)
-    {
-        if (filled == out.size())
-        {
-            if (out.size() > maxBytes)
-            {
-                break;
-            }
-            out.resize(std::min(maxBytes + 1, out.size() * 2));
-        }
-        const ssize_t got = ::read(descriptor, out.data() + filled, out.size() - filled);
+        const ssize_t got = ::read(descriptor_, into + length, room - length);
         if (got < 0 && errno == EINTR)
         {
             continue;
@@ -110,25 +146,88 @@ bool ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, st
         if (got < 0)
         {
             why = std::strerror(errno);
-            ::close(descriptor);
-            out.clear();
             return false;
         }
         if (got == 0)
         {
             break;
         }
-        filled += static_cast<std::size_t>(got);
+        length += static_cast<std::size_t>(got);
     }
-    ::close(descriptor);
-    if (filled > maxBytes)
+    return true;
+}
+
+bool RegularFile::ReadAll(std::string& out, std::string& why)
+{
+    out.clear();
+    if (descriptor_ < 0)
     {
-        why = "it holds more than " + std::to_string(maxBytes) + " bytes; at most " +
-              std::to_string(maxBytes) + " are read";
+        why = std::strerror(EBADF);
+        return false;
+    }
+    // One byte beyond the size it had: the read then tells a file that grew, and goes on up to the bound.
+    out.resize(static_cast<std::size_t>(std::min(size_, maxBytes_)) + 1);
+    std::size_t filled = 0;
+    while (true)
+    {
+        std::size_t got = 0;
+        if (!ReadInto(out.data() + filled, out.size() - filled, got, why))
+        {
+            out.clear();
+            return false;
+        }
+        filled += got;
+        if (filled < out.size() || out.size() > maxBytes_)
+        {
+            break;
+        }
+        out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes_ + 1, out.size() * 2)));
+    }
+    if (filled > maxBytes_)
+    {
+        why = "it holds more than " + std::to_string(maxBytes_) + " bytes; at most " +
+              std::to_string(maxBytes_) + " are read";
         out.clear();
         return false;
     }
     out.resize(filled);
     return true;
+}
+
+std::int64_t RegularFile::Seek(std::int64_t offset, int whence, std::string& why)
+{
+    const off_t place = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
+    if (place < 0)
+    {
+        why = std::strerror(errno);
+        return -1;
+    }
+    return static_cast<std::int64_t>(place);
+}
+
+int RegularFile::Release()
+{
+    return std::exchange(descriptor_, -1);
+}
+
+void RegularFile::Close()
+{
+    if (descriptor_ >= 0)
+    {
+        ::close(std::exchange(descriptor_, -1));
+    }
+}
+
+void RegularFile::SetBeforeOpenHook(void (*hook)(const std::filesystem::path& path))
+{
+    beforeOpenHook.store(hook);
+}
+
+bool ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
+                     std::string& why)
+{
+    out.clear();
+    RegularFile file;
+    return file.Open(path, maxBytes, why) && file.ReadAll(out, why);
 }
 }  // namespace Kiv::Platform

@@ -700,7 +700,8 @@ TEST(Game, AQuitAfterMoreEventsThanSdlsQueueHoldsStillEndsTheRun)
     EXPECT_EQ(run.standardOutput.find("Quitting after"), std::string::npos) << run.standardOutput;
 }
 
-TEST(Game, AMissingBuiltInShaderEndsStartUpWithTheLookUpsError)
+// A built-in shader missing from the folder ends start-up with -1, and the report names its file.
+TEST(Game, AMissingBuiltInShaderEndsStartUpNamingItsFile)
 {
     const fs::path folder = Scratch("shader-missing");
     WriteFile(folder / "Assets/Configuration/Levels.json",
@@ -708,8 +709,10 @@ TEST(Game, AMissingBuiltInShaderEndsStartUpWithTheLookUpsError)
     CopyBuiltInShadersBut("FXAA_PS.cso", folder);
     const ProgramRun run = RunProgram(PlaceExecutable(folder), {}, Headless, folder / "output");
     EXPECT_EQ(run.exitCode, ExitFailure);
-    EXPECT_NE(run.standardError.find("Unhandled exception: invalid unordered_map<K, T> key"),
-              std::string::npos)
+    EXPECT_NE(
+        run.standardError.find("Unhandled exception: built-in shader \"Shaders/FXAA_PS.cso\" is missing or "
+                               "was refused; the renderer cannot start without it"),
+        std::string::npos)
         << run.standardError;
     EXPECT_EQ(run.standardOutput.find("Engine started"), std::string::npos) << run.standardOutput;
 }

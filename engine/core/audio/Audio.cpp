@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/audio/AudioHooks.h"
 
@@ -117,16 +118,18 @@ void Audio::Init()
 bool Audio::LoadBank(const std::string& path, int /*flags: none are defined*/)
 {
     const std::filesystem::path resolved = AudioHooks::Current().resolveAssetPath(path);
-    // A bank the file system cannot follow to, or one that is not a file (a named pipe would hold start-up
-    // until something wrote to it), is named and taken as missing, as is a missing one.
-    if (!FileExists(resolved) || !MayOpenContentFile(resolved))
+    // Read as all content is: a bank the file system cannot follow to, or one that is not a regular file of
+    // bounded size (a named pipe would hold start-up until something wrote to it), is named and taken as
+    // missing, as is a missing one. The sound layer is handed the text, never the path to open again.
+    std::string text;
+    if (ContentFile::Read(resolved, Pa::BankManifest::MaxFileBytes, text) != ContentFile::Outcome::Read)
     {
         return false;
     }
     const std::string key = resolved.string();
     Pa::BankHandle bank;
     Pa::BankLoadReport report;
-    const bool loaded = Keep(system->LoadBankFile(key, bank, &report)) && bank.IsValid();
+    const bool loaded = Keep(system->LoadBankText(key, text, bank, &report)) && bank.IsValid();
     if (!loaded)
     {
         RefusedFiles::Report("Sound bank", resolved, report.error, "its events are left out");

@@ -1,9 +1,10 @@
 #include "engine/render/rive/InterfaceFile.h"
 
-#include <fstream>
-#include <vector>
+#include <cstdint>
+#include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/Logging.h"
 #include "platform/vui/File.h"
@@ -14,30 +15,20 @@ namespace Kiv
 std::shared_ptr<const Kiv::Vui::File> LoadInterfaceFile(const std::string& assetText)
 {
     const std::filesystem::path path = ResolveAssetPath(assetText);
-    if (!MayOpenContentFile(path))
+    std::string bytes;
+    switch (ContentFile::Read(path, Kiv::Vui::Limits::MaxFileBytes, bytes))
     {
-        return nullptr;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        KIV_LOG_ERROR("Interface file \"{}\" cannot be opened", PathToUtf8(path));
-        return nullptr;
-    }
-    std::vector<std::uint8_t> bytes;
-    char buffer[1 << 16];
-    // A bounded read: a file beyond the importer's limit is refused without being read whole.
-    while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0)
-    {
-        bytes.insert(bytes.end(), buffer, buffer + file.gcount());
-        if (bytes.size() > Kiv::Vui::Limits::MaxFileBytes)
-        {
+        case ContentFile::Outcome::Missing:
+            KIV_LOG_ERROR("Interface file \"{}\" cannot be opened", PathToUtf8(path));
+            return nullptr;
+        case ContentFile::Outcome::Refused:
+            return nullptr;  // named by the content reader
+        case ContentFile::Outcome::Read:
             break;
-        }
     }
     std::string error;
-    std::shared_ptr<const Kiv::Vui::File> imported =
-        Kiv::Vui::File::Import(bytes.data(), bytes.size(), assetText, &error);
+    std::shared_ptr<const Kiv::Vui::File> imported = Kiv::Vui::File::Import(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), assetText, &error);
     if (imported == nullptr)
     {
         RefusedFiles::Report("Interface file", path, error);

@@ -13,13 +13,14 @@ extern "C"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/core/Logging.h"
 #include "engine/render/video/WaveOutRing.h"
 #include "platform/gpu/GpuTypes.h"
@@ -58,19 +59,37 @@ std::string ErrorText(int error)
     return text;
 }
 
-bool FileOpensForReading(const std::filesystem::path& path)
+// FFmpeg's reads and seeks of the opened file.
+int ReadFile(void* opaque, std::uint8_t* buffer, int size)
 {
-    if (!MayOpenContentFile(path))
+    auto& file = *static_cast<Kiv::Platform::RegularFile*>(opaque);
+    std::size_t got = 0;
+    std::string why;
+    if (!file.ReadInto(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(std::max(size, 0)), got,
+                       why))
     {
-        return false;
+        return AVERROR(EIO);
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
+}
+
+std::int64_t SeekFile(void* opaque, std::int64_t offset, int whence)
+{
+    auto& file = *static_cast<Kiv::Platform::RegularFile*>(opaque);
+    if ((whence & AVSEEK_SIZE) != 0)
     {
-        return false;
+        return static_cast<std::int64_t>(file.Size());
     }
-    std::fclose(file);
-    return true;
+    std::string why;
+    const std::int64_t place = file.Seek(offset, whence & ~AVSEEK_FORCE, why);
+    return place < 0 ? AVERROR(EIO) : place;
+}
+
+// What a demuxer would open beside the file (a reference the container names) is refused: the game reads
+// the one file it opened.
+int RefuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
 }
 
 }  // namespace
@@ -91,18 +110,44 @@ int VideoDecoder::Open(const std::filesystem::path& filePath, bool withSound)
         openFailure = std::move(why);
         return result;
     };
-    if (!FileOpensForReading(filePath))
+    std::string why;
+    switch (Kiv::ContentFile::Open(filePath, Kiv::ContentBounds::Video, file, &why))
     {
-        return fail(OpenNotFound, "it cannot be opened");
+        case Kiv::ContentFile::Outcome::Missing:
+            return fail(OpenNotFound, "it cannot be opened");
+        case Kiv::ContentFile::Outcome::Refused:
+            return fail(OpenNotFound, why);  // named by the content reader
+        case Kiv::ContentFile::Outcome::Read:
+            break;
     }
     path = PathToUtf8(filePath);
-    // The name is a file's, never a URL: a name such as "data:,..." must not open anything else. What the
-    // demuxer opens on behalf of the file (a playlist's entries) is then confined to local files.
-    const std::string url = "file:" + path;
-    const int opened = avformat_open_input(&format, url.c_str(), nullptr, nullptr);
+    // FFmpeg reads the opened file through the callbacks above, as the one container the game ships (MP4,
+    // in FFmpeg's QuickTime demuxer): it is given no name to open, guesses no other format (a playlist or
+    // a concat list would open the files they list), and may open nothing beside it.
+    constexpr int InputBufferBytes = 64 * 1024;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(InputBufferBytes));
+    input = buffer != nullptr
+                ? avio_alloc_context(buffer, InputBufferBytes, 0, &file, ReadFile, nullptr, SeekFile)
+                : nullptr;
+    format = input != nullptr ? avformat_alloc_context() : nullptr;
+    const AVInputFormat* container = av_find_input_format("mp4");
+    if (format == nullptr || container == nullptr)
+    {
+        if (input == nullptr)
+        {
+            av_free(buffer);
+        }
+        Release();
+        return fail(OpenUnusable, "out of memory, or no MP4 demuxer");
+    }
+    format->pb = input;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->io_open = RefuseOtherFiles;
+    const int opened = avformat_open_input(&format, path.c_str(), container, nullptr);
     if (opened < 0)
     {
-        return fail(OpenNotFound, "the demuxer refused it: " + ErrorText(opened));  // it freed what it made
+        Release();  // the demuxer freed what it made, and the format; the file's reader is ours
+        return fail(OpenNotFound, "the demuxer refused it: " + ErrorText(opened));
     }
     if (const int found = avformat_find_stream_info(format, nullptr); found < 0)
     {
@@ -501,6 +546,12 @@ void VideoDecoder::Release()
     converter = nullptr;
     swr_free(&resampler);
     avformat_close_input(&format);
+    if (input != nullptr)
+    {
+        av_freep(&input->buffer);  // FFmpeg may have replaced the one it was given
+        avio_context_free(&input);
+    }
+    file.Close();
     av_freep(&pixelBuffer);
     videoStreamIndex = -1;
     audioStreamIndex = -1;

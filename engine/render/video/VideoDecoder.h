@@ -5,9 +5,11 @@
 #include <string>
 
 #include "engine/render/video/SoundBuffer.h"
+#include "platform/os/RegularFile.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVIOContext;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
@@ -23,7 +25,10 @@ struct MappedSubresource;
 // to 8-bit BGR at the video's size, and optionally the first audio stream converted to 16-bit stereo PCM
 // and played through a WaveOutRing.
 //
-// The file is outside input: pictures larger than MaxPictureSide on either side are refused at opening,
+// The file is outside input. It is opened as all content is (ContentFile: a regular file of at most
+// ContentBounds::Video) and read as an MP4 container only, through the opened file: FFmpeg never opens a
+// path itself, so a playlist or a concat list in a video's place cannot lead it to other files. Pictures
+// larger than MaxPictureSide on either side are refused at opening,
 // every picture is converted from its own size and format (a stream that changes size mid-way is scaled to
 // the size it opened with), and sound whose format differs from what the stream announced is skipped.
 class VideoDecoder
@@ -101,6 +106,8 @@ private:
     AVCodecContext* audioCodec = nullptr;
     SwsContext* converter = nullptr;
     SwrContext* resampler = nullptr;
+    Kiv::Platform::RegularFile file;
+    AVIOContext* input = nullptr;  // FFmpeg's reads of the file
     AVFormatContext* format = nullptr;
     AVFrame* videoFrame = nullptr;
     AVFrame* convertedFrame = nullptr;

@@ -1,18 +1,17 @@
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include <rapidjson/filereadstream.h>
-
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/render/rive/DebugTextManager.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelRecordArena.h"
 #include "engine/world/level/LoadCancel.h"
-#include "engine/world/level/ReadWholeFile.h"
 
 // Every member is type-checked: a member of another type than the format gives counts as absent, so the
 // actor or component is dropped where the member is required and the default stays where it is not.
@@ -844,18 +843,28 @@ std::vector<ActorRecord> LevelLoader::LoadLevelFile(const std::string& path, con
         return {};
     }
     std::string text;
-    if (!ReadWholeFile(resolved, text))
+    if (Kiv::ContentFile::Read(resolved, Kiv::ContentBounds::Level, text) != Kiv::ContentFile::Outcome::Read)
     {
         return {};
     }
+    // A file that is there but gives no actors is named, as every reader names what it refuses.
+    constexpr const char* Consequence = "the level has no actors";
     // Parsed in place: the file's bytes are ours, and strings then need no second copy.
     rapidjson::Document document;
-    if (Kiv::ParseJsonInsituBounded(document, text.data()).IsError())
+    if (const rapidjson::ParseResult parsed = Kiv::ParseJsonInsituBounded(document, text.data());
+        parsed.IsError())
     {
+        Kiv::RefusedFiles::Report("Level file", resolved, Kiv::RefusedFiles::JsonParseError(parsed),
+                                  Consequence);
         return {};
     }
     const Value* actors = FindArray(document, "Actors");
-    if (actors == nullptr || Kiv::IsLoadCancelled(cancel))
+    if (actors == nullptr)
+    {
+        Kiv::RefusedFiles::Report("Level file", resolved, "it has no \"Actors\" list", Consequence);
+        return {};
+    }
+    if (Kiv::IsLoadCancelled(cancel))
     {
         return {};
     }
@@ -975,18 +984,11 @@ bool LevelLoader::FindStringProperty(const std::string& key, const Value& proper
 bool LevelLoader::LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document)
 {
     const std::filesystem::path resolved = ResolveAssetPath(path.string());
-    if (!MayOpenContentFile(resolved))
+    std::string text;
+    if (Kiv::ContentFile::Read(resolved, Kiv::ContentBounds::Description, text) !=
+        Kiv::ContentFile::Outcome::Read)
     {
         return false;
     }
-    std::FILE* file = std::fopen(resolved.string().c_str(), "r");
-    if (file == nullptr)
-    {
-        return false;
-    }
-    char buffer[1024];
-    rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
-    const bool parsed = !Kiv::ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream).IsError();
-    std::fclose(file);
-    return parsed;
+    return !Kiv::ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, std::string_view(text)).IsError();
 }

@@ -1,7 +1,8 @@
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/core/BoundedJson.h"
 #include "engine/world/level/LevelLoader.h"
-#include "engine/world/level/ReadWholeFile.h"
 
 LevelLoader& LevelLoader::Get()
 {
@@ -12,12 +13,9 @@ LevelLoader& LevelLoader::Get()
 bool LevelLoader::LoadLevelList()
 {
     const std::filesystem::path path = ResolveAssetPath("Configuration/Levels.json");
-    if (!FileExists(path))  // a path that cannot be followed is missing too (and named)
-    {
-        return false;
-    }
     std::string text;
-    if (!ReadWholeFile(path, text))
+    if (Kiv::ContentFile::Read(path, Kiv::ContentBounds::Description, text) !=
+        Kiv::ContentFile::Outcome::Read)
     {
         return false;
     }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/ModelImporter.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/CommandLine.h"
@@ -20,7 +22,6 @@
 #include "engine/world/level/LevelVisuals.h"
 #include "engine/world/level/LoadCancel.h"
 #include "engine/world/level/NavMeshActor.h"
-#include "engine/world/level/ReadWholeFile.h"
 
 namespace Kiv
 {
@@ -187,9 +188,15 @@ void LevelManager::ApplyLevelVisuals()
     LevelVisuals visuals;
     visuals.clouds = inForce;
     std::string text;
-    if (ReadWholeFile(::ResolveAssetPath("Configuration/LevelVisuals.json"), text))
+    const std::filesystem::path file = ::ResolveAssetPath("Configuration/LevelVisuals.json");
+    if (ContentFile::Read(file, ContentBounds::Description, text) == ContentFile::Outcome::Read)
     {
-        visuals = ReadLevelVisuals(text, currentLevelName, inForce);
+        std::string refusal;
+        visuals = ReadLevelVisuals(text, currentLevelName, inForce, &refusal);
+        if (!refusal.empty())
+        {
+            RefusedFiles::Report("Level visuals", file, refusal, "the levels keep the default look");
+        }
     }
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     graphics.SetSkybox(visuals.skybox);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <rapidjson/document.h>
 
+#include "engine/assets/RefusedFiles.h"
+
 namespace
 {
 using rapidjson::Value;
@@ -36,7 +38,7 @@ void ReadFloat(const Value& object, const char* key, float& out)
 }  // namespace
 
 LevelVisuals ReadLevelVisuals(std::string_view text, std::string_view levelName,
-                              const CloudLayers& layersInForce)
+                              const CloudLayers& layersInForce, std::string* refusal)
 {
     LevelVisuals visuals;
     visuals.clouds = layersInForce;
@@ -45,6 +47,11 @@ LevelVisuals ReadLevelVisuals(std::string_view text, std::string_view levelName,
     document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (document.HasParseError() || !document.IsObject())
     {
+        if (refusal != nullptr)
+        {
+            *refusal = document.HasParseError() ? Kiv::RefusedFiles::JsonParseError(document)
+                                                : "its top level is not an object";
+        }
         return visuals;
     }
     const auto found = document.FindMember(

@@ -24,6 +24,7 @@ struct LevelVisuals
 // The entry named levelName (byte for byte) in the text of a level-visuals file: the file's one entry point
 // for outside bytes. Text that is no JSON object, or has no such entry, gives the defaults. Fog and cloud
 // values count only when written as floating numbers within the float range; cloud layers and fields the
-// entry does not give keep the values of layersInForce.
+// entry does not give keep the values of layersInForce. When the text is no JSON object, `refusal` (if given)
+// receives why, for the log; it is left alone otherwise.
 LevelVisuals ReadLevelVisuals(std::string_view text, std::string_view levelName,
-                              const CloudLayers& layersInForce);
+                              const CloudLayers& layersInForce, std::string* refusal = nullptr);

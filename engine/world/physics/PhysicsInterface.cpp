@@ -5,7 +5,6 @@
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletDynamicsCommon.h>
 #include <rapidjson/document.h>
-#include <rapidjson/filereadstream.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/BoundedJson.h"
 #include "engine/core/Logging.h"
@@ -492,24 +493,18 @@ bool PhysicsInterface::LoadMaterials(const std::filesystem::path& path)
     {
         return false;
     }
-    // Something other than a file is not opened (a named pipe would wait for a writer), as one that cannot
-    // be.
-    if (std::string why; !MayOpenContentFile(path, &why))
+    // A file that is not read (missing, or refused and named by the content reader) is one that cannot be
+    // opened, with what it is.
+    std::string text;
+    if (std::string why;
+        ContentFile::Read(path, ContentBounds::Description, text, &why) != ContentFile::Outcome::Read)
     {
         std::cerr << "Error opening file: " << why << '\n';
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr)
-    {
-        std::cerr << "Error opening file: " << std::strerror(errno) << '\n';
-        return false;
-    }
-    char buffer[256];
-    rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
     rapidjson::Document document;
-    const rapidjson::ParseResult result = ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, stream);
-    std::fclose(file);
+    const rapidjson::ParseResult result =
+        ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, std::string_view(text));
     constexpr const char* Consequence = "every body takes the default material";
     if (result.IsError() || !document.IsObject())
     {

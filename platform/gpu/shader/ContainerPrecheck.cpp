@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <system_error>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/gpu/shader/CompiledShader.h"
 #include "platform/gpu/shader/GlslTranslator.h"
 #include "platform/gpu/shader/SpirvValidator.h"
+#include "platform/os/RegularFile.h"
 
 namespace Kiv::GpuShader
 {
@@ -21,19 +20,10 @@ namespace
 
 bool CheckFile(const std::filesystem::path& file)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > CompiledShader::MaxFileBytes)
-    {
-        return false;
-    }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-    {
-        return false;
-    }
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad())
+    // Read as the loader reads it: only a regular file of bounded size, checked on the opened descriptor.
+    std::string bytes;
+    std::string why;
+    if (!Platform::ReadRegularFile(file, CompiledShader::MaxFileBytes, bytes, why))
     {
         return false;
     }

@@ -6,10 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 
+#include "engine/assets/ContentFile.h"
+#include "tests/support/BoundSocket.h"
+#include "tests/support/BytesRead.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PipeSwap.h"
+#include "tests/support/PipeWatch.h"
 
 namespace
 {
@@ -240,47 +247,66 @@ TEST_F(AssetRootsTest, FileExistsTakesAPathTheFileSystemCannotFollowAsMissingAnd
     }
 }
 
-// Before a content file is opened: what lies there may be opened when it is a regular file or a folder (each
-// reader refuses a folder in its own words), or when nothing is there (its open fails as for a missing file).
-// Anything else is refused without being opened, and named once with what it is: a named pipe's open waits
-// for a writer that may never come, a device may never end. So is a path the file system cannot follow.
-TEST_F(AssetRootsTest, OnlyARegularFileOrAFolderMayBeOpenedAsContent)
+// Every content file is read one way: only a regular file within the bound of its kind is read. Anything
+// else is refused unread and named once by its path with what it is (a named pipe's open waits for a writer
+// that may never come, a device may never end, a sparse file of gigabytes costs nothing to make and gigabytes
+// to read); nothing is named for a missing file, which each reader does without as before.
+TEST_F(AssetRootsTest, OnlyARegularFileWithinItsBoundIsReadAsContent)
 {
     const std::string loop =
         "its path runs into a loop of symbolic links (Too many levels of symbolic links)";
-    ASSERT_EQ(::mkfifo((root_ / "Textures/Pipe.dds").c_str(), 0600), 0);
+    constexpr std::uintmax_t Huge = std::uintmax_t{3} << 30;
     fs::create_symlink("Pipe.dds", root_ / "Textures/ToPipe.dds");
     fs::create_symlink("Loop", root_ / "Textures/Loop");
+    WriteFile(root_ / "Textures/Huge.dds", "DDS ");
+    fs::resize_file(root_ / "Textures/Huge.dds", Huge);
+    const KivTest::BoundSocket socket(root_ / "Textures/Socket.dds");
+    using Kiv::ContentFile::Outcome;
     struct Case
     {
         fs::path path;
-        bool mayOpen;
+        std::size_t maxBytes;
+        Outcome outcome;
         std::string named;  // empty: nothing is named
         std::string reason;
     };
     const Case cases[] = {
-        {root_ / "Textures/T_Default_C.dds", true, "", ""},
-        {root_ / "Textures", true, "", ""},
-        {root_ / "Textures/Missing.dds", true, "", ""},
-        {root_ / "Textures/T_Default_C.dds/inside", true, "", ""},
-        {root_ / "Textures/Pipe.dds", false, "Textures/Pipe.dds", "it is a named pipe, not a regular file"},
-        {root_ / "Textures/ToPipe.dds", false, "Textures/ToPipe.dds",
+        {root_ / "Textures/T_Default_C.dds", 3, Outcome::Read, "", ""},
+        {root_ / "Textures/T_Default_C.dds", 2, Outcome::Refused, "Textures/T_Default_C.dds",
+         "it holds 3 bytes; at most 2 are read"},
+        {root_ / "Textures/Huge.dds", std::size_t{256} << 20, Outcome::Refused, "Textures/Huge.dds",
+         "it holds 3221225472 bytes; at most 268435456 are read"},
+        // Missing: the system's words, which the tuning readers print.
+        {root_ / "Textures/Missing.dds", 100, Outcome::Missing, "", std::strerror(ENOENT)},
+        {root_ / "Textures/T_Default_C.dds/inside", 100, Outcome::Missing, "", std::strerror(ENOTDIR)},
+        {root_ / "Textures", 100, Outcome::Refused, "Textures", "it is a folder, not a regular file"},
+        {root_ / "Textures/Pipe.dds", 100, Outcome::Refused, "Textures/Pipe.dds",
          "it is a named pipe, not a regular file"},
-        {"/dev/null", false, "/dev/null", "it is a character device, not a regular file"},
-        {root_ / "Textures/Loop/T.dds", false, "Textures/Loop/T.dds", loop},
+        {root_ / "Textures/ToPipe.dds", 100, Outcome::Refused, "Textures/ToPipe.dds",
+         "it is a named pipe, not a regular file"},
+        {root_ / "Textures/Socket.dds", 100, Outcome::Refused, "Textures/Socket.dds",
+         "it is a socket, not a regular file"},
+        {"/dev/null", 100, Outcome::Refused, "/dev/null", "it is a character device, not a regular file"},
+        {root_ / "Textures/Loop/T.dds", 100, Outcome::Refused, "Textures/Loop/T.dds", loop},
     };
+    KivTest::PipeWatch watch({root_ / "Textures/Pipe.dds"});
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.path.string());
+        SCOPED_TRACE(c.path.string() + ", at most " + std::to_string(c.maxBytes));
         const KivTest::LogCapture log;
+        const std::uint64_t readBefore = KivTest::BytesReadByProcess();
         for (int look = 0; look < 2; ++look)
         {
-            bool mayOpen = !c.mayOpen;
+            std::string bytes = "unchanged";
             std::string why;
-            ASSERT_NO_THROW(mayOpen = MayOpenContentFile(c.path, &why));
-            EXPECT_EQ(mayOpen, c.mayOpen);
+            Outcome outcome = Outcome::Read;
+            ASSERT_NO_THROW(outcome = Kiv::ContentFile::Read(c.path, c.maxBytes, bytes, &why));
+            EXPECT_EQ(outcome, c.outcome);
+            EXPECT_EQ(bytes, c.outcome == Outcome::Read ? "dds" : "");
             EXPECT_EQ(why, c.reason);  // for the caller's own message
         }
+        // What is refused is not read: the 3 GiB file costs nothing.
+        EXPECT_LT(KivTest::BytesReadByProcess() - readBefore, std::uint64_t{1} << 20);
         if (c.named.empty())
         {
             EXPECT_EQ(log.Text(), "");
@@ -290,6 +316,48 @@ TEST_F(AssetRootsTest, OnlyARegularFileOrAFolderMayBeOpenedAsContent)
             ExpectNamedOnce(log.Text(), c.named, c.reason);
         }
     }
+    watch.Stop();
+    EXPECT_EQ(watch.Opened(0), 0u) << "the named pipe was opened";
+}
+
+// A library that reads the file itself is handed the opened file: a file swapped for a named pipe after the
+// look at its path, and before it is opened, is opened without waiting and refused for what it is then.
+TEST_F(AssetRootsTest, AContentFileSwappedForANamedPipeAfterTheLookIsRefused)
+{
+    const fs::path file = root_ / "Config/good.json";
+    const KivTest::LogCapture log;
+    KivTest::PipeSwap swap(file);
+    Kiv::Platform::RegularFile opened;
+    std::string why;
+    EXPECT_EQ(Kiv::ContentFile::Open(file, 100, opened, &why), Kiv::ContentFile::Outcome::Refused);
+    EXPECT_TRUE(swap.Swapped());
+    EXPECT_FALSE(opened.IsOpen());
+    EXPECT_EQ(why, "it is a named pipe, not a regular file");
+    ExpectNamedOnce(log.Text(), "Config/good.json", why);
+}
+
+// A link under the root that leads out of it (to a device, say) is named by the content path that led
+// there, each by its own, not by where it leads.
+TEST_F(AssetRootsTest, AFileALinkLeadsToOutsideTheRootIsNamedByTheContentPath)
+{
+    fs::create_symlink("/dev/zero", root_ / "Textures/Zero.dds");
+    fs::create_symlink("/dev/zero", root_ / "Config/Zero.json");
+    const std::string reason = "it is a character device, not a regular file";
+    for (const char* text : {"Textures/Zero.dds", "Config/Zero.json", "/Textures/Zero.dds"})
+    {
+        SCOPED_TRACE(text);
+        const KivTest::LogCapture log;
+        const fs::path resolved = ResolveAssetPath(text);
+        EXPECT_EQ(resolved, fs::path("/dev/zero"));
+        std::string bytes;
+        EXPECT_EQ(Kiv::ContentFile::Read(resolved, 100, bytes), Kiv::ContentFile::Outcome::Refused);
+        ExpectNamedOnce(log.Text(), fs::path(text).relative_path().string(), reason);
+    }
+    // A path that no text led to is named as it is.
+    const KivTest::LogCapture log;
+    std::string bytes;
+    EXPECT_EQ(Kiv::ContentFile::Read("/dev/full", 100, bytes), Kiv::ContentFile::Outcome::Refused);
+    ExpectNamedOnce(log.Text(), "/dev/full", reason);
 }
 
 // A content path made canonical for a look-up (a shader named by a material) is missing when the file system

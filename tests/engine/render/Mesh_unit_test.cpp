@@ -1,9 +1,11 @@
 // Meshes (bounds, material slots, upload at first draw) and the DDS texture cache, on the null backend.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DdsWriter.h"
@@ -13,6 +15,8 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "platform/gpu/Gpu.h"
+#include "tests/support/BytesRead.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -163,19 +167,60 @@ TEST_F(TextureCacheTest, APathLoadedTwiceIsOneObject)
     EXPECT_EQ(cache.Size(), 2u);
 }
 
-TEST_F(TextureCacheTest, FailuresAreNotCached)
+// A file that is there but refused stays refused for the session: a texture that many materials name is read
+// once (a refused 3 GiB texture was read again for each of them), and the refusal is named again in each
+// level load that meets it. A missing file is looked for at every request.
+TEST_F(TextureCacheTest, ARefusedFileIsRememberedAndAMissingOneLookedForAgain)
 {
     TextureCache cache;
-    EXPECT_EQ(cache.Load(rhi->device, folder / "missing.dds"), nullptr);
-    const auto path = Write("T_Broken.dds", std::vector<std::uint8_t>(100, 0));
-    EXPECT_EQ(cache.Load(rhi->device, path), nullptr);
-    EXPECT_EQ(cache.Load(rhi->device, Write("T_Empty.dds", {})), nullptr);
+    const std::filesystem::path later = folder / "T_Later.dds";
+    EXPECT_EQ(cache.Load(rhi->device, later), nullptr);
+    const auto broken = Write("T_Broken.dds", std::vector<std::uint8_t>(100, 0));
+    const auto empty = Write("T_Empty.dds", {});
+    const std::filesystem::path huge = folder / "T_Huge.dds";
+    std::ofstream(huge, std::ios::binary) << "DDS ";
+    std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
+    const std::string named[] = {"T_Broken.dds\" refused: not a DDS file",
+                                 "T_Empty.dds\" refused: it is empty",
+                                 "T_Huge.dds\" refused: it holds 3221225472 bytes"};
+    {
+        const KivTest::LogCapture log;
+        const std::uint64_t readBefore = KivTest::BytesReadByProcess();
+        for (int request = 0; request < 3; ++request)
+        {
+            for (const std::filesystem::path& path : {broken, empty, huge})
+            {
+                EXPECT_EQ(cache.Load(rhi->device, path), nullptr) << path;
+            }
+        }
+        EXPECT_LT(KivTest::BytesReadByProcess() - readBefore, std::uint64_t{1} << 20);
+        const std::string text = log.Text();
+        for (const std::string& line : named)
+        {
+            const std::size_t first = text.find(line);
+            EXPECT_NE(first, std::string::npos) << line << "\n" << text;
+            EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos)
+                << text;
+        }
+    }
     EXPECT_EQ(cache.Size(), 0u);
 
-    // The same path, now valid, loads on the next request.
-    Write("T_Broken.dds", DdsWriter::Build(DdsWriter::Rgba8(1, 1), {1, 2, 3, 4}));
-    EXPECT_NE(cache.Load(rhi->device, path), nullptr);
+    // Mended meanwhile, a refused file stays refused, unread, and is named again in the next level load; the
+    // missing one, there now, loads.
+    const auto valid = DdsWriter::Build(DdsWriter::Rgba8(1, 1), {1, 2, 3, 4});
+    Write("T_Broken.dds", valid);
+    Write("T_Later.dds", valid);
+    {
+        const KivTest::LogCapture log;
+        EXPECT_EQ(cache.Load(rhi->device, broken), nullptr);
+        EXPECT_NE(log.Text().find(named[0]), std::string::npos) << log.Text();
+    }
+    EXPECT_NE(cache.Load(rhi->device, later), nullptr);
     EXPECT_EQ(cache.Size(), 1u);
+
+    // Cleared (as when the device goes), every file is read again.
+    cache.Clear();
+    EXPECT_NE(cache.Load(rhi->device, broken), nullptr);
 }
 
 }  // namespace

@@ -335,7 +335,10 @@ TEST(ParticleSystemFile, FilesCannotAskForUnboundedWork)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(std::string(e.what()), "Particle system json too large: " + file.string());
+        EXPECT_EQ(std::string(e.what()), "Particle system json refused: " + file.string() + ": it holds " +
+                                             std::to_string(fs::file_size(file)) + " bytes; at most " +
+                                             std::to_string(ParticleSystemFileLimits::MaxFileBytes) +
+                                             " are read");
     }
     // A file of exactly the limit is read whole (it is read in pieces, the last one short).
     {

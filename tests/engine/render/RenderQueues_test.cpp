@@ -777,7 +777,7 @@ TEST_F(RenderQueues, ThePlayerTrailLaysAPointAfterAJumpOfMoreThanAHundredUnits)
     }
 }
 
-TEST(RendererStartUp, AMissingBuiltInShaderEndsStartUpWithTheLookUpsException)
+TEST(RendererStartUp, AMissingBuiltInShaderEndsStartUpNamingItsFile)
 {
     // In a fresh process: the compiled-shader folder is resolved once per process, and this start-up has
     // a copy of the staged shaders without "FXAA_PS" as its asset root.
@@ -806,7 +806,11 @@ TEST(RendererStartUp, AMissingBuiltInShaderEndsStartUpWithTheLookUpsException)
             }
             catch (const std::out_of_range& error)
             {
-                code = std::strcmp(error.what(), "invalid unordered_map<K, T> key") == 0 ? 0 : 2;
+                code = std::strcmp(error.what(),
+                                   "built-in shader \"Shaders/FXAA_PS.cso\" is missing or was "
+                                   "refused; the renderer cannot start without it") == 0
+                           ? 0
+                           : 2;
             }
             // With the shader back the same folder starts the renderer: it was the only one missing.
             fs::copy_file(staged / "FXAA_PS.cso", root / "Shaders" / "FXAA_PS.cso");

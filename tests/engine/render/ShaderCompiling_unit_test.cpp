@@ -198,11 +198,11 @@ TEST_F(ShaderCompiling, FifosAndOversizedSourcesAreRefusedUnread)
         EXPECT_FALSE(engine.CompileShader(ShaderKind::Pixel, "UnreadFifo_PS", false));
         EXPECT_FALSE(engine.CompileShader(ShaderKind::Pixel, "UnreadHuge_PS", false));
         const std::string text = log.Text();
-        // The content check before every content read names the pipe; the read itself would refuse it too.
+        // The content reader names each, by its path, with what it is.
         EXPECT_NE(text.find("UnreadFifo_PS.hlsl\" refused: it is a named pipe, not a regular file"),
                   std::string::npos)
             << text;
-        EXPECT_NE(text.find("Shader " + huge.string() + " refused: it holds " +
+        EXPECT_NE(text.find("UnreadHuge_PS.hlsl\" refused: it holds " +
                             std::to_string(Kiv::GpuShader::HlslCompiler::MaxSourceBytes + 1) + " bytes"),
                   std::string::npos)
             << text;

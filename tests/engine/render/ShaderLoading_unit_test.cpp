@@ -287,11 +287,11 @@ TEST_F(ShaderLoading, FifosAndOversizedFilesAreRefusedUnread)
         const KivTest::LogCapture log;
         engine.LoadAllShaders();
         const std::string text = log.Text();
-        // The content check before every content read names the pipe; the read itself would refuse it too.
+        // The content reader names each, by its path, with what it is.
         EXPECT_NE(text.find("UnreadFifo_PS.cso\" refused: it is a named pipe, not a regular file"),
                   std::string::npos)
             << text;
-        EXPECT_NE(text.find("Shader " + huge.string() + " refused: it holds " +
+        EXPECT_NE(text.find("UnreadHuge_PS.cso\" refused: it holds " +
                             std::to_string(Kiv::GpuShader::CompiledShader::MaxFileBytes + 1) + " bytes"),
                   std::string::npos)
             << text;

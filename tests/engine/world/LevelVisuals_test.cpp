@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "HeadlessGraphics.h"
 #include "engine/assets/AssetRoots.h"
@@ -39,6 +40,7 @@ TEST(LevelVisualsReader, EntriesMembersAndDefaults)
         bool fog;
         float density;
         float height;
+        std::string refusal = {};  // why the text is refused, for the log; empty when it is not
     };
     const char* defaultSky = LevelVisuals::DefaultSkybox;
     const Case cases[] = {
@@ -58,16 +60,19 @@ TEST(LevelVisualsReader, EntriesMembersAndDefaults)
          defaultSky, false, 0.0f, 0.0f},
         {"an entry that is no object", R"({"lv": ["Textures/S.dds"]})", "lv", defaultSky, defaultSky, false,
          0.0f, 0.0f},
-        {"a root that is no object", R"([{"lv": {}}])", "lv", defaultSky, defaultSky, false, 0.0f, 0.0f},
+        {"a root that is no object", R"([{"lv": {}}])", "lv", defaultSky, defaultSky, false, 0.0f, 0.0f,
+         "its top level is not an object"},
         {"not JSON", R"({"lv": {"skybox": "Textures/S.dds"})", "lv", defaultSky, defaultSky, false, 0.0f,
-         0.0f},
+         0.0f, "Missing a comma or '}' after an object member. (at byte 35)"},
         {"more than one document", R"({"lv": {"skybox": "Textures/S.dds"}} {})", "lv", defaultSky, defaultSky,
-         false, 0.0f, 0.0f},
-        {"empty", "", "lv", defaultSky, defaultSky, false, 0.0f, 0.0f},
+         false, 0.0f, 0.0f, "The document root must not be followed by other values. (at byte 37)"},
+        {"empty", "", "lv", defaultSky, defaultSky, false, 0.0f, 0.0f, "The document is empty. (at byte 0)"},
     };
     for (const Case& c : cases)
     {
-        const LevelVisuals visuals = ReadLevelVisuals(c.text, c.level, inForce);
+        std::string refusal;
+        const LevelVisuals visuals = ReadLevelVisuals(c.text, c.level, inForce, &refusal);
+        EXPECT_EQ(refusal, c.refusal) << c.what;
         EXPECT_EQ(visuals.skybox, c.skybox) << c.what;
         EXPECT_EQ(visuals.cubemap, c.cubemap) << c.what;
         EXPECT_EQ(visuals.colorGradingLut, LevelVisuals::DefaultColorGradingLut) << c.what;

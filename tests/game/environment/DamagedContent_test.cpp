@@ -1,15 +1,17 @@
 // Damaged content: one sample file at a time is damaged in a copy of the staged asset root, its reader is
 // run as the game runs it, and the log must name the file under the asset root with the reader's reason
-// (or, for the level readers, name nothing at all).
+// (or, for the level list, name nothing at all).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +54,9 @@
 #include "game/SoundEvents.h"
 #include "game/gameplay/TuningFile.h"
 #include "game/gameplay/ai/AIBehaviourCore.h"
+#include "tests/support/BytesRead.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PipeSwap.h"
 #include "tests/support/PipeWatch.h"
 
 namespace
@@ -370,11 +374,17 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
          Plain(Texture),
          {"Texture \"Textures/T_Cloud_C.dds\" refused: not a DDS file, or shorter than its header "
           "(0x80004005)"}},
+        // Another texture: the cache remembers the one refused above for the session.
         {"texture cut in half",
-         "Textures/T_Cloud_C.dds",
+         "Textures/T_EN_Cubemap_03.dds",
          Half,
-         Plain(Texture),
-         {"Texture \"Textures/T_Cloud_C.dds\" refused: its texels end before the sizes in its header say"}},
+         Plain(
+             [] {
+                 EXPECT_EQ(GraphicsEngine::GetInstance().LoadTexture("Textures/T_EN_Cubemap_03.dds"),
+                           nullptr);
+             }),
+         {"Texture \"Textures/T_EN_Cubemap_03.dds\" refused: its texels end before the sizes in its header "
+          "say"}},
         {"model cut in half",
          "Meshes/SM_Crate.fbx",
          Half,
@@ -513,9 +523,31 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
          Half,
          Plain(EngineFont),
          {"Font \"Text/comic.json\" refused: [json.exception.parse_error"}},
-        // The level readers write no message.
-        {"level visuals cut in half", "Configuration/LevelVisuals.json", Half, Plain(LevelVisuals), {}},
-        {"level file cut in half", "Levels/lvhub/lvhub_Level.json", Half, Plain(LevelFile), {}},
+        {"level visuals cut in half",
+         "Configuration/LevelVisuals.json",
+         Half,
+         Plain(LevelVisuals),
+         {"Level visuals \"Configuration/LevelVisuals.json\" refused: ", " (at byte ",
+          "; the levels keep the default look\n"}},
+        {"level visuals that are not an object",
+         "Configuration/LevelVisuals.json",
+         Text("[1]"),
+         Plain(LevelVisuals),
+         {"Level visuals \"Configuration/LevelVisuals.json\" refused: its top level is not an object; the "
+          "levels "
+          "keep the default look\n"}},
+        {"level file cut in half",
+         "Levels/lvhub/lvhub_Level.json",
+         Half,
+         Plain(LevelFile),
+         {"Level file \"Levels/lvhub/lvhub_Level.json\" refused: ", " (at byte ",
+          "; the level has no actors\n"}},
+        {"level file without actors",
+         "Levels/lvhub/lvhub_Level.json",
+         Text(R"({"Actor": []})"),
+         Plain(LevelFile),
+         {"Level file \"Levels/lvhub/lvhub_Level.json\" refused: it has no \"Actors\" list; the level has no "
+          "actors\n"}},
     };
     // One set of services over the copy for every case: each case damages its file, runs its reader, and
     // puts the file back. Readers that keep what they read (the libraries' caches) keep only what loaded.
@@ -546,19 +578,59 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
     }
 }
 
-// A named pipe where content names a file: opening it waits until something writes to it, which may be never,
-// and held the loading thread (or start-up) for good: the game could not even be closed. Every reader of
-// content leaves it unopened and goes on as without the file, and the log names it once with what it is.
-TEST(DamagedContent, ANamedPipeWhereContentNamesAFileIsLeftOutUnopened)
+// What can lie where content names a file and is no file a reader can take. A named pipe: opening it waits
+// until something writes to it, which may be never, and held the loading thread (or start-up) for good. A
+// folder: the model reader took its size for a file's and ended the load with std::bad_alloc, the script
+// reader with an exception. A sparse file of 3 GiB, which costs no disk: every reader read it whole, some
+// for 45 s and 6.5 GB, before it refused it. A file swapped for a named pipe after the reader looked at it:
+// the physics materials waited in their open for good. A link to a device: named by where it led, not by the
+// content path. Each is left out as a missing file is, named once by its content path with what it is, and
+// nothing of it is read.
+struct NotAFile
 {
-    const std::string pipe = "it is a named pipe, not a regular file";
-    const auto asset = [&pipe](const std::string& file)
-    { return "Asset \"" + file + "\" refused: " + pipe + "; it is left out\n"; };
+    enum class Placed
+    {
+        Made,          // by `make`, where the file lay
+        Pipe,          // a named pipe made and watched there (PipeWatch)
+        SwappedLater,  // the file stays until a reader has looked at it (PipeSwap)
+    };
+    const char* kind;
+    std::string what;  // the start of the reason the log gives
+    Placed placed;
+    std::function<void(const fs::path& file)> make;
+};
+
+constexpr std::uintmax_t SparseBytes = std::uintmax_t{3} << 30;
+
+const NotAFile NotFiles[] = {
+    {"named pipe", "it is a named pipe, not a regular file", NotAFile::Placed::Pipe, {}},
+    {"folder", "it is a folder, not a regular file", NotAFile::Placed::Made,
+     [](const fs::path& file) { fs::create_directory(file); }},
+    {"3 GiB sparse file", "it holds " + std::to_string(SparseBytes) + " bytes; at most ",
+     NotAFile::Placed::Made,
+     [](const fs::path& file)
+     {
+         std::ofstream(file, std::ios::binary) << "{";
+         fs::resize_file(file, SparseBytes);
+     }},
+    {"swapped for a named pipe after the look",
+     "it is a named pipe, not a regular file",
+     NotAFile::Placed::SwappedLater,
+     {}},
+    {"link to a device", "it is a character device, not a regular file", NotAFile::Placed::Made,
+     [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+};
+
+TEST(DamagedContent, WhatIsNoFileWhereContentNamesOneIsLeftOutUnreadAndNamed)
+{
+    const auto asset = [](const std::string& file, const std::string& what)
+    { return "Asset \"" + file + "\" refused: " + what; };
     struct Case
     {
         const char* file;
         std::function<void(GameTest::EngineServices&)> load;
-        std::string line;  // empty: the asset line
+        // The line's start, for the reason's start: empty, the content reader's line.
+        std::function<std::string(const std::string& what)> line;
     };
     const std::vector<Case> cases = {
         {"Configuration/Levels.json", Plain([] { EXPECT_FALSE(LevelLoader::Get().LoadLevelList()); })},
@@ -587,41 +659,138 @@ TEST(DamagedContent, ANamedPipeWhereContentNamesAFileIsLeftOutUnopened)
         {"Configuration/P_MovementVariables.json", Plain(MissingMovementTuning)},
         {"Configuration/PhysicsMaterials.json", Plain(PhysicsMaterials)},
         {"Audio/Desktop/Master.bank", Sounds},
-        // The sound layer reads sounds itself, and refuses what is no file before it opens anything.
+        // The sound layer reads sounds itself, through the same reader, and names them as sounds.
         {"Audio/Sounds/Player_Jump.wav", Sounds,
-         "Sound file \"Audio/Sounds/Player_Jump.wav\" refused: it is not a regular file; left out: "
-         "event:/Player/Jump\n"},
+         [](const std::string& what)
+         { return "Sound file \"Audio/Sounds/Player_Jump.wav\" refused: " + what; }},
         {"Video/intro.mp4", Plain(Video)},
         {"Rive/splash.riv", Plain(InterfaceFile)},
         {"Text/comic.json", Plain(MissingEngineFont)},
     };
     const AssetCopy assets;
-    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
-    for (const Case& c : cases)
+    for (const NotAFile& notAFile : NotFiles)
     {
-        SCOPED_TRACE(c.file);
-        const fs::path file = assets.root / c.file;
-        const bool staged = fs::remove(file);  // else a file the content does not hold yet
+        // Fresh services for each kind: the texture cache remembers what it refused for the session.
+        GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+        for (const Case& c : cases)
         {
-            const LogCapture log;
-            KivTest::PipeWatch watch({file});
-            EXPECT_NO_THROW(c.load(services));
-            watch.Stop();
-            EXPECT_EQ(watch.Opened(0), 0u) << "a reader opened the pipe";
-            const std::string text = log.Text();
-            const std::string line = c.line.empty() ? asset(c.file) : c.line;
-            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-            const std::string name = "\"" + std::string(c.file) + "\"";
-            const std::size_t first = text.find(name);
-            EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
-                << "once:\n"
-                << text;
-        }
-        if (staged)
-        {
-            assets.Restore(c.file);
+            SCOPED_TRACE(std::string(c.file) + ", " + notAFile.kind);
+            const fs::path file = assets.root / c.file;
+            const bool staged = fs::exists(GameTest::StagedAssets() / c.file);  // else not in the content yet
+            if (notAFile.placed == NotAFile::Placed::SwappedLater)
+            {
+                if (!staged)
+                {
+                    std::ofstream(file, std::ios::binary) << "{}";  // a file to look at, swapped at its open
+                }
+            }
+            else
+            {
+                fs::remove(file);
+                if (notAFile.placed == NotAFile::Placed::Made)
+                {
+                    notAFile.make(file);
+                }
+            }
+            {
+                const LogCapture log;
+                std::optional<KivTest::PipeWatch> watch;
+                std::optional<KivTest::PipeSwap> swap;
+                if (notAFile.placed == NotAFile::Placed::SwappedLater)
+                {
+                    swap.emplace(file);
+                }
+                else if (notAFile.placed == NotAFile::Placed::Pipe)
+                {
+                    watch.emplace(std::vector<fs::path>{file});
+                }
+                const std::uint64_t readBefore = KivTest::BytesReadByProcess();
+                EXPECT_NO_THROW(c.load(services));
+                // Every staged file together is 9 MB; the refused one alone would be 3 GiB.
+                EXPECT_LT(KivTest::BytesReadByProcess() - readBefore, std::uint64_t{64} << 20);
+                if (watch)
+                {
+                    watch->Stop();
+                    EXPECT_EQ(watch->Opened(0), 0u) << "a reader opened the pipe";
+                }
+                if (swap)
+                {
+                    EXPECT_TRUE(swap->Swapped()) << "no reader came to open the file";
+                }
+                const std::string text = log.Text();
+                const std::string line = c.line ? c.line(notAFile.what) : asset(c.file, notAFile.what);
+                EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+                const std::string name = "\"" + std::string(c.file) + "\"";
+                const std::size_t first = text.find(name);
+                EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
+                    << "once:\n"
+                    << text;
+            }
+            fs::remove_all(file);
+            if (staged)
+            {
+                assets.Restore(c.file);
+            }
         }
     }
+}
+
+// The hub with some of its files no files a reader can take, of every sort: it loads and runs without them
+// (the crate without its model, the rotating platform without its script, the materials without that normal
+// map, the grass without its material, the player without that clip), each named once, and nothing of them
+// read. A folder at the crate's model ended the load with std::bad_alloc and sent the player back to the
+// start menu.
+TEST(DamagedContent, AHubWithFilesThatAreNoFilesLoadsWithoutThem)
+{
+    const AssetCopy assets;
+    struct Damage
+    {
+        const char* file;
+        const NotAFile& notAFile;
+    };
+    const Damage damages[] = {
+        {"Meshes/SM_Crate.fbx", NotFiles[1]},      {"Scripts/RotatingPlatform.data", NotFiles[2]},
+        {"Textures/T_Default_N.dds", NotFiles[2]}, {"Animations/SK_Player_Run.fbx", NotFiles[4]},
+        {"Materials/M_Grass.json", NotFiles[3]},
+    };
+    for (const Damage& damage : damages)
+    {
+        if (damage.notAFile.placed == NotAFile::Placed::Made)
+        {
+            fs::remove(assets.root / damage.file);
+            damage.notAFile.make(assets.root / damage.file);
+        }
+    }
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    services.RegisterRecordingAudio();
+    Game game;
+    ASSERT_TRUE(game.Init());
+    const LogCapture log;
+    std::uint64_t readBefore = 0;
+    {
+        KivTest::PipeSwap swap(assets.root / "Materials/M_Grass.json");
+        readBefore = KivTest::BytesReadByProcess();
+        Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
+        ASSERT_TRUE(RunUntilLoaded(services, game, [] { return true; }));
+        EXPECT_TRUE(swap.Swapped());
+    }
+    // The hub's own files are read (some 9 MB in all); none of the 3 GiB ones.
+    EXPECT_LT(KivTest::BytesReadByProcess() - readBefore, std::uint64_t{64} << 20);
+    services.RunFrame(game);
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(), 1);
+    const std::string text = log.Text();
+    for (const Damage& damage : damages)
+    {
+        const std::string line =
+            "Asset \"" + std::string(damage.file) + "\" refused: " + damage.notAFile.what;
+        const std::size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos) << line << "\n" << text;
+        EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos)
+            << "once:\n"
+            << text;
+    }
+    EXPECT_EQ(text.find("Loading level lvhub failed"), std::string::npos) << text;
 }
 
 // Content paths the file system cannot follow, each as the stand-in for a file name in a content path ("@"

@@ -8,15 +8,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "AudioTestFiles.h"
 #include "platform/audio/OpenALBackend.h"
 #include "platform/audio/RecordingBackend.h"
+#include "tests/support/BytesRead.h"
+#include "tests/support/PipeWatch.h"
 
 using namespace Kiv::Platform::Audio;
 using Kiv::Tests::TempFolder;
@@ -578,6 +583,40 @@ INSTANTIATE_TEST_SUITE_P(
             Result::BankMalformed, "the undeclared parameter \"X\""}),
     [](const testing::TestParamInfo<BrokenBank>& info) { return std::string(info.param.name); });
 
+// A bank file is read only when it is a regular file of bounded size: anything else is refused unread with
+// what it is (a named pipe is not waited on, a sparse file of 3 GiB costs nothing).
+TEST(StudioSystemBankFileTest, WhatIsNoRegularFileOfBoundedSizeIsRefusedUnread)
+{
+    TempFolder folder;
+    Kiv::Tests::WriteStandardSounds(folder.Path());
+    std::filesystem::create_directory(folder / "Folder.bank");
+    Kiv::Tests::WriteText(folder / "Huge.bank", "{");
+    std::filesystem::resize_file(folder / "Huge.bank", std::uintmax_t{3} << 30);
+    KivTest::PipeWatch pipe({folder / "Pipe.bank"});
+    std::unique_ptr<StudioSystem> system;
+    ASSERT_EQ(StudioSystem::Create(kLayerVersion, system), Result::Ok);
+    ASSERT_EQ(system->Initialize(8), Result::Ok);
+    const std::pair<const char*, std::string> cases[] = {
+        {"Folder.bank", "it is a folder, not a regular file"},
+        {"Pipe.bank", "it is a named pipe, not a regular file"},
+        {"Huge.bank",
+         "it holds 3221225472 bytes; at most " + std::to_string(BankManifest::MaxFileBytes) + " are read"},
+    };
+    for (const auto& [name, reason] : cases)
+    {
+        SCOPED_TRACE(name);
+        BankHandle bank;
+        BankLoadReport report;
+        const std::uint64_t readBefore = KivTest::BytesReadByProcess();
+        EXPECT_EQ(system->LoadBankFile((folder / name).string(), bank, &report), Result::FileUnreadable);
+        EXPECT_LT(KivTest::BytesReadByProcess() - readBefore, std::uint64_t{1} << 20);
+        EXPECT_FALSE(bank.IsValid());
+        EXPECT_EQ(report.error, reason);
+    }
+    pipe.Stop();
+    EXPECT_EQ(pipe.Opened(0), 0u) << "the named pipe was opened";
+}
+
 // A sound file that cannot be used takes out only the events that need it: the bank loads, its other events
 // play, and the report names the file, why, and the events it took out.
 struct UnusableSound
@@ -610,6 +649,8 @@ TEST_P(StudioSystemUnusableSoundTest, LeavesOutOnlyTheEventsThatNeedIt)
     std::filesystem::create_directory(folder / "folder.wav");
     std::filesystem::create_symlink("/dev/zero", folder / "device.wav");
     ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0600), 0);
+    Kiv::Tests::WriteText(folder / "huge.wav", "RIFF");
+    std::filesystem::resize_file(folder / "huge.wav", std::uintmax_t{3} << 30);
     Kiv::Tests::WriteText(folder / "Partial.bank", std::string("{" HEAD R"(, "events": )") + c.events + "}");
     std::unique_ptr<StudioSystem> system;
     RecordingBackend* recording = nullptr;
@@ -624,8 +665,10 @@ TEST_P(StudioSystemUnusableSoundTest, LeavesOutOnlyTheEventsThatNeedIt)
     ASSERT_EQ(system->Initialize(8), Result::Ok);
     BankHandle bank;
     BankLoadReport report;
+    const std::uint64_t readBefore = KivTest::BytesReadByProcess();
     ASSERT_EQ(system->LoadBankFile((folder / "Partial.bank").string(), bank, &report), Result::Ok)
         << report.error;
+    EXPECT_LT(KivTest::BytesReadByProcess() - readBefore, std::uint64_t{16} << 20);  // not the 3 GiB file
     EXPECT_TRUE(bank.IsValid());
     EXPECT_TRUE(report.error.empty()) << report.error;
 
@@ -689,11 +732,19 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableSound{
             "SoundIsADevice",
             R"([{"path": "event:/A", "sound": "device.wav"}, {"path": "event:/B", "sound": "short.wav"}])",
-            "device.wav", Result::FileUnreadable, "it is not a regular file", "event:/A", "event:/B"},
+            "device.wav", Result::FileUnreadable, "it is a character device, not a regular file", "event:/A",
+            "event:/B"},
         UnusableSound{
             "SoundIsAFifo",
             R"([{"path": "event:/A", "sound": "pipe.wav"}, {"path": "event:/B", "sound": "short.wav"}])",
-            "pipe.wav", Result::FileUnreadable, "it is not a regular file", "event:/A", "event:/B"}),
+            "pipe.wav", Result::FileUnreadable, "it is a named pipe, not a regular file", "event:/A",
+            "event:/B"},
+        // A file larger than a sound may be is refused before a byte of it is read.
+        UnusableSound{
+            "SoundTooLarge",
+            R"([{"path": "event:/A", "sound": "huge.wav"}, {"path": "event:/B", "sound": "short.wav"}])",
+            "huge.wav", Result::FileUnreadable, "it holds 3221225472 bytes; at most 268435456 are read",
+            "event:/A", "event:/B"}),
     [](const testing::TestParamInfo<UnusableSound>& info) { return std::string(info.param.name); });
 
 TEST(StudioSystemUninitialisedTest, EveryCallFailsQuietly)

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "platform/fbx/FbxManager.h"
+#include "platform/os/RegularFile.h"
+#include "tests/support/PipeWatch.h"
 
 namespace
 {
@@ -193,6 +200,45 @@ TEST(FbxManager, OpensOnlyFbxFiles)
     ASSERT_EQ(scene.sections.size(), 1u);
     ASSERT_EQ(scene.sections[0].clusters.size(), 1u);
     EXPECT_EQ(scene.sections[0].clusters[0].weights.size(), 3u);
+}
+
+// Only a regular file of at most MaxFileBytes is read, and a file its caller opened is read through the
+// opened file: a named pipe is not waited on, a folder or a sparse file of 3 GiB is refused unread.
+TEST(FbxManager, ReadsOnlyARegularFileOfBoundedSize)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "kiv_fbx_manager_files";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "folder.fbx");
+    std::ofstream(folder / "huge.fbx", std::ios::binary) << "; FBX 7.4.0 project file\n";
+    fs::resize_file(folder / "huge.fbx", std::uintmax_t{3} << 30);
+    KivTest::PipeWatch pipe({folder / "pipe.fbx"});
+    const std::pair<const char*, std::string> refused[] = {
+        {"folder.fbx", "it is a folder, not a regular file"},
+        {"pipe.fbx", "it is a named pipe, not a regular file"},
+        {"huge.fbx", "it holds 3221225472 bytes; at most " +
+                         std::to_string(Kiv::Fbx::FbxManager::MaxFileBytes) + " are read"},
+    };
+    Kiv::Fbx::FbxManager manager;
+    for (const auto& [name, why] : refused)
+    {
+        const std::string path = (folder / name).string();
+        EXPECT_FALSE(manager.Open(path)) << name;
+        EXPECT_EQ(manager.ErrorText(), "Unable to open file " + path + ": " + why);
+    }
+    pipe.Stop();
+    EXPECT_EQ(pipe.Opened(0), 0u) << "the named pipe was opened";
+
+    // Opened by its caller: read from the opened file, as the path's own open reads it.
+    const std::string lod = std::string(KIV_FBX_FIXTURE_DIR) + "/lod.fbx";
+    Kiv::Platform::RegularFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(lod, Kiv::Fbx::FbxManager::MaxFileBytes, why)) << why;
+    ASSERT_TRUE(manager.Open(file, "lod.fbx")) << manager.ErrorText();
+    Scene scene;
+    ASSERT_TRUE(manager.Import(scene)) << manager.ErrorText();
+    EXPECT_EQ(scene.sections.size(), 6u);
+    fs::remove_all(folder);
 }
 
 // The reader inflates a deflated array when it builds from it, and leaves the zlib stream allocated when

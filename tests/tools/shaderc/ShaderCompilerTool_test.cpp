@@ -170,7 +170,7 @@ TEST_F(ShaderCompilerToolTest, FifosAndOversizedSourcesAreRefusedUnread)
     }
     fs::resize_file(huge, GpuShader::HlslCompiler::MaxSourceBytes + 1);
     const std::pair<fs::path, std::string> cases[] = {
-        {fifo, "it is not a regular file"},
+        {fifo, "it is a named pipe, not a regular file"},
         {huge, "it holds " + std::to_string(GpuShader::HlslCompiler::MaxSourceBytes + 1) + " bytes"},
     };
     for (const auto& [source, reason] : cases)

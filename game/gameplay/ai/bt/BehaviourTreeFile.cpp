@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -12,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "game/gameplay/ai/bt/BT_Composite_Node.h"
 #include "game/gameplay/ai/bt/BehaviourTree.h"
 #include "game/gameplay/ai/bt/BehaviourTreeFactory.h"
@@ -77,14 +77,11 @@ void LoadBehaviourTreeFile(const std::string& path, BehaviourTree* tree, std::ve
             skipped->push_back(std::move(what));
         }
     };
-    // Not opened when it is no file (MayOpenContentFile): read as a missing file is.
-    std::ifstream stream;
-    if (MayOpenContentFile(path))
-    {
-        stream.open(path);
-    }
+    // A file that is not read (missing, or refused and named by the content reader) reads as an empty one.
+    std::string text;
+    Kiv::ContentFile::Read(path, Kiv::ContentBounds::Description, text);
     bool tooDeep = false;
-    const Json document = Json::parse(stream,
+    const Json document = Json::parse(text.begin(), text.end(),
                                       [&tooDeep](int depth, Json::parse_event_t, Json&)
                                       {
                                           tooDeep = tooDeep || depth > MaxNestingDepth;

@@ -142,8 +142,8 @@ TEST(InputScript, TheVariableMustNameAReadableFile)
     std::vector<Case> cases = {
         {folder, "it is a folder", 0},
         {folder / "missing.txt", "there is no such file", 0},
-        {fifo, "it is not a regular file", 0},
-        {device, "it is not a regular file", 0},
+        {fifo, "it is a named pipe, not a regular file", 0},
+        {device, "it is a character device, not a regular file", 0},
         {beyond, "bytes; at most 4194304 are read", 0},
         {empty, "", 0},
         {script, "", 1},

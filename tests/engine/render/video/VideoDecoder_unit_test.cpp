@@ -10,12 +10,16 @@ extern "C"
 }
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "VideoTestClips.h"
 #include "engine/render/video/WaveOutRing.h"
 #include "platform/gpu/GpuTypes.h"
+#include "tests/support/PipeWatch.h"
 
 namespace
 {
@@ -299,6 +303,43 @@ TEST(VideoDecoder, AFileNameIsNeverTakenForAnAddress)
     EXPECT_EQ(result, VideoDecoder::OpenOk);
     EXPECT_TRUE(decoded);
     EXPECT_EQ(decoder.GetPictureWidth(), VideoTest::SmallWidth);
+}
+
+// A video's place may hold a playlist or a concat list naming other files, which FFmpeg would open and play
+// (a named pipe among them held the decoder in its open for good). The decoder reads only the file it opened,
+// as the MP4 container the game ships: neither list opens, and nothing it names is opened.
+TEST(VideoDecoder, APlaylistOrAConcatListInAVideosPlaceOpensNothingElse)
+{
+    const std::filesystem::path folder = VideoTest::MissingFile().parent_path() / "lists";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(VideoTest::SmallClip(), folder / "clip.mp4");
+    KivTest::PipeWatch listed({folder / "listed.ts"});
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"playlist",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nlisted.ts\n#EXTINF:1,\nclip.mp4\n"
+         "#EXT-X-ENDLIST\n"},
+        {"concat list", "ffconcat version 1.0\nfile 'listed.ts'\nfile 'clip.mp4'\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path intro = folder / "intro.mp4";
+        std::ofstream(intro, std::ios::binary | std::ios::trunc) << c.text;
+        VideoDecoder decoder;
+        EXPECT_EQ(decoder.Open(intro, true), VideoDecoder::OpenNotFound);
+        EXPECT_EQ(decoder.GetOpenFailure().rfind("the demuxer refused it: ", 0), 0u)
+            << decoder.GetOpenFailure();
+        EXPECT_EQ(VideoDecoder::DecodeFile(intro, false), -1);
+    }
+    listed.Stop();
+    EXPECT_EQ(listed.Opened(0), 0u) << "a listed file was opened";
+    std::filesystem::remove_all(folder);
 }
 
 TEST(VideoDecoder, SoundReachesTheOutputInWholeBlocksOnly)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -78,7 +80,8 @@ TEST(JumpTuning, LoadReadsOnlyPresentNumbers)
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(untouched.Load("/nonexistent/P_JumpVariables.json"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Error opening file for reading: ", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error opening file for reading: " + std::string(std::strerror(ENOENT)) + "\n");
 }
 
 // The gravities divide by the two times: a time of 0 or less in the file keeps the default, so the jump

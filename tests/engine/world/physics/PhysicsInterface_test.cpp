@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -146,7 +147,9 @@ TEST_F(PhysicsScenes, MaterialsFileRulesAndFallbacks)
     EXPECT_EQ(library->Size(), 4u) << "refused files add nothing";
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Physics().LoadMaterials("/nonexistent/materials.json"));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error opening file: "), std::string::npos);
+    // With the system's words.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error opening file: " + std::string(std::strerror(ENOENT)) + "\n");
 
     Kiv::ServiceRegistry::Clear();
     Kiv::PhysicsInterface alone(100.0f, 981.0f);

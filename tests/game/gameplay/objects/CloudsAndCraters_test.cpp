@@ -5,11 +5,12 @@
 #include <numbers>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentBounds.h"
+#include "engine/assets/ContentFile.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/level/LevelVisuals.h"
-#include "engine/world/level/ReadWholeFile.h"
 #include "game/gameplay/LookAtMatrix.h"
 #include "game/gameplay/ai/AIRandom.h"
 #include "game/gameplay/objects/CloudCardComponent.h"
@@ -139,7 +140,9 @@ TEST_F(CloudsAndCraters, CardsWithoutALayerOrAPlayerGoInactive)
 TEST_F(CloudsAndCraters, ShippedLevelVisualsGiveEveryLevelMovingLayers)
 {
     std::string text;
-    ASSERT_TRUE(ReadWholeFile(ResolveAssetPath("Configuration/LevelVisuals.json"), text));
+    ASSERT_EQ(Kiv::ContentFile::Read(ResolveAssetPath("Configuration/LevelVisuals.json"),
+                                     Kiv::ContentBounds::Description, text),
+              Kiv::ContentFile::Outcome::Read);
     for (const char* level : {"lvmenu", "lvhub", "lv02"})
     {
         SCOPED_TRACE(level);
