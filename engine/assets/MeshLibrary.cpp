@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/RefusedFiles.h"
 
 namespace Kiv
 {
@@ -123,9 +124,15 @@ std::shared_ptr<Mesh> MeshLibrary::GetMesh(const std::string& path)
     {
         return found->second;
     }
-    std::unique_ptr<Mesh> imported = ImportMesh(path);
+    if (RefusedBefore(path))
+    {
+        return nullptr;
+    }
+    ModelImportStatus status;
+    std::unique_ptr<Mesh> imported = ImportMesh(path, status);
     if (!imported)
     {
+        RememberIfRefused(path, status);
         return nullptr;
     }
     std::shared_ptr<Mesh> shared(std::move(imported));
@@ -133,11 +140,34 @@ std::shared_ptr<Mesh> MeshLibrary::GetMesh(const std::string& path)
     return shared;
 }
 
+bool MeshLibrary::RefusedBefore(const std::string& path)
+{
+    if (!myRefusedFiles.contains(path))
+    {
+        return false;
+    }
+    RefusedFiles::NameAgain(std::filesystem::path(path));
+    return true;
+}
+
+void MeshLibrary::RememberIfRefused(const std::string& path, const ModelImportStatus& status)
+{
+    if (status.FileRefused())
+    {
+        myRefusedFiles.insert(path);
+    }
+}
+
 std::unique_ptr<Mesh> MeshLibrary::ImportMesh(const std::string& path)
 {
+    ModelImportStatus status;
+    return ImportMesh(path, status);
+}
+
+std::unique_ptr<Mesh> MeshLibrary::ImportMesh(const std::string& path, ModelImportStatus& status)
+{
     ModelImportResult result;
-    const ModelImportStatus status =
-        ModelImporter::ImportMesh(std::filesystem::path(path), result, false, true);
+    status = ModelImporter::ImportMesh(std::filesystem::path(path), result, false, true);
     if (!status.Succeeded())
     {
         return nullptr;

@@ -2,8 +2,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/assets/AnimationOverrides.h"
+#include "engine/assets/ModelImportStatus.h"
 #include "engine/render/Mesh.h"
 
 class Material;
@@ -27,7 +29,9 @@ public:
     void LoadDefaults();
 
     // The cached mesh, else the model imported from the path and cached under it. Empty when the import
-    // fails; nothing is cached then, so a later call tries again.
+    // fails. A file that is there but refused (ModelImportStatus::Refused) is remembered for the session: a
+    // later call gets none at once, without reading it again, and the refusal is named again in each level
+    // load that asks for it. A missing file is looked for again at the next call.
     std::shared_ptr<Mesh> GetMesh(const std::string& path);
     // Imports the model at the path into a new mesh; none when the import fails. The cache is not used.
     std::unique_ptr<Mesh> ImportMesh(const std::string& path);
@@ -40,8 +44,8 @@ public:
     void CreatePlane();
 
     // The clip cached under "with_override:" + clip name + path, imported on a miss; empty when the import
-    // fails (nothing is cached then). The overrides are not part of the key: whichever call imports first
-    // decides the clip both return afterwards.
+    // fails (an animation file that is there but refused is remembered as a model is). The overrides are not
+    // part of the key: whichever call imports first decides the clip both return afterwards.
     std::shared_ptr<Mesh::Animation> GetAnimation(const std::string& clipName, const std::string& path);
     std::shared_ptr<Mesh::Animation> GetAnimationWithOverrides(const std::string& clipName,
                                                                const std::string& path,
@@ -65,10 +69,19 @@ public:
 
 private:
     void LoadDefaultMaterial();
+    std::unique_ptr<Mesh> ImportMesh(const std::string& path, ModelImportStatus& status);
+    std::shared_ptr<Mesh::Animation> ImportAnimation(const std::string& path,
+                                                     const AnimationOverrides& overrides,
+                                                     ModelImportStatus& status);
+    // Whether the file was refused before (then named again); remembers it when this import refused it.
+    bool RefusedBefore(const std::string& path);
+    void RememberIfRefused(const std::string& path, const ModelImportStatus& status);
 
     std::unordered_map<std::string, std::shared_ptr<Mesh>> myMeshes;
     std::unordered_map<std::string, std::shared_ptr<Mesh::Animation>> myAnimations;
     std::unordered_map<std::string, std::shared_ptr<Material>> myMaterials;
+    // Model and animation files refused in this session, by the path they were asked for by.
+    std::unordered_set<std::string> myRefusedFiles;
     bool myDefaultMaterialLoaded = false;
 };
 }  // namespace Kiv

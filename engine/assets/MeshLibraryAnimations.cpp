@@ -26,27 +26,12 @@ bool UsableSpeed(const AnimationOverrides& overrides)
            overrides.AnimationSpeed > 0.0f;
 }
 
-// True when the file imported (warnings included).
-bool ImportClip(const std::string& path, AnimationImportResult& result)
-{
-    return ModelImporter::ImportAnimation(std::filesystem::path(path), result).Succeeded();
-}
 }  // namespace
 
 std::shared_ptr<Mesh::Animation> MeshLibrary::GetAnimation(const std::string& clipName,
                                                            const std::string& path)
 {
-    std::string key = ClipKey(clipName, path);
-    if (const auto found = myAnimations.find(key); found != myAnimations.end())
-    {
-        return found->second;
-    }
-    std::shared_ptr<Mesh::Animation> clip = ImportAnimation(path);
-    if (clip)
-    {
-        myAnimations.emplace(std::move(key), clip);
-    }
-    return clip;
+    return GetAnimationWithOverrides(clipName, path, AnimationOverrides{});
 }
 
 std::shared_ptr<Mesh::Animation> MeshLibrary::GetAnimationWithOverrides(const std::string& clipName,
@@ -58,10 +43,19 @@ std::shared_ptr<Mesh::Animation> MeshLibrary::GetAnimationWithOverrides(const st
     {
         return found->second;
     }
-    std::shared_ptr<Mesh::Animation> clip = ImportAnimationWithOverrides(path, overrides);
+    if (RefusedBefore(path))
+    {
+        return nullptr;
+    }
+    ModelImportStatus status;
+    std::shared_ptr<Mesh::Animation> clip = ImportAnimation(path, overrides, status);
     if (clip)
     {
         myAnimations.emplace(std::move(key), clip);
+    }
+    else
+    {
+        RememberIfRefused(path, status);
     }
     return clip;
 }
@@ -74,8 +68,17 @@ std::shared_ptr<Mesh::Animation> MeshLibrary::ImportAnimation(const std::string&
 std::shared_ptr<Mesh::Animation> MeshLibrary::ImportAnimationWithOverrides(
     const std::string& path, const AnimationOverrides& overrides)
 {
+    ModelImportStatus status;
+    return ImportAnimation(path, overrides, status);
+}
+
+std::shared_ptr<Mesh::Animation> MeshLibrary::ImportAnimation(const std::string& path,
+                                                              const AnimationOverrides& overrides,
+                                                              ModelImportStatus& status)
+{
     AnimationImportResult result;
-    if (!ImportClip(path, result))
+    status = ModelImporter::ImportAnimation(std::filesystem::path(path), result);
+    if (!status.Succeeded())
     {
         return nullptr;
     }

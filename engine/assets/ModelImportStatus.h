@@ -27,6 +27,9 @@ struct ModelImportStatus
         NoAnimationStack = 6,
         NothingImported = 7,
         Cancelled = 8,  // stopped part-way by its stop flag: nothing is imported, and nothing is named
+        // Something that is no regular file within a model's bound stands where the file should (a folder, a
+        // named pipe, a file of gigabytes): it is not read, and the content reader has named it.
+        Refused = 9,
     };
 
     std::uint8_t status = Success;
@@ -39,4 +42,10 @@ struct ModelImportStatus
         return found == warnings.end() ? 0 : found->second;
     }
     bool Succeeded() const { return status < SdkError; }
+    // Whether the file is there but cannot be used: refused by the content reader or by the FBX reader, or
+    // holding nothing to import. Not when it is missing, or the import was stopped or could not begin.
+    bool FileRefused() const
+    {
+        return !Succeeded() && status != FileNotFound && status != NotInitialized && status != Cancelled;
+    }
 };

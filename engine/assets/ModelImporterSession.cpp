@@ -28,12 +28,18 @@ bool ModelImporterSession::Open(const std::filesystem::path& path, ModelImportSt
         return false;
     }
     // Something other than a regular file within the bound (a folder, a named pipe, a file of gigabytes) is
-    // not read, and counts as missing: the content reader has named it.
+    // not read: the content reader has named it.
     Kiv::Platform::RegularFile file;
-    if (Kiv::ContentFile::Open(path, Kiv::ContentBounds::Model, file) != Kiv::ContentFile::Outcome::Read)
+    switch (Kiv::ContentFile::Open(path, Kiv::ContentBounds::Model, file))
     {
-        status.status = ModelImportStatus::FileNotFound;
-        return false;
+        case Kiv::ContentFile::Outcome::Missing:
+            status.status = ModelImportStatus::FileNotFound;
+            return false;
+        case Kiv::ContentFile::Outcome::Refused:
+            status.status = ModelImportStatus::Refused;
+            return false;
+        case Kiv::ContentFile::Outcome::Read:
+            break;
     }
     Kiv::Fbx::FbxManager& manager = context->manager;
     if (!manager.Open(file, PathToUtf8(path)))
@@ -72,8 +78,7 @@ void ModelImporterSession::Close(ModelImportStatus& status)
 const ModelImportStatus& ModelImporterSession::Named(const std::filesystem::path& path,
                                                      const ModelImportStatus& status) const
 {
-    if (status.Succeeded() || status.status == ModelImportStatus::FileNotFound ||
-        status.status == ModelImportStatus::NotInitialized || status.status == ModelImportStatus::Cancelled)
+    if (!status.FileRefused() || status.status == ModelImportStatus::Refused)
     {
         return status;
     }

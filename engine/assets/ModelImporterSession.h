@@ -13,8 +13,9 @@ class ModelImporterSession
 {
 public:
     // Opens and imports the file. False when the import must stop at once (status NotInitialized,
-    // FileNotFound, SdkError or Cancelled already set). True otherwise; Imported() tells whether the scene
-    // was read. The stop request (empty: never) is asked before the file is opened and while it is read.
+    // FileNotFound, Refused, SdkError or Cancelled already set). True otherwise; Imported() tells whether the
+    // scene was read. The stop request (empty: never) is asked before the file is opened and while it is
+    // read.
     bool Open(const std::filesystem::path& path, ModelImportStatus& status,
               const Kiv::Fbx::StopRequest& stop = {});
     bool Imported() const { return imported_; }
@@ -25,7 +26,7 @@ public:
 
     // The import's status, after a file that is there but gives nothing usable (refused by the reader, or
     // without what the import reads from it) was named in the log. A missing file or importer is not the
-    // file's fault and is not named.
+    // file's fault and is not named; a file the content reader refused was named by it.
     const ModelImportStatus& Named(const std::filesystem::path& path, const ModelImportStatus& status) const;
 
     // Source up axis and unit codes of the file.

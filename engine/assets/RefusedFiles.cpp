@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -14,6 +15,13 @@ namespace Kiv::RefusedFiles
 {
 namespace
 {
+struct Line
+{
+    std::string what;
+    std::string reason;
+    std::string consequence;
+};
+
 // Readers run on the main thread and on the level-loading thread.
 struct Named
 {
@@ -22,6 +30,8 @@ struct Named
     // The same names, looked up in constant time: content can name as many files as it has lines (names the
     // file system cannot take need no file at all), and a search through the list made that quadratic.
     std::unordered_set<std::string> lookup;
+    // The words of each file's last refusal in this process, to name it again in a later level load.
+    std::unordered_map<std::string, Line> refusals;
 };
 
 Named& State()
@@ -43,10 +53,9 @@ bool FirstNaming(const std::string& name)
     return true;
 }
 
-void Write(std::string_view what, const std::filesystem::path& file, std::string_view verb,
-           std::string_view reason, std::string_view consequence, const CallSite& where)
+void Write(const std::string& name, std::string_view what, std::string_view verb, std::string_view reason,
+           std::string_view consequence, const CallSite& where)
 {
-    const std::string name = AssetName(file);
     if (!FirstNaming(name) || !spdlog::default_logger_raw()->should_log(spdlog::level::warn))
     {
         return;
@@ -92,13 +101,38 @@ std::string AssetName(const std::filesystem::path& file)
 void Report(std::string_view what, const std::filesystem::path& file, std::string_view reason,
             std::string_view consequence, CallSite where)
 {
-    Write(what, file, "refused", reason, consequence, where);
+    const std::string name = AssetName(file);
+    {
+        Named& state = State();
+        const std::lock_guard lock(state.mutex);
+        state.refusals.insert_or_assign(
+            name, Line{std::string(what), std::string(reason), std::string(consequence)});
+    }
+    Write(name, what, "refused", reason, consequence, where);
 }
 
 void ReportPartial(std::string_view what, const std::filesystem::path& file, std::string_view reason,
                    std::string_view consequence, CallSite where)
 {
-    Write(what, file, "read in part", reason, consequence, where);
+    Write(AssetName(file), what, "read in part", reason, consequence, where);
+}
+
+bool NameAgain(const std::filesystem::path& file, CallSite where)
+{
+    const std::string name = AssetName(file);
+    Line line;
+    {
+        Named& state = State();
+        const std::lock_guard lock(state.mutex);
+        const auto found = state.refusals.find(name);
+        if (found == state.refusals.end())
+        {
+            return false;
+        }
+        line = found->second;
+    }
+    Write(name, line.what, "refused", line.reason, line.consequence, where);
+    return true;
 }
 
 void BeginLevelLoad()

@@ -32,6 +32,11 @@ void ReportPartial(std::string_view what, const std::filesystem::path& file, std
 // A level load begins: what the previous load refused is named again when this one meets it.
 void BeginLevelLoad();
 
+// For a reader that remembers a refused file for the session instead of reading it again: names the file
+// again with the words of its last refusal (once for each level load, as Report does) and answers true, or
+// answers false when no refusal of the file was named in this process.
+bool NameAgain(const std::filesystem::path& file, CallSite where = {});
+
 // The files named since the current level load began, in the order they were named.
 std::vector<std::string> NamedSinceLevelLoad();
 

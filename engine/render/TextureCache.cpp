@@ -12,34 +12,30 @@
 std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesystem::path& resolvedPath)
 {
     const std::wstring key = resolvedPath.wstring();
-    Refusal before;
+    bool refusedBefore = false;
     {
         const std::lock_guard lock(mutex);
         if (const auto found = textures.find(key); found != textures.end())
         {
             return found->second;
         }
-        if (const auto found = refused.find(key); found != refused.end())
-        {
-            before = found->second;
-        }
+        refusedBefore = refused.contains(key);
     }
-    if (!before.what.empty())
+    if (refusedBefore)
     {
         // Each material naming it asked again: the file is not read again, only named again when this load
         // has not named it yet.
-        Kiv::RefusedFiles::Report(before.what, resolvedPath, before.reason, before.consequence);
+        Kiv::RefusedFiles::NameAgain(resolvedPath);
         return nullptr;
     }
     std::string bytes;
-    std::string why;
-    switch (Kiv::ContentFile::Read(resolvedPath, Kiv::ContentBounds::Texture, bytes, &why))
+    switch (Kiv::ContentFile::Read(resolvedPath, Kiv::ContentBounds::Texture, bytes))
     {
         case Kiv::ContentFile::Outcome::Missing:
             return nullptr;
         case Kiv::ContentFile::Outcome::Refused:
             // Named by the content reader already.
-            Remember(key, {"Asset", std::move(why), "it is left out"});
+            Remember(key);
             return nullptr;
         case Kiv::ContentFile::Outcome::Read:
             break;
@@ -47,7 +43,7 @@ std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesy
     // A file that is there but cannot be used is named; what callers do without the texture is theirs.
     if (bytes.empty())
     {
-        Refuse(key, resolvedPath, {"Texture", "it is empty", {}});
+        Refuse(key, resolvedPath, "Texture", "it is empty");
         return nullptr;
     }
     auto texture = std::make_shared<Texture>();
@@ -58,7 +54,7 @@ std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesy
     {
         if (Failed(read))
         {
-            Refuse(key, resolvedPath, {"Texture", DdsReader::Describe(read), {}});
+            Refuse(key, resolvedPath, "Texture", DdsReader::Describe(read));
         }
         return nullptr;
     }
@@ -66,16 +62,17 @@ std::shared_ptr<Texture> TextureCache::Load(RHIDevice& device, const std::filesy
     return textures.emplace(key, texture).first->second;
 }
 
-void TextureCache::Refuse(const std::wstring& key, const std::filesystem::path& file, Refusal refusal)
+void TextureCache::Refuse(const std::wstring& key, const std::filesystem::path& file, std::string_view what,
+                          std::string_view reason)
 {
-    Kiv::RefusedFiles::Report(refusal.what, file, refusal.reason, refusal.consequence);
-    Remember(key, std::move(refusal));
+    Kiv::RefusedFiles::Report(what, file, reason);
+    Remember(key);
 }
 
-void TextureCache::Remember(const std::wstring& key, Refusal refusal)
+void TextureCache::Remember(const std::wstring& key)
 {
     const std::lock_guard lock(mutex);
-    refused.insert_or_assign(key, std::move(refusal));
+    refused.insert(key);
 }
 
 std::size_t TextureCache::Size() const

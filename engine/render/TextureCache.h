@@ -3,7 +3,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/render/Texture.h"
 
@@ -26,19 +28,12 @@ public:
     void Clear();
 
 private:
-    // How a refusal was named, to name it again.
-    struct Refusal
-    {
-        std::string what;
-        std::string reason;
-        std::string consequence;
-    };
-
-    // Names the refusal, and remembers it.
-    void Refuse(const std::wstring& key, const std::filesystem::path& file, Refusal refusal);
-    void Remember(const std::wstring& key, Refusal refusal);
+    // Names the refusal, and remembers the file.
+    void Refuse(const std::wstring& key, const std::filesystem::path& file, std::string_view what,
+                std::string_view reason);
+    void Remember(const std::wstring& key);
 
     mutable std::mutex mutex;
     std::unordered_map<std::wstring, std::shared_ptr<Texture>> textures;
-    std::unordered_map<std::wstring, Refusal> refused;
+    std::unordered_set<std::wstring> refused;
 };

@@ -4,10 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/ModelImporter.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/render/Material.h"
 
 namespace
@@ -237,7 +241,7 @@ TEST_F(MeshLibraryTest, PartsBecomeSubmeshesWithRunningOffsets)
     EXPECT_NE(library.ImportMesh(path).get(), mesh.get()) << "an import does not use the cache";
 }
 
-TEST_F(MeshLibraryTest, FailedImportsAreRetriedAndWarningsAccepted)
+TEST_F(MeshLibraryTest, MissingFilesAreLookedForAgainAndWarningsAccepted)
 {
     const fs::path folder = fs::path(testing::TempDir()) / "mesh_library_retry";
     fs::remove_all(folder);
@@ -257,6 +261,52 @@ TEST_F(MeshLibraryTest, FailedImportsAreRetriedAndWarningsAccepted)
     const std::shared_ptr<Mesh> noUv = library.GetMesh(MeshFixture("no_uv.fbx"));
     ASSERT_NE(noUv, nullptr);
     EXPECT_EQ(library.GetMesh(MeshFixture("no_uv.fbx")), noUv);
+    fs::remove_all(folder);
+}
+
+// A model or animation file that is there but refused (damaged, or something other than a file within its
+// bound) is not read again in the session: later requests get none at once, even once a good file stands in
+// its place, and each level load that asks for it names it again.
+TEST_F(MeshLibraryTest, RefusedFilesAreRememberedAndNamedAgainInEachLevelLoad)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / "mesh_library_refused";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    struct Case
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"damaged.fbx", [](const fs::path& file) { fs::copy_file(MeshFixture("not_fbx.fbx"), file); }},
+        {"holds_no_mesh.fbx",
+         [](const fs::path& file) { fs::copy_file(MeshFixture("skeleton_only.fbx"), file); }},
+        {"a_folder.fbx", [](const fs::path& file) { fs::create_directory(file); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / c.name;
+        c.make(file);
+        Kiv::RefusedFiles::BeginLevelLoad();
+        EXPECT_EQ(library.GetMesh(file.string()), nullptr);
+        EXPECT_EQ(library.GetAnimation("Take", file.string()), nullptr);
+        ASSERT_EQ(Kiv::RefusedFiles::NamedSinceLevelLoad().size(), 1u) << "named once";
+
+        // A good model in its place is not read: the refusal holds for the session.
+        fs::remove_all(file);
+        fs::copy_file(MeshFixture("weld.fbx"), file);
+        EXPECT_EQ(library.GetMesh(file.string()), nullptr);
+        EXPECT_EQ(library.GetAnimation("Take", file.string()), nullptr);
+        EXPECT_EQ(Kiv::RefusedFiles::NamedSinceLevelLoad().size(), 1u);
+        Kiv::RefusedFiles::BeginLevelLoad();
+        EXPECT_EQ(library.GetMesh(file.string()), nullptr);
+        EXPECT_EQ(Kiv::RefusedFiles::NamedSinceLevelLoad(),
+                  std::vector<std::string>{Kiv::RefusedFiles::AssetName(file)})
+            << "named again in the next level load";
+        EXPECT_NE(library.ImportMesh(file.string()), nullptr) << "an import does not use the cache";
+    }
+    Kiv::RefusedFiles::BeginLevelLoad();
     fs::remove_all(folder);
 }
 

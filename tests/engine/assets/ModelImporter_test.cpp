@@ -119,6 +119,19 @@ TEST_F(ModelImporterTest, FilesThatCannotBeReadAreErrors)
             << c.file << ": " << ModelImporter::LastError();
         EXPECT_TRUE(mesh.parts.empty() && animation.frames.empty() && positions.parts.empty()) << c.file;
     }
+
+    // A folder where the file should be is refused unread (the content reader names it), not missing.
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / "model_importer_folder.fbx";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ModelImportResult mesh;
+    AnimationImportResult animation;
+    PositionsImportResult positions;
+    EXPECT_EQ(ModelImporter::ImportMesh(folder, mesh, false, true).status, ModelImportStatus::Refused);
+    EXPECT_EQ(ModelImporter::ImportAnimation(folder, animation).status, ModelImportStatus::Refused);
+    EXPECT_EQ(ModelImporter::ImportPositions(folder, positions, true).status, ModelImportStatus::Refused);
+    std::filesystem::remove_all(folder);
 }
 
 // The rig scene is written both as ASCII and as binary FBX; both must read the same.

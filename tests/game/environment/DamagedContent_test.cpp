@@ -290,7 +290,7 @@ void NavigationMesh()
     PositionsImportResult result;
     EXPECT_EQ(
         ModelImporter::ImportPositions(ResolveAssetPath("Levels/lv02/lv02_NavMesh.fbx"), result, true).status,
-        ModelImportStatus::FileNotFound);
+        ModelImportStatus::Refused);
 }
 
 // A compiled shader not in the renderer's table yet, so that its file is read.
