@@ -53,35 +53,6 @@ bool InView(Actor& camera, const Vec3& point)
            std::fabs(across) <= depth * spread.horizontal;
 }
 
-float HeadShareOfPicture(Actor& camera, const PlayerBody& body, const Actor& player)
-{
-    // In the picture's own measure, -1 to 1 across and up.
-    const auto& m = camera.transform;
-    const PictureSpread spread = SpreadOf(camera);
-    float left = 1.0f;
-    float right = -1.0f;
-    float bottom = 1.0f;
-    float top = -1.0f;
-    for (const Vec3& corner : body.HeadCorners())
-    {
-        const Vec3 to = PlayerBody::Place(player.transform, corner) - m.GetPosition();
-        const float depth = to.Dot(m.GetForward().GetNormalized());
-        if (depth <= NearPlane)
-        {
-            return 1.0f;
-        }
-        const float x = to.Dot(m.GetRight().GetNormalized()) / (depth * spread.horizontal);
-        const float y = to.Dot(m.GetUp().GetNormalized()) / (depth * spread.vertical);
-        left = std::min(left, x);
-        right = std::max(right, x);
-        bottom = std::min(bottom, y);
-        top = std::max(top, y);
-    }
-    const float width = std::clamp(right, -1.0f, 1.0f) - std::clamp(left, -1.0f, 1.0f);
-    const float height = std::clamp(top, -1.0f, 1.0f) - std::clamp(bottom, -1.0f, 1.0f);
-    return width > 0.0f && height > 0.0f ? width * height * 0.25f : 0.0f;
-}
-
 float PlayerShareInView(Actor& camera, const PlayerBody& body, const Actor& player)
 {
     std::size_t seen = 0;

@@ -20,9 +20,6 @@ inline constexpr float SamePitchDegrees = 0.01f;
 bool InView(Actor& camera, const CommonUtilities::Vector3<float>& point);
 // The share of the player's body (its surface's corners) that is in the picture.
 float PlayerShareInView(Actor& camera, const PlayerBody& body, const Actor& player);
-// The share of the picture that the box round the helmet's outline covers, clipped to the picture; 1 when
-// part of the helmet is at or behind the near plane.
-float HeadShareOfPicture(Actor& camera, const PlayerBody& body, const Actor& player);
 // The player is in the picture: a fair share of its body, as when seen past its shoulder.
 bool SeesPlayer(Actor& camera, const PlayerBody& body, const Actor& player);
 // Some static body comes closer to the camera than its near plane.
