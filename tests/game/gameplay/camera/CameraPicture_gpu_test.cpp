@@ -16,8 +16,6 @@
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/CameraComponent.h"
-#include "engine/world/physics/RaycastQuery.h"
-#include "engine/world/physics/SceneQueryFilter.h"
 #include "game/Game.h"
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
@@ -95,45 +93,16 @@ protected:
         }
     }
 
-    static Vec3 Heading(float degrees)
-    {
-        return {std::sin(degrees * Degree), 0.0f, std::cos(degrees * Degree)};
-    }
-
     // The foot of a player standing at the place.
-    static Vec3 FootAt(const Place& place)
+    static ::testing::AssertionResult FootAt(const Place& place, Vec3& foot)
     {
         const Actor* thing = frames->Named(place.record);
-        EXPECT_NE(thing, nullptr) << place.record;
         if (thing == nullptr)
         {
-            return {};
+            return ::testing::AssertionFailure() << "no " << place.record;
         }
-        const Vec3 middle = place.aim.LengthSqr() > 0.0f ? place.aim : thing->transform.GetPosition();
-        const Vec3 away = Heading(place.awayDegrees);
-        // The ground off the face, the face at knee height above it, then the ground where the player stands
-        // (the ship's pad rises above the meadow).
-        const auto groundBelow = [](const Vec3& point)
-        {
-            RaycastQuery down;
-            down.origin = point;
-            down.direction = {0.0f, -1.0f, 0.0f};
-            down.maxDistance = 1000.0f;
-            QueryHit ground;
-            EXPECT_TRUE(down.Raycast(ground, Kiv::QueryFlag::Static));
-            return ground.position.y;
-        };
-        const float meadow = groundBelow(Vec3{middle.x, 200.0f, middle.z} + away * 1500.0f);
-        RaycastQuery ray;
-        ray.origin = Vec3{middle.x, meadow + 50.0f, middle.z} + away * 1500.0f;
-        ray.direction = -away;
-        ray.maxDistance = 1500.0f;
-        QueryHit face;
-        EXPECT_TRUE(ray.Raycast(face, Kiv::QueryFlag::Static)) << place.name;
-        EXPECT_EQ(face.actor, thing) << place.name << ": something else stands in front of it";
-        Vec3 foot = Vec3{face.position.x, 0.0f, face.position.z} + away * (PlayerRadius + place.gap);
-        foot.y = groundBelow({foot.x, meadow + 100.0f, foot.z});
-        return foot;
+        return FootInFrontOf(*thing, place.aim, place.awayDegrees, PlayerRadius + place.gap, foot)
+               << " (" << place.name << ")";
     }
 
     // The mouse's counts a frame that turn (or tilt) the view by the rate: each of the camera's two updates a
@@ -217,8 +186,8 @@ class TurningRound : public CameraPicture, public testing::WithParamInterface<st
 TEST_P(TurningRound, TheBodyNeverFillsThePictureNorTheCameraABody)
 {
     const auto& [place, fps] = GetParam();
-    const Vec3 foot = FootAt(place);
-    ASSERT_FALSE(HasFailure());
+    Vec3 foot;
+    ASSERT_TRUE(FootAt(place, foot));
     frames->Stand(foot, place.awayDegrees);
     orbit->SetYaw((place.awayDegrees + (place.lookDownAndUp ? 0.0f : 180.0f)) * Degree);
     orbit->ResetPitch();
@@ -326,8 +295,8 @@ protected:
 TEST_P(OneView, ThreeWaysToOnePlaceHeadingAndPitchGiveOneView)
 {
     const Place& place = GetParam().place;
-    const Vec3 foot = FootAt(place);
-    ASSERT_FALSE(HasFailure());
+    Vec3 foot;
+    ASSERT_TRUE(FootAt(place, foot));
     // The camera behind the player, on the thing's side.
     const float yaw = (place.awayDegrees + GetParam().headingDegrees) * Degree;
     const float pitch = 0.2f * orbit->myMaxPitchRadians;

@@ -12,8 +12,6 @@
 #include "engine/core/events/EngineInputEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/components/CameraComponent.h"
-#include "engine/world/physics/RaycastQuery.h"
-#include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
@@ -60,21 +58,6 @@ class CameraTurnRound : public GameplayFixture,
                         public testing::WithParamInterface<std::tuple<Obstacle, float>>
 {
 protected:
-    // The player's axis `gap` in front of the obstacle's face, facing away from it, found by a ray at knee
-    // height toward the obstacle's centre.
-    Vec3 StandInFrontOf(const Actor& obstacle, float awayDegrees, float gap)
-    {
-        const Vec3 away = Heading(awayDegrees);
-        const Vec3 centre = obstacle.transform.GetPosition();
-        RaycastQuery ray;
-        ray.origin = Vec3{centre.x, 50.0f, centre.z} + away * 3000.0f;
-        ray.direction = -away;
-        ray.maxDistance = 3000.0f;
-        QueryHit face;
-        EXPECT_TRUE(ray.Raycast(face, Kiv::QueryFlag::Static));
-        return ray.origin - away * (face.distance - gap) - Vec3{0.0f, 50.0f, 0.0f};
-    }
-
     // The mouse counts a frame that turn the orbit camera at the rate: each of the camera's two updates a
     // frame turns it by the yaw sensitivity's share of the smoothed count.
     float CountsPerFrame(float frameSeconds) const
@@ -93,7 +76,8 @@ TEST_P(CameraTurnRound, TheCameraNeverEntersThePlayerOrAWallNorLooksStraightDown
     ASSERT_TRUE(body.IsLoaded());
     const std::vector<Actor*> parts = SpawnFromLevel("lvhub", obstacle.records);
     ASSERT_NE(parts[1], nullptr);
-    const Vec3 foot = StandInFrontOf(*parts[1], obstacle.awayDegrees, obstacle.gap);
+    Vec3 foot;
+    ASSERT_TRUE(FootInFrontOf(*parts[1], {}, obstacle.awayDegrees, obstacle.gap, foot));
     SpawnPlayer(foot);
     auto* orbit = camera->GetComponent<CameraOrbitComponent>();
     // The camera starts on the open side, looking at the player's front and the obstacle behind it.

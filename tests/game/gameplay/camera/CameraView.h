@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include "engine/core/math/Vector3.h"
 
 class Actor;
@@ -30,5 +32,11 @@ bool HiddenBehindStatic(const Actor& camera, const CommonUtilities::Vector3<floa
                         const Actor* ignore);
 // Positive looking down.
 float PitchDegrees(const Actor& camera);
+// Where a player stands (its foot) with its back to a thing of the level, its axis `gap` off the thing's
+// face: the face found by a ray at knee height from the heading (degrees from +z toward +x) toward `aim`
+// across the ground (the thing's own place when zero), the foot on the ground there (a ship's pad stands
+// above the meadow). Fails when no face is found, or something else stands in front of the thing.
+::testing::AssertionResult FootInFrontOf(const Actor& thing, const CommonUtilities::Vector3<float>& aim,
+                                         float awayDegrees, float gap, CommonUtilities::Vector3<float>& foot);
 }  // namespace CameraView
 }  // namespace GameTest
