@@ -32,7 +32,7 @@ constexpr float Degree = 0.017453292f;
 // The most of the picture the player's own body may cover, wherever the camera stands.
 constexpr float MostForTheBody = 1.0f / 6.0f;
 // The renderer keeps a screen door's pixel where the pixel's ordered threshold, never below 1/32, lies under
-// the opacity: a player fainter than that keeps no pixel, and such a frame need not be drawn to know it.
+// the opacity: a player fainter than that keeps no pixel.
 constexpr float LeastKept = 1.0f / 32.0f;
 // A brisk turn of the mouse, round and a little more, and a look down and back up at half that rate.
 constexpr float TurnDegreesPerSecond = 180.0f;
@@ -147,16 +147,29 @@ protected:
             EXPECT_NEAR(orbit->myYaw - yawBefore, turn, SameHeading)
                 << "the mouse did not turn the view, " << at.str();
         }
-        // A player drawn so faint that it keeps no pixel shows none: only the other frames are drawn.
+        // A player drawn so faint that it keeps no pixel shows none; one whose mesh, however drawn, lies
+        // within a rectangle of less than a sixth of the picture cannot cover more. Those frames need no
+        // drawing; every eighth of them is drawn all the same, to see that it holds.
         const float opacity = collision->SeeThroughOpacity(&frames->Player());
-        if (opacity >= LeastKept)
+        const GameFrames::Bound bound = frames->BoundOf(frames->Player());
+        if ((opacity < LeastKept || bound.share < MostForTheBody) && ++unmeasured % 8 != 0)
         {
-            frames->Draw();
-            const float share = frames->ShareOf(frames->Player());
-            most = std::max(most, share);
-            ++drawn;
-            EXPECT_LE(share, MostForTheBody)
-                << "the player's body covers the picture (drawn at " << opacity << "), " << at.str();
+            return;
+        }
+        frames->Draw();
+        const float share = frames->ShareOf(frames->Player());
+        most = std::max(most, share);
+        ++drawn;
+        EXPECT_LE(share, MostForTheBody)
+            << "the player's body covers the picture (drawn at " << opacity << "), " << at.str();
+        if (opacity < LeastKept)
+        {
+            EXPECT_EQ(share, 0.0f) << "a player too faint to keep a pixel shows, " << at.str();
+        }
+        if (bound.whole)
+        {
+            EXPECT_EQ(frames->PixelsOutside(frames->Player(), bound), 0)
+                << "the player's pixels outside its mesh's rectangle, " << at.str();
         }
     }
 
@@ -168,6 +181,7 @@ protected:
     float startYaw = 0.0f;
     float most = 0.0f;
     int drawn = 0;
+    int unmeasured = 0;
 };
 
 std::unique_ptr<GameFrames> CameraPicture::frames;

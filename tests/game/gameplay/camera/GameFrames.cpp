@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/EngineInputEvents.h"
@@ -14,9 +16,13 @@
 #include "engine/core/events/RiveEvents.h"
 #include "engine/render/GBuffer.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshVertex.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
+#include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/MeshComponent.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/Game.h"
@@ -198,5 +204,84 @@ float GameFrames::ShareOf(const Actor& actor, float top, float bottom) const
         }
     }
     return static_cast<float>(count) / static_cast<float>(pictureWidth * pictureHeight);
+}
+
+GameFrames::Bound GameFrames::BoundOf(const Actor& actor) const
+{
+    Bound bound;
+    auto* mesh = const_cast<Actor&>(actor).GetComponent<MeshComponent>();
+    Actor* camera = game->activeCamera;
+    if (mesh == nullptr || mesh->GetMesh() == nullptr || camera == nullptr || pictureWidth == 0)
+    {
+        return bound;
+    }
+    // As the renderer draws it: every vertex by its bones' weighted palette entries, then the actor's
+    // transform; the view is the active camera's, the projection the level camera's.
+    const auto* animator = const_cast<Actor&>(actor).GetComponent<Kiv::AnimatorComponent>();
+    const auto* view = game->cameraActor->GetComponent<CameraComponent>();
+    const CommonUtilities::Matrix4x4<float> toClip =
+        camera->transform.GetFastInverse() * view->GetProjection().GetProjection();
+    const float nearPlane = view->GetProjection().GetNear();
+    const auto& palette =
+        animator != nullptr ? animator->GetBoneTransforms() : Kiv::AnimatorComponent::Palette{};
+    float left = std::numeric_limits<float>::max();
+    float top = std::numeric_limits<float>::max();
+    float right = std::numeric_limits<float>::lowest();
+    float bottom = std::numeric_limits<float>::lowest();
+    for (const MeshVertex& vertex : mesh->GetMesh()->vertices)
+    {
+        const CommonUtilities::Vector4<float> local{vertex.position[0], vertex.position[1],
+                                                    vertex.position[2], 1.0f};
+        CommonUtilities::Vector4<float> skinned = local;
+        if (animator != nullptr)
+        {
+            skinned = {};
+            for (int i = 0; i < 4; ++i)
+            {
+                const std::size_t bone = std::min<std::size_t>(vertex.boneIds[i], palette.size() - 1);
+                skinned += local * palette[bone] * vertex.skinWeights[i];
+            }
+        }
+        const CommonUtilities::Vector4<float> clip = skinned * actor.transform * toClip;
+        if (clip.w <= nearPlane)
+        {
+            return bound;
+        }
+        const float x = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(pictureWidth);
+        const float y = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(pictureHeight);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    bound.whole = true;
+    bound.left = left;
+    bound.top = top;
+    bound.right = right;
+    bound.bottom = bottom;
+    const float width = std::clamp(right + 1.0f, 0.0f, static_cast<float>(pictureWidth)) -
+                        std::clamp(left - 1.0f, 0.0f, static_cast<float>(pictureWidth));
+    const float height = std::clamp(bottom + 1.0f, 0.0f, static_cast<float>(pictureHeight)) -
+                         std::clamp(top - 1.0f, 0.0f, static_cast<float>(pictureHeight));
+    bound.share =
+        std::max(width, 0.0f) * std::max(height, 0.0f) / static_cast<float>(pictureWidth * pictureHeight);
+    return bound;
+}
+
+int GameFrames::PixelsOutside(const Actor& actor, const Bound& bound) const
+{
+    int outside = 0;
+    for (std::uint32_t row = 0; row < pictureHeight; ++row)
+    {
+        for (std::uint32_t column = 0; column < pictureWidth; ++column)
+        {
+            const float x = static_cast<float>(column) + 0.5f;
+            const float y = static_cast<float>(row) + 0.5f;
+            const bool inside = x >= bound.left - 1.0f && x <= bound.right + 1.0f && y >= bound.top - 1.0f &&
+                                y <= bound.bottom + 1.0f;
+            outside += ids[row * pictureWidth + column] == actor.id && !inside ? 1 : 0;
+        }
+    }
+    return outside;
 }
 }  // namespace GameTest

@@ -57,6 +57,24 @@ public:
     // The share of the last drawn frame's pixels that show the actor, within the rows [top, bottom) of the
     // picture given as shares of its height (the whole picture by default).
     float ShareOf(const Actor& actor, float top = 0.0f, float bottom = 1.0f) const;
+    // The rectangle of pixels round the actor's mesh as the next frame draws it (each vertex skinned by the
+    // actor's animator and placed as the renderer places it, projected by the game's camera): no pixel of the
+    // actor lies outside it. `whole` is false when part of the mesh reaches the camera's near plane, where
+    // its triangles are cut and may cover any pixel.
+    struct Bound
+    {
+        bool whole = false;
+        float left = 0.0f;  // pixels, from the picture's top left
+        float top = 0.0f;
+        float right = 0.0f;
+        float bottom = 0.0f;
+        // The share of the picture the rectangle covers, a pixel's rim round it included (1 when not whole).
+        float share = 1.0f;
+    };
+    Bound BoundOf(const Actor& actor) const;
+    // The last drawn frame's pixels of the actor that lie outside the rectangle (a pixel's rim round it
+    // allowed).
+    int PixelsOutside(const Actor& actor, const Bound& bound) const;
     std::uint32_t PictureWidth() const { return pictureWidth; }
     std::uint32_t PictureHeight() const { return pictureHeight; }
 
