@@ -37,15 +37,16 @@ public:
     static constexpr float BodyClearance = 5.0f;
     // From this far off its body in, the player fades out: the share of its pixels drawn falls with the
     // square of the distance, so that the closer the camera, the more of the picture the player leaves to
-    // what lies ahead. Out here a body seen whole takes about a sixth of the picture (16:9, 55 degrees
-    // across).
+    // what lies ahead. Out here the body seen whole takes about a tenth of the picture (16:9, 55 degrees
+    // across); twice as close, seen whole, it would take a quarter.
     static constexpr float PlayerFadeDistance = 300.0f;
 
     explicit CameraCollisionComponent(Actor* owner);
     ~CameraCollisionComponent() override;
 
     void Update(float deltaSeconds) override;
-    // The sweep starts at three quarters of the orbit's look offset above the target.
+    // Three quarters of the orbit's look offset above the target: a point inside the player's capsule, from
+    // which the way to the point the camera looks at is swept.
     void SetTargetOffset(const CommonUtilities::Vector3<float>& offset) { myOffset = offset * 0.75f; }
 
     // How much of a thin thing, or of the player seen from close by, is drawn (1 for anything else), for the
