@@ -325,14 +325,7 @@ void CameraOrbitComponent::UpdateOrbit(float deltaSeconds, const CameraInputStat
         fovGoal = fov + (fovGoal - fov) * std::clamp(1.0f - std::exp(-FieldOfViewRate * d), 0.0f, 1.0f);
     }
     SetFov(fovGoal);
-
-    // Over the head of a player whose back is against something, the camera looks down as far as it takes
-    // to keep the head in the picture, eased, never steeper than the look input may; back to the look
-    // input's pitch, eased, once that is over.
-    const float riseGoal =
-        myViewPitchSet ? std::clamp(myViewPitch, myPitch, myMaxPitchRadians) - myPitch : 0.0f;
-    myRise = DampTowards(myRise, riseGoal, ViewPitchRate, d);
-    owner->transform = OrbitRotation(std::min(myPitch + myRise, std::max(myMaxPitchRadians, myPitch)), myYaw);
+    owner->transform = OrbitRotation(myPitch, myYaw);
 
     // After a jump the followed height holds at the take-off height within the band above it.
     float height = target.y;

@@ -19,9 +19,6 @@ public:
     static constexpr const char* TuningFilePath = "Configuration/P_OrbitCameraVariables.json";
     static constexpr float RadiansPerDegree = 0.017453292f;
     static constexpr float DegreesPerRadian = 57.295776f;
-    // 90% of the way to the view pitch in about a tenth of a second of play (the camera updates twice a
-    // frame).
-    static constexpr float ViewPitchRate = 12.0f;
 
     explicit CameraOrbitComponent(Actor* owner);
     ~CameraOrbitComponent() override;
@@ -46,15 +43,6 @@ public:
     // Turns the yaw toward a heading the short way round, eased by the yaw sensitivity over t seconds.
     void AlignYawTowards(const CommonUtilities::Vector3<float>& direction, float t);
     void SetCollisionDistance(float distance);
-    // Where the camera has to go up over the player's head, the collision sweep names the pitch that keeps
-    // the head in the picture; the camera eases toward it (at ViewPitchRate, per second of each camera
-    // update) up to the steepest pitch the look input may take, and back to the look input's once cleared.
-    void SetViewPitch(float pitch)
-    {
-        myViewPitch = pitch;
-        myViewPitchSet = true;
-    }
-    void ClearViewPitch() { myViewPitchSet = false; }
     void ResetDistance() { myTargetDistance = myMaxDistance; }
     // The camera may sit no further out than this (the point where the sweep met an obstacle): it comes in
     // at once in front of something and eases out again.
@@ -105,9 +93,6 @@ public:
     float myBlendTimer = 0.0f;
     bool myYawHold = false;   // set by the assist while the player charges
     bool myFallView = false;  // set by the deathzone
-    bool myViewPitchSet = false;
-    float myViewPitch = 0.0f;  // the pitch that keeps the head in the picture, over the player's head
-    float myRise = 0.0f;       // pitch the camera looks down by beyond the look input's, eased
 
 private:
     void SyncAnglesFromTransform();

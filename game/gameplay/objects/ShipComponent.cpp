@@ -1,6 +1,8 @@
 #include "game/gameplay/objects/ShipComponent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshVertex.h"
 #include "engine/world/Actor.h"
 #include "engine/world/CollisionInfo.h"
 #include "engine/world/Scene.h"
@@ -36,21 +40,83 @@ const std::vector<Actor*>* ShipActors()
                                                              : nullptr;
 }
 
-// Where the camera looks to show an actor: the middle of what it draws. A ship piece's origin is the point
-// the mended ship turns about, metres above the wreck it draws: a look at the origin shows only sky.
-Vec3 ShownAt(Actor& actor)
+// The box round what an actor draws, in the world: round its mesh's vertices (a model's own bounds always
+// hold its origin, which for a ship piece is the point the mended ship turns about, metres above the wreck
+// it draws), or its position when it draws nothing.
+BoxBounds DrawnBox(Actor& actor)
 {
-    if (auto* mesh = actor.GetComponent<MeshComponent>(); mesh != nullptr && mesh->GetMesh() != nullptr)
+    const Vec3 position = actor.transform.GetPosition();
+    const auto* mesh = actor.GetComponent<MeshComponent>();
+    if (mesh == nullptr || mesh->GetMesh() == nullptr || mesh->GetMesh()->vertices.empty())
     {
-        return mesh->GetBoundsCenter();
+        return {position, position};
     }
-    return actor.transform.GetPosition();
+    BoxBounds box{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   std::numeric_limits<float>::max()},
+                  {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+                   std::numeric_limits<float>::lowest()}};
+    for (const MeshVertex& vertex : mesh->GetMesh()->vertices)
+    {
+        const Vec3 p =
+            actor.transform.TransformPoint({vertex.position[0], vertex.position[1], vertex.position[2]});
+        box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+        box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+    }
+    return box;
+}
+
+Vec3 Middle(const BoxBounds& box)
+{
+    return (box.min + box.max) * 0.5f;
 }
 
 bool HasStaticBody(Actor& actor)
 {
     const auto* body = actor.GetComponent<RigidBodyComponent>();
     return body != nullptr && body->GetActorType() == PhysXActorType::Static;
+}
+
+// The box round what the ship's pieces that stand still (have a static body) draw: its hull, wings and
+// engines (a piece that draws nothing counts by its position); false without such a piece.
+bool HullBox(BoxBounds& hull)
+{
+    bool found = false;
+    if (const std::vector<Actor*>* ships = ShipActors())
+    {
+        for (Actor* ship : *ships)
+        {
+            if (!HasStaticBody(*ship))
+            {
+                continue;
+            }
+            const BoxBounds piece = DrawnBox(*ship);
+            hull = found ? BoxBounds{{std::min(hull.min.x, piece.min.x), std::min(hull.min.y, piece.min.y),
+                                      std::min(hull.min.z, piece.min.z)},
+                                     {std::max(hull.max.x, piece.max.x), std::max(hull.max.y, piece.max.y),
+                                      std::max(hull.max.z, piece.max.z)}}
+                         : piece;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Where the camera shows the hull while the ship speaks: toward the camera from the hull's middle, a little
+// above it, FramingDistance times the hull's half size out, so that whichever way the player came in, the
+// hull stands large in the middle of the picture, above the dialogue's panel. A ship that draws nothing is
+// looked at from where the camera is.
+Vec3 FramingPlace(const BoxBounds& hull, const Vec3& eye)
+{
+    const Vec3 middle = Middle(hull);
+    const float distance = ShipComponent::FramingDistance * 0.5f * (hull.max - hull.min).Length();
+    if (distance <= 0.0f)
+    {
+        return eye;
+    }
+    Vec3 away{eye.x - middle.x, 0.0f, eye.z - middle.z};
+    away = away.LengthSqr() > 0.0f ? away.GetNormalized() : Vec3{0.0f, 0.0f, -1.0f};
+    return middle + away * (distance * std::cos(ShipComponent::FramingElevation)) +
+           Vec3{0.0f, distance * std::sin(ShipComponent::FramingElevation), 0.0f};
 }
 
 Mat Rotation(float c, float s, int axis)
@@ -205,30 +271,30 @@ void ShipComponent::PlayLaunchSequence()
     keys[0].myFov = 90.0f;
     keys[0].mySmooth = true;
 
-    Vec3 target;
-    if (rescued >= 1 && waiting != nullptr)
-    {
-        target = ShownAt(*waiting);
-    }
-    else if (const std::vector<Actor*>* ships = ShipActors())
-    {
-        for (Actor* ship : *ships)
-        {
-            if (HasStaticBody(*ship))
-            {
-                target = ShownAt(*ship);
-                break;
-            }
-        }
-    }
+    // The lines are about the ship, whatever they say: the camera comes over to it on the side it comes from
+    // and shows its hull large in the middle of the picture (the wreck, or the mended ship once it is ready).
+    // Without a ship it stays where it is and turns toward the crewmate waiting there, once one is rescued.
     const Vec3 eye = camera != nullptr ? camera->transform.GetPosition() : Vec3{};
+    Vec3 target;
+    Vec3 place = eye;
+    BoxBounds hull;
+    if (HullBox(hull))
+    {
+        target = Middle(hull);
+        place = FramingPlace(hull, eye);
+    }
+    else if (rescued >= 1 && waiting != nullptr)
+    {
+        target = Middle(DrawnBox(*waiting));
+    }
     keys[1].myTime = 1.0f;
-    keys[1].myUsePosition = false;
+    keys[1].myUsePosition = true;
+    keys[1].myPosition = place;
     keys[1].myUseLookAt = false;
     keys[1].myFov = 90.0f;
     keys[1].myPauseHere = true;
     keys[1].mySmooth = true;
-    keys[1].myRotation = LookAtMatrix(eye, target, {0.0f, 1.0f, 0.0f});
+    keys[1].myRotation = LookAtMatrix(place, target, {0.0f, 1.0f, 0.0f});
 
     if (auto* dialogues = Kiv::ServiceRegistry::Get<DialogueController>())
     {

@@ -16,8 +16,8 @@ struct CameraEventResume;
 struct PlayDialogue;
 }  // namespace GameEvent
 
-// The crashed ship in the hub. Once the player has been more than 2000 away, touching it turns the camera
-// toward the crewmate waiting there (or the wreck) and plays a dialogue on the rescue's progress. With every
+// The crashed ship in the hub. Once the player has been more than 2000 away, touching it brings the camera
+// over to show the ship's hull and plays a dialogue on the rescue's progress. With every
 // crewmate rescued and half the game's collectibles gathered that is the launch dialogue, whose end wins the
 // game; from then on the wreck's pieces stand turned and lowered.
 class ShipComponent : public Component, public Kiv::SafeListener
@@ -26,6 +26,11 @@ public:
     using Component::Init;  // the record overload stays callable beside the one below
     static constexpr float ArmDistance = 2000.0f;
     static constexpr float SinkDepth = 1450.0f;
+    // While the ship speaks, the camera stands this many times the hull's half size (half its box's
+    // diagonal) from the hull's middle, this far up (radians, 26 degrees): close enough that the hull seen
+    // end on still fills a quarter of the picture above the dialogue's panel, high enough to see its wings.
+    static constexpr float FramingDistance = 1.1f;
+    static constexpr float FramingElevation = 0.45f;
 
     explicit ShipComponent(Actor* owner);
     ~ShipComponent() override;

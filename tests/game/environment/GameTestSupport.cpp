@@ -34,7 +34,7 @@ std::filesystem::path StagedAssets()
 }
 
 EngineServices::EngineServices(const std::filesystem::path& assetRoot, Renderer renderer, std::uint32_t width,
-                               std::uint32_t height)
+                               std::uint32_t height, Kiv::Gpu::BackendKind backend)
     : previousRoot(EngineAssetRoot)
 {
     Kiv::ServiceRegistry::Clear();
@@ -45,8 +45,8 @@ EngineServices::EngineServices(const std::filesystem::path& assetRoot, Renderer 
     EXPECT_TRUE(LevelLoader::Get().LoadLevelList());
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     EXPECT_TRUE(renderer == Renderer::Started
-                    ? graphics.InitializeHeadless(Kiv::Gpu::BackendKind::Null, width, height, false)
-                    : graphics.InitializeHeadlessDevice(Kiv::Gpu::BackendKind::Null, width, height, false));
+                    ? graphics.InitializeHeadless(backend, width, height, false)
+                    : graphics.InitializeHeadlessDevice(backend, width, height, false));
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::RiveContext>());
     RHIDevice* device = GraphicsEngine::GetInstance().GetDevice();
     EXPECT_TRUE(Kiv::ServiceRegistry::Get<Kiv::RiveContext>()->Initialize(
@@ -88,7 +88,7 @@ Kiv::Platform::Audio::RecordingBackend* EngineServices::RegisterRecordingAudio()
     return recording;
 }
 
-void EngineServices::RunFrame(Game& game, float deltaSeconds)
+void EngineServices::RunFrame(Game& game, float deltaSeconds, bool draw)
 {
     Kiv::Engine::GetInstance();  // its timer counts the frames
     Kiv::Engine::GetTimer()->Update();
@@ -105,6 +105,14 @@ void EngineServices::RunFrame(Game& game, float deltaSeconds)
     {
         audio->Update();
     }
+    if (draw)
+    {
+        DrawFrame(game);
+    }
+}
+
+void EngineServices::DrawFrame(Game& game)
+{
     game.Render(*commandList);
     commandList->Finish();
     GraphicsEngine::GetInstance().ExecuteCommandList(*commandList);

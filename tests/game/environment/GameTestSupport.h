@@ -9,6 +9,7 @@
 
 #include "engine/core/audio/Audio.h"
 #include "platform/audio/RecordingBackend.h"
+#include "platform/gpu/Device.h"
 
 class Game;
 class GraphicsCommandList;
@@ -20,7 +21,8 @@ std::filesystem::path StagedAssets();
 
 // Registers the engine's services over the asset root; the destructor clears the registry and restores
 // the previous root. The renderer's start-up (its shaders, pipelines and targets) takes seconds under the
-// sanitizers: tests that draw no frame leave it out.
+// sanitizers: tests that draw no frame leave it out. The renderer draws through the null GPU backend unless
+// the test reads its frames (the GL backend on headless EGL).
 class EngineServices
 {
 public:
@@ -32,7 +34,8 @@ public:
 
     explicit EngineServices(const std::filesystem::path& assetRoot = StagedAssets(),
                             Renderer renderer = Renderer::Started, std::uint32_t width = 640,
-                            std::uint32_t height = 360);
+                            std::uint32_t height = 360,
+                            Kiv::Gpu::BackendKind backend = Kiv::Gpu::BackendKind::Null);
     explicit EngineServices(Renderer renderer) : EngineServices(StagedAssets(), renderer) {}
     ~EngineServices();
     EngineServices(const EngineServices&) = delete;
@@ -42,8 +45,10 @@ public:
     Kiv::Platform::Audio::RecordingBackend* RegisterRecordingAudio();
 
     // One engine frame as the main loop runs it: timer, physics step while the level runs, update, audio,
-    // render into the frame's command list, which is then executed.
-    void RunFrame(Game& game, float deltaSeconds = 1.0f / 60.0f);
+    // render into the frame's command list, which is then executed (unless told not to draw it).
+    void RunFrame(Game& game, float deltaSeconds = 1.0f / 60.0f, bool draw = true);
+    // The frame's drawing alone: the game renders into the frame's command list, which is then executed.
+    void DrawFrame(Game& game);
     GraphicsCommandList& CommandList() { return *commandList; }
 
 private:

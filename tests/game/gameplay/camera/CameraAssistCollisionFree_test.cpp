@@ -214,9 +214,9 @@ TEST_F(Collision, StaticGeometryPullsTheCameraIn)
     EXPECT_EQ(orbit->myTargetDistance, 123.0f);
 }
 
-// Once pulled in to the point it looks at, the camera sits almost straight above the sweep's origin (the
-// look point is 47.5 higher): the sweep still measures the room behind the player, where the orbit puts the
-// camera, not the room overhead.
+// Once pulled in to the point it looks at, the camera sits close to the sweep's origin: the sweep still
+// measures the room along the orbit's line back from the point it looks at, where the orbit puts the
+// camera, not the room overhead or beside the player.
 TEST_F(Collision, AClosedInCameraIsMeasuredAlongItsWayOut)
 {
     orbit->SetTargetOffset({0.0f, 190.0f, 0.0f});
@@ -226,26 +226,24 @@ TEST_F(Collision, AClosedInCameraIsMeasuredAlongItsWayOut)
     camera.transform = CameraMath::OrbitRotation(orbit->myPitch, orbit->myYaw);
     camera.transform.SetPosition({0.0f, 190.0f, -9.0f});
     orbit->myDistance = 9.0f;
-    // A slab right over the player's head, and a wall 6 m behind it.
-    AddBox(PhysXActorType::Static, {0.0f, 230.0f, 0.0f}, {200.0f, 30.0f, 200.0f});
+    // A slab over the player's head (its underside at 220), and a wall 6 m behind it.
+    AddBox(PhysXActorType::Static, {0.0f, 250.0f, 0.0f}, {200.0f, 30.0f, 200.0f});
     AddBox(PhysXActorType::Static, {0.0f, 142.5f, -610.0f}, {300.0f, 300.0f, 10.0f});
     camera.Update(0.016f);
 
-    // The sweep runs from (0, 142.5, 0) toward the camera's place at full distance, (0, 190 + 800 sin p,
-    // -800 cos p); the sphere of 15 meets the wall's face when its centre reaches z = -585.
-    const Vec3 toward =
-        Vec3{0.0f, 190.0f + 800.0f * std::sin(0.05f), -800.0f * std::cos(0.05f)} - Vec3{0.0f, 142.5f, 0.0f};
-    const float hit = 585.0f / std::fabs(toward.GetNormalized().z);
+    // The sweep runs from the point looked at, (0, 190, 0), back along the orbit's line, (0, sin p, -cos p),
+    // under the slab's edge; the sphere of 15 meets the wall's face when its centre reaches z = -585.
+    const float hit = 585.0f / std::cos(0.05f);
     EXPECT_NEAR(orbit->myTargetDistance, hit - 30.0f, 0.5f);
     // Coming in happens at once, going out eased: the camera, already nearer, stays where it is for now.
     EXPECT_EQ(orbit->myDistance, 9.0f);
     orbit->myDistance = 800.0f;
     camera.Update(0.016f);
-    EXPECT_NEAR(orbit->myDistance, hit, 0.5f) << "never further out than the wall";
+    EXPECT_NEAR(orbit->myDistance, hit - 30.0f, 0.5f) << "in at once, in front of the wall";
 }
 
-// A sweep that starts inside static geometry meets it at distance 0, at every pitch: no pitch has room, so
-// the camera does not rise, and it comes no further out than that room: in to its nearest.
+// A sweep that starts inside static geometry meets it at distance 0: there is no room, and the camera comes
+// in to its nearest at once.
 TEST_F(Collision, ASweepStartingInsideGeometryLeavesNoRoomAtAnyPitch)
 {
     orbit->SetTargetOffset({0.0f, 190.0f, 0.0f});
@@ -259,7 +257,7 @@ TEST_F(Collision, ASweepStartingInsideGeometryLeavesNoRoomAtAnyPitch)
 }
 
 // The fall view looks straight down from where it is and does not rise: in front of a wall it comes in to
-// the room the sweep measured, however short.
+// the room the sweep measured, however short, at once.
 TEST_F(Collision, TheFallViewComesInToTheRoomItHas)
 {
     orbit->SetTargetOffset({0.0f, 190.0f, 0.0f});
@@ -268,14 +266,12 @@ TEST_F(Collision, TheFallViewComesInToTheRoomItHas)
     orbit->myPitch = 0.0f;
     orbit->SetFallView(true);
     camera.transform = CameraMath::OrbitRotation(0.0f, 0.0f);  // the fall view's way back is the camera's
-    // A wall whose face is 120 behind the sweep's origin: the sweep runs from (0, 142.5, 0) toward the
-    // camera's place at full distance, (0, 190, -800), and the sphere of 15 meets the face when its centre
-    // reaches z = -105.
+    // A wall whose face is 120 behind the point looked at: the sweep runs from (0, 190, 0) back along the
+    // camera's line, -z, and the sphere of 15 meets the face when its centre reaches z = -105.
     AddBox(PhysXActorType::Static, {0.0f, 142.5f, -130.0f}, {300.0f, 300.0f, 10.0f});
     camera.Update(0.016f);
-    const float hit = 105.0f / std::fabs(Vec3{0.0f, 47.5f, -800.0f}.GetNormalized().z);
-    EXPECT_NEAR(orbit->myTargetDistance, hit - CameraCollisionComponent::HitMargin, 0.5f);
-    EXPECT_NEAR(orbit->myDistance, hit, 0.5f) << "in at once, never further out than the wall";
+    EXPECT_NEAR(orbit->myTargetDistance, 105.0f - CameraCollisionComponent::HitMargin, 0.5f);
+    EXPECT_NEAR(orbit->myDistance, 105.0f - CameraCollisionComponent::HitMargin, 0.5f) << "in at once";
 }
 
 // Thin things (no wider than ThinWidth across the ground either way, whatever their height) do not pull the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -24,8 +25,10 @@ using GameTest::PlayerBody;
 using namespace GameTest::CameraView;
 using Vec3 = GameplayFixture::Vec3;
 constexpr float RoomDegree = 0.017453292f;
-// Over the head, the helmet at the picture's foot leaves the rest to what lies ahead.
-constexpr float MostOfThePictureForTheHead = 0.25f;
+// The renderer keeps none of a screen door's pixels below this opacity (its smallest ordered threshold).
+constexpr float NotDrawn = 1.0f / 32.0f;
+// How far off its line the camera may stand: float roundings of positions some thousand units out.
+constexpr float OnTheLine = 0.05f;
 
 // The hub's floor, stone ledge and the ramp up to it, as the level file held them when the camera was found
 // inside the player beside the ramp.
@@ -55,11 +58,17 @@ class CameraRoom : public GameplayFixture
 {
 protected:
     CameraOrbitComponent& Orbit() const { return *camera->GetComponent<CameraOrbitComponent>(); }
-    float LookDistance() const { return (camera->transform.GetPosition() - Orbit().GetLookPoint()).Length(); }
+    const CameraCollisionComponent& Collision() const
+    {
+        return *camera->GetComponent<CameraCollisionComponent>();
+    }
+    // How far the camera stands back from the point its line starts from.
+    float LineDistance() const { return (camera->transform.GetPosition() - Collision().GetPivot()).Length(); }
 
-    // Runs the frames. In every one the camera stands outside every static body and outside the player's
-    // body, looking down no less than the look input and no steeper than it may; once it has had a second to
-    // settle, the player is in its picture and nothing but thin things (drawn see-through) stands between.
+    // Runs the frames. In every one the camera stands outside every static body, on the orbit's line back
+    // from its pivot (never aside or over the head), at the look input's pitch; where it stands within the
+    // player's drawn body, nothing of the player is drawn. Once it has had a second to settle, nothing but
+    // thin things (drawn see-through) stands between the camera and its pivot.
     void Watch(float seconds, float frameSeconds, const std::string& label)
     {
         const int frames = static_cast<int>(std::lround(seconds / frameSeconds));
@@ -68,18 +77,23 @@ protected:
         {
             Frame(frameSeconds);
             const std::string at = label + ", frame " + std::to_string(frame);
+            const Vec3 eye = camera->transform.GetPosition();
+            const Vec3 back = -camera->transform.GetForward().GetNormalized();
+            const Vec3 out = eye - Collision().GetPivot();
             EXPECT_FALSE(InsideAStaticBody(*camera)) << at << ": the camera is inside a body";
-            EXPECT_GE(body.Clearance(player->transform, camera->transform.GetPosition()), NearPlane)
-                << at << ": the camera is inside the player";
-            EXPECT_GE(PitchDegrees(*camera), Orbit().myPitch / RoomDegree - SamePitchDegrees)
-                << at << ": looking up from the look input's pitch";
-            EXPECT_LE(PitchDegrees(*camera), Orbit().myMaxPitch + SamePitchDegrees)
-                << at << ": looking down steeper than the look input may";
+            if (body.Clearance(player->transform, eye) < NearPlane)
+            {
+                EXPECT_LT(Collision().SeeThroughOpacity(player), NotDrawn)
+                    << at << ": the camera is inside the player's drawn body";
+            }
+            EXPECT_LT((out - back * out.Dot(back)).Length(), OnTheLine)
+                << at << ": the camera is off its line";
+            EXPECT_NEAR(PitchDegrees(*camera), Orbit().myPitch / RoomDegree, SamePitchDegrees)
+                << at << ": a pitch the look input did not ask for";
             if (frame >= settle)
             {
-                EXPECT_TRUE(SeesPlayer(*camera, body, *player)) << at << ": the player is out of view";
-                EXPECT_FALSE(HiddenBehindStatic(*camera, Orbit().GetLookPoint(), player))
-                    << at << ": something hides the player";
+                EXPECT_FALSE(HiddenBehindStatic(*camera, Collision().GetPivot(), player))
+                    << at << ": something stands between the camera and the player";
             }
             if (HasFailure())
             {
@@ -132,24 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HubCase>& info) { return "Case" + std::to_string(info.index); });
 
 // The player with its back to a wall 10 m wide (x) and 1 m thick, the camera behind it, then walking away.
-// Over a low wall the camera stays far out behind; in front of a tall one with room behind the player it
-// stays at the look input's pitch and moves aside, past the shoulder; with the player's back against a tall
-// wall it has to go over the head, and looks down at it from high enough that the head does not fill the
-// picture (just clear of the body, the antenna's tip stood a few units from the lens).
-enum class WallView
-{
-    Behind,
-    PastTheShoulder,
-    OverTheHead,
-};
-
+// A tall wall pulls the camera in along its line, to the room in front of it (with the player's back against
+// it, into the player's head, where the player is not drawn); over a low wall it stays far out behind.
+// Walking ten metres away, it is far out and straight behind again.
 struct WallCase
 {
     const char* name;
     float faceBehind;  // the wall's face behind the player's axis (the capsule's radius is 20)
     float height;
     float yawDegrees;  // where the camera looks; 0 looks away from the wall
-    WallView view;
+    bool pullsIn;
 };
 
 void PrintTo(const WallCase& c, std::ostream* out)
@@ -161,7 +167,7 @@ class BackToAWall : public CameraRoom, public testing::WithParamInterface<WallCa
 {
 };
 
-TEST_P(BackToAWall, TheCameraLooksPastTheShoulderAndSettlesWhenItWalksAway)
+TEST_P(BackToAWall, TheWallPullsTheCameraInAlongItsLineAndItGoesOutAgain)
 {
     const WallCase& c = GetParam();
     ASSERT_TRUE(body.IsLoaded());
@@ -170,21 +176,13 @@ TEST_P(BackToAWall, TheCameraLooksPastTheShoulderAndSettlesWhenItWalksAway)
     SpawnPlayer({0.0f, 0.0f, 0.0f});
     Orbit().SetYaw(c.yawDegrees * RoomDegree);
     Watch(3.0f, FrameSeconds, c.name);
-    const Vec3 fromAxis = camera->transform.GetPosition() - player->transform.GetPosition();
-    const float aside = std::fabs(fromAxis.Dot(camera->transform.GetRight().GetNormalized()));
-    if (c.view == WallView::OverTheHead)
-    {
-        EXPECT_GT(PitchDegrees(*camera), Orbit().myPitch / RoomDegree + 30.0f) << c.name;
-        EXPECT_GT(fromAxis.y, CameraCollisionComponent::HeadHeight) << c.name;
-        // Just clear of the body the helmet covered nine tenths of the picture.
-        EXPECT_LT(HeadShareOfPicture(*camera, body, *player), MostOfThePictureForTheHead)
-            << c.name << ": the head fills the picture";
-    }
-    else
-    {
-        EXPECT_NEAR(PitchDegrees(*camera), Orbit().myPitch / RoomDegree, SamePitchDegrees) << c.name;
-        EXPECT_EQ(aside > 1.0f, c.view == WallView::PastTheShoulder) << c.name << ": " << aside << " aside";
-    }
+    // The sweep's sphere of 15 meets the face where the line has come the face's distance less 15 across
+    // the ground; the camera stops HitMargin before that, and no nearer than the orbit's shortest distance.
+    const float across = std::cos(Orbit().myPitch) * std::cos(c.yawDegrees * RoomDegree);
+    const float room = std::max(
+        (c.faceBehind - CameraCollisionComponent::SweepRadius) / across - CameraCollisionComponent::HitMargin,
+        0.1f);
+    EXPECT_NEAR(LineDistance(), c.pullsIn ? room : Orbit().myMaxDistance, 1.0f) << c.name;
 
     // Ten metres away from the wall the camera is far out again, straight behind.
     Orbit().SetYaw(0.0f);
@@ -193,7 +191,7 @@ TEST_P(BackToAWall, TheCameraLooksPastTheShoulderAndSettlesWhenItWalksAway)
     Release(SDL_SCANCODE_W);
     Frames(120);
     EXPECT_GT(CapsuleFoot().z, 900.0f) << c.name;
-    EXPECT_GT(LookDistance(), CameraCollisionComponent::ShoulderDistance + 100.0f) << c.name;
+    EXPECT_NEAR(LineDistance(), Orbit().myMaxDistance, 1.0f) << c.name;
     EXPECT_NEAR(PitchDegrees(*camera), Orbit().myPitch / RoomDegree, SamePitchDegrees) << c.name;
     EXPECT_LT(std::fabs((camera->transform.GetPosition() - player->transform.GetPosition())
                             .Dot(camera->transform.GetRight().GetNormalized())),
@@ -201,25 +199,30 @@ TEST_P(BackToAWall, TheCameraLooksPastTheShoulderAndSettlesWhenItWalksAway)
         << c.name << ": straight behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BackToAWall,
-    testing::Values(WallCase{"a tall wall against its back", 21.0f, 1000.0f, 0.0f, WallView::OverTheHead},
-                    WallCase{"a tall wall 1 m behind", 100.0f, 1000.0f, 0.0f, WallView::PastTheShoulder},
-                    WallCase{"a tall wall 1.5 m behind", 150.0f, 1000.0f, 0.0f, WallView::PastTheShoulder},
-                    WallCase{"a tall wall against its back, the camera at 45 degrees to it", 21.0f, 1000.0f,
-                             45.0f, WallView::OverTheHead},
-                    WallCase{"a wall 1 m high against its back", 21.0f, 100.0f, 0.0f, WallView::Behind}),
-    [](const testing::TestParamInfo<WallCase>& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, BackToAWall,
+                         testing::Values(WallCase{"a tall wall against its back", 21.0f, 1000.0f, 0.0f, true},
+                                         WallCase{"a tall wall 1 m behind", 100.0f, 1000.0f, 0.0f, true},
+                                         WallCase{"a tall wall 1.5 m behind", 150.0f, 1000.0f, 0.0f, true},
+                                         WallCase{"a tall wall 3 m behind, the camera at 45 degrees to it",
+                                                  300.0f, 1000.0f, 45.0f, true},
+                                         WallCase{"a wall 1 m high against its back", 21.0f, 100.0f, 0.0f,
+                                                  false}),
+                         [](const testing::TestParamInfo<WallCase>& info)
+                         { return "Case" + std::to_string(info.index); });
 
-// The player with its back to the trunk of one of the hub's trees, as the level file places them, looking
-// down as steeply as the mouse allows, the camera behind it on the trunk's side. The trunk does not pull the
-// camera in: it is drawn see-through. The crown does (its underside is at 370 over tree B, 470 over tree A):
-// the camera stays under it.
+// The player with its back to the trunk of one of the hub's trees, as the level file places them, the camera
+// behind it on the trunk's side, looking down. The crown pulls the camera in (its underside is at 370 over
+// tree B, 470 over tree A): the camera stays under it. The trunk never does: at 45 degrees there is room
+// beyond it under the crown, and the camera stands there, the trunk drawn see-through; looking down as
+// steeply as the mouse allows, the crown leaves no room beyond it, and the camera stands in front of it, in
+// the player's head, where the player is not drawn.
 struct TreeCase
 {
     const char* name;
     const char* tree;  // the level's records <tree>Trunk and <tree>Crown
+    float pitchDegrees;
     float frameSeconds;
+    bool beyondTheTrunk;
 };
 
 void PrintTo(const TreeCase& c, std::ostream* out)
@@ -231,7 +234,7 @@ class UnderACrown : public CameraRoom, public testing::WithParamInterface<TreeCa
 {
 };
 
-TEST_P(UnderACrown, TheCrownPullsTheCameraInAndTheTrunkIsSeenThrough)
+TEST_P(UnderACrown, TheCrownPullsTheCameraInAndTheTrunkNever)
 {
     const TreeCase& c = GetParam();
     ASSERT_TRUE(body.IsLoaded());
@@ -248,10 +251,11 @@ TEST_P(UnderACrown, TheCrownPullsTheCameraInAndTheTrunkIsSeenThrough)
     ray.maxDistance = 1000.0f;
     QueryHit face;
     ASSERT_TRUE(ray.Raycast(face, Kiv::QueryFlag::Static));
-    const Vec3 foot{trunk.x, 0.0f, ray.origin.z - face.distance + 25.0f};
+    const float faceZ = ray.origin.z - face.distance;
+    const Vec3 foot{trunk.x, 0.0f, faceZ + 25.0f};
     SpawnPlayer(foot);
     StandFacing(foot, 0.0f);
-    Orbit().myPitch = Orbit().myMaxPitchRadians;
+    Orbit().myPitch = c.pitchDegrees * RoomDegree;
     Watch(3.0f, c.frameSeconds, c.name);
 
     // The crown's underside, found by a ray up beside the trunk over the camera.
@@ -263,18 +267,26 @@ TEST_P(UnderACrown, TheCrownPullsTheCameraInAndTheTrunkIsSeenThrough)
     QueryHit underside;
     ASSERT_TRUE(up.Raycast(underside, Kiv::QueryFlag::Static)) << "the camera is under the crown";
     EXPECT_EQ(underside.actor, parts[1]);
-    EXPECT_LT(LookDistance(), Orbit().myMaxDistance - 100.0f) << "the crown pulled the camera in";
-    EXPECT_NEAR(camera->GetComponent<CameraCollisionComponent>()->SeeThroughOpacity(parts[0]),
-                CameraSeeThrough::Opacity, 0.001f);
-    EXPECT_EQ(camera->GetComponent<CameraCollisionComponent>()->SeeThroughOpacity(parts[1]), 1.0f);
+    EXPECT_LT(LineDistance(), Orbit().myMaxDistance - 100.0f) << "the crown pulled the camera in";
+    EXPECT_EQ(Collision().SeeThroughOpacity(parts[1]), 1.0f);
+    if (c.beyondTheTrunk)
+    {
+        EXPECT_LT(eye.z, faceZ - 2.0f * 40.0f) << "the camera stands beyond the trunk (80 thick)";
+        EXPECT_NEAR(Collision().SeeThroughOpacity(parts[0]), CameraSeeThrough::Opacity, 0.001f);
+    }
+    else
+    {
+        EXPECT_GT(eye.z, faceZ) << "the camera stands in front of the trunk";
+        EXPECT_LT(Collision().SeeThroughOpacity(player), NotDrawn) << "the player is drawn round the camera";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnderACrown,
-                         testing::Values(TreeCase{"tree B, its crown low over the player", "TreeB",
-                                                  1.0f / 60.0f},
-                                         TreeCase{"tree B at 8 frames a second", "TreeB", 1.0f / 8.0f},
-                                         TreeCase{"tree A", "TreeA", 1.0f / 60.0f},
-                                         TreeCase{"tree A at 15 frames a second", "TreeA", 1.0f / 15.0f}),
-                         [](const testing::TestParamInfo<TreeCase>& info)
-                         { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnderACrown,
+    testing::Values(
+        TreeCase{"tree B, its crown low over the player", "TreeB", 45.0f, 1.0f / 60.0f, true},
+        TreeCase{"tree B, looking fully down at 8 frames a second", "TreeB", 65.0f, 1.0f / 8.0f, false},
+        TreeCase{"tree A", "TreeA", 45.0f, 1.0f / 60.0f, true},
+        TreeCase{"tree A, looking fully down at 15 frames a second", "TreeA", 65.0f, 1.0f / 15.0f, false}),
+    [](const testing::TestParamInfo<TreeCase>& info) { return "Case" + std::to_string(info.index); });
 }  // namespace

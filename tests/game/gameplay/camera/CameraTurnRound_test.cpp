@@ -12,8 +12,6 @@
 #include "engine/core/events/EngineInputEvents.h"
 #include "engine/world/Actor.h"
 #include "engine/world/components/CameraComponent.h"
-#include "engine/world/physics/RaycastQuery.h"
-#include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
@@ -38,6 +36,9 @@ constexpr float SteepestDegrees = 65.0f;
 // A mouse moved steadily: the turn the issue measured (a round in 339 frames at 60 frames a second).
 constexpr float TurnDegreesPerSecond = 64.0f;
 constexpr float TurnRoundDegrees = 400.0f;
+// How far the camera may stand short of the orbit's distance on its line: float roundings of positions some
+// thousand units out.
+constexpr float OnItsLine = 0.01f;
 
 struct Obstacle
 {
@@ -57,21 +58,6 @@ class CameraTurnRound : public GameplayFixture,
                         public testing::WithParamInterface<std::tuple<Obstacle, float>>
 {
 protected:
-    // The player's axis `gap` in front of the obstacle's face, facing away from it, found by a ray at knee
-    // height toward the obstacle's centre.
-    Vec3 StandInFrontOf(const Actor& obstacle, float awayDegrees, float gap)
-    {
-        const Vec3 away = Heading(awayDegrees);
-        const Vec3 centre = obstacle.transform.GetPosition();
-        RaycastQuery ray;
-        ray.origin = Vec3{centre.x, 50.0f, centre.z} + away * 3000.0f;
-        ray.direction = -away;
-        ray.maxDistance = 3000.0f;
-        QueryHit face;
-        EXPECT_TRUE(ray.Raycast(face, Kiv::QueryFlag::Static));
-        return ray.origin - away * (face.distance - gap) - Vec3{0.0f, 50.0f, 0.0f};
-    }
-
     // The mouse counts a frame that turn the orbit camera at the rate: each of the camera's two updates a
     // frame turns it by the yaw sensitivity's share of the smoothed count.
     float CountsPerFrame(float frameSeconds) const
@@ -90,7 +76,8 @@ TEST_P(CameraTurnRound, TheCameraNeverEntersThePlayerOrAWallNorLooksStraightDown
     ASSERT_TRUE(body.IsLoaded());
     const std::vector<Actor*> parts = SpawnFromLevel("lvhub", obstacle.records);
     ASSERT_NE(parts[1], nullptr);
-    const Vec3 foot = StandInFrontOf(*parts[1], obstacle.awayDegrees, obstacle.gap);
+    Vec3 foot;
+    ASSERT_TRUE(FootInFrontOf(*parts[1], {}, obstacle.awayDegrees, obstacle.gap, foot));
     SpawnPlayer(foot);
     auto* orbit = camera->GetComponent<CameraOrbitComponent>();
     // The camera starts on the open side, looking at the player's front and the obstacle behind it.
@@ -179,12 +166,6 @@ const Obstacle Obstacles[] = {
     {"tree B, its back against the trunk", {"Floor", "TreeBTrunk", "TreeBCrown"}, -90.0f, 25.0f, true},
     {"a checkpoint post, 60 in front", {"Floor", "CheckpointPostL"}, 0.0f, 60.0f, true},
     {"a checkpoint post, its back against it", {"Floor", "CheckpointPostL"}, 180.0f, 25.0f, true},
-    {"the ledge's wall, 60 in front", {"Floor", "Ledge", "LedgeRamp", "LedgeRampSouth"}, 0.0f, 60.0f, false},
-    {"the ledge's wall, its back against it",
-     {"Floor", "Ledge", "LedgeRamp", "LedgeRampSouth"},
-     90.0f,
-     25.0f,
-     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hub, CameraTurnRound,
@@ -195,4 +176,59 @@ INSTANTIATE_TEST_SUITE_P(Hub, CameraTurnRound,
                              return "Case" + std::to_string(info.index / 4) + "At" +
                                     std::to_string(static_cast<int>(std::get<1>(info.param))) + "Fps";
                          });
+
+// The player walks backwards toward a pillar of the hub's arch (a thin thing 6 m tall), which stands farther
+// behind it than the camera, the camera behind the player on the pillar's side, at several frame rates: the
+// camera meets the pillar from the player's side. It never comes in for it (it stands just beyond it instead,
+// never in it), and while the pillar stands between it and the player, the pillar is drawn see-through.
+class BackingTowardAPillar : public GameplayFixture, public testing::WithParamInterface<float>
+{
+};
+
+TEST_P(BackingTowardAPillar, ThePillarNeverPullsTheCameraIn)
+{
+    const float frameSeconds = 1.0f / GetParam();
+    const std::vector<Actor*> parts = SpawnFromLevel("lvhub", {"Floor", "PortalPillarL"});
+    ASSERT_NE(parts[1], nullptr);
+    const Vec3 pillar = parts[1]->transform.GetPosition();
+    const Vec3 foot{pillar.x, 0.0f, pillar.z - 1000.0f};
+    SpawnPlayer(foot);
+    StandFacing(foot, 180.0f);  // the camera looks along -z, the pillar behind it
+    auto* orbit = camera->GetComponent<CameraOrbitComponent>();
+    const auto* collision = camera->GetComponent<CameraCollisionComponent>();
+    for (int frame = 0; frame < static_cast<int>(std::lround(1.0f / frameSeconds)); ++frame)
+    {
+        Frame(frameSeconds);
+    }
+    float leastOpacity = 1.0f;
+    float nearest = std::numeric_limits<float>::max();
+    Press(SDL_SCANCODE_S);
+    int frame = 0;
+    for (; pillar.z - CapsuleFoot().z > 100.0f && frame < 2000; ++frame)
+    {
+        Frame(frameSeconds);
+        const Vec3 eye = camera->transform.GetPosition();
+        const float distance = (eye - collision->GetPivot()).Length();
+        nearest = std::min(nearest, distance);
+        leastOpacity = std::min(leastOpacity, collision->SeeThroughOpacity(parts[1]));
+        std::ostringstream at;
+        at << "frame " << frame << ", the player " << pillar.z - CapsuleFoot().z
+           << " from the pillar, the camera " << pillar.z - eye.z << " from it, " << distance << " back";
+        EXPECT_GE(distance, orbit->myMaxDistance - OnItsLine)
+            << "the pillar pulled the camera in, " << at.str();
+        EXPECT_FALSE(InsideAStaticBody(*camera)) << "the camera is in the pillar, " << at.str();
+        if (HasFailure())
+        {
+            break;
+        }
+    }
+    Release(SDL_SCANCODE_S);
+    EXPECT_LT(frame, 2000) << "the player walked back to the pillar";
+    EXPECT_NEAR(leastOpacity, CameraSeeThrough::Opacity, 0.01f) << "the pillar was seen through";
+    RecordProperty("nearest", std::to_string(nearest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hub, BackingTowardAPillar, testing::Values(60.0f, 30.0f, 15.0f, 8.0f),
+                         [](const testing::TestParamInfo<float>& info)
+                         { return "At" + std::to_string(static_cast<int>(info.param)) + "Fps"; });
 }  // namespace

@@ -53,35 +53,6 @@ bool InView(Actor& camera, const Vec3& point)
            std::fabs(across) <= depth * spread.horizontal;
 }
 
-float HeadShareOfPicture(Actor& camera, const PlayerBody& body, const Actor& player)
-{
-    // In the picture's own measure, -1 to 1 across and up.
-    const auto& m = camera.transform;
-    const PictureSpread spread = SpreadOf(camera);
-    float left = 1.0f;
-    float right = -1.0f;
-    float bottom = 1.0f;
-    float top = -1.0f;
-    for (const Vec3& corner : body.HeadCorners())
-    {
-        const Vec3 to = PlayerBody::Place(player.transform, corner) - m.GetPosition();
-        const float depth = to.Dot(m.GetForward().GetNormalized());
-        if (depth <= NearPlane)
-        {
-            return 1.0f;
-        }
-        const float x = to.Dot(m.GetRight().GetNormalized()) / (depth * spread.horizontal);
-        const float y = to.Dot(m.GetUp().GetNormalized()) / (depth * spread.vertical);
-        left = std::min(left, x);
-        right = std::max(right, x);
-        bottom = std::min(bottom, y);
-        top = std::max(top, y);
-    }
-    const float width = std::clamp(right, -1.0f, 1.0f) - std::clamp(left, -1.0f, 1.0f);
-    const float height = std::clamp(top, -1.0f, 1.0f) - std::clamp(bottom, -1.0f, 1.0f);
-    return width > 0.0f && height > 0.0f ? width * height * 0.25f : 0.0f;
-}
-
 float PlayerShareInView(Actor& camera, const PlayerBody& body, const Actor& player)
 {
     std::size_t seen = 0;
@@ -142,5 +113,50 @@ bool HiddenBehindStatic(const Actor& camera, const Vec3& point, const Actor* ign
 float PitchDegrees(const Actor& camera)
 {
     return std::asin(-camera.transform.GetForward().GetNormalized().y) / Degree;
+}
+
+::testing::AssertionResult FootInFrontOf(const Actor& thing, const Vec3& aim, float awayDegrees, float gap,
+                                         Vec3& foot)
+{
+    const Vec3 middle = aim.LengthSqr() > 0.0f ? aim : thing.transform.GetPosition();
+    const Vec3 away{std::sin(awayDegrees * Degree), 0.0f, std::cos(awayDegrees * Degree)};
+    constexpr float Far = 1500.0f;
+    constexpr float Knee = 50.0f;
+    const auto groundBelow = [](const Vec3& point, float& height)
+    {
+        RaycastQuery down;
+        down.origin = point;
+        down.direction = {0.0f, -1.0f, 0.0f};
+        down.maxDistance = 1000.0f;
+        QueryHit ground;
+        if (!down.Raycast(ground, Kiv::QueryFlag::Static))
+        {
+            return false;
+        }
+        height = ground.position.y;
+        return true;
+    };
+    // The ground off the thing, where there is any (past a level's edge, the height of its floor, 0).
+    float meadow = 0.0f;
+    groundBelow(Vec3{middle.x, 200.0f, middle.z} + away * Far, meadow);
+    RaycastQuery ray;
+    ray.origin = Vec3{middle.x, meadow + Knee, middle.z} + away * Far;
+    ray.direction = -away;
+    ray.maxDistance = Far;
+    QueryHit face;
+    if (!ray.Raycast(face, Kiv::QueryFlag::Static))
+    {
+        return ::testing::AssertionFailure() << "no face";
+    }
+    if (face.actor != &thing)
+    {
+        return ::testing::AssertionFailure() << "something else stands in front of it";
+    }
+    foot = Vec3{face.position.x, 0.0f, face.position.z} + away * gap;
+    if (!groundBelow({foot.x, meadow + 2.0f * Knee, foot.z}, foot.y))
+    {
+        return ::testing::AssertionFailure() << "no ground where the player stands";
+    }
+    return ::testing::AssertionSuccess();
 }
 }  // namespace GameTest::CameraView

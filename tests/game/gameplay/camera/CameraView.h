@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include "engine/core/math/Vector3.h"
 
 class Actor;
@@ -20,9 +22,6 @@ inline constexpr float SamePitchDegrees = 0.01f;
 bool InView(Actor& camera, const CommonUtilities::Vector3<float>& point);
 // The share of the player's body (its surface's corners) that is in the picture.
 float PlayerShareInView(Actor& camera, const PlayerBody& body, const Actor& player);
-// The share of the picture that the box round the helmet's outline covers, clipped to the picture; 1 when
-// part of the helmet is at or behind the near plane.
-float HeadShareOfPicture(Actor& camera, const PlayerBody& body, const Actor& player);
 // The player is in the picture: a fair share of its body, as when seen past its shoulder.
 bool SeesPlayer(Actor& camera, const PlayerBody& body, const Actor& player);
 // Some static body comes closer to the camera than its near plane.
@@ -33,5 +32,11 @@ bool HiddenBehindStatic(const Actor& camera, const CommonUtilities::Vector3<floa
                         const Actor* ignore);
 // Positive looking down.
 float PitchDegrees(const Actor& camera);
+// Where a player stands (its foot) with its back to a thing of the level, its axis `gap` off the thing's
+// face: the face found by a ray at knee height from the heading (degrees from +z toward +x) toward `aim`
+// across the ground (the thing's own place when zero), the foot on the ground there (a ship's pad stands
+// above the meadow). Fails when no face is found, or something else stands in front of the thing.
+::testing::AssertionResult FootInFrontOf(const Actor& thing, const CommonUtilities::Vector3<float>& aim,
+                                         float awayDegrees, float gap, CommonUtilities::Vector3<float>& foot);
 }  // namespace CameraView
 }  // namespace GameTest

@@ -16,8 +16,6 @@ namespace GameTest
 namespace
 {
 using Vec3 = PlayerBody::Vec3;
-// The neck's top in the model: what lies above it is the helmet.
-constexpr float NeckTop = 194.0f;
 // Positions closer than this (model units) are one corner of a piece.
 constexpr float Weld = 0.01f;
 
@@ -97,9 +95,6 @@ PlayerBody::PlayerBody()
         pieceTriangles[Root(parent, t.corner[0])].push_back(&t);
     }
 
-    Vec3 headLow{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                 std::numeric_limits<float>::max()};
-    Vec3 headHigh = headLow * -1.0f;
     for (const auto& [root, pieceTris] : pieceTriangles)
     {
         Vec3 centre;
@@ -124,22 +119,8 @@ PlayerBody::PlayerBody()
             }
             planes.push_back({normal, normal.Dot(t->p[0])});
         }
-        if (centre.y > NeckTop)
-        {
-            for (const Triangle* t : pieceTris)
-            {
-                for (const Vec3& p : t->p)
-                {
-                    myHeadCorners.push_back(p);
-                    headLow = {std::min(headLow.x, p.x), std::min(headLow.y, p.y), std::min(headLow.z, p.z)};
-                    headHigh = {std::max(headHigh.x, p.x), std::max(headHigh.y, p.y),
-                                std::max(headHigh.z, p.z)};
-                }
-            }
-        }
         myPieces.push_back(std::move(planes));
     }
-    myHead = (headLow + headHigh) * 0.5f;
     myCorners = std::move(cornerPositions);
 }
 
@@ -165,10 +146,5 @@ float PlayerBody::Clearance(const CommonUtilities::Matrix4x4<float>& placement, 
         least = std::min(least, outside);
     }
     return least;
-}
-
-PlayerBody::Vec3 PlayerBody::Head(const CommonUtilities::Matrix4x4<float>& placement) const
-{
-    return Place(placement, myHead);
 }
 }  // namespace GameTest

@@ -24,12 +24,8 @@ public:
     // pieces. Never more than the true distance to the body, so a point with a clearance above the camera's
     // near plane sees no part of the body cut open.
     float Clearance(const CommonUtilities::Matrix4x4<float>& placement, const Vec3& point) const;
-    // The centre of the helmet (every piece above the neck) placed by the transform.
-    Vec3 Head(const CommonUtilities::Matrix4x4<float>& placement) const;
     // Every corner of the body's surface, once, in the model's frame.
     const std::vector<Vec3>& Corners() const { return myCorners; }
-    // The corners of the helmet's pieces, in the model's frame.
-    const std::vector<Vec3>& HeadCorners() const { return myHeadCorners; }
     static Vec3 Place(const CommonUtilities::Matrix4x4<float>& placement, const Vec3& point);
 
 private:
@@ -40,7 +36,5 @@ private:
     };
     std::vector<std::vector<Plane>> myPieces;
     std::vector<Vec3> myCorners;
-    std::vector<Vec3> myHeadCorners;
-    Vec3 myHead;
 };
 }  // namespace GameTest

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,9 +17,7 @@
 #include "engine/world/Actor.h"
 #include "engine/world/IntersectsFrustum.h"
 #include "engine/world/Scene.h"
-#include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
-#include "engine/world/components/PerspectiveProjection.h"
 #include "engine/world/level/LevelLoader.h"
 #include "engine/world/level/LevelManager.h"
 #include "game/gameplay/camera/CameraControllerComponent.h"
@@ -103,26 +100,6 @@ protected:
     {
         return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
                 {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
-    }
-
-    // Where a point stands in the camera's view of the game's 16:9 window: x from -1 (left edge) to 1
-    // (right), y from -1 (bottom) to 1 (top); behind the camera, nothing (a view of the point's opposite).
-    std::optional<std::pair<float, float>> InView(const Vec3& point) const
-    {
-        const CommonUtilities::Matrix4x4<float>& pose = camera->transform;
-        const Vec3 offset = point - pose.GetPosition();
-        const float ahead = offset.Dot(pose.GetForward().GetNormalized());
-        if (ahead <= 0.0f)
-        {
-            return std::nullopt;
-        }
-        const PerspectiveProjection& projection = camera->GetComponent<CameraComponent>()->GetProjection();
-        float tanHalfVertical = 0.0f;
-        PerspectiveProjection::BuildMatrix(projection.GetFov(), projection.GetNear(), projection.GetFar(),
-                                           16.0f, 9.0f, &tanHalfVertical);
-        const float tanHalfHorizontal = tanHalfVertical * 16.0f / 9.0f;
-        return std::make_pair(offset.Dot(pose.GetRight().GetNormalized()) / (ahead * tanHalfHorizontal),
-                              offset.Dot(pose.GetUp().GetNormalized()) / (ahead * tanHalfVertical));
     }
 
     // Puts the player back at the hub's start for a moment (the ship answers again only once the player has
@@ -218,76 +195,6 @@ TEST_F(HubShipTouch, TheShipAnswersWhereverAPlayerWalksUpToIt)
     {
         SCOPED_TRACE(testing::Message() << "passing by on the " << pass.side);
         EXPECT_EQ(Walk(pass.from, pass.heading, pass.length / movement->runSpeed), 0u);
-    }
-}
-
-// While the ship speaks, the camera shows what it speaks of: with nobody rescued the wreck ("The ship is dark
-// and quiet..."), with a crewmate back the crewmate waiting at it. Walked up to from every side and corner
-// and stood on its pad, the middle of the one or the other stands in the view once the camera has turned,
-// above the dialogue's panel (which covers the window's lowest 29%: from 320 of the interface's 450 down).
-TEST_F(HubShipTouch, TheViewWhileTheShipSpeaksShowsWhatItSpeaksOf)
-{
-    ASSERT_NO_FATAL_FAILURE(SpawnShip());
-    constexpr float PanelTop = 1.0f - 2.0f * 320.0f / 450.0f;
-    const Vec3 middle = (area.min + area.max) * 0.5f;
-    const Vec3 half = (area.max - area.min) * 0.5f;
-    struct Approach
-    {
-        Vec3 from;
-        float heading;
-        float seconds;
-    };
-    std::vector<Approach> approaches;
-    for (int i = 0; i < 8; ++i)
-    {
-        const float heading = 45.0f * static_cast<float>(i);
-        const Vec3 in = Heading(heading);
-        const auto out = [](float along, float middleOf, float halfOf)
-        { return std::abs(along) < 0.1f ? middleOf : middleOf - std::copysign(halfOf + WalkFrom, along); };
-        const Vec3 from{out(in.x, middle.x, half.x), 0.0f, out(in.z, middle.z, half.z)};
-        approaches.push_back(
-            {from, heading, std::hypot(middle.x - from.x, middle.z - from.z) / movement->runSpeed + 1.0f});
-    }
-    approaches.push_back({{pad.max.x - 150.0f, pad.max.y, (pad.min.z + pad.max.z) * 0.5f}, 270.0f, 0.0f});
-
-    auto* crewmates = Kiv::ServiceRegistry::Get<Kiv::CrewmateManager>();
-    for (const std::uint16_t rescued : {0, 1})
-    {
-        crewmates->rescuedTotal = rescued;
-        Frames(2);  // the crewmate at the ship comes back with the first rescue
-        Actor* waiting = spawned.at("CrewmateAtShip");
-        const BoxBounds shown =
-            rescued == 0 ? wreck : waiting->GetComponent<MeshComponent>()->GetWorldBounds();
-        const Vec3 target = (shown.min + shown.max) * 0.5f;
-        for (const Approach& approach : approaches)
-        {
-            SCOPED_TRACE(testing::Message() << rescued << " rescued, walking up heading " << approach.heading
-                                            << " from " << approach.from.x << " " << approach.from.z);
-            ASSERT_EQ(Walk(approach.from, approach.heading, approach.seconds), 1u);
-            const auto at = InView(target);
-            ASSERT_TRUE(at.has_value()) << "behind the camera";
-            EXPECT_LE(std::abs(at->first), 1.0f) << "across the view at " << at->first;
-            EXPECT_LE(at->second, 1.0f) << "up the view at " << at->second;
-            EXPECT_GE(at->second, PanelTop)
-                << "up the view at " << at->second << ", under the dialogue's panel";
-            // Beside the crewmate, the wreck stands in the view too: the rectangle its box's corners span on
-            // the screen reaches into the view above the panel.
-            float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
-            for (int corner = 0; corner < 8; ++corner)
-            {
-                const auto c = InView({(corner & 1) ? wreck.max.x : wreck.min.x,
-                                       (corner & 2) ? wreck.max.y : wreck.min.y,
-                                       (corner & 4) ? wreck.max.z : wreck.min.z});
-                ASSERT_TRUE(c.has_value()) << "a corner of the wreck behind the camera";
-                left = std::min(left, c->first);
-                right = std::max(right, c->first);
-                bottom = std::min(bottom, c->second);
-                top = std::max(top, c->second);
-            }
-            EXPECT_TRUE(right >= -1.0f && left <= 1.0f && top >= PanelTop && bottom <= 1.0f)
-                << "the wreck spans " << left << " to " << right << " across, " << bottom << " to " << top
-                << " up";
-        }
     }
 }
 }  // namespace

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "tests/game/gameplay/GameplayFixture.h"
 #include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/assets/animation/StateMachineLibrary.h"
 #include "engine/core/ServiceRegistry.h"
@@ -22,6 +21,7 @@
 #include "game/gameplay/player/PhysXPlayerControllerComponent.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
+#include "tests/game/gameplay/GameplayFixture.h"
 #include "tests/game/gameplay/objects/LevelObjectsWorld.h"
 
 namespace

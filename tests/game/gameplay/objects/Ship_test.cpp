@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshVertex.h"
+#include "engine/render/Submesh.h"
 #include "engine/world/Actor.h"
+#include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
 #include "game/gameplay/camera/CameraKeyframe.h"
 #include "game/gameplay/dialogue/DialogueTable.h"
@@ -116,9 +121,10 @@ TEST_F(Ship, TouchPlaysTheSequenceOnlyOnceArmedByGoingAway)
 }
 
 // The dialogue of a sequence by the rescued and collected counts (first match wins; strict rows kept), and
-// where the camera turns: to the waiting crewmate once one is rescued, otherwise to the wreck. With the
-// whole crew rescued and too little scrap the ship says that scrap is missing, before the rows that count
-// the crew (as the sample game's two crewmates would otherwise hear "half of the crew").
+// where the camera turns: to the wreck where it stands, whatever the progress (a wreck that draws nothing is
+// looked at from where the camera is). With the whole crew rescued and too little scrap the ship says that
+// scrap is missing, before the rows that count the crew (as the sample game's two crewmates would otherwise
+// hear "half of the crew").
 TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
 {
     struct Case
@@ -173,13 +179,58 @@ TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
                   c.expected != nullptr ? c.expected : &DialogueTable::DefaultCrewmateDialogue);
         EXPECT_EQ(ship->launchDialoguePlaying, c.launch);
         ASSERT_EQ(shots.seen.size(), 1u);
-        const Vec3 target = c.rescued >= 1 ? WaitingAt : WreckAt;
-        const Vec3 forward = shots.seen[0].myKeyframes[1].myRotation.GetForward();
+        const CameraKeyframe& shown = shots.seen[0].myKeyframes[1];
+        EXPECT_EQ(shown.myPosition, CameraAt);
+        const Vec3 forward = shown.myRotation.GetForward();
         // Two normalised directions (the refined estimate's error each), and the dot product's roundings.
-        EXPECT_NEAR(forward.Dot((target - CameraAt).GetNormalized()), 1.0f,
+        // The wreck where it stands now (mended and lowered once the game is won).
+        const Vec3 wreckNow = wreck->transform.GetPosition();
+        EXPECT_NEAR(forward.Dot((wreckNow - CameraAt).GetNormalized()), 1.0f,
                     2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
         TearDown();
     }
+}
+
+// A wreck that draws a model: the camera comes over to it, on the side it stands, and looks at the middle of
+// what the model draws (the model's own bounds hold its origin, far from the wreck it draws), from
+// FramingDistance times the drawn box's half diagonal out and FramingElevation up.
+TEST_F(Ship, TheCameraComesOverToShowTheHull)
+{
+    BuildHub(2, 10);
+    // A hull drawn from (100, 200, 300) to (300, 400, 700) about the wreck's origin, whose bounds, as a
+    // model's, hold the origin.
+    std::vector<MeshVertex> vertices(8);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        vertices[static_cast<std::size_t>(corner)].position[0] = (corner & 1) != 0 ? 300.0f : 100.0f;
+        vertices[static_cast<std::size_t>(corner)].position[1] = (corner & 2) != 0 ? 400.0f : 200.0f;
+        vertices[static_cast<std::size_t>(corner)].position[2] = (corner & 4) != 0 ? 700.0f : 300.0f;
+    }
+    std::vector<Submesh> submeshes(1);
+    std::vector<std::uint32_t> indices = {0, 1, 2};
+    Mesh::Bounds withOrigin;
+    withOrigin.max[0] = 300.0f;
+    withOrigin.max[1] = 400.0f;
+    withOrigin.max[2] = 700.0f;
+    auto mesh = std::make_shared<Mesh>();
+    mesh->InitWithBounds("hull", submeshes, vertices, indices, withOrigin);
+    wreck->EmplaceComponent<MeshComponent>(mesh);
+    Recorded<GameEvent::CameraEvent> shots;
+    ship->PlayLaunchSequence();
+    ASSERT_EQ(shots.seen.size(), 1u);
+    const CameraKeyframe& shown = shots.seen[0].myKeyframes[1];
+    const Vec3 middle = WreckAt + Vec3{200.0f, 300.0f, 500.0f};
+    const float distance = ShipComponent::FramingDistance * 0.5f * Vec3{200.0f, 200.0f, 400.0f}.Length();
+    const Vec3 toCamera = Vec3{CameraAt.x - middle.x, 0.0f, CameraAt.z - middle.z}.GetNormalized();
+    const Vec3 place = middle + toCamera * (distance * std::cos(ShipComponent::FramingElevation)) +
+                       Vec3{0.0f, distance * std::sin(ShipComponent::FramingElevation), 0.0f};
+    EXPECT_TRUE(shown.myUsePosition);
+    // Positions some thousand units out (float roundings of about 2^-24 x 4096 each), through a normalised
+    // direction (within the refined estimate's error).
+    EXPECT_LT((shown.myPosition - place).Length(), 0.01f);
+    EXPECT_NEAR(shown.myRotation.GetForward().Dot((middle - shown.myPosition).GetNormalized()), 1.0f,
+                2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
+    EXPECT_TRUE(shown.myPauseHere);
 }
 
 // The end of the launch dialogue wins the game, once; a resume while another dialogue shows does not.
