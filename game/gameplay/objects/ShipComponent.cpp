@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,35 +39,68 @@ const std::vector<Actor*>* ShipActors()
                                                              : nullptr;
 }
 
-// The box round what an actor draws, in the world: round its mesh's vertices (a model's own bounds always
-// hold its origin, which for a ship piece is the point the mended ship turns about, metres above the wreck
-// it draws), or its position when it draws nothing.
-BoxBounds DrawnBox(Actor& actor)
+// What actors draw, gathered over their meshes' vertices in the world (a model's own bounds always hold its
+// origin, which for a ship piece is the point the mended ship turns about, metres above the wreck it draws;
+// an actor that draws nothing counts by its position): their box, and how they spread across the ground.
+class DrawnShape
 {
-    const Vec3 position = actor.transform.GetPosition();
-    const auto* mesh = actor.GetComponent<MeshComponent>();
-    if (mesh == nullptr || mesh->GetMesh() == nullptr || mesh->GetMesh()->vertices.empty())
+public:
+    void Add(Actor& actor)
     {
-        return {position, position};
+        const auto* mesh = actor.GetComponent<MeshComponent>();
+        if (mesh == nullptr || mesh->GetMesh() == nullptr || mesh->GetMesh()->vertices.empty())
+        {
+            Add(actor.transform.GetPosition());
+            return;
+        }
+        for (const MeshVertex& vertex : mesh->GetMesh()->vertices)
+        {
+            Add(actor.transform.TransformPoint({vertex.position[0], vertex.position[1], vertex.position[2]}));
+        }
     }
-    BoxBounds box{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                   std::numeric_limits<float>::max()},
-                  {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
-                   std::numeric_limits<float>::lowest()}};
-    for (const MeshVertex& vertex : mesh->GetMesh()->vertices)
-    {
-        const Vec3 p =
-            actor.transform.TransformPoint({vertex.position[0], vertex.position[1], vertex.position[2]});
-        box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
-        box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
-    }
-    return box;
-}
 
-Vec3 Middle(const BoxBounds& box)
-{
-    return (box.min + box.max) * 0.5f;
-}
+    bool Empty() const { return count == 0; }
+    Vec3 Middle() const { return (lowest + highest) * 0.5f; }
+    // Half the box's diagonal.
+    float HalfSize() const { return 0.5f * (highest - lowest).Length(); }
+
+    // The way across the ground along which the points spread least: square to the way a hull lies along.
+    Vec3 Across() const
+    {
+        const double n = static_cast<double>(count);
+        const double xx = sumXX / n - (sumX / n) * (sumX / n);
+        const double zz = sumZZ / n - (sumZ / n) * (sumZ / n);
+        const double xz = sumXZ / n - (sumX / n) * (sumZ / n);
+        // The principal axis of the spread (the eigenvector of the larger eigenvalue) lies at this angle.
+        const double along = 0.5 * std::atan2(2.0 * xz, xx - zz);
+        return {static_cast<float>(-std::sin(along)), 0.0f, static_cast<float>(std::cos(along))};
+    }
+
+private:
+    void Add(const Vec3& p)
+    {
+        lowest =
+            count == 0 ? p : Vec3{std::min(lowest.x, p.x), std::min(lowest.y, p.y), std::min(lowest.z, p.z)};
+        highest = count == 0
+                      ? p
+                      : Vec3{std::max(highest.x, p.x), std::max(highest.y, p.y), std::max(highest.z, p.z)};
+        ++count;
+        sumX += p.x;
+        sumZ += p.z;
+        sumXX += static_cast<double>(p.x) * p.x;
+        sumXZ += static_cast<double>(p.x) * p.z;
+        sumZZ += static_cast<double>(p.z) * p.z;
+    }
+
+    Vec3 lowest;
+    Vec3 highest;
+    std::size_t count = 0;
+    double sumX = 0.0;
+    double sumZ = 0.0;
+    double sumXX = 0.0;
+    double sumXZ = 0.0;
+    double sumZZ = 0.0;
+};
 
 bool HasStaticBody(Actor& actor)
 {
@@ -76,45 +108,40 @@ bool HasStaticBody(Actor& actor)
     return body != nullptr && body->GetActorType() == PhysXActorType::Static;
 }
 
-// The box round what the ship's pieces that stand still (have a static body) draw: its hull, wings and
-// engines (a piece that draws nothing counts by its position); false without such a piece.
-bool HullBox(BoxBounds& hull)
+// What the ship's pieces that stand still (have a static body) draw: its hull, wings and engines.
+DrawnShape HullShape()
 {
-    bool found = false;
+    DrawnShape hull;
     if (const std::vector<Actor*>* ships = ShipActors())
     {
         for (Actor* ship : *ships)
         {
-            if (!HasStaticBody(*ship))
+            if (HasStaticBody(*ship))
             {
-                continue;
+                hull.Add(*ship);
             }
-            const BoxBounds piece = DrawnBox(*ship);
-            hull = found ? BoxBounds{{std::min(hull.min.x, piece.min.x), std::min(hull.min.y, piece.min.y),
-                                      std::min(hull.min.z, piece.min.z)},
-                                     {std::max(hull.max.x, piece.max.x), std::max(hull.max.y, piece.max.y),
-                                      std::max(hull.max.z, piece.max.z)}}
-                         : piece;
-            found = true;
         }
     }
-    return found;
+    return hull;
 }
 
-// Where the camera shows the hull while the ship speaks: toward the camera from the hull's middle, a little
-// above it, FramingDistance times the hull's half size out, so that whichever way the player came in, the
-// hull stands large in the middle of the picture, above the dialogue's panel. A ship that draws nothing is
-// looked at from where the camera is.
-Vec3 FramingPlace(const BoxBounds& hull, const Vec3& eye)
+// Where the camera shows the hull while the ship speaks: broadside, from the side the camera is on, a little
+// above the hull's middle and FramingDistance times its half size out, so that whichever way the player came
+// in, the whole hull stands large in the middle of the picture, above the dialogue's panel. (Seen end on, a
+// hull close enough to fill the picture would leave its wings and tail out of it.)
+Vec3 FramingPlace(const DrawnShape& hull, const Vec3& eye)
 {
-    const Vec3 middle = Middle(hull);
-    const float distance = ShipComponent::FramingDistance * 0.5f * (hull.max - hull.min).Length();
+    const Vec3 middle = hull.Middle();
+    const float distance = ShipComponent::FramingDistance * hull.HalfSize();
     if (distance <= 0.0f)
     {
         return eye;
     }
-    Vec3 away{eye.x - middle.x, 0.0f, eye.z - middle.z};
-    away = away.LengthSqr() > 0.0f ? away.GetNormalized() : Vec3{0.0f, 0.0f, -1.0f};
+    Vec3 away = hull.Across();
+    if (away.Dot(eye - middle) < 0.0f)
+    {
+        away = away * -1.0f;
+    }
     return middle + away * (distance * std::cos(ShipComponent::FramingElevation)) +
            Vec3{0.0f, distance * std::sin(ShipComponent::FramingElevation), 0.0f};
 }
@@ -277,15 +304,16 @@ void ShipComponent::PlayLaunchSequence()
     const Vec3 eye = camera != nullptr ? camera->transform.GetPosition() : Vec3{};
     Vec3 target;
     Vec3 place = eye;
-    BoxBounds hull;
-    if (HullBox(hull))
+    if (const DrawnShape hull = HullShape(); !hull.Empty())
     {
-        target = Middle(hull);
+        target = hull.Middle();
         place = FramingPlace(hull, eye);
     }
     else if (rescued >= 1 && waiting != nullptr)
     {
-        target = Middle(DrawnBox(*waiting));
+        DrawnShape crewmate;
+        crewmate.Add(*waiting);
+        target = crewmate.Middle();
     }
     keys[1].myTime = 1.0f;
     keys[1].myUsePosition = true;

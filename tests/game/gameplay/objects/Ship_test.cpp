@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -191,46 +193,69 @@ TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
     }
 }
 
-// A wreck that draws a model: the camera comes over to it, on the side it stands, and looks at the middle of
-// what the model draws (the model's own bounds hold its origin, far from the wreck it draws), from
-// FramingDistance times the drawn box's half diagonal out and FramingElevation up.
+// A wreck that draws a model: the camera comes over to it broadside, on the side it stands, and looks at the
+// middle of what the model draws (the model's own bounds hold its origin, far from the wreck it draws), from
+// FramingDistance times the drawn box's half diagonal out and FramingElevation up. The hull is 400 long and
+// 100 wide, lies at 30 degrees across the ground, and is seen from either side, the camera off its middle.
 TEST_F(Ship, TheCameraComesOverToShowTheHull)
 {
     BuildHub(2, 10);
-    // A hull drawn from (100, 200, 300) to (300, 400, 700) about the wreck's origin, whose bounds, as a
-    // model's, hold the origin.
+    const float lies = 30.0f * std::numbers::pi_v<float> / 180.0f;
+    const Vec3 along{std::sin(lies), 0.0f, std::cos(lies)};
+    const Vec3 across{std::cos(lies), 0.0f, -std::sin(lies)};
+    const Vec3 drawnMiddle{600.0f, 300.0f, 200.0f};
     std::vector<MeshVertex> vertices(8);
+    Mesh::Bounds withOrigin;
     for (int corner = 0; corner < 8; ++corner)
     {
-        vertices[static_cast<std::size_t>(corner)].position[0] = (corner & 1) != 0 ? 300.0f : 100.0f;
-        vertices[static_cast<std::size_t>(corner)].position[1] = (corner & 2) != 0 ? 400.0f : 200.0f;
-        vertices[static_cast<std::size_t>(corner)].position[2] = (corner & 4) != 0 ? 700.0f : 300.0f;
+        const Vec3 p = drawnMiddle + along * ((corner & 1) != 0 ? 200.0f : -200.0f) +
+                       across * ((corner & 2) != 0 ? 50.0f : -50.0f) +
+                       Vec3{0.0f, (corner & 4) != 0 ? 40.0f : -40.0f, 0.0f};
+        vertices[static_cast<std::size_t>(corner)].position[0] = p.x;
+        vertices[static_cast<std::size_t>(corner)].position[1] = p.y;
+        vertices[static_cast<std::size_t>(corner)].position[2] = p.z;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            withOrigin.max[axis] =
+                std::max(withOrigin.max[axis], vertices[static_cast<std::size_t>(corner)].position[axis]);
+        }
+    }
+    const Vec3 middle = WreckAt + drawnMiddle;
+    // The box round the drawn corners, whose half diagonal sets the distance.
+    Vec3 low = middle;
+    Vec3 high = middle;
+    for (const MeshVertex& vertex : vertices)
+    {
+        const Vec3 p = WreckAt + Vec3{vertex.position[0], vertex.position[1], vertex.position[2]};
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
     std::vector<Submesh> submeshes(1);
     std::vector<std::uint32_t> indices = {0, 1, 2};
-    Mesh::Bounds withOrigin;
-    withOrigin.max[0] = 300.0f;
-    withOrigin.max[1] = 400.0f;
-    withOrigin.max[2] = 700.0f;
     auto mesh = std::make_shared<Mesh>();
     mesh->InitWithBounds("hull", submeshes, vertices, indices, withOrigin);
     wreck->EmplaceComponent<MeshComponent>(mesh);
-    Recorded<GameEvent::CameraEvent> shots;
-    ship->PlayLaunchSequence();
-    ASSERT_EQ(shots.seen.size(), 1u);
-    const CameraKeyframe& shown = shots.seen[0].myKeyframes[1];
-    const Vec3 middle = WreckAt + Vec3{200.0f, 300.0f, 500.0f};
-    const float distance = ShipComponent::FramingDistance * 0.5f * Vec3{200.0f, 200.0f, 400.0f}.Length();
-    const Vec3 toCamera = Vec3{CameraAt.x - middle.x, 0.0f, CameraAt.z - middle.z}.GetNormalized();
-    const Vec3 place = middle + toCamera * (distance * std::cos(ShipComponent::FramingElevation)) +
-                       Vec3{0.0f, distance * std::sin(ShipComponent::FramingElevation), 0.0f};
-    EXPECT_TRUE(shown.myUsePosition);
-    // Positions some thousand units out (float roundings of about 2^-24 x 4096 each), through a normalised
-    // direction (within the refined estimate's error).
-    EXPECT_LT((shown.myPosition - place).Length(), 0.01f);
-    EXPECT_NEAR(shown.myRotation.GetForward().Dot((middle - shown.myPosition).GetNormalized()), 1.0f,
-                2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
-    EXPECT_TRUE(shown.myPauseHere);
+
+    const float distance = ShipComponent::FramingDistance * 0.5f * (high - low).Length();
+    for (const float side : {1.0f, -1.0f})
+    {
+        SCOPED_TRACE(side > 0.0f ? "camera on the across side" : "camera on the other side");
+        camera->transform.SetPosition(middle + across * (side * 2000.0f) + along * 700.0f +
+                                      Vec3{0.0f, 400.0f, 0.0f});
+        Recorded<GameEvent::CameraEvent> shots;
+        ship->PlayLaunchSequence();
+        ASSERT_EQ(shots.seen.size(), 1u);
+        const CameraKeyframe& shown = shots.seen[0].myKeyframes[1];
+        const Vec3 place = middle + across * (side * distance * std::cos(ShipComponent::FramingElevation)) +
+                           Vec3{0.0f, distance * std::sin(ShipComponent::FramingElevation), 0.0f};
+        EXPECT_TRUE(shown.myUsePosition);
+        // Positions some thousand units out (float roundings of about 2^-24 x 4096 each); the hull's way
+        // across from sums of squares in double precision.
+        EXPECT_LT((shown.myPosition - place).Length(), 0.01f);
+        EXPECT_NEAR(shown.myRotation.GetForward().Dot((middle - shown.myPosition).GetNormalized()), 1.0f,
+                    2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
+        EXPECT_TRUE(shown.myPauseHere);
+    }
 }
 
 // The end of the launch dialogue wins the game, once; a resume while another dialogue shows does not.
