@@ -124,7 +124,7 @@ std::shared_ptr<Mesh> MeshLibrary::GetMesh(const std::string& path)
     {
         return found->second;
     }
-    if (RefusedBefore(path))
+    if (RefusedBefore(myRefusedModels, path))
     {
         return nullptr;
     }
@@ -132,7 +132,7 @@ std::shared_ptr<Mesh> MeshLibrary::GetMesh(const std::string& path)
     std::unique_ptr<Mesh> imported = ImportMesh(path, status);
     if (!imported)
     {
-        RememberIfRefused(path, status);
+        RememberIfRefused(myRefusedModels, path, status);
         return nullptr;
     }
     std::shared_ptr<Mesh> shared(std::move(imported));
@@ -140,9 +140,9 @@ std::shared_ptr<Mesh> MeshLibrary::GetMesh(const std::string& path)
     return shared;
 }
 
-bool MeshLibrary::RefusedBefore(const std::string& path)
+bool MeshLibrary::RefusedBefore(const std::unordered_set<std::string>& refused, const std::string& path)
 {
-    if (!myRefusedFiles.contains(path))
+    if (!refused.contains(path))
     {
         return false;
     }
@@ -150,11 +150,12 @@ bool MeshLibrary::RefusedBefore(const std::string& path)
     return true;
 }
 
-void MeshLibrary::RememberIfRefused(const std::string& path, const ModelImportStatus& status)
+void MeshLibrary::RememberIfRefused(std::unordered_set<std::string>& refused, const std::string& path,
+                                    const ModelImportStatus& status)
 {
     if (status.FileRefused())
     {
-        myRefusedFiles.insert(path);
+        refused.insert(path);
     }
 }
 

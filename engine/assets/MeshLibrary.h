@@ -73,15 +73,19 @@ private:
     std::shared_ptr<Mesh::Animation> ImportAnimation(const std::string& path,
                                                      const AnimationOverrides& overrides,
                                                      ModelImportStatus& status);
-    // Whether the file was refused before (then named again); remembers it when this import refused it.
-    bool RefusedBefore(const std::string& path);
-    void RememberIfRefused(const std::string& path, const ModelImportStatus& status);
+    // Whether the file was refused for this use before (then named again); remembers it when this import
+    // refused it.
+    static bool RefusedBefore(const std::unordered_set<std::string>& refused, const std::string& path);
+    static void RememberIfRefused(std::unordered_set<std::string>& refused, const std::string& path,
+                                  const ModelImportStatus& status);
 
     std::unordered_map<std::string, std::shared_ptr<Mesh>> myMeshes;
     std::unordered_map<std::string, std::shared_ptr<Mesh::Animation>> myAnimations;
     std::unordered_map<std::string, std::shared_ptr<Material>> myMaterials;
-    // Model and animation files refused in this session, by the path they were asked for by.
-    std::unordered_set<std::string> myRefusedFiles;
+    // Files refused in this session as models and as animation files, apart, by the path they were asked for
+    // by: a model that holds no animation is no clip, and still a model.
+    std::unordered_set<std::string> myRefusedModels;
+    std::unordered_set<std::string> myRefusedClips;
     bool myDefaultMaterialLoaded = false;
 };
 }  // namespace Kiv

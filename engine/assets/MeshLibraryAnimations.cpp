@@ -43,7 +43,7 @@ std::shared_ptr<Mesh::Animation> MeshLibrary::GetAnimationWithOverrides(const st
     {
         return found->second;
     }
-    if (RefusedBefore(path))
+    if (RefusedBefore(myRefusedClips, path))
     {
         return nullptr;
     }
@@ -55,7 +55,7 @@ std::shared_ptr<Mesh::Animation> MeshLibrary::GetAnimationWithOverrides(const st
     }
     else
     {
-        RememberIfRefused(path, status);
+        RememberIfRefused(myRefusedClips, path, status);
     }
     return clip;
 }

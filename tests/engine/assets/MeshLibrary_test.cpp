@@ -306,6 +306,13 @@ TEST_F(MeshLibraryTest, RefusedFilesAreRememberedAndNamedAgainInEachLevelLoad)
             << "named again in the next level load";
         EXPECT_NE(library.ImportMesh(file.string()), nullptr) << "an import does not use the cache";
     }
+
+    // A model that holds no animation is refused as a clip, and stays a model.
+    const fs::path model = folder / "no_animation.fbx";
+    fs::copy_file(MeshFixture("weld.fbx"), model);
+    Kiv::RefusedFiles::BeginLevelLoad();
+    EXPECT_EQ(library.GetAnimation("Take", model.string()), nullptr);
+    EXPECT_NE(library.GetMesh(model.string()), nullptr) << "refused as a clip, read as a model";
     Kiv::RefusedFiles::BeginLevelLoad();
     fs::remove_all(folder);
 }
