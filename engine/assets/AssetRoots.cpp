@@ -54,20 +54,12 @@ thread_local std::unordered_map<std::string, std::string> leadsOut;
 void NoteWhereTextLeads(const std::filesystem::path& underRoot, const std::filesystem::path& resolved)
 {
     // Lexically, as the log names files under the root (RefusedFiles::AssetName).
-    std::error_code error;
-    const std::filesystem::path root = std::filesystem::absolute(EngineAssetRoot, error).lexically_normal();
-    if (error)
-    {
-        return;
-    }
-    const std::filesystem::path relative = resolved.lexically_relative(root);
-    if (!relative.empty() && *relative.begin() != "..")
+    if (EngineAssetRoot.empty() || !PathUnderAssetRoot(resolved).empty())
     {
         return;  // under the root: named by its own path there
     }
-    const std::filesystem::path named =
-        std::filesystem::absolute(underRoot, error).lexically_normal().lexically_relative(root);
-    if (error || named.empty() || *named.begin() == "..")
+    const std::filesystem::path named = PathUnderAssetRoot(underRoot);
+    if (named.empty())
     {
         return;  // a text that names a file outside the root is named as it is
     }
@@ -250,6 +242,31 @@ std::filesystem::path ResolveAssetPath(std::string_view assetText)
         return resolved;
     }
     return std::filesystem::path(assetText);
+}
+
+std::filesystem::path PathUnderAssetRoot(const std::filesystem::path& file)
+{
+    if (EngineAssetRoot.empty())
+    {
+        return {};
+    }
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::absolute(EngineAssetRoot, error).lexically_normal();
+    if (error)
+    {
+        return {};
+    }
+    const std::filesystem::path full = std::filesystem::absolute(file, error).lexically_normal();
+    if (error)
+    {
+        return {};
+    }
+    std::filesystem::path relative = full.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..")
+    {
+        return {};
+    }
+    return relative;
 }
 
 bool LoadJsonDocument(std::string_view assetText, rapidjson::Document& document)

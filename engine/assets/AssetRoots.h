@@ -46,6 +46,11 @@ bool FileExists(const std::filesystem::path& path);
 // symbolic links", ...), then the system's own words.
 std::string UnfollowablePathReason(const std::error_code& error);
 
+// The file's path under the asset root, lexically (as the readers join the root and a text: a file reached
+// through a link stays under the root it was named under); empty when it lies outside the root, or there is
+// no root.
+std::filesystem::path PathUnderAssetRoot(const std::filesystem::path& file);
+
 // The content path that led to a file outside the asset root, as this thread last resolved it (a link under
 // the root to "/dev/zero", say): the name the log gives such a file. False when no content path led there.
 bool ContentPathLeadingTo(const std::filesystem::path& file, std::string& contentPath);

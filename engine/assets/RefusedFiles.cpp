@@ -77,18 +77,9 @@ void Write(const std::string& name, std::string_view what, std::string_view verb
 
 std::string AssetName(const std::filesystem::path& file)
 {
-    // Lexically, as the readers resolve asset texts (the root followed by the text): a file reached through
-    // a link stays under the root it was named under.
-    std::error_code error;
-    const std::filesystem::path root = std::filesystem::absolute(EngineAssetRoot, error).lexically_normal();
-    const std::filesystem::path full = std::filesystem::absolute(file, error).lexically_normal();
-    if (!error && !EngineAssetRoot.empty())
+    if (const std::filesystem::path relative = PathUnderAssetRoot(file); !relative.empty())
     {
-        const std::filesystem::path relative = full.lexically_relative(root);
-        if (!relative.empty() && *relative.begin() != "..")
-        {
-            return relative.generic_string();
-        }
+        return relative.generic_string();
     }
     // A file outside the root that a content path led to (through a link) is named by that path.
     if (std::string contentPath; ContentPathLeadingTo(file, contentPath))

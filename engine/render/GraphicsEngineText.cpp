@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/assets/AssetRoots.h"
 #include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/Font.h"

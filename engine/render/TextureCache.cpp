@@ -1,7 +1,6 @@
 #include "engine/render/TextureCache.h"
 
 #include <string>
-#include <utility>
 
 #include "engine/assets/ContentBounds.h"
 #include "engine/assets/ContentFile.h"

@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include "engine/assets/AssetRoots.h"
 #include "engine/assets/ContentBounds.h"
 #include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"

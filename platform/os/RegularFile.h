@@ -33,7 +33,6 @@ public:
     int SystemError() const { return error_; }
     // After a failed Open with a system error: the path was followed to its file, which did not open.
     bool FailedAtOpen() const { return failedAtOpen_; }
-    int Descriptor() const { return descriptor_; }
     // The file's size when it was opened.
     std::uint64_t Size() const { return size_; }
 

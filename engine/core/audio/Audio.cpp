@@ -5,7 +5,6 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/assets/AssetRoots.h"
 #include "engine/assets/ContentFile.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/core/audio/AudioHooks.h"

@@ -127,8 +127,9 @@ DrawnShape HullShape()
 
 // Where the camera shows the hull while the ship speaks: broadside, from the side the camera is on, a little
 // above the hull's middle and FramingDistance times its half size out, so that whichever way the player came
-// in, the whole hull stands large in the middle of the picture, above the dialogue's panel. (Seen end on, a
-// hull close enough to fill the picture would leave its wings and tail out of it.)
+// in, the hull stands large in the middle of the picture, above the dialogue's panel; at that distance the
+// tip of a wing reaching toward the camera may leave the picture. (Seen end on, a hull close enough to fill
+// the picture would leave its wings and tail out of it.)
 Vec3 FramingPlace(const DrawnShape& hull, const Vec3& eye)
 {
     const Vec3 middle = hull.Middle();

@@ -27,8 +27,8 @@ public:
     static constexpr float ArmDistance = 2000.0f;
     static constexpr float SinkDepth = 1450.0f;
     // While the ship speaks, the camera looks at the hull broadside, from this many times its half size (half
-    // its box's diagonal) from its middle, this far up (radians, 26 degrees): the whole hull in the picture,
-    // a quarter of the picture above the dialogue's panel, high enough to see its wings.
+    // its box's diagonal) from its middle, this far up (radians, 26 degrees): the hull a quarter of the
+    // picture above the dialogue's panel, high enough to see its wings.
     static constexpr float FramingDistance = 1.35f;
     static constexpr float FramingElevation = 0.45f;
 

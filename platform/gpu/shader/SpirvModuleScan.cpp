@@ -258,8 +258,7 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
 void SpirvModuleScan::AddVariable(const uint32_t* in, uint32_t count)
 {
     const auto pointee = pointees_.find(in[1]);
-    variables_.push_back({in[2], pointee != pointees_.end() ? pointee->second : 0, in[3], function_,
-                          count >= 5 ? std::optional(in[4]) : std::nullopt});
+    variables_.push_back({in[2], pointee != pointees_.end() ? pointee->second : 0, in[3], function_});
     storage_[in[2]] = in[3];
     roots_[in[2]] = in[2];
     if (count >= 5)

@@ -65,7 +65,6 @@ struct SpirvVariable
     uint32_t type = 0;  // the pointee
     uint32_t storage = 0;
     uint32_t function = 0;  // 0 for a global
-    std::optional<uint32_t> initialiser;
 };
 
 // How a function's code uses one variable of Function or Private storage.
