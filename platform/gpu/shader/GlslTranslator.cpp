@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/gpu/shader/CbufferLayout.h"
+#include "platform/gpu/shader/SamplerArraySplit.h"
 #include "platform/gpu/shader/ShaderReflector.h"
 #include "platform/gpu/shader/SpirvCrossSession.h"
 #include "platform/gpu/shader/SpirvTypes.h"
@@ -236,7 +237,14 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
         }
     }
 
-    SpirvCrossSession session(shader.spirv, SPVC_BACKEND_GLSL, true);
+    // GLSL combines each texture with the sampler it is read with: an array of samplers becomes a sampler
+    // per element read.
+    std::vector<uint32_t> split;
+    if (!SamplerArraySplit::Apply(shader.spirv, &split, &error))
+    {
+        return Fail(std::move(result), error);
+    }
+    SpirvCrossSession session(split.empty() ? shader.spirv : split, SPVC_BACKEND_GLSL, true);
     if (!session.Ok() || session.Resources() == nullptr)
     {
         return Fail(std::move(result), session.Error());

@@ -4,7 +4,8 @@
 // - each cbuffer a std140 uniform block whose binding is its b register; a cbuffer std140 cannot
 //   express is refused with the buffer and member named;
 // - each (texture, sampler) pair read by the code one combined sampler uniform, bound to a texture unit
-//   counted from 0 in ascending (t, s) order; the table says which registers feed which unit;
+//   counted from 0 in ascending (t, s) order; the table says which registers feed which unit; each
+//   element of a sampler array read is a sampler of its own, at its own register (SamplerArraySplit.h);
 // - varyings placed by semantic, so a pixel shader that declares its inputs in another order or only some
 //   of them still meets the vertex shader's outputs: TEXCOORD0-15 at locations 0-15, COLOR0-1 at 16-17,
 //   NORMAL 18, TANGENT 19, BINORMAL 20, POSITION 21, any other semantic at 22-29 by a hash of its name

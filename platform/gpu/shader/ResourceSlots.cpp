@@ -2,6 +2,7 @@
 
 #include <spirv_cross/spirv.h>
 
+#include <iterator>
 #include <unordered_set>
 
 #include "platform/gpu/shader/SaturatingCount.h"
@@ -25,6 +26,9 @@ constexpr SlotClass ConstantBuffers{'b', ShaderLimits::ConstantBufferSlots, "con
 constexpr SlotClass ShaderResources{'t', ShaderLimits::ShaderResourceSlots, "shader-resource",
                                     "shader resources"};
 constexpr SlotClass Samplers{'s', ShaderLimits::SamplerSlots, "sampler", "samplers"};
+constexpr SlotClass UnorderedAccessViews{'u', ShaderLimits::UnorderedAccessSlots, "unordered-access",
+                                         "unordered-access views"};
+constexpr const SlotClass* Classes[] = {&ConstantBuffers, &ShaderResources, &Samplers, &UnorderedAccessViews};
 
 // A variable's arrays, outermost first, and the type they hold.
 uint64_t Elements(const SpirvModuleScan& scan, uint32_t* type)
@@ -85,21 +89,27 @@ ResourceSlots::Class ResourceSlots::ClassOf(const SpirvVariable& variable, const
             *kind = "sampler";
             return Class::Sampler;
         }
-        // A storage image (Sampled 2) is an unordered-access view, bound apart.
-        if ((resource.kind == SpirvType::Kind::Image && resource.imageSampled != 2) ||
-            resource.kind == SpirvType::Kind::SampledImage)
+        if (resource.kind == SpirvType::Kind::Image || resource.kind == SpirvType::Kind::SampledImage)
         {
+            // A storage image (Sampled 2) is an unordered-access view: an RW texture or typed buffer.
+            if (resource.imageSampled == 2)
+            {
+                *kind = resource.imageDim == SpvDimBuffer ? "buffer" : "texture";
+                return Class::UnorderedAccess;
+            }
             *kind = "texture";
             return Class::ShaderResource;
         }
         return Class::None;
     }
-    if (variable.storage == SpvStorageClassUniform && scan_.HasDecoration(type, SpvDecorationBlock))
+    if ((variable.storage == SpvStorageClassUniform || variable.storage == SpvStorageClassPushConstant) &&
+        scan_.HasDecoration(type, SpvDecorationBlock))
     {
         *kind = "cbuffer";
         return Class::ConstantBuffer;
     }
-    if (variable.storage != SpvStorageClassUniform && variable.storage != SpvStorageClassStorageBuffer)
+    if ((variable.storage != SpvStorageClassUniform && variable.storage != SpvStorageClassStorageBuffer) ||
+        scan_.IsCounterBuffer(variable.id))
     {
         return Class::None;
     }
@@ -111,21 +121,25 @@ ResourceSlots::Class ResourceSlots::ClassOf(const SpirvVariable& variable, const
     // A structured or byte-address buffer the shader only reads is a shader resource; one it writes is an
     // unordered-access view.
     const std::vector<uint32_t>& members = resource.members;
+    if (members.empty())
+    {
+        return Class::None;
+    }
+    *kind = "buffer";
     for (uint32_t i = 0; i < members.size(); ++i)
     {
         if (!scan_.MemberNonWritable(type, i))
         {
-            return Class::None;
+            return Class::UnorderedAccess;
         }
     }
-    *kind = "buffer";
-    return members.empty() ? Class::None : Class::ShaderResource;
+    return Class::ShaderResource;
 }
 
 std::optional<std::string> ResourceSlots::Check() const
 {
     const std::unordered_set<uint32_t> used = scan_.UsedGlobals();
-    uint64_t taken[3] = {0, 0, 0};
+    uint64_t taken[std::size(Classes)] = {};
     for (const SpirvVariable& variable : scan_.Variables())
     {
         const char* kind = "";
@@ -135,9 +149,7 @@ std::optional<std::string> ResourceSlots::Check() const
         {
             continue;
         }
-        const SlotClass& slots = slotClass == Class::ConstantBuffer
-                                     ? ConstantBuffers
-                                     : (slotClass == Class::ShaderResource ? ShaderResources : Samplers);
+        const SlotClass& slots = *Classes[static_cast<int>(slotClass) - 1];
         uint32_t element = variable.type;
         const uint64_t elements = Elements(scan_, &element);
         // A buffer is known by its block's name, as reflection names it.

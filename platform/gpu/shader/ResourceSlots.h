@@ -1,9 +1,12 @@
 #pragma once
 // The slots of one shader stage the resources a shader reads take, as Direct3D 11 binds them: constant
-// buffers b0-b13, shader resources t0-t127 (textures, typed buffers, tbuffers and read-only structured and
-// byte-address buffers), samplers s0-s15. An array takes one slot per element from its register on, and
-// every resource a slot of its own. Only what the entry point's code reaches takes a slot: Direct3D's
-// compiler binds nothing else, and the GL layer declares nothing else.
+// buffers b0-b13 (a push-constant block among them: Direct3D knows it only as a cbuffer), shader resources
+// t0-t127 (textures, typed buffers, tbuffers and read-only structured and byte-address buffers), samplers
+// s0-s15, unordered-access views u0-u7 (RW textures and typed buffers, structured and byte-address buffers
+// the shader writes; the counter the front end gives an append, consume or counted buffer a buffer of its
+// own for lives in the buffer's view and takes no slot). An array takes one slot per element from its
+// register on, and every resource a slot of its own. Only what the entry point's code reaches takes a
+// slot: Direct3D's compiler binds nothing else, and the GL layer declares nothing else.
 #include <optional>
 #include <string>
 
@@ -31,6 +34,7 @@ private:
         ConstantBuffer,
         ShaderResource,
         Sampler,
+        UnorderedAccess,
     };
     // What the variable is bound as, and the kind of resource as HLSL names it.
     Class ClassOf(const SpirvVariable& variable, const char** kind) const;

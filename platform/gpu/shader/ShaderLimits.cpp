@@ -58,7 +58,9 @@ std::optional<std::string> BufferSizes(const SpirvModuleScan& scan)
     for (const SpirvVariable& variable : scan.Variables())
     {
         const uint32_t block = ElementOf(scan, variable.type);
-        if (variable.storage == SpvStorageClassUniform && scan.HasDecoration(block, SpvDecorationBlock))
+        // A push-constant block is a cbuffer to Direct3D, which knows no other kind.
+        if ((variable.storage == SpvStorageClassUniform || variable.storage == SpvStorageClassPushConstant) &&
+            scan.HasDecoration(block, SpvDecorationBlock))
         {
             if (auto refusal = BufferSize(scan, block, variable.id, "cbuffer", "constant buffer"))
             {
@@ -102,6 +104,38 @@ std::optional<std::string> GroupShared(const SpirvModuleScan& scan)
            std::to_string(ShaderLimits::GroupSharedBytes);
 }
 
+// A pixel shader's inputs in 16-byte registers, at the fewest Direct3D's compiler could pack them into:
+// the 32-bit components of every input together. Inputs it cannot pack together take more, so nothing
+// within the registers is refused. The coverage mask is read from a register apart.
+std::optional<std::string> PixelInputs(const SpirvModuleScan& scan)
+{
+    if (scan.ExecutionModel() != SpvExecutionModelFragment)
+    {
+        return std::nullopt;
+    }
+    uint64_t bytes = 0;
+    std::optional<uint32_t> crossing;
+    for (const SpirvVariable& variable : scan.Variables())
+    {
+        if (variable.storage != SpvStorageClassInput || scan.BuiltIn(variable.id) == SpvBuiltInSampleMask)
+        {
+            continue;
+        }
+        bytes = SaturatingAdd(bytes, scan.Type(variable.type).sharedBytes);
+        if (!crossing && WholeCount(bytes, RegisterBytes) > ShaderLimits::PixelInputRegisters)
+        {
+            crossing = variable.id;
+        }
+    }
+    if (!crossing)
+    {
+        return std::nullopt;
+    }
+    return "input " + scan.NameOf(*crossing) + ": the pixel shader's inputs take " +
+           WholeCountText(bytes, RegisterBytes) + " registers; a pixel shader has " +
+           std::to_string(ShaderLimits::PixelInputRegisters) + " input registers";
+}
+
 }  // namespace
 
 std::optional<std::string> ShaderLimits::Check(const std::vector<uint32_t>& spirv,
@@ -121,6 +155,10 @@ std::optional<std::string> ShaderLimits::Check(const std::vector<uint32_t>& spir
         return refusal;
     }
     if (auto refusal = ResourceSlots(scan).Check())
+    {
+        return refusal;
+    }
+    if (auto refusal = PixelInputs(scan))
     {
         return refusal;
     }

@@ -37,14 +37,18 @@ public:
     static constexpr uint64_t GroupSharedBytes = 8192 * 4;
     // Slots of one shader stage: constant buffers b0-b13 (D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT),
     // shader resources t0-t127 (D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT), samplers s0-s15
-    // (D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT).
+    // (D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT), unordered-access views u0-u7 (D3D11_PS_CS_UAV_REGISTER_COUNT).
     static constexpr uint64_t ConstantBufferSlots = 14;
     static constexpr uint64_t ShaderResourceSlots = 128;
     static constexpr uint64_t SamplerSlots = 16;
+    static constexpr uint64_t UnorderedAccessSlots = 8;
+    // 4-component registers of a pixel shader's inputs: D3D11_PS_INPUT_REGISTER_COUNT.
+    static constexpr uint64_t PixelInputRegisters = 32;
 
     // Null when the module stays within every limit. Otherwise the refusal, naming what passes one and the
-    // limit: the constant buffer or tbuffer and its member ("cbuffer B member a: ..."), the groupshared
-    // variable, the resource beyond its slots ("texture t: ..."), the array that takes the temporaries
+    // limit: the constant buffer, push-constant block or tbuffer and its member ("cbuffer B member a: ..."),
+    // the groupshared variable, the resource beyond its slots ("texture t: ..."), the pixel shader's input
+    // that takes its inputs past their registers ("input t: ..."), the array that takes the temporaries
     // past theirs ("array a: ...") or the table that takes the immediate constant buffer past its own
     // ("table T: ..."). tables name the source's static const tables, which the code keeps unnamed; a
     // table without a name is known by its id ("table %81").

@@ -199,6 +199,10 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
             if (count >= 3)
             {
                 entryPoints_.push_back(in[2]);
+                if (!executionModel_)
+                {
+                    executionModel_ = in[1];
+                }
             }
             break;
         case SpvOpDecorate:
@@ -209,6 +213,16 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
                 {
                     bindings_[in[1]] = in[3];
                 }
+                if (in[2] == SpvDecorationBuiltIn && count >= 4)
+                {
+                    builtIns_[in[1]] = in[3];
+                }
+            }
+            break;
+        case SpvOpDecorateId:
+            if (count >= 4 && in[2] == SpvDecorationHlslCounterBufferGOOGLE)
+            {
+                counters_.insert(in[3]);
             }
             break;
         case SpvOpMemberDecorate:
@@ -334,6 +348,7 @@ void SpirvModuleScan::ReadType(const uint32_t* in, uint32_t count, uint32_t opco
                 SpirvType image;
                 image.kind = SpirvType::Kind::Image;
                 image.imageSampled = in[7];
+                image.imageDim = in[3];
                 types_[in[1]] = image;
             }
             break;
@@ -465,6 +480,7 @@ void SpirvModuleScan::ReadFunctionCode(const uint32_t* in, uint32_t count, uint3
             if (count >= 3)
             {
                 parameters_.insert(in[2]);
+                functionParameters_[function_].push_back(in[2]);
                 roots_[in[2]] = in[2];
             }
             return;
@@ -526,7 +542,12 @@ void SpirvModuleScan::ReadFunctionCode(const uint32_t* in, uint32_t count, uint3
                     {
                         // A whole variable handed over is the parameter itself once the call is inlined;
                         // a part of one, the callee may write through.
-                        (in[i] == root ? uses_[root].callArgument : uses_[root].partlyWritten) = true;
+                        SpirvVariableUse& use = uses_[root];
+                        (in[i] == root ? use.callArgument : use.partlyWritten) = true;
+                        if (in[i] == root)
+                        {
+                            use.handedTo.emplace_back(in[3], i - 4);
+                        }
                     }
                 }
             }
@@ -625,6 +646,19 @@ const std::vector<SpirvOrigin>& SpirvModuleScan::Returns(uint32_t function) cons
     static const std::vector<SpirvOrigin> none;
     const auto found = returns_.find(function);
     return found != returns_.end() ? found->second : none;
+}
+
+const std::vector<uint32_t>& SpirvModuleScan::Parameters(uint32_t function) const
+{
+    static const std::vector<uint32_t> none;
+    const auto found = functionParameters_.find(function);
+    return found != functionParameters_.end() ? found->second : none;
+}
+
+std::optional<uint32_t> SpirvModuleScan::BuiltIn(uint32_t id) const
+{
+    const auto found = builtIns_.find(id);
+    return found != builtIns_.end() ? std::optional(found->second) : std::nullopt;
 }
 
 std::optional<uint32_t> SpirvModuleScan::StorageOf(uint32_t id) const

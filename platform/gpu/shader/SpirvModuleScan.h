@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kiv::GpuShader
@@ -35,13 +36,14 @@ struct SpirvType
     uint64_t size[2] = {4, 4};
     uint64_t align[2] = {4, 4};
     uint64_t registers = 1;         // 16-byte registers as a temporary or a table: an element at least one
-    uint64_t sharedBytes = 4;       // packed tight, as groupshared memory and constant values hold it
+    uint64_t sharedBytes = 4;       // packed tight, as groupshared memory, constants and inputs hold it
     bool hasArray = false;          // an array, or a struct holding one
     uint32_t elementType = 0;       // an array's
     uint64_t length = 1;            // an array's, saturated when no constant gives it
     uint32_t components = 1;        // a vector's
     uint64_t scalarBytes = 4;       // a scalar's or a vector's component
     uint32_t imageSampled = 0;      // an image's "Sampled" operand: 1 read through a view, 2 storage
+    uint32_t imageDim = 0;          // an image's "Dim" operand (SpvDimBuffer for a typed buffer)
     std::vector<uint32_t> members;  // a struct's member types
 };
 
@@ -74,6 +76,8 @@ struct SpirvVariableUse
     std::vector<uint32_t> copiedInto;      // roots whose (part) received the whole variable's value
     bool partlyWritten = false;            // written through a part, or handed to code that may write it
     bool callArgument = false;             // handed whole to a called function
+    // Where it was handed whole: the called function and the argument's place among its parameters.
+    std::vector<std::pair<uint32_t, uint32_t>> handedTo;
 };
 
 class SpirvModuleScan
@@ -97,10 +101,19 @@ public:
     // The origins of the values a function returns.
     const std::vector<SpirvOrigin>& Returns(uint32_t function) const;
     bool IsFunctionParameter(uint32_t id) const { return parameters_.contains(id); }
+    // A function's parameters in order (empty for an unknown function).
+    const std::vector<uint32_t>& Parameters(uint32_t function) const;
     // The storage of a variable, or nothing for a function parameter or an unknown id.
     std::optional<uint32_t> StorageOf(uint32_t id) const;
     // The global variables the entry points' code reaches, through every function it calls.
     std::unordered_set<uint32_t> UsedGlobals() const;
+    // The execution model of the module's first entry point, or nothing when it has none.
+    std::optional<uint32_t> ExecutionModel() const { return executionModel_; }
+    // The built-in a variable stands for (SpvBuiltIn), or nothing.
+    std::optional<uint32_t> BuiltIn(uint32_t id) const;
+    // Whether the variable is the counter of an append, consume or structured buffer (the front end gives
+    // each counter a buffer of its own; Direct3D keeps it in the buffer's view).
+    bool IsCounterBuffer(uint32_t id) const { return counters_.contains(id); }
 
     // A constant's type, or 0 for an id that is no constant.
     uint32_t ConstantType(uint32_t id) const;
@@ -141,6 +154,9 @@ private:
     std::unordered_map<uint32_t, uint32_t> bindings_;
     std::unordered_set<uint64_t> rowMajor_;
     std::unordered_set<uint64_t> nonWritable_;
+    std::unordered_map<uint32_t, uint32_t> builtIns_;
+    std::unordered_set<uint32_t> counters_;
+    std::optional<uint32_t> executionModel_;
     std::unordered_map<uint32_t, SpirvType> types_;
     std::unordered_map<uint32_t, uint32_t> pointees_;
     std::unordered_map<uint32_t, uint64_t> integers_;  // integer constants, for array lengths
@@ -156,6 +172,7 @@ private:
     std::unordered_map<uint32_t, SpirvVariableUse> uses_;
     std::unordered_map<uint32_t, std::vector<SpirvOrigin>> returns_;
     std::unordered_set<uint32_t> parameters_;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> functionParameters_;
     std::unordered_map<uint32_t, FunctionReach> reach_;
     std::vector<uint32_t> entryPoints_;
 };

@@ -26,6 +26,31 @@ bool IsShaderLocal(uint32_t storage)
 
 }  // namespace
 
+std::optional<uint32_t> TemporaryRegisters::WrittenParameter(const SpirvVariableUse& use) const
+{
+    for (const auto& [function, place] : use.handedTo)
+    {
+        const std::vector<uint32_t>& parameters = scan_.Parameters(function);
+        if (place < parameters.size())
+        {
+            const SpirvVariableUse& parameter = scan_.Use(parameters[place]);
+            if (parameter.partlyWritten || !parameter.wholeStores.empty())
+            {
+                return parameters[place];
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string TemporaryRegisters::ArrayName(uint32_t variable) const
+{
+    // The front end's copy for a call is known by the parameter the source names.
+    const SpirvVariableUse& use = scan_.Use(variable);
+    const std::optional<uint32_t> parameter = use.callArgument ? WrittenParameter(use) : std::nullopt;
+    return scan_.NameOf(parameter.value_or(variable));
+}
+
 bool TemporaryRegisters::IsCopy(uint32_t variable) const
 {
     const SpirvVariableUse& use = scan_.Use(variable);
@@ -35,7 +60,10 @@ bool TemporaryRegisters::IsCopy(uint32_t variable) const
     }
     if (use.callArgument)
     {
-        return true;
+        // Once the call is inlined the argument is the caller's own array, unless the callee writes its
+        // parameter and the value is not copied back (a by-value parameter, not an out or inout one): the
+        // caller's array must then keep its values beside the callee's.
+        return !use.copiedInto.empty() || !WrittenParameter(use);
     }
     // Only ever given a whole value the code cannot index where it is: a table or a returned value.
     return !use.wholeStores.empty() && std::all_of(use.wholeStores.begin(), use.wholeStores.end(),
@@ -191,7 +219,7 @@ std::optional<std::string> TemporaryRegisters::Check(std::span<const ConstantTab
         registers = SaturatingAdd(registers, scan_.Type(variable.type).registers);
         if (!crossing && registers > ShaderLimits::TemporaryArrayRegisters)
         {
-            crossing = scan_.NameOf(variable.id);
+            crossing = ArrayName(variable.id);
         }
     }
     if (crossing)

@@ -7,7 +7,8 @@
 // argument handed to a function (and copied back for an out parameter), and a copy of a table, a returned
 // struct or another value it must index at a variable place. Direct3D's compiler inlines every call and
 // reads such values where they are, so these copies take nothing of their own. A copy counts as one only
-// while what it copies is counted; anything else is counted as the source's own.
+// while what it copies is counted and nothing writes it (neither the caller nor, through a by-value
+// parameter, the callee); anything else is counted as the source's own.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,6 +54,9 @@ private:
     static bool Remember(std::unordered_map<uint32_t, Known>& memo, uint32_t id, bool accounted,
                          std::vector<uint32_t> held, std::vector<uint32_t>* tables);
     bool IsCopy(uint32_t variable) const;
+    // The parameter a variable arrives as in a function it is handed to, when that function writes it.
+    std::optional<uint32_t> WrittenParameter(const SpirvVariableUse& use) const;
+    std::string ArrayName(uint32_t variable) const;
     // Whether what a copy holds is counted elsewhere (another array, a table, a resource); the tables it
     // holds are added to `tables`.
     bool CopyAccounted(uint32_t variable, int depth, std::vector<uint32_t>* tables);

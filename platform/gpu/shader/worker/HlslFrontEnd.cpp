@@ -3,6 +3,9 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <optional>
+
+#include "platform/gpu/shader/BufferArrayCheck.h"
 #include "platform/gpu/shader/CbufferDefaultParser.h"
 #include "platform/gpu/shader/HlslDiagnostics.h"
 #include "platform/gpu/shader/worker/SourceConstantTables.h"
@@ -93,6 +96,12 @@ FrontEndResult HlslFrontEnd::Compile(std::string_view source, const std::string&
         if (!CbufferDefaultParser::Parse(preprocessed, &result.shader.defaults, &error))
         {
             result.diagnostics = sourcePath + "(1,1): error X3000: " + error + '\n';
+            return result;
+        }
+        // The parse crashes on these: they are refused first, saying what is not supported.
+        if (const std::optional<std::string> refusal = BufferArrayCheck::Find(preprocessed))
+        {
+            result.diagnostics = sourcePath + "(1,1): error X3000: " + *refusal + '\n';
             return result;
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestShaders.h"
+#include "platform/gpu/shader/ShaderReflector.h"
 
 namespace Kiv::GpuShader
 {
@@ -126,6 +127,72 @@ float4 main(float4 p : SV_Position) : SV_Target
     EXPECT_FALSE(sky.shadow);
     ASSERT_EQ(result.bindings.images.size(), 1u);
     EXPECT_EQ(result.bindings.images[0].reg, 1u);
+}
+
+// Shader model 5 chooses the element of a sampler array by a constant index: each element read is bound at
+// the array's register plus its place, and reads a texture of its own unit. Reflection lists the array
+// once, at its first register, as Direct3D's does.
+TEST(GlslTranslator, EachSamplerOfASamplerArrayIsBoundAtItsOwnRegister)
+{
+    struct Case
+    {
+        const char* what;
+        std::string source;
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (t, s) of each unit, in unit order
+        uint32_t reflectedAt;                              // the array's register in the reflection
+    };
+    const Case cases[] = {
+        {"the first and the last of sixteen",
+         "Texture2D t : register(t0); SamplerState s[16] : register(s0);\n"
+         "float4 main(float4 p : SV_Position) : SV_Target { return t.Sample(s[0], p.xy) + "
+         "t.Sample(s[15], p.xy) + t.Sample(s[0], p.yx); }",
+         {{0, 0}, {0, 15}},
+         0},
+        {"an array from s3 beside a single sampler, read by two textures",
+         "Texture2D a : register(t1); Texture2D b : register(t6); SamplerState One : register(s0);\n"
+         "SamplerComparisonState s[4] : register(s3);\n"
+         "float4 main(float4 p : SV_Position) : SV_Target { return a.Sample(One, p.xy) + "
+         "b.SampleCmp(s[2], p.xy, 0.5) + a.SampleCmp(s[1], p.xy, 0.5); }",
+         {{1, 0}, {1, 4}, {6, 5}},
+         3},
+    };
+    for (const Case& c : cases)
+    {
+        const CompiledShader shader = ShaderTest::Compile(c.source, HlslStage::Pixel);
+        const GlslResult result = Translate(shader);
+        ASSERT_EQ(result.bindings.textures.size(), c.pairs.size()) << c.what << "\n" << result.glsl;
+        for (size_t unit = 0; unit < c.pairs.size(); ++unit)
+        {
+            const TextureUnitBinding& binding = result.bindings.textures[unit];
+            EXPECT_EQ(std::pair(binding.textureReg, binding.samplerReg), c.pairs[unit]) << c.what;
+            EXPECT_EQ(binding.unit, unit) << c.what;
+            const std::string declaration = "layout(binding = " + std::to_string(unit) + ") uniform " +
+                                            (binding.shadow ? "sampler2DShadow " : "sampler2D ") +
+                                            binding.uniformName + ";";
+            EXPECT_NE(result.glsl.find(declaration), std::string::npos) << c.what << "\n" << result.glsl;
+        }
+        HlslReflection reflection;
+        std::string error;
+        ASSERT_TRUE(ShaderReflector::Reflect(shader, &reflection, &error)) << error;
+        ASSERT_FALSE(reflection.samplers.empty()) << c.what;
+        EXPECT_EQ(reflection.samplers.back().name, "s") << c.what;
+        EXPECT_EQ(reflection.samplers.back().bindPoint, c.reflectedAt) << c.what;
+    }
+}
+
+// Direct3D's compiler refuses a sampler chosen at run time; so does the translation, saying why.
+TEST(GlslTranslator, ASamplerArrayReadAtAVariableIndexIsRefused)
+{
+    const CompiledShader shader = ShaderTest::Compile(
+        "Texture2D t : register(t0); SamplerState s[4] : register(s0);\n"
+        "float4 main(float4 p : SV_Position) : SV_Target { return t.Sample(s[(int)p.x % 4], p.xy); }",
+        HlslStage::Pixel);
+    const GlslResult result = GlslTranslator::Translate(shader);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(
+        result.error,
+        "sampler array s is read at an index that is no constant; shader model 5 chooses a sampler by a "
+        "constant index");
 }
 
 TEST(GlslTranslator, CbufferThatStd140CannotHoldIsRefusedByName)

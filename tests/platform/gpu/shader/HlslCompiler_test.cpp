@@ -92,6 +92,73 @@ TEST(HlslCompiler, HullAndDomainStagesAreRefused)
     }
 }
 
+// Direct3D 11 binds an array of structured or byte-address buffers as that many views; the front end
+// crashes on one, cannot read it or drops the code that writes it, so it is refused before the front end
+// parses it, saying what is not supported and naming the buffer. A single buffer, and an array of typed
+// buffers, compile as before.
+TEST(HlslCompiler, ArraysOfStructuredBuffersAreRefusedSayingSoAndNotAsACrash)
+{
+    const auto compute = [](const std::string& declarations, const std::string& body)
+    {
+        return "#define COUNT 4\n" + declarations +
+               "\n[numthreads(8, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { " + body + " }";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string source;
+        const char* refusal;  // null: the source compiles
+    };
+    const Case cases[] = {
+        {"four read-write buffers",
+         compute("RWStructuredBuffer<float4> B[COUNT] : register(u0);",
+                 "B[0][id.x] = 1; B[1][id.x] = 2; B[2][id.x] = 3; B[3][id.x] = 4;"),
+         "buffer B: an array of RWStructuredBuffer cannot be compiled here; declare each buffer on its own, "
+         "at "
+         "a register of its own"},
+        {"read-only buffers of a nested element type",
+         compute("StructuredBuffer<vector<float, 4> > S[2] : register(t0);\n"
+                 "RWStructuredBuffer<float4> Output : register(u0);",
+                 "Output[id.x] = S[1][id.x];"),
+         "buffer S: an array of StructuredBuffer cannot be compiled here; declare each buffer on its own, at "
+         "a "
+         "register of its own"},
+        {"the second of two declarators",
+         compute("RWStructuredBuffer<float4> One : register(u0), Many[2] : register(u1);",
+                 "One[id.x] = 1; Many[1][id.x] = 2;"),
+         "buffer Many: an array of RWStructuredBuffer cannot be compiled here; declare each buffer on its "
+         "own, "
+         "at a register of its own"},
+        {"byte-address buffers", compute("RWByteAddressBuffer Raw[2] : register(u0);", "Raw[1].Store(0, 1);"),
+         "buffer Raw: an array of RWByteAddressBuffer cannot be compiled here; declare each buffer on its "
+         "own, "
+         "at a register of its own"},
+        {"append buffers", compute("AppendStructuredBuffer<float4> Queue[2];", "Queue[1].Append(1);"),
+         "buffer Queue: an array of AppendStructuredBuffer cannot be compiled here; declare each buffer on "
+         "its "
+         "own, at a register of its own"},
+        {"single buffers",
+         compute("RWStructuredBuffer<float4> One : register(u0), Two : register(u1); "
+                 "StructuredBuffer<float4> In : register(t0);",
+                 "One[id.x] = In[id.x]; Two[id.x] = 2;"),
+         nullptr},
+        {"typed buffers",
+         compute("RWBuffer<float4> B[COUNT] : register(u0);", "B[1][id.x] = 1; B[3][id.x] = 2;"), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const HlslCompileResult result =
+            HlslCompiler::Compile(c.source, "/virtual/Buffers_CS.hlsl", HlslStage::Compute);
+        EXPECT_EQ(result.ok, c.refusal == nullptr) << c.what << ": " << result.diagnostics;
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ(result.diagnostics,
+                      "/virtual/Buffers_CS.hlsl(1,1): error X3000: " + std::string(c.refusal) + "\n")
+                << c.what;
+        }
+    }
+}
+
 TEST(HlslCompiler, IncludesResolveRelativeToTheIncludingFile)
 {
     const std::string path = FixtureDir() + "/includes/Main_PS.hlsl";

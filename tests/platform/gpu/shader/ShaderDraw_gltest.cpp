@@ -83,11 +83,9 @@ public:
             uint32_t reg;
             GLint filter;
             GLint wrap;
-        } samplers[] = {{0, GL_LINEAR, GL_REPEAT},
-                        {1, GL_LINEAR, GL_CLAMP_TO_BORDER},
-                        {2, GL_LINEAR, GL_CLAMP_TO_EDGE},
-                        {3, GL_NEAREST, GL_CLAMP_TO_EDGE},
-                        {4, GL_NEAREST, GL_REPEAT}};
+        } samplers[] = {{0, GL_LINEAR, GL_REPEAT},        {1, GL_LINEAR, GL_CLAMP_TO_BORDER},
+                        {2, GL_LINEAR, GL_CLAMP_TO_EDGE}, {3, GL_NEAREST, GL_CLAMP_TO_EDGE},
+                        {4, GL_NEAREST, GL_REPEAT},       {15, GL_NEAREST, GL_REPEAT}};
         for (const auto& s : samplers)
         {
             GLuint sampler = 0;
@@ -396,6 +394,31 @@ TEST_F(ShaderDraw, GeometryStageReadsItsOwnRegisters)
     ExpectColor(At(pixels[5], x, y), RegisterColor(8), "vertex-stage varying passed through");
     ExpectColor(At(pixels[0], x, y), {0.6f, 0.7f, 0.8f, 0.9f}, "pixel stage unchanged");
     EXPECT_FLOAT_EQ(At(pixels[6], 8, 12)[3], Clear) << "the geometry stage keeps the transform";
+}
+
+// Each sampler of a sampler array samples through the sampler at its own register: s[0] (s0) filters the
+// two texels of t2 linearly, s[15] (s15) takes the nearest one and wraps. Any other sampler of the table
+// gives another value at one of the two places read.
+TEST_F(ShaderDraw, EachSamplerOfASamplerArraySamplesThroughItsOwnRegister)
+{
+    const char* source = R"(
+Texture2D Pair : register(t2);
+SamplerState s[16] : register(s0);
+float4 main(float4 p : SV_Position) : SV_Target
+{
+    return float4(Pair.Sample(s[0], float2(0.625, 0.5)).r, Pair.Sample(s[15], float2(-0.125, 0.5)).r, 0, 1);
+}
+)";
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    StageProgram ps(GL_FRAGMENT_SHADER,
+                    GlslTranslator::Translate(ShaderTest::Compile(source, HlslStage::Pixel)), PixelUnits,
+                    PixelBlocks);
+    ASSERT_TRUE(ps.Glsl().ok) << ps.Glsl().error;
+    const auto pixels = Draw(vs, nullptr, ps);
+    // u = 0.625 lies three quarters of the way from the left texel's centre (red 0.1) to the right one's
+    // (0.6); u = -0.125 wraps to 0.875, in the right texel.
+    ExpectColor(At(pixels[0], 24, 10), {0.1f * 0.25f + 0.6f * 0.75f, 0.6f, 0.0f, 1.0f},
+                "s[0] at s0 (linear, wrap) and s[15] at s15 (point, wrap)");
 }
 
 // An array of arrays in a constant buffer reads on the GPU what the CPU wrote where reflection and std140

@@ -1,9 +1,11 @@
 // What a Direct3D 11 device cannot run is refused by the compile, naming the source, the member, array,
 // table or resource, the count and the limit, and again by every reader of a container made elsewhere:
-// constant buffers and tbuffers over 4096 16-byte constants, temporary arrays over 4096 registers, tables
-// read at a variable index over the immediate constant buffer's 4096, groupshared memory over 32 KiB, and
-// resources beyond a stage's slots (b0-b13, t0-t127, s0-s15). What stays within them compiles, counted as
-// Direct3D's compiler counts it: every array the source declares once, whatever copies the front end makes.
+// constant buffers, push-constant blocks and tbuffers over 4096 16-byte constants, temporary arrays over
+// 4096 registers, tables read at a variable index over the immediate constant buffer's 4096, groupshared
+// memory over 32 KiB, a pixel shader's inputs over 32 registers, and resources beyond a stage's slots
+// (b0-b13, t0-t127, s0-s15, u0-u7). What stays within them compiles, counted as Direct3D's compiler counts
+// it: every array the source declares once, whatever copies the front end makes, unless a function writes
+// the copy it was handed by value.
 #include "platform/gpu/shader/ShaderLimits.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,13 @@ std::string Repeat(const std::string& pattern, int count, int first = 0, const s
         text += (k > first ? joint : "") + one;
     }
     return text;
+}
+
+// A function that writes the array it is handed by value and reads it back.
+std::string ByValueWriter(int length)
+{
+    const std::string n = std::to_string(length);
+    return "float f(float v[" + n + "], int k) { v[k & 1023] = 1; return v[(k + 7) & 1023]; }";
 }
 
 struct Shader
@@ -209,6 +218,61 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
               "return " + Repeat("t.Sample(s#, p.xy)", 16, 0, " + ") + " + t.Sample(Another, p.xy);")},
          "sampler Another: the shader's samplers take 17 slots; a shader stage has 16 sampler slots (s0 to "
          "s15)"},
+        {{"a sampler array read at its ends past s15",
+          PixelShader("Texture2D t : register(t0); SamplerState s[16] : register(s1);",
+                      "return t.Sample(s[0], p.xy) + t.Sample(s[15], p.xy);")},
+         "sampler s: its 16 elements take slots s1 to s16; a shader stage has 16 sampler slots (s0 to s15)"},
+        {{"100,000 RW textures",
+          PixelShader("RWTexture2D<float4> U[100000] : register(u1);", "U[i][int2(i, j)] = p; return p;")},
+         "texture U: its 100000 elements take slots u1 to u100000; a shader stage has 8 unordered-access "
+         "slots (u0 to u7)"},
+        {{"a RW buffer at u8",
+          ComputeShader("RWBuffer<float4> Far : register(u8);", "Far[i] = 1; Output[i] = 2;"),
+          HlslStage::Compute},
+         "buffer Far: it takes slot u8; a shader stage has 8 unordered-access slots (u0 to u7)"},
+        {{"nine unordered-access views",
+          ComputeShader(Repeat("RWStructuredBuffer<float4> B#;", 8, 1),
+                        Repeat("B#[i] = #;", 8, 1, " ") + " Output[i] = 0;"),
+          HlslStage::Compute},
+         "buffer Output: the shader's unordered-access views take 9 slots; a shader stage has 8 "
+         "unordered-access slots (u0 to u7)"},
+        {{"pixel inputs of 4001 registers",
+          "float4 main(float4 p : SV_Position, float4 t[4000] : TEXCOORD0) : SV_Target { return t[(int)p.x]; "
+          "}"},
+         "input t: the pixel shader's inputs take 4001 registers; a pixel shader has 32 input registers"},
+        {{"pixel inputs one register over",
+          "float4 main(float4 p : SV_Position, float3 n : NORMAL, float4 t[31] : TEXCOORD0) : SV_Target\n"
+          "{ return t[(int)p.x] + n.x; }"},
+         "input t: the pixel shader's inputs take 33 registers; a pixel shader has 32 input registers"},
+        {{"a push-constant block of 70,000 constants",
+          PixelShader("[[vk::push_constant]] cbuffer P { float4 a[70000]; }", "return a[i];")},
+         "cbuffer P member a: the buffer takes 70000 16-byte constants; a constant buffer holds at most "
+         "4096"},
+        {{"a push-constant block one constant over",
+          PixelShader("[[vk::push_constant]] cbuffer P { float4 a[4096]; float b; }", "return a[i] + b;")},
+         "cbuffer P member b: the buffer takes 4097 16-byte constants; a constant buffer holds at most 4096"},
+        {{"a push-constant block beside fourteen constant buffers",
+          PixelShader(
+              Repeat("cbuffer B# { float4 x#; }", 14) + "\n[[vk::push_constant]] cbuffer P { float4 y; }",
+              "return " + Repeat("x#", 14, 0, " + ") + " + y;")},
+         "cbuffer P: the shader's constant buffers take 15 slots; a shader stage has 14 constant-buffer "
+         "slots "
+         "(b0 to b13)"},
+        // A function that writes the array it was handed by value writes a copy, while the caller's array
+        // keeps its values for the caller to read after the call.
+        {{"an array handed by value to a function that writes it",
+          PixelShader(ByValueWriter(3000), "float a[3000]; a[i] = 2; float r = f(a, i); return r + a[j];")},
+         "array v: the shader's temporary arrays take 6000 registers; a shader holds at most 4096"},
+        {{"an array handed by value in a loop of calls",
+          PixelShader(
+              ByValueWriter(3000),
+              "float a[3000]; a[i] = 2; float r = 0; for (int k = 0; k < 4; ++k) { r += f(a, i + k); }\n"
+              "return r + a[j];")},
+         "array v: the shader's temporary arrays take 6000 registers; a shader holds at most 4096"},
+        {{"an array handed on by value to a function that writes it",
+          PixelShader(ByValueWriter(3000) + "\nfloat g(float w[3000], int k) { return f(w, k) + w[k]; }",
+                      "float a[3000]; a[i] = 2; return g(a, i) + a[j];")},
+         "array a: the shader's temporary arrays take 6000 registers; a shader holds at most 4096"},
     };
     for (const Case& c : cases)
     {
@@ -294,6 +358,31 @@ TEST(ShaderLimits, ShadersAtTheLimitsAndOrdinaryArraysCompile)
          PixelShader("Texture2D t : register(t0);\n" + Repeat("SamplerState s# : register(s#);", 16) +
                          "\nSamplerState Unread : register(s40);",
                      "return " + Repeat("t.Sample(s#, p.xy)", 16, 0, " + ") + ";")},
+        {"a sampler array over s0 to s15 read at its ends",
+         PixelShader("Texture2D t : register(t0); SamplerState s[16] : register(s0);",
+                     "return t.Sample(s[0], p.xy) + t.Sample(s[15], p.xy);")},
+        {"a RW texture at u7",
+         PixelShader("RWTexture2D<float4> Last : register(u7);", "Last[int2(i, j)] = p; return p;")},
+        // An append buffer's counter is kept in its view.
+        {"eight unordered-access views",
+         ComputeShader("AppendStructuredBuffer<float4> Queue : register(u1);\n" +
+                           Repeat("RWTexture2D<float4> U# : register(u#);", 6, 2) +
+                           "\nRWTexture2D<float4> Unread : register(u40);",
+                       "Queue.Append(1); " + Repeat("U#[int2(i, j)] = #;", 6, 2, " ") + " Output[i] = 0;"),
+         HlslStage::Compute},
+        {"pixel inputs of 32 registers",
+         "float4 main(float4 p : SV_Position, float4 t[31] : TEXCOORD0) : SV_Target { return t[(int)p.x]; }"},
+        // The coverage mask is read apart from the inputs' registers.
+        {"32 registers of pixel inputs beside the coverage mask",
+         "float4 main(float4 t[32] : TEXCOORD0, uint c : SV_Coverage) : SV_Target { return t[c % 32]; }"},
+        {"a push-constant block at its limit",
+         PixelShader("[[vk::push_constant]] cbuffer P { float4 a[4096]; }", "return a[i];")},
+        {"thirteen constant buffers and a push-constant block",
+         PixelShader(
+             Repeat("cbuffer B# { float4 x#; }", 13) + "\n[[vk::push_constant]] cbuffer P { float4 y; }",
+             "return " + Repeat("x#", 13, 0, " + ") + " + y;")},
+        {"an array handed by value to a function that writes it, at the limit",
+         PixelShader(ByValueWriter(2048), "float a[2048]; a[i] = 2; float r = f(a, i); return r + a[j];")},
     };
     for (const Shader& shader : shaders)
     {
@@ -378,6 +467,29 @@ TEST(ShaderLimits, ContainersBeyondTheDeviceAreRefusedByEveryReader)
          16,
          "sampler Samplers: its 16 elements take slots s1 to s16; a shader stage has 16 sampler slots (s0 to "
          "s15)"},
+        {{"unordered-access views",
+          PixelShader("RWTexture2D<float4> U[7] : register(u1);", "U[i][int2(i, j)] = p; return p;")},
+         7,
+         8,
+         "texture U: its 8 elements take slots u1 to u8; a shader stage has 8 unordered-access slots (u0 to "
+         "u7)"},
+        {{"pixel inputs",
+          "float4 main(float4 p : SV_Position, float4 t[31] : TEXCOORD0) : SV_Target { return t[(int)p.x]; "
+          "}"},
+         31,
+         32,
+         "input t: the pixel shader's inputs take 33 registers; a pixel shader has 32 input registers"},
+        {{"push-constant block",
+          PixelShader("[[vk::push_constant]] cbuffer P { float4 a[4093]; }", "return a[i];")},
+         4093,
+         70000,
+         "cbuffer P member a: the buffer takes 70000 16-byte constants; a constant buffer holds at most "
+         "4096"},
+        {{"an array handed by value to a function that writes it",
+          PixelShader(ByValueWriter(2000), "float a[2000]; a[i] = 2; float r = f(a, i); return r + a[j];")},
+         2000,
+         3000,
+         "array v: the shader's temporary arrays take 6000 registers; a shader holds at most 4096"},
     };
     for (const Case& c : cases)
     {

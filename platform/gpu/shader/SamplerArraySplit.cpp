@@ -1,0 +1,359 @@
+#include "platform/gpu/shader/SamplerArraySplit.h"
+
+#include <spirv-tools/libspirv.h>
+#include <spirv_cross/spirv.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Kiv::GpuShader
+{
+namespace
+{
+
+constexpr size_t HeaderWords = 5;
+constexpr uint32_t VersionWord = 1;
+constexpr uint32_t BoundWord = 3;
+// From this version on an entry point lists every global variable its code reaches.
+constexpr uint32_t InterfaceOfAllGlobals = 0x00010400;
+
+struct Instruction
+{
+    uint32_t opcode = 0;
+    std::vector<uint32_t> words;
+    std::vector<uint16_t> ids;  // the words that name an id the instruction reads
+};
+
+spv_result_t KeepInstruction(void* user, const spv_parsed_instruction_t* parsed)
+{
+    auto* instructions = static_cast<std::vector<Instruction>*>(user);
+    Instruction instruction;
+    instruction.opcode = parsed->opcode;
+    instruction.words.assign(parsed->words, parsed->words + parsed->num_words);
+    for (uint16_t i = 0; i < parsed->num_operands; ++i)
+    {
+        if (parsed->operands[i].type == SPV_OPERAND_TYPE_ID)
+        {
+            instruction.ids.push_back(parsed->operands[i].offset);
+        }
+    }
+    instructions->push_back(std::move(instruction));
+    return SPV_SUCCESS;
+}
+
+bool IsAccessChain(uint32_t opcode)
+{
+    return opcode == SpvOpAccessChain || opcode == SpvOpInBoundsAccessChain;
+}
+
+// A literal string as instruction words: its bytes, a terminating zero, padded to a whole word.
+void AppendText(const std::string& text, std::vector<uint32_t>* words)
+{
+    for (size_t at = 0; at <= text.size(); at += 4)
+    {
+        uint32_t word = 0;
+        for (size_t byte = 0; byte < 4 && at + byte < text.size(); ++byte)
+        {
+            word |= uint32_t{static_cast<uint8_t>(text[at + byte])} << (8 * byte);
+        }
+        words->push_back(word);
+    }
+}
+
+void Emit(uint32_t opcode, const std::vector<uint32_t>& operands, std::vector<uint32_t>* out)
+{
+    out->push_back(static_cast<uint32_t>(operands.size() + 1) << 16 | opcode);
+    out->insert(out->end(), operands.begin(), operands.end());
+}
+
+// One array of samplers the code reads.
+struct SamplerArray
+{
+    std::string name;  // as the source names it, or its id
+    uint64_t length = 0;
+    uint32_t elementPointer = 0;            // the type of a pointer to one of its samplers
+    std::map<uint64_t, uint32_t> elements;  // place in the array -> its own sampler's id
+};
+
+class Splitter
+{
+public:
+    explicit Splitter(std::vector<Instruction> instructions) : instructions_(std::move(instructions)) {}
+
+    // False with the reason when an array is used in a way that cannot be split.
+    bool Find(std::string* error);
+    bool Empty() const { return arrays_.empty(); }
+    bool Write(const std::vector<uint32_t>& header, std::vector<uint32_t>* out, std::string* error);
+
+private:
+    void ReadDeclaration(const Instruction& instruction);
+    bool ReadUse(const Instruction& instruction, uint32_t variable, std::string* error);
+
+    std::vector<Instruction> instructions_;
+    std::unordered_set<uint32_t> samplers_;
+    std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> arrayTypes_;  // id -> element, length
+    std::unordered_map<uint32_t, uint64_t> constants_;
+    std::unordered_map<uint32_t, uint32_t> pointees_;
+    std::unordered_map<uint32_t, std::string> names_;
+    std::map<uint32_t, SamplerArray> arrays_;                            // by variable
+    std::unordered_map<uint32_t, std::pair<uint32_t, uint64_t>> reads_;  // element pointer -> array, place
+    std::unordered_map<uint32_t, uint32_t> replaced_;                    // element pointer -> its sampler
+};
+
+void Splitter::ReadDeclaration(const Instruction& instruction)
+{
+    const std::vector<uint32_t>& w = instruction.words;
+    switch (instruction.opcode)
+    {
+        case SpvOpName:
+            if (w.size() >= 3)
+            {
+                // The literal's bytes, up to its terminating zero.
+                std::string name;
+                for (size_t at = 8;
+                     at < w.size() * 4 && static_cast<char>(w[at / 4] >> (8 * (at % 4))) != '\0'; ++at)
+                {
+                    name += static_cast<char>(w[at / 4] >> (8 * (at % 4)));
+                }
+                names_[w[1]] = name;
+            }
+            break;
+        case SpvOpTypeSampler:
+            samplers_.insert(w[1]);
+            break;
+        case SpvOpTypeArray:
+            arrayTypes_[w[1]] = {w[2], w[3]};
+            break;
+        case SpvOpConstant:
+            // Integer constants of 32 bits, as indices and lengths are; wider ones are read whole.
+            constants_[w[2]] = w.size() >= 5 ? (uint64_t{w[4]} << 32 | w[3]) : w[3];
+            break;
+        case SpvOpTypePointer:
+            pointees_[w[1]] = w[3];
+            break;
+        case SpvOpVariable:
+        {
+            if (w[3] != SpvStorageClassUniformConstant)
+            {
+                break;
+            }
+            // An array of arrays of samplers never comes here: the validator refuses one.
+            const auto pointee = pointees_.find(w[1]);
+            const auto type =
+                pointee != pointees_.end() ? arrayTypes_.find(pointee->second) : arrayTypes_.end();
+            if (type != arrayTypes_.end() && samplers_.contains(type->second.first))
+            {
+                SamplerArray array;
+                const auto length = constants_.find(type->second.second);
+                array.length = length != constants_.end() ? length->second : 0;
+                const auto name = names_.find(w[2]);
+                array.name =
+                    name != names_.end() && !name->second.empty() ? name->second : "%" + std::to_string(w[2]);
+                arrays_[w[2]] = std::move(array);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool Splitter::ReadUse(const Instruction& instruction, uint32_t variable, std::string* error)
+{
+    SamplerArray& array = arrays_.at(variable);
+    const std::vector<uint32_t>& w = instruction.words;
+    if (!IsAccessChain(instruction.opcode) || w.size() != 5 || w[3] != variable)
+    {
+        *error = "sampler array " + array.name +
+                 " is used other than by reading one of its samplers, which is not supported";
+        return false;
+    }
+    const auto index = constants_.find(w[4]);
+    if (index == constants_.end())
+    {
+        *error = "sampler array " + array.name +
+                 " is read at an index that is no constant; shader model 5 chooses a sampler by a constant "
+                 "index";
+        return false;
+    }
+    const uint64_t place = index->second;
+    if (place >= array.length)
+    {
+        *error =
+            "sampler array " + array.name + " is read at index " + std::to_string(place) + ", past its end";
+        return false;
+    }
+    array.elementPointer = w[1];
+    array.elements[place] = 0;
+    reads_[w[2]] = {variable, place};
+    return true;
+}
+
+bool Splitter::Find(std::string* error)
+{
+    bool inFunctions = false;
+    for (const Instruction& instruction : instructions_)
+    {
+        inFunctions = inFunctions || instruction.opcode == SpvOpFunction;
+        if (!inFunctions)
+        {
+            ReadDeclaration(instruction);
+            continue;
+        }
+        for (const uint16_t at : instruction.ids)
+        {
+            if (arrays_.contains(instruction.words[at]) &&
+                !ReadUse(instruction, instruction.words[at], error))
+            {
+                return false;
+            }
+        }
+    }
+    // Arrays the code never reads are left as they are.
+    std::erase_if(arrays_, [](const auto& entry) { return entry.second.elements.empty(); });
+    return true;
+}
+
+bool Splitter::Write(const std::vector<uint32_t>& header, std::vector<uint32_t>* out, std::string* error)
+{
+    uint64_t bound = header[BoundWord];
+    std::vector<uint32_t> added;
+    for (auto& [variable, array] : arrays_)
+    {
+        for (auto& [place, id] : array.elements)
+        {
+            id = static_cast<uint32_t>(bound++);
+            added.push_back(id);
+        }
+    }
+    if (bound > UINT32_MAX)
+    {
+        *error = "the SPIR-V module has no ids left for the samplers of its sampler arrays";
+        return false;
+    }
+    for (const auto& [pointer, element] : reads_)
+    {
+        replaced_[pointer] = arrays_.at(element.first).elements.at(element.second);
+    }
+    out->assign(header.begin(), header.end());
+    (*out)[BoundWord] = static_cast<uint32_t>(bound);
+    bool declared = false;
+    for (const Instruction& instruction : instructions_)
+    {
+        const std::vector<uint32_t>& w = instruction.words;
+        if (IsAccessChain(instruction.opcode) && replaced_.contains(w[2]))
+        {
+            continue;
+        }
+        if (instruction.opcode == SpvOpFunction && !declared)
+        {
+            declared = true;
+            for (const auto& [variable, array] : arrays_)
+            {
+                for (const auto& [place, id] : array.elements)
+                {
+                    Emit(SpvOpVariable, {array.elementPointer, id, SpvStorageClassUniformConstant}, out);
+                }
+            }
+        }
+        std::vector<uint32_t> words = w;
+        for (const uint16_t at : instruction.ids)
+        {
+            if (const auto found = replaced_.find(words[at]); found != replaced_.end())
+            {
+                words[at] = found->second;
+            }
+        }
+        if (instruction.opcode == SpvOpEntryPoint && header[VersionWord] >= InterfaceOfAllGlobals)
+        {
+            words.insert(words.end(), added.begin(), added.end());
+            words[0] = static_cast<uint32_t>(words.size()) << 16 | instruction.opcode;
+        }
+        out->insert(out->end(), words.begin(), words.end());
+        const auto array = w.size() >= 3 ? arrays_.find(w[1]) : arrays_.end();
+        if (array == arrays_.end() ||
+            (instruction.opcode != SpvOpName && instruction.opcode != SpvOpDecorate) ||
+            (instruction.opcode == SpvOpName && names_.at(w[1]).empty()))
+        {
+            continue;
+        }
+        // Each sampler is named and decorated as its array, at the array's binding plus its place.
+        for (const auto& [place, id] : array->second.elements)
+        {
+            std::vector<uint32_t> operands = {id};
+            if (instruction.opcode == SpvOpName)
+            {
+                // "s_15": a name GLSL takes, as the translator joins it to its texture's.
+                AppendText(array->second.name + "_" + std::to_string(place), &operands);
+            }
+            else
+            {
+                operands.insert(operands.end(), w.begin() + 2, w.end());
+                if (w[2] == SpvDecorationBinding && w.size() >= 4)
+                {
+                    if (uint64_t{w[3]} + place > UINT32_MAX)
+                    {
+                        *error = "sampler array " + array->second.name + " is bound past the last register";
+                        return false;
+                    }
+                    operands[2] = static_cast<uint32_t>(w[3] + place);
+                }
+            }
+            Emit(instruction.opcode, operands, out);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SamplerArraySplit::Apply(const std::vector<uint32_t>& spirv, std::vector<uint32_t>* split,
+                              std::string* error)
+{
+    split->clear();
+    // Most modules hold no array of samplers: they are not parsed.
+    std::unordered_set<uint32_t> samplers;
+    bool any = false;
+    for (size_t pos = HeaderWords; pos < spirv.size() && (spirv[pos] >> 16) != 0 && !any;
+         pos += spirv[pos] >> 16)
+    {
+        const uint32_t opcode = spirv[pos] & 0xFFFF;
+        if (opcode == SpvOpTypeSampler && pos + 1 < spirv.size())
+        {
+            samplers.insert(spirv[pos + 1]);
+        }
+        any = opcode == SpvOpTypeArray && pos + 2 < spirv.size() && samplers.contains(spirv[pos + 2]);
+    }
+    if (!any)
+    {
+        return true;
+    }
+    const std::unique_ptr<spv_context_t, void (*)(spv_context)> context(
+        spvContextCreate(SPV_ENV_UNIVERSAL_1_6), &spvContextDestroy);
+    std::vector<Instruction> instructions;
+    if (spirv.size() < HeaderWords || spvBinaryParse(context.get(), &instructions, spirv.data(), spirv.size(),
+                                                     nullptr, &KeepInstruction, nullptr) != SPV_SUCCESS)
+    {
+        *error = "the SPIR-V code cannot be read";
+        return false;
+    }
+    Splitter splitter(std::move(instructions));
+    if (!splitter.Find(error))
+    {
+        return false;
+    }
+    if (splitter.Empty())
+    {
+        return true;
+    }
+    const std::vector<uint32_t> header(spirv.begin(), spirv.begin() + HeaderWords);
+    return splitter.Write(header, split, error);
+}
+
+}  // namespace Kiv::GpuShader

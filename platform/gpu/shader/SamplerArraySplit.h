@@ -1,0 +1,23 @@
+#pragma once
+// Arrays of samplers made single samplers, for the translation to GLSL: GLSL combines each texture with
+// the sampler it is read with, and SPIRV-Cross cannot combine an element of an array of samplers chosen at
+// run time. Shader model 5 chooses a sampler array's element by a constant index only, so each element the
+// code reads becomes a sampler of its own, bound at the array's register plus its place in the array
+// ("SamplerState s[16] : register(s0)" read as s[15] reads the sampler at s15), as Direct3D binds it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kiv::GpuShader
+{
+
+class SamplerArraySplit
+{
+public:
+    // For a module that has passed the validator. True with `split` empty when no array of samplers is
+    // read; true with the module whose sampler arrays are split into `split`; false, with the reason, when
+    // an array is read at an index that is no constant, or used other than by reading an element.
+    static bool Apply(const std::vector<uint32_t>& spirv, std::vector<uint32_t>* split, std::string* error);
+};
+
+}  // namespace Kiv::GpuShader
