@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "engine/core/math/Vector4.h"
 #include "engine/render/Mesh.h"
@@ -25,106 +28,150 @@ void BodyBound::Build(const Mesh& mesh)
     }
     myMesh = &mesh;
     myBoxes.clear();
-    struct Gathered
-    {
-        bool used = false;
-        Vec3 lowest;
-        Vec3 highest;
-    };
-    // One more slot than joints, for the vertices no joint weighs on.
-    std::array<Gathered, Skeleton::MaxJoints + 1> boxes{};
-    const auto add = [&boxes](std::size_t slot, const Vec3& p)
-    {
-        Gathered& box = boxes[slot];
-        box.lowest = box.used ? Vec3{std::min(box.lowest.x, p.x), std::min(box.lowest.y, p.y),
-                                     std::min(box.lowest.z, p.z)}
-                              : p;
-        box.highest = box.used ? Vec3{std::max(box.highest.x, p.x), std::max(box.highest.y, p.y),
-                                      std::max(box.highest.z, p.z)}
-                               : p;
-        box.used = true;
-    };
+    // The joints that weigh on a vertex, in order (the renderer reads a joint past the palette's end as its
+    // last one); none for a vertex no joint weighs on.
+    using JointSet = std::array<std::uint32_t, 4>;
+    std::map<JointSet, std::uint32_t> groups;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> boxOf;  // (group, joint) to its box
     for (const MeshVertex& vertex : mesh.vertices)
     {
-        const Vec3 p{vertex.position[0], vertex.position[1], vertex.position[2]};
-        bool weighed = false;
+        JointSet joints;
+        joints.fill(NoJoint);
+        std::size_t count = 0;
         for (int i = 0; i < 4; ++i)
         {
-            if (vertex.skinWeights[i] > 0.0f)
+            const std::uint32_t joint = std::min<std::uint32_t>(vertex.boneIds[i], Skeleton::MaxJoints - 1);
+            if (vertex.skinWeights[i] > 0.0f &&
+                std::find(joints.begin(), joints.end(), joint) == joints.end())
             {
-                // The renderer reads a joint past the palette's end as its last one.
-                add(std::min<std::size_t>(vertex.boneIds[i], Skeleton::MaxJoints - 1), p);
-                weighed = true;
+                joints[count++] = joint;
             }
         }
-        if (!weighed)
+        std::sort(joints.begin(), joints.end());
+        const std::uint32_t group =
+            groups.emplace(joints, static_cast<std::uint32_t>(groups.size())).first->second;
+        const Vec3 p{vertex.position[0], vertex.position[1], vertex.position[2]};
+        for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i)
         {
-            add(Skeleton::MaxJoints, p);
+            const auto [at, added] = boxOf.emplace(std::pair{group, joints[i]}, myBoxes.size());
+            if (added)
+            {
+                myBoxes.push_back({joints[i], group, p, p});
+                continue;
+            }
+            JointBox& box = myBoxes[at->second];
+            box.lowest = {std::min(box.lowest.x, p.x), std::min(box.lowest.y, p.y),
+                          std::min(box.lowest.z, p.z)};
+            box.highest = {std::max(box.highest.x, p.x), std::max(box.highest.y, p.y),
+                           std::max(box.highest.z, p.z)};
         }
     }
-    for (std::size_t slot = 0; slot < boxes.size(); ++slot)
-    {
-        if (boxes[slot].used)
-        {
-            myBoxes.push_back({slot == Skeleton::MaxJoints ? NoJoint : static_cast<std::uint32_t>(slot),
-                               boxes[slot].lowest, boxes[slot].highest});
-        }
-    }
+    std::stable_sort(myBoxes.begin(), myBoxes.end(),
+                     [](const JointBox& a, const JointBox& b) { return a.group < b.group; });
+    myRectangles.resize(groups.size());
+    myEdges.resize(2 * groups.size());
+    mySpans.resize(groups.size());
 }
 
 float BodyBound::ShareOfPicture(const Matrix& placement, const Matrix* palette, std::size_t paletteSize,
-                                const Matrix& toClip, float nearPlane) const
+                                const Matrix& toClip, float nearPlane)
 {
-    float left = std::numeric_limits<float>::max();
-    float right = std::numeric_limits<float>::lowest();
-    float low = std::numeric_limits<float>::max();
-    float high = std::numeric_limits<float>::lowest();
-    for (const JointBox& box : myBoxes)
+    myRectangleCount = 0;
+    for (auto first = myBoxes.begin(); first != myBoxes.end();)
     {
-        // Without a palette (or skinned without a joint, where the renderer has no skin matrix either) the
-        // box is where the model has it.
-        const bool posed = palette != nullptr && box.joint != NoJoint && box.joint < paletteSize;
-        const Matrix toBoxClip = posed ? palette[box.joint] * placement * toClip : placement * toClip;
-        std::array<Vec4, 8> corners;
-        int beyondRight = 0;
-        int beyondLeft = 0;
-        int beyondTop = 0;
-        int beyondBottom = 0;
-        int nearer = 0;
-        for (int i = 0; i < 8; ++i)
+        const auto last = std::find_if(
+            first, myBoxes.end(), [group = first->group](const JointBox& box) { return box.group != group; });
+        // Every corner of the group's boxes, posed by its joint: at most four boxes of eight.
+        std::array<Vec4, 32> corners;
+        std::size_t count = 0;
+        for (auto box = first; box != last; ++box)
         {
-            const Vec4 corner{(i & 1) != 0 ? box.highest.x : box.lowest.x,
-                              (i & 2) != 0 ? box.highest.y : box.lowest.y,
-                              (i & 4) != 0 ? box.highest.z : box.lowest.z, 1.0f};
-            const Vec4 clip = corner * toBoxClip;
-            corners[static_cast<std::size_t>(i)] = clip;
-            beyondRight += clip.x > clip.w ? 1 : 0;
-            beyondLeft += clip.x < -clip.w ? 1 : 0;
-            beyondTop += clip.y > clip.w ? 1 : 0;
-            beyondBottom += clip.y < -clip.w ? 1 : 0;
-            nearer += clip.w < nearPlane ? 1 : 0;
+            // Without a palette (or skinned without a joint, where the renderer has no skin matrix either)
+            // the box is where the model has it.
+            const bool posed = palette != nullptr && box->joint != NoJoint && box->joint < paletteSize;
+            const Matrix toBoxClip = posed ? palette[box->joint] * placement * toClip : placement * toClip;
+            for (int i = 0; i < 8; ++i)
+            {
+                const Vec4 corner{(i & 1) != 0 ? box->highest.x : box->lowest.x,
+                                  (i & 2) != 0 ? box->highest.y : box->lowest.y,
+                                  (i & 4) != 0 ? box->highest.z : box->lowest.z, 1.0f};
+                corners[count++] = corner * toBoxClip;
+            }
         }
-        // A box wholly beyond one side of the view (the box is convex) shows nowhere.
-        if (beyondRight == 8 || beyondLeft == 8 || beyondTop == 8 || beyondBottom == 8 || nearer == 8)
+        first = last;
+        const auto all = [&corners, count](auto beyond) {
+            return std::all_of(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(count), beyond);
+        };
+        // Boxes wholly beyond one side of the view (their hull is too) show nowhere.
+        if (all([](const Vec4& c) { return c.x > c.w; }) || all([](const Vec4& c) { return c.x < -c.w; }) ||
+            all([](const Vec4& c) { return c.y > c.w; }) || all([](const Vec4& c) { return c.y < -c.w; }) ||
+            all([nearPlane](const Vec4& c) { return c.w < nearPlane; }))
         {
             continue;
         }
-        if (nearer > 0)
+        if (!all([nearPlane](const Vec4& c) { return c.w >= nearPlane; }))
         {
             return 1.0f;
         }
-        for (const Vec4& clip : corners)
+        Rectangle rectangle{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                            std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
+        for (std::size_t i = 0; i < count; ++i)
         {
-            const float x = clip.x / clip.w;
-            const float y = clip.y / clip.w;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            low = std::min(low, y);
-            high = std::max(high, y);
+            const float x = corners[i].x / corners[i].w;
+            const float y = corners[i].y / corners[i].w;
+            rectangle = {std::min(rectangle.left, x), std::max(rectangle.right, x),
+                         std::min(rectangle.low, y), std::max(rectangle.high, y)};
+        }
+        // Within the picture, whose sides lie at -1 and 1 each way.
+        rectangle = {std::clamp(rectangle.left, -1.0f, 1.0f), std::clamp(rectangle.right, -1.0f, 1.0f),
+                     std::clamp(rectangle.low, -1.0f, 1.0f), std::clamp(rectangle.high, -1.0f, 1.0f)};
+        if (rectangle.right > rectangle.left && rectangle.high > rectangle.low)
+        {
+            myRectangles[myRectangleCount++] = rectangle;
         }
     }
-    // Within the picture, whose sides lie at -1 and 1 each way.
-    const float width = std::clamp(right, -1.0f, 1.0f) - std::clamp(left, -1.0f, 1.0f);
-    const float height = std::clamp(high, -1.0f, 1.0f) - std::clamp(low, -1.0f, 1.0f);
-    return width > 0.0f && height > 0.0f ? width * height * 0.25f : 0.0f;
+    return UnionArea() * 0.25f;
+}
+
+float BodyBound::UnionArea()
+{
+    // Across the picture slab by slab between the rectangles' sides: in each, the rectangles that span it
+    // cover the union of their heights.
+    const std::size_t count = myRectangleCount;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        myEdges[2 * i] = myRectangles[i].left;
+        myEdges[2 * i + 1] = myRectangles[i].right;
+    }
+    const auto edges = myEdges.begin() + static_cast<std::ptrdiff_t>(2 * count);
+    std::sort(myEdges.begin(), edges);
+    float area = 0.0f;
+    for (auto edge = myEdges.begin(); edge != edges && std::next(edge) != edges; ++edge)
+    {
+        const float from = *edge;
+        const float to = *std::next(edge);
+        if (to <= from)
+        {
+            continue;
+        }
+        std::size_t spans = 0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (myRectangles[i].left <= from && myRectangles[i].right >= to)
+            {
+                mySpans[spans++] = {myRectangles[i].low, myRectangles[i].high};
+            }
+        }
+        const auto last = mySpans.begin() + static_cast<std::ptrdiff_t>(spans);
+        std::sort(mySpans.begin(), last);
+        float covered = 0.0f;
+        float reached = std::numeric_limits<float>::lowest();
+        for (auto span = mySpans.begin(); span != last; ++span)
+        {
+            covered += std::max(span->second - std::max(span->first, reached), 0.0f);
+            reached = std::max(reached, span->second);
+        }
+        area += covered * (to - from);
+    }
+    return area;
 }

@@ -264,6 +264,22 @@ protected:
         RecordProperty("drawn", drawn);
     }
 
+    // Space down (1) or up (2).
+    static void Jump(std::uint8_t state)
+    {
+        GameInputEvent::ActionJump event;
+        event.value.state = state;
+        Kiv::Event::Dispatch(event);
+    }
+
+    static void UnlockTheGlide()
+    {
+        for (PlayerAbility* ability : frames->Player().GetComponent<PlayerAbilityComponent>()->GetAbilities())
+        {
+            ability->SetUnlocked(ability->GetKind() == AbilityKind::Glide || ability->IsUnlocked());
+        }
+    }
+
     static constexpr float PlayerRadius = 20.0f;
     static std::unique_ptr<GameFrames> frames;
     static ::testing::AssertionResult inLevel;
@@ -349,13 +365,6 @@ INSTANTIATE_TEST_SUITE_P(Lv02, AtTheCrashSite,
 
 class GlidingDown : public InTheHub, public testing::WithParamInterface<float>
 {
-protected:
-    static void Jump(std::uint8_t state)
-    {
-        GameInputEvent::ActionJump event;
-        event.value.state = state;
-        Kiv::Event::Dispatch(event);
-    }
 };
 
 // Off a jump beside the ship, a glide toward its raised side and down beside it, the mouse turning round
@@ -377,10 +386,7 @@ TEST_P(GlidingDown, BesideTheShipTheBodyNeverVeilsThePicture)
     const Vec3 from = under + out * GlideRunUp;
     const float heading = std::atan2(-out.x, -out.z) / Degree;
     frames->Stand(from, heading);
-    for (PlayerAbility* ability : frames->Player().GetComponent<PlayerAbilityComponent>()->GetAbilities())
-    {
-        ability->SetUnlocked(ability->GetKind() == AbilityKind::Glide || ability->IsUnlocked());
-    }
+    UnlockTheGlide();
     orbit->SetYaw(heading * Degree);
     orbit->ResetPitch();
     for (int frame = 0; frame < static_cast<int>(std::lround(fps)); ++frame)
@@ -448,23 +454,53 @@ INSTANTIATE_TEST_SUITE_P(Hub, GlidingDown, testing::ValuesIn(FrameRates),
 
 class InTheOpen : public InTheHub
 {
+protected:
+    // The player on the ground at the hub's start, facing down the path (nothing near it).
+    static ::testing::AssertionResult StandAtTheStart()
+    {
+        Vec3 start;
+        if (!frames->PlaceOf("HubPortal1", start))
+        {
+            return ::testing::AssertionFailure() << "no start";
+        }
+        RaycastQuery down;
+        down.origin = start + Vec3{0.0f, 200.0f, 0.0f};
+        down.direction = {0.0f, -1.0f, 0.0f};
+        down.maxDistance = 1000.0f;
+        down.ignore = &frames->Player();
+        QueryHit ground;
+        if (!down.Raycast(ground, Kiv::QueryFlag::Static))
+        {
+            return ::testing::AssertionFailure() << "no ground at the start";
+        }
+        frames->Stand(ground.position, 0.0f);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The frame, the camera at the orbit's distance, drawn as the game draws it and drawn again with nothing
+    // left out of the player: every pixel of the player is there both times.
+    void ExpectDrawnWholeAtTheOrbitsDistance()
+    {
+        EXPECT_NEAR((frames->Camera().transform.GetPosition() - collision->GetPivot()).Length(),
+                    orbit->myMaxDistance, SameEye)
+            << "the camera at the orbit's distance";
+        frames->Draw();
+        const std::vector<std::int32_t> faded = frames->Ids();
+        Actor* target = collision->myTarget;
+        collision->myTarget = nullptr;
+        frames->Draw();
+        collision->myTarget = target;
+        const auto count = [](const std::vector<std::int32_t>& ids)
+        { return std::count(ids.begin(), ids.end(), frames->Player().id); };
+        EXPECT_GT(count(frames->Ids()), 0) << "the player is in the picture";
+        EXPECT_EQ(count(faded), count(frames->Ids())) << "the player is not drawn whole";
+    }
 };
 
-// At the hub's start, nothing near: at every pitch the mouse allows, the camera at the orbit's distance
-// and the player drawn whole, every pixel of it as when the fade is left out.
+// At every pitch the mouse allows, the player standing is drawn whole.
 TEST_F(InTheOpen, ThePlayerIsDrawnWholeAtEveryPitch)
 {
-    // The hub's start, on the ground.
-    Vec3 start;
-    ASSERT_TRUE(frames->PlaceOf("HubPortal1", start));
-    RaycastQuery down;
-    down.origin = start + Vec3{0.0f, 200.0f, 0.0f};
-    down.direction = {0.0f, -1.0f, 0.0f};
-    down.maxDistance = 1000.0f;
-    down.ignore = &frames->Player();
-    QueryHit ground;
-    ASSERT_TRUE(down.Raycast(ground, Kiv::QueryFlag::Static));
-    frames->Stand(ground.position, 0.0f);
+    ASSERT_TRUE(StandAtTheStart());
     orbit->SetYaw(0.0f);
     constexpr int Pitches = 12;
     for (int step = 0; step <= Pitches; ++step)
@@ -477,21 +513,49 @@ TEST_F(InTheOpen, ThePlayerIsDrawnWholeAtEveryPitch)
         {
             frames->Step(1.0f / 60.0f);
         }
-        EXPECT_NEAR((frames->Camera().transform.GetPosition() - collision->GetPivot()).Length(),
-                    orbit->myMaxDistance, SameEye)
-            << "the camera at the orbit's distance";
-        frames->Draw();
-        const std::vector<std::int32_t> faded = frames->Ids();
-        // The same frame drawn again with nothing left out of the player.
-        Actor* target = collision->myTarget;
-        collision->myTarget = nullptr;
-        frames->Draw();
-        collision->myTarget = target;
-        const auto count = [this](const std::vector<std::int32_t>& ids)
-        { return std::count(ids.begin(), ids.end(), frames->Player().id); };
-        EXPECT_GT(count(frames->Ids()), 0) << "the player is in the picture";
-        EXPECT_EQ(count(faded), count(frames->Ids())) << "the player is not drawn whole";
+        ExpectDrawnWholeAtTheOrbitsDistance();
     }
+}
+
+// Gliding down the path, arms spread wide, the player is drawn whole: what its body covers of the picture,
+// not the rectangle round its spread arms, is what fades it.
+TEST_F(InTheOpen, ThePlayerGlidingIsDrawnWhole)
+{
+    ASSERT_TRUE(StandAtTheStart());
+    UnlockTheGlide();
+    orbit->SetYaw(0.0f);
+    orbit->ResetPitch();
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        frames->Step(1.0f / 60.0f);
+    }
+    auto* controller = frames->Player().GetComponent<PhysXPlayerControllerComponent>();
+    GameFrames::Move(0.0f, 1.0f);
+    Jump(1);
+    frames->Step(1.0f / 60.0f);
+    Jump(2);
+    int frame = 0;
+    for (; frame < 120 && controller->GetVelocity().y > 0.0f; ++frame)
+    {
+        frames->Step(1.0f / 60.0f);
+    }
+    Jump(1);
+    frames->Step(1.0f / 60.0f);
+    Jump(2);
+    int checked = 0;
+    for (frame = 0; frame < 300 && !controller->IsGrounded(); ++frame)
+    {
+        frames->Step(1.0f / 60.0f);
+        // From a third of a second into the glide, when the camera has settled behind the spread arms.
+        if (frame >= 20 && frame % 10 == 0)
+        {
+            SCOPED_TRACE("gliding, frame " + std::to_string(frame));
+            ExpectDrawnWholeAtTheOrbitsDistance();
+            ++checked;
+        }
+    }
+    GameFrames::Move(0.0f, 0.0f);
+    EXPECT_GE(checked, 3) << "the glide lasted";
 }
 
 // One place, heading and pitch give one view within a second, whatever the mouse did before: reached by
