@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -74,8 +75,21 @@ void BodyBound::Build(const Mesh& mesh)
 }
 
 float BodyBound::ShareOfPicture(const Matrix& placement, const Matrix* palette, std::size_t paletteSize,
-                                const Matrix& toClip, float nearPlane)
+                                const Matrix& toClip, float nearPlane, const Picture& picture)
 {
+    // Rectangles in the picture's units from its top left: pixels, or, without a size, halves of the picture.
+    const bool pixels = picture.width > 0 && picture.height > 0;
+    const float width = pixels ? static_cast<float>(picture.width) : 1.0f;
+    const float height = pixels ? static_cast<float>(picture.height) : 1.0f;
+    const float cell = pixels ? static_cast<float>(picture.cell) : 0.0f;
+    const auto outTo = [cell](float edge, bool up)
+    {
+        if (cell <= 0.0f)
+        {
+            return edge;
+        }
+        return (up ? std::ceil(edge / cell) : std::floor(edge / cell)) * cell;
+    };
     myRectangleCount = 0;
     for (auto first = myBoxes.begin(); first != myBoxes.end();)
     {
@@ -122,15 +136,17 @@ float BodyBound::ShareOfPicture(const Matrix& placement, const Matrix* palette, 
             rectangle = {std::min(rectangle.left, x), std::max(rectangle.right, x),
                          std::min(rectangle.low, y), std::max(rectangle.high, y)};
         }
-        // Within the picture, whose sides lie at -1 and 1 each way.
-        rectangle = {std::clamp(rectangle.left, -1.0f, 1.0f), std::clamp(rectangle.right, -1.0f, 1.0f),
-                     std::clamp(rectangle.low, -1.0f, 1.0f), std::clamp(rectangle.high, -1.0f, 1.0f)};
+        // In the picture's units (y down), out to the cells the rectangle touches, within the picture.
+        rectangle = {std::clamp(outTo((rectangle.left + 1.0f) * 0.5f * width, false), 0.0f, width),
+                     std::clamp(outTo((rectangle.right + 1.0f) * 0.5f * width, true), 0.0f, width),
+                     std::clamp(outTo((1.0f - rectangle.high) * 0.5f * height, false), 0.0f, height),
+                     std::clamp(outTo((1.0f - rectangle.low) * 0.5f * height, true), 0.0f, height)};
         if (rectangle.right > rectangle.left && rectangle.high > rectangle.low)
         {
             myRectangles[myRectangleCount++] = rectangle;
         }
     }
-    return UnionArea() * 0.25f;
+    return UnionArea() / (width * height);
 }
 
 float BodyBound::UnionArea()

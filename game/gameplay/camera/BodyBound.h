@@ -27,12 +27,21 @@ public:
     void Build(const Mesh& mesh);
     const Mesh* GetMesh() const { return myMesh; }
 
+    // The picture in pixels, and the cells whose every pixel counts as covered where any is (a screen door's
+    // pattern): each rectangle grows out to the cells it touches. No size (0) measures the picture as such.
+    struct Picture
+    {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint32_t cell = 0;
+    };
+
     // The share of the picture (0 to 1) within the rectangles round the body's boxes, posed by the palette
     // (null: as modelled) and placed by the transform, projected by toClip (the camera's view and
     // projection). Part of the body in view and nearer than the near plane may cover any pixel: the whole
     // picture.
     float ShareOfPicture(const Matrix& placement, const Matrix* palette, std::size_t paletteSize,
-                         const Matrix& toClip, float nearPlane);
+                         const Matrix& toClip, float nearPlane, const Picture& picture);
 
 private:
     struct JointBox

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/world/Actor.h"
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
@@ -248,10 +249,12 @@ float CameraCollisionComponent::PlayerOpacity()
     const auto* animator = myTarget->GetComponent<Kiv::AnimatorComponent>();
     const Kiv::AnimatorComponent::Palette* palette =
         animator != nullptr ? &animator->GetBoneTransforms() : nullptr;
-    const float share = myBody.ShareOfPicture(
-        myTarget->transform, palette != nullptr ? palette->data() : nullptr,
-        palette != nullptr ? palette->size() : 0,
-        owner->transform.GetFastInverse() * projection.GetProjection(), projection.GetNear());
+    const GraphicsEngine::ClientSize picture = GraphicsEngine::GetInstance().GetRenderSize();
+    const float share =
+        myBody.ShareOfPicture(myTarget->transform, palette != nullptr ? palette->data() : nullptr,
+                              palette != nullptr ? palette->size() : 0,
+                              owner->transform.GetFastInverse() * projection.GetProjection(),
+                              projection.GetNear(), {picture.width, picture.height, ScreenDoorCell});
     return std::clamp((GoneShare - share) / (GoneShare - WholeShare), 0.0f, 1.0f);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/math/Vector3.h"
 #include "engine/world/Component.h"
@@ -39,6 +40,9 @@ public:
     // that what the player's body veils of the view ahead is never more than that, however close the camera.
     static constexpr float WholeShare = 1.0f / 12.0f;
     static constexpr float GoneShare = 1.0f / 8.0f;
+    // A screen door shows in every cell of its pattern where it keeps any pixel: the renderer's repeats every
+    // this many pixels each way, so the share is counted in whole cells of the frame's picture.
+    static constexpr std::uint32_t ScreenDoorCell = 4;
 
     explicit CameraCollisionComponent(Actor* owner);
     ~CameraCollisionComponent() override;

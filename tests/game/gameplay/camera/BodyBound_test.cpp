@@ -38,6 +38,7 @@ struct Case
     float share;
     // The actor's transform: a move by this much.
     Vec3 placed;
+    BodyBound::Picture picture;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -76,7 +77,7 @@ TEST_P(BodyBoundShare, IsTheUnionOfItsJointsRectangles)
     BodyBound bound;
     bound.Build(mesh);
     EXPECT_NEAR(bound.ShareOfPicture(Matrix::CreateTranslation(c.placed), palette.data(), palette.size(),
-                                     projection, NearPlane),
+                                     projection, NearPlane, c.picture),
                 c.share, SameShare);
 }
 
@@ -88,6 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Moved 10 further by its joint: half as wide and high.
         Case{"posed by its joint", {{{-1, -1, 10}, {1, 1, 12}, {0}}}, {Vec3{0, 0, 10}, Vec3{}}, 0.0025f},
         Case{"placed by the actor", {{{-1, -1, 10}, {1, 1, 12}, {0}}}, {}, 0.0025f, {0, 0, 10}},
+        // On a picture of 40 x 40 pixels, pixels 18 to 22 each way: the screen door's cells of 4 pixels
+        // touched, 16 to 24, 64 of 1600 pixels.
+        Case{
+            "in whole cells of a screen door", {{{-1, -1, 10}, {1, 1, 12}, {0}}}, {}, 0.04f, {}, {40, 40, 4}},
         // A bar 1.0 by 0.1 and a post 0.1 by 0.55 crossing it: 0.145 between them, not the 0.55 of the
         // rectangle round both.
         Case{"arms spread: the union of the joints' rectangles",

@@ -16,12 +16,19 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameInputEvents.h"
+#include "engine/render/EmitterOwner.h"
+#include "engine/render/RenderList.h"
+#include "engine/render/vfx/ParticleEntry.h"
+#include "engine/render/vfx/VFXActor.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/physics/RaycastQuery.h"
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "game/Game.h"
@@ -31,6 +38,7 @@
 #include "game/gameplay/player/PhysXPlayerControllerComponent.h"
 #include "game/gameplay/player/PlayerAbility.h"
 #include "game/gameplay/player/PlayerAbilityComponent.h"
+#include "game/gameplay/player/PlayerStateComponent.h"
 #include "tests/game/gameplay/camera/CameraView.h"
 #include "tests/game/gameplay/camera/GameFrames.h"
 
@@ -216,6 +224,45 @@ protected:
             EXPECT_EQ(frames->PixelsOutside(frames->Player(), bound), 0)
                 << "the player's pixels outside its mesh's rectangle, " << at;
         }
+        CheckWhatThePlayerCarries(opacity, at);
+    }
+
+    // What the player carries (the thruster, the glide's ribbons) goes with it: in the frame just drawn, with
+    // a whole player, left out of a fading one.
+    void CheckWhatThePlayerCarries(float opacity, const std::string& at)
+    {
+        const auto* state = frames->Player().GetComponent<PlayerStateComponent>();
+        const std::vector<EmitterOwner*>& drawnSystems =
+            frames->GetGame().GetFrameRenderList().particleSystems;
+        const auto& active = Kiv::ServiceRegistry::Get<Kiv::VFXManager>()->GetActive();
+        for (const Kiv::VFXActor* carried : {state->thruster, state->leftRibbon, state->rightRibbon})
+        {
+            if (carried == nullptr || std::find(active.begin(), active.end(), carried) == active.end())
+            {
+                continue;
+            }
+            for (const auto& particles : carried->GetParticleSystems())
+            {
+                if (particles == nullptr || particles->component == nullptr)
+                {
+                    continue;
+                }
+                const EmitterOwner* system = particles->component.get();
+                const bool drawn =
+                    std::find(drawnSystems.begin(), drawnSystems.end(), system) != drawnSystems.end();
+                if (opacity < 1.0f)
+                {
+                    EXPECT_FALSE(drawn)
+                        << "an effect the player carries is drawn while the player fades, " << at;
+                    ++carriedLeftOut;
+                }
+                else
+                {
+                    EXPECT_TRUE(drawn) << "an effect the player carries is not drawn with it, " << at;
+                    ++carriedDrawn;
+                }
+            }
+        }
     }
 
     // At the place, the camera first behind the player on the thing's side; the view looks down as far as
@@ -289,6 +336,8 @@ protected:
     float most = 0.0f;
     int drawn = 0;
     int unmeasured = 0;
+    int carriedDrawn = 0;
+    int carriedLeftOut = 0;
 };
 
 std::unique_ptr<GameFrames> CameraPicture::frames;
@@ -448,6 +497,54 @@ TEST_P(GlidingDown, BesideTheShipTheBodyNeverVeilsThePicture)
     RecordProperty("drawn", drawn);
 }
 
+// Off a jump with its back to the ledge's wall, the camera pulled in between the wall and the player, a
+// glide away from it: the player and what it carries (the thruster, the glide's ribbons) fade together,
+// gone while the camera is close and back as it eases out. Every frame drawn.
+TEST_F(InTheHub, GlidingAwayFromAWallWhatThePlayerCarriesGoesWithIt)
+{
+    Vec3 foot;
+    ASSERT_TRUE(FootInFrontOf(*frames->Named("Ledge"), {}, 0.0f, PlayerRadius + 50.0f, foot));
+    frames->Stand(foot, 0.0f);
+    UnlockTheGlide();
+    orbit->SetYaw(0.0f);
+    orbit->ResetPitch();
+    const float seconds = 1.0f / 60.0f;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        frames->Step(seconds);
+    }
+    auto* controller = frames->Player().GetComponent<PhysXPlayerControllerComponent>();
+    GameFrames::Move(0.0f, 1.0f);
+    Jump(1);
+    frames->Step(seconds);
+    Jump(2);
+    for (int frame = 0; frame < 120 && controller->GetVelocity().y > 0.0f; ++frame)
+    {
+        frames->Step(seconds);
+    }
+    Jump(1);
+    bool glided = false;
+    for (int frame = 0; frame < 300 && !HasFailure(); ++frame)
+    {
+        frames->Step(seconds);
+        Jump(2);
+        glided = glided ||
+                 frames->Player().GetComponent<PlayerStateComponent>()->HasActiveAbility(AbilityKind::Glide);
+        if (controller->IsGrounded())
+        {
+            break;
+        }
+        frames->Draw();
+        EXPECT_LE(frames->SilhouetteOf(frames->Player()), MostForTheBody) << "gliding, frame " << frame;
+        CheckWhatThePlayerCarries(collision->SeeThroughOpacity(&frames->Player()),
+                                  "gliding, frame " + std::to_string(frame));
+    }
+    GameFrames::Move(0.0f, 0.0f);
+    EXPECT_TRUE(glided);
+    EXPECT_GT(carriedLeftOut, 0) << "no frame of the glide faded the player";
+    EXPECT_GT(carriedDrawn, 0) << "no frame of the glide showed the player whole";
+}
+
 INSTANTIATE_TEST_SUITE_P(Hub, GlidingDown, testing::ValuesIn(FrameRates),
                          [](const testing::TestParamInfo<float>& info)
                          { return "At" + std::to_string(static_cast<int>(info.param)) + "Fps"; });
@@ -494,6 +591,7 @@ protected:
         { return std::count(ids.begin(), ids.end(), frames->Player().id); };
         EXPECT_GT(count(frames->Ids()), 0) << "the player is in the picture";
         EXPECT_EQ(count(faded), count(frames->Ids())) << "the player is not drawn whole";
+        CheckWhatThePlayerCarries(collision->SeeThroughOpacity(&frames->Player()), "in the open");
     }
 };
 
@@ -556,6 +654,7 @@ TEST_F(InTheOpen, ThePlayerGlidingIsDrawnWhole)
     }
     GameFrames::Move(0.0f, 0.0f);
     EXPECT_GE(checked, 3) << "the glide lasted";
+    EXPECT_GT(carriedDrawn, 0) << "the glide's effects were not drawn with the player";
 }
 
 // One place, heading and pitch give one view within a second, whatever the mouse did before: reached by
