@@ -98,8 +98,21 @@ void Game::AppendEffects(RenderList& list)
     {
         return;
     }
+    // What the player carries (its thruster, the glide's ribbons) goes with its body: left out while the
+    // camera's fade leaves out any of the player, which no screen door can do for an effect's particles.
+    const PlayerStateComponent* carrier = nullptr;
+    if (const auto* collision =
+            cameraActor != nullptr ? cameraActor->GetComponent<CameraCollisionComponent>() : nullptr;
+        collision != nullptr && playerActor != nullptr && collision->SeeThroughOpacity(playerActor) < 1.0f)
+    {
+        carrier = playerActor->GetComponent<PlayerStateComponent>();
+    }
     for (const Kiv::VFXActor* effect : effects->GetActive())
     {
+        if (carrier != nullptr && carrier->Carries(effect))
+        {
+            continue;
+        }
         for (const std::shared_ptr<Kiv::MeshVFXEntry>& group : effect->GetMeshGroups())
         {
             if (group == nullptr || (!group->visible && !effect->IsLooping()))

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/world/Actor.h"
+#include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/MeshComponent.h"
 #include "engine/world/physics/PhysicsObject.h"
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
@@ -96,9 +100,9 @@ void CameraCollisionComponent::Update(float deltaSeconds)
             mySeeThrough.LetGo(deltaSeconds);
         }
     }
-    // Whatever placed the camera, the player fades out as it comes close, to nothing at its body.
-    const float out = std::clamp(BodyGap(owner->transform.GetPosition()) / PlayerFadeDistance, 0.0f, 1.0f);
-    myPlayerOpacity = out * out;
+    // Whatever placed the camera, the player fades out as its body would fill the picture. The camera's last
+    // update in a frame comes after the player's, so this is the body and the view the frame draws.
+    myPlayerOpacity = PlayerOpacity();
 }
 
 Vec3 CameraCollisionComponent::ReachablePivot(const CameraOrbitComponent& orbit) const
@@ -232,15 +236,26 @@ void CameraCollisionComponent::MeasureTowardTheCamera(CameraOrbitComponent* orbi
     orbit->ResetDistance();
 }
 
-float CameraCollisionComponent::BodyGap(const Vec3& point) const
+float CameraCollisionComponent::PlayerOpacity()
 {
-    // From the point to the segment on the player's axis whose capsule of BodyRadius is the body.
-    const Vec3 foot = myTarget->transform.GetPosition();
-    const float low = foot.y + BodyRadius;
-    const float high = foot.y + BodyHeight - BodyRadius;
-    const float along = std::clamp(point.y, low, high);
-    const float distance = (point - Vec3{foot.x, along, foot.z}).Length();
-    return distance - BodyRadius - BodyClearance;
+    const auto* camera = owner->GetComponent<CameraComponent>();
+    const auto* mesh = myTarget->GetComponent<MeshComponent>();
+    if (camera == nullptr || mesh == nullptr || mesh->GetMesh() == nullptr)
+    {
+        return 1.0f;
+    }
+    myBody.Build(*mesh->GetMesh());
+    const PerspectiveProjection& projection = camera->GetProjection();
+    const auto* animator = myTarget->GetComponent<Kiv::AnimatorComponent>();
+    const Kiv::AnimatorComponent::Palette* palette =
+        animator != nullptr ? &animator->GetBoneTransforms() : nullptr;
+    const GraphicsEngine::ClientSize picture = GraphicsEngine::GetInstance().GetRenderSize();
+    const float share =
+        myBody.ShareOfPicture(myTarget->transform, palette != nullptr ? palette->data() : nullptr,
+                              palette != nullptr ? palette->size() : 0,
+                              owner->transform.GetFastInverse() * projection.GetProjection(),
+                              projection.GetNear(), {picture.width, picture.height, ScreenDoorCell});
+    return std::clamp((GoneShare - share) / (GoneShare - WholeShare), 0.0f, 1.0f);
 }
 
 void CameraCollisionComponent::HoldWhatIsInTheWay()

@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/math/Vector3.h"
 #include "engine/world/Component.h"
 #include "engine/world/physics/QueryHit.h"
+#include "game/gameplay/camera/BodyBound.h"
 #include "game/gameplay/camera/CameraSeeThrough.h"
 
 class CameraOrbitComponent;
@@ -16,8 +18,8 @@ struct SweepQuery;
 // camera in at once, and it eases out again. Thin things (posts, tree trunks) never pull it in: a camera that
 // would stand in one stands just beyond it instead, and what thin thing stands between the camera and the
 // player is drawn as a screen door. The camera's heading and pitch are always the orbit's, and nothing
-// decided here outlives the update: one place, heading and pitch give one view. The closer the camera comes
-// to the player, the more of the player it leaves out of the picture, down to nothing at its body.
+// decided here outlives the update: one place, heading and pitch give one view. The more of the picture the
+// player's body would cover, the less of it is drawn, down to nothing.
 class CameraCollisionComponent : public Component
 {
 public:
@@ -29,17 +31,18 @@ public:
     static constexpr float ThinWidth = 100.0f;
     // What stands within this of the way from the camera to the player's body is in the way.
     static constexpr float SeeThroughRadius = 25.0f;
-    // The player's drawn body, around the axis through its foot: out to the shoulders, up to the antenna's
-    // tip.
+    // The player's body, around the axis through its foot, out to the shoulders: what stands within this of
+    // the way to the pivot stands beside the player, not in the way.
     static constexpr float BodyRadius = 45.0f;
-    static constexpr float BodyHeight = 255.0f;
-    // Closer to the body than this (more than the camera's near plane), the camera counts as within it.
-    static constexpr float BodyClearance = 5.0f;
-    // From this far off its body in, the player fades out: the share of its pixels drawn falls with the
-    // square of the distance, so that the closer the camera, the more of the picture the player leaves to
-    // what lies ahead. Out here the body seen whole takes about a tenth of the picture (16:9, 55 degrees
-    // across); twice as close, seen whole, it would take a quarter.
-    static constexpr float PlayerFadeDistance = 300.0f;
+    // The player fades by how much of the picture its body could cover in this frame, for the camera's place
+    // and field of view (the rectangle round its posed body, BodyBound): whole while that is a twelfth of the
+    // picture or less, which it stays at the orbit's distance at every pitch; nothing from an eighth on, so
+    // that what the player's body veils of the view ahead is never more than that, however close the camera.
+    static constexpr float WholeShare = 1.0f / 12.0f;
+    static constexpr float GoneShare = 1.0f / 8.0f;
+    // A screen door shows in every cell of its pattern where it keeps any pixel: the renderer's repeats every
+    // this many pixels each way, so the share is counted in whole cells of the frame's picture.
+    static constexpr std::uint32_t ScreenDoorCell = 4;
 
     explicit CameraCollisionComponent(Actor* owner);
     ~CameraCollisionComponent() override;
@@ -49,7 +52,7 @@ public:
     // which the way to the point the camera looks at is swept.
     void SetTargetOffset(const CommonUtilities::Vector3<float>& offset) { myOffset = offset * 0.75f; }
 
-    // How much of a thin thing, or of the player seen from close by, is drawn (1 for anything else), for the
+    // How much of a thin thing, or of a player filling the picture, is drawn (1 for anything else), for the
     // frame's render submission.
     float SeeThroughOpacity(const Actor* actor) const
     {
@@ -86,13 +89,14 @@ private:
     // The sweep without the orbit camera (another camera mode, or nothing followed): from above the target
     // toward the camera, setting the orbit's distance to the room it finds.
     void MeasureTowardTheCamera(CameraOrbitComponent* orbit);
-    // How far the point stands outside the player's body (a capsule of BodyRadius around its axis, BodyHeight
-    // tall) and BodyClearance; negative within.
-    float BodyGap(const CommonUtilities::Vector3<float>& point) const;
+    // How much of the player is drawn for where the camera stands now and what it sees (1 without a camera
+    // or a body to judge by).
+    float PlayerOpacity();
     // Every thin thing on the way from the camera to the player's body around the pivot.
     void HoldWhatIsInTheWay();
 
     CameraSeeThrough mySeeThrough;
+    BodyBound myBody;
     float myPlayerOpacity = 1.0f;
     CommonUtilities::Vector3<float> myPivot;
     // The hits on the camera's line in this update, sorted by distance.

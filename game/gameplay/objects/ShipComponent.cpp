@@ -15,6 +15,7 @@
 #include "engine/world/CollisionInfo.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
+#include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
 #include "game/gameplay/LookAtMatrix.h"
@@ -63,6 +64,7 @@ public:
     Vec3 Middle() const { return (lowest + highest) * 0.5f; }
     // Half the box's diagonal.
     float HalfSize() const { return 0.5f * (highest - lowest).Length(); }
+    const std::vector<Vec3>& Points() const { return points; }
 
     // The way across the ground along which the points spread least: square to the way a hull lies along.
     Vec3 Across() const
@@ -79,6 +81,7 @@ public:
 private:
     void Add(const Vec3& p)
     {
+        points.push_back(p);
         lowest =
             count == 0 ? p : Vec3{std::min(lowest.x, p.x), std::min(lowest.y, p.y), std::min(lowest.z, p.z)};
         highest = count == 0
@@ -92,6 +95,7 @@ private:
         sumZZ += static_cast<double>(p.z) * p.z;
     }
 
+    std::vector<Vec3> points;
     Vec3 lowest;
     Vec3 highest;
     std::size_t count = 0;
@@ -125,27 +129,82 @@ DrawnShape HullShape()
     return hull;
 }
 
-// Where the camera shows the hull while the ship speaks: broadside, from the side the camera is on, a little
-// above the hull's middle and FramingDistance times its half size out, so that whichever way the player came
-// in, the hull stands large in the middle of the picture, above the dialogue's panel; at that distance the
-// tip of a wing reaching toward the camera may leave the picture. (Seen end on, a hull close enough to fill
-// the picture would leave its wings and tail out of it.)
-Vec3 FramingPlace(const DrawnShape& hull, const Vec3& eye)
+// The camera's pose while the ship speaks: broadside, from the side the camera is on, FramingElevation up,
+// and no further out than it takes for everything the ship draws to stand in the picture above the
+// dialogue's panel, with a rim to spare, its middle a little above the picture's middle (the panel takes
+// the lower part). Seen end on, a hull close enough to fill the picture would leave its wings out of it.
+class Framing
 {
-    const Vec3 middle = hull.Middle();
-    const float distance = ShipComponent::FramingDistance * hull.HalfSize();
-    if (distance <= 0.0f)
+public:
+    // The picture's half width and half height at unit depth, as the camera's projection has them.
+    Framing(const DrawnShape& hull, float tanHalfWidth, float tanHalfHeight)
+        : hull(hull), tanHalfWidth(tanHalfWidth), tanHalfHeight(tanHalfHeight)
     {
-        return eye;
     }
-    Vec3 away = hull.Across();
-    if (away.Dot(eye - middle) < 0.0f)
+
+    Mat PoseFrom(const Vec3& eye) const
     {
-        away = away * -1.0f;
+        const Vec3 middle = hull.Middle();
+        Vec3 away = hull.Across();
+        if (away.Dot(eye - middle) < 0.0f)
+        {
+            away = away * -1.0f;
+        }
+        const Vec3 back = away * std::cos(ShipComponent::FramingElevation) +
+                          Vec3{0.0f, std::sin(ShipComponent::FramingElevation), 0.0f};
+        // The view turned down from the middle so that the middle stands at MiddleHeight of the picture.
+        const float below = std::atan((1.0f - 2.0f * ShipComponent::MiddleHeight) * tanHalfHeight);
+        const float pitch = ShipComponent::FramingElevation + below;
+        const Vec3 forward = away * -std::cos(pitch) + Vec3{0.0f, -std::sin(pitch), 0.0f};
+        // From the least distance that could hold the ship (its box round the camera's eye otherwise) out to
+        // where it fits; halved until the step is below a unit.
+        float in = hull.HalfSize();
+        float out = 2.0f * in;
+        for (int doubling = 0; doubling < 16 && !Fits(middle + back * out, forward); ++doubling)
+        {
+            in = out;
+            out *= 2.0f;
+        }
+        while (out - in > 1.0f)
+        {
+            const float half = 0.5f * (in + out);
+            (Fits(middle + back * half, forward) ? out : in) = half;
+        }
+        const Vec3 place = middle + back * out;
+        return LookAtMatrix(place, place + forward, {0.0f, 1.0f, 0.0f});
     }
-    return middle + away * (distance * std::cos(ShipComponent::FramingElevation)) +
-           Vec3{0.0f, distance * std::sin(ShipComponent::FramingElevation), 0.0f};
-}
+
+private:
+    // Every point the ship draws lies in front of the camera and, in the picture, within the rim of its
+    // sides and top and above the panel.
+    bool Fits(const Vec3& eye, const Vec3& forward) const
+    {
+        const Vec3 right = Vec3{0.0f, 1.0f, 0.0f}.Cross(forward).GetNormalized();
+        const Vec3 up = forward.Cross(right);
+        const float rim = ShipComponent::FramingRim;
+        const float lowest = 1.0f - 2.0f * ShipComponent::PictureAbovePanel + rim;
+        for (const Vec3& point : hull.Points())
+        {
+            const Vec3 to = point - eye;
+            const float depth = to.Dot(forward);
+            if (depth <= 0.0f)
+            {
+                return false;
+            }
+            const float x = to.Dot(right) / (depth * tanHalfWidth);
+            const float y = to.Dot(up) / (depth * tanHalfHeight);
+            if (std::fabs(x) > 1.0f - rim || y > 1.0f - rim || y < lowest)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const DrawnShape& hull;
+    float tanHalfWidth;
+    float tanHalfHeight;
+};
 
 Mat Rotation(float c, float s, int axis)
 {
@@ -285,7 +344,7 @@ void ShipComponent::RepositionShipPieces()
 
 void ShipComponent::PlayLaunchSequence()
 {
-    const Actor* camera = FindFirstActorWithTag("camera");
+    Actor* camera = FindFirstActorWithTag("camera");
     Actor* waiting = FindFirstActorWithTag("crewmateship");
     const std::uint16_t rescued = crewmateManager != nullptr ? crewmateManager->rescuedTotal : 0;
     const std::uint16_t collected = collectibleManager != nullptr ? collectibleManager->collectedTotal : 0;
@@ -303,27 +362,32 @@ void ShipComponent::PlayLaunchSequence()
     // and shows its hull large in the middle of the picture (the wreck, or the mended ship once it is ready).
     // Without a ship it stays where it is and turns toward the crewmate waiting there, once one is rescued.
     const Vec3 eye = camera != nullptr ? camera->transform.GetPosition() : Vec3{};
-    Vec3 target;
-    Vec3 place = eye;
+    // The camera's field of view stays as it is while the keys play: the ship is framed for it, in the
+    // camera's picture. Without a picture to frame it in, or a ship that draws nothing, the camera stays
+    // where it is and turns toward the ship.
+    const CameraComponent* view = camera != nullptr ? camera->GetComponent<CameraComponent>() : nullptr;
+    Mat pose = LookAtMatrix(eye, Vec3{}, {0.0f, 1.0f, 0.0f});
     if (const DrawnShape hull = HullShape(); !hull.Empty())
     {
-        target = hull.Middle();
-        place = FramingPlace(hull, eye);
+        const Mat& projection = view != nullptr ? view->GetProjection().GetProjection() : Mat{};
+        pose = view != nullptr && hull.HalfSize() > 0.0f && projection(0, 0) > 0.0f && projection(1, 1) > 0.0f
+                   ? Framing(hull, 1.0f / projection(0, 0), 1.0f / projection(1, 1)).PoseFrom(eye)
+                   : LookAtMatrix(eye, hull.Middle(), {0.0f, 1.0f, 0.0f});
     }
     else if (rescued >= 1 && waiting != nullptr)
     {
         DrawnShape crewmate;
         crewmate.Add(*waiting);
-        target = crewmate.Middle();
+        pose = LookAtMatrix(eye, crewmate.Middle(), {0.0f, 1.0f, 0.0f});
     }
     keys[1].myTime = 1.0f;
     keys[1].myUsePosition = true;
-    keys[1].myPosition = place;
+    keys[1].myPosition = pose.GetPosition();
     keys[1].myUseLookAt = false;
     keys[1].myFov = 90.0f;
     keys[1].myPauseHere = true;
     keys[1].mySmooth = true;
-    keys[1].myRotation = LookAtMatrix(place, target, {0.0f, 1.0f, 0.0f});
+    keys[1].myRotation = pose;
 
     if (auto* dialogues = Kiv::ServiceRegistry::Get<DialogueController>())
     {

@@ -26,11 +26,14 @@ public:
     using Component::Init;  // the record overload stays callable beside the one below
     static constexpr float ArmDistance = 2000.0f;
     static constexpr float SinkDepth = 1450.0f;
-    // While the ship speaks, the camera looks at the hull broadside, from this many times its half size (half
-    // its box's diagonal) from its middle, this far up (radians, 26 degrees): the hull a quarter of the
-    // picture above the dialogue's panel, high enough to see its wings.
-    static constexpr float FramingDistance = 1.35f;
+    // While the ship speaks, the camera looks at it broadside, from this far up (radians, 26 degrees): high
+    // enough to see its wings; and just far enough out for all of it to stand in the picture above the
+    // dialogue's panel (which covers the picture below this share of its height), within a rim of this
+    // share of the picture's half width and height, its middle this far down the picture.
     static constexpr float FramingElevation = 0.45f;
+    static constexpr float PictureAbovePanel = 320.0f / 450.0f;
+    static constexpr float FramingRim = 0.04f;
+    static constexpr float MiddleHeight = 0.4f;
 
     explicit ShipComponent(Actor* owner);
     ~ShipComponent() override;

@@ -88,6 +88,11 @@ public:
     bool HasJustLeftGround() const { return current.airborne && !previous.airborne; }
     bool IsAirborne() const { return current.airborne; }
     bool HasActiveAbility(AbilityKind kind) const;
+    // The effect rides on the player as part of it: its thruster or one of the glide's ribbons.
+    bool Carries(const Kiv::VFXActor* effect) const
+    {
+        return effect != nullptr && (effect == thruster || effect == leftRibbon || effect == rightRibbon);
+    }
     bool IsInvulnerable() const { return invulnerable; }
 
     PlayerStateRecord current;

@@ -113,6 +113,9 @@ void EngineServices::RunFrame(Game& game, float deltaSeconds, bool draw)
 
 void EngineServices::DrawFrame(Game& game)
 {
+    // As each frame of the engine's loop does: a list still holding the last recording takes no commands, so
+    // that a frame drawn again would draw nothing.
+    commandList->ReleaseRecorded();
     game.Render(*commandList);
     commandList->Finish();
     GraphicsEngine::GetInstance().ExecuteCommandList(*commandList);

@@ -242,11 +242,16 @@ Actor& GameplayFixture::AddLedge(float topHeight, float fromZ, float edgeZ)
     return AddBox({0.0f, topHeight * 0.5f, (fromZ + edgeZ) * 0.5f}, {1000.0f, topHeight, edgeZ - fromZ});
 }
 
-Actor& GameplayFixture::SpawnPlayer(const Vec3& foot)
+Actor& GameplayFixture::SpawnPlayer(const Vec3& foot, bool withModel)
 {
     std::ostringstream text;
     text << R"({"Name": "Player", "Archetype": "Player", "Transform": )" << EditorTransform(foot, {1, 1, 1})
-         << R"(, "Tags": ["player"], "Components": []})";
+         << R"(, "Tags": ["player"], "Components": [)"
+         << (withModel ? R"({"Name": "SkeletalMesh", "TypeID": 2, "Mesh": "SK_Player", "ContentPath":)"
+                         R"( "/Game/Meshes/SK_Player.fbx", "Materials": ["M_Player", "M_PlayerAccent",)"
+                         R"( "M_PlayerVisor"]})"
+                       : "")
+         << "]}";
     Actor& spawned = SpawnActorJson(text.str());
     spawned.transform = CommonUtilities::Matrix4x4<float>::CreateTranslation(foot);
     AdoptPlayer(spawned);

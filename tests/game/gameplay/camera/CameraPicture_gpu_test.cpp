@@ -3,7 +3,10 @@
 // player's own pixels (a screen door's kept pixels among them) are counted as a player sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -13,13 +16,29 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/ServiceRegistry.h"
+#include "engine/core/event/Event.h"
+#include "engine/core/events/GameInputEvents.h"
+#include "engine/render/EmitterOwner.h"
+#include "engine/render/RenderList.h"
+#include "engine/render/vfx/ParticleEntry.h"
+#include "engine/render/vfx/VFXActor.h"
+#include "engine/render/vfx/VFXManager.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
 #include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/MeshComponent.h"
+#include "engine/world/components/ParticleSystemComponent.h"
+#include "engine/world/physics/RaycastQuery.h"
+#include "engine/world/physics/SceneQueryFilter.h"
 #include "game/Game.h"
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
 #include "game/gameplay/objects/ShipComponent.h"
+#include "game/gameplay/player/PhysXPlayerControllerComponent.h"
+#include "game/gameplay/player/PlayerAbility.h"
+#include "game/gameplay/player/PlayerAbilityComponent.h"
+#include "game/gameplay/player/PlayerStateComponent.h"
 #include "tests/game/gameplay/camera/CameraView.h"
 #include "tests/game/gameplay/camera/GameFrames.h"
 
@@ -29,8 +48,9 @@ using GameTest::GameFrames;
 using namespace GameTest::CameraView;
 using Vec3 = GameFrames::Vec3;
 constexpr float Degree = 0.017453292f;
-// The most of the picture the player's own body may cover, wherever the camera stands.
-constexpr float MostForTheBody = 1.0f / 6.0f;
+// The most of the picture the player's body may veil, wherever the camera stands: the cells of the screen
+// door in which any pixel of the player is drawn.
+constexpr float MostForTheBody = 1.0f / 8.0f;
 // The renderer keeps a screen door's pixel where the pixel's ordered threshold, never below 1/32, lies under
 // the opacity: a player fainter than that keeps no pixel.
 constexpr float LeastKept = 1.0f / 32.0f;
@@ -48,10 +68,17 @@ constexpr float SameEye = 2.0f;
 constexpr float SameAngle = 0.001f;
 constexpr float SameFov = 0.3f;
 constexpr float SamePicture = 0.02f;
+// A thing overhead that leaves a player room to stand under it: its underside this high over the ground,
+// above the top of the player's body.
+constexpr float LowestOverhead = 255.0f;
+constexpr float HighestOverhead = 600.0f;
+// How far out from under the ship's raised side the glide beside it starts.
+constexpr float GlideRunUp = 700.0f;
 
-// Where the player stands: its back to the hub's thing of that record, the face found by a ray at knee
+// Where the player stands: its back to the level's thing of that record, the face found by a ray at knee
 // height from the heading toward the thing's middle, the player's axis the capsule's radius and the gap
-// in front of it.
+// in front of it; or under the thing and those of its tag (gap Under), on the ground where they hang over
+// the player.
 struct Place
 {
     const char* name;
@@ -59,8 +86,8 @@ struct Place
     float awayDegrees;  // the heading from the face to the player, which the player faces
     float gap;          // from the capsule's side to the face
     Vec3 aim;           // where the ray aims across the ground (x, z), when not at the record's place
-    bool lookDownAndUp;
 };
+constexpr float Under = -1.0f;
 
 void PrintTo(const Place& place, std::ostream* out)
 {
@@ -70,17 +97,17 @@ void PrintTo(const Place& place, std::ostream* out)
 class CameraPicture : public testing::Test
 {
 protected:
-    // One game for the suite: its start-up and the hub's load take most of a test's time.
-    static void SetUpTestSuite()
+    // One game for a suite, in its level: its start-up and the level's load take most of a test's time.
+    static void Begin(const char* level)
     {
         frames = std::make_unique<GameFrames>();
-        inHub = frames->Enter("lvhub");
+        inLevel = frames->Enter(level);
     }
     static void TearDownTestSuite() { frames.reset(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(inHub);
+        ASSERT_TRUE(inLevel);
         orbit = frames->Camera().GetComponent<CameraOrbitComponent>();
         collision = frames->Camera().GetComponent<CameraCollisionComponent>();
         // The ship only speaks to a player who has been away from it: nobody here has.
@@ -101,8 +128,28 @@ protected:
         {
             return ::testing::AssertionFailure() << "no " << place.record;
         }
+        if (place.gap == Under)
+        {
+            return FootUnder(Overhead(*thing), LowestOverhead, HighestOverhead, foot)
+                   << " (" << place.name << ")";
+        }
         return FootInFrontOf(*thing, place.aim, place.awayDegrees, PlayerRadius + place.gap, foot)
                << " (" << place.name << ")";
+    }
+
+    // The thing and the others that share its first tag and draw something (a ship's pieces).
+    static std::vector<Actor*> Overhead(const Actor& thing)
+    {
+        std::vector<Actor*> pieces;
+        for (Actor* actor : frames->GetGame().GetScene()->GetActors())
+        {
+            if (actor == &thing || (!thing.GetTags().empty() && actor->HasTag(thing.GetTags().front()) &&
+                                    actor->GetComponent<MeshComponent>() != nullptr))
+            {
+                pieces.push_back(actor);
+            }
+        }
+        return pieces;
     }
 
     // The mouse's counts a frame that turn (or tilt) the view by the rate: each of the camera's two updates a
@@ -115,8 +162,8 @@ protected:
     }
 
     // One frame with the mouse's counts, measured: the camera in no static body, looking where the mouse
-    // says (the pitch moved only by the mouse's tilt, the heading by its turn), and the player's own pixels
-    // no more than a sixth of the picture.
+    // says (the pitch moved only by the mouse's tilt, the heading by its turn), and the cells of the picture
+    // in which the player's body shows no more than an eighth of it.
     void MeasuredFrame(float seconds, float countsX, float countsY, const std::string& label)
     {
         const float yawBefore = orbit->myYaw;
@@ -147,73 +194,94 @@ protected:
             EXPECT_NEAR(orbit->myYaw - yawBefore, turn, SameHeading)
                 << "the mouse did not turn the view, " << at.str();
         }
-        // A player drawn so faint that it keeps no pixel shows none; one whose mesh, however drawn, lies
-        // within a rectangle of less than a sixth of the picture cannot cover more. Those frames need no
-        // drawing; every eighth of them is drawn all the same, to see that it holds.
+        MeasureTheBody(at.str());
+    }
+
+    // The frame as the game draws it, unless a bound proves the body small in it: a player drawn so faint
+    // that it keeps no pixel shows none, and one whose mesh, however drawn, lies within the screen door's
+    // cells of a rectangle of no more than an eighth of the picture cannot veil more. Every eighth of those
+    // frames is drawn all the same, to see that the bound holds.
+    void MeasureTheBody(const std::string& at)
+    {
         const float opacity = collision->SeeThroughOpacity(&frames->Player());
         const GameFrames::Bound bound = frames->BoundOf(frames->Player());
-        if ((opacity < LeastKept || bound.share < MostForTheBody) && ++unmeasured % 8 != 0)
+        if ((opacity < LeastKept || bound.cellShare <= MostForTheBody) && ++unmeasured % 8 != 0)
         {
             return;
         }
         frames->Draw();
-        const float share = frames->ShareOf(frames->Player());
-        most = std::max(most, share);
+        const float silhouette = frames->SilhouetteOf(frames->Player());
+        most = std::max(most, silhouette);
         ++drawn;
-        EXPECT_LE(share, MostForTheBody)
-            << "the player's body covers the picture (drawn at " << opacity << "), " << at.str();
+        EXPECT_LE(silhouette, MostForTheBody)
+            << "the player's body veils the picture (drawn at " << opacity << "), " << at;
         if (opacity < LeastKept)
         {
-            EXPECT_EQ(share, 0.0f) << "a player too faint to keep a pixel shows, " << at.str();
+            EXPECT_EQ(silhouette, 0.0f) << "a player too faint to keep a pixel shows, " << at;
         }
         if (bound.whole)
         {
             EXPECT_EQ(frames->PixelsOutside(frames->Player(), bound), 0)
-                << "the player's pixels outside its mesh's rectangle, " << at.str();
+                << "the player's pixels outside its mesh's rectangle, " << at;
+        }
+        CheckWhatThePlayerCarries(opacity, at);
+    }
+
+    // What the player carries (the thruster, the glide's ribbons) goes with it: in the frame just drawn, with
+    // a whole player, left out of a fading one.
+    void CheckWhatThePlayerCarries(float opacity, const std::string& at)
+    {
+        const auto* state = frames->Player().GetComponent<PlayerStateComponent>();
+        const std::vector<EmitterOwner*>& drawnSystems =
+            frames->GetGame().GetFrameRenderList().particleSystems;
+        const auto& active = Kiv::ServiceRegistry::Get<Kiv::VFXManager>()->GetActive();
+        for (const Kiv::VFXActor* carried : {state->thruster, state->leftRibbon, state->rightRibbon})
+        {
+            if (carried == nullptr || std::find(active.begin(), active.end(), carried) == active.end())
+            {
+                continue;
+            }
+            for (const auto& particles : carried->GetParticleSystems())
+            {
+                if (particles == nullptr || particles->component == nullptr)
+                {
+                    continue;
+                }
+                const EmitterOwner* system = particles->component.get();
+                const bool drawn =
+                    std::find(drawnSystems.begin(), drawnSystems.end(), system) != drawnSystems.end();
+                if (opacity < 1.0f)
+                {
+                    EXPECT_FALSE(drawn)
+                        << "an effect the player carries is drawn while the player fades, " << at;
+                    ++carriedLeftOut;
+                }
+                else
+                {
+                    EXPECT_TRUE(drawn) << "an effect the player carries is not drawn with it, " << at;
+                    ++carriedDrawn;
+                }
+            }
         }
     }
 
-    static constexpr float PlayerRadius = 20.0f;
-    static std::unique_ptr<GameFrames> frames;
-    static bool inHub;
-    CameraOrbitComponent* orbit = nullptr;
-    CameraCollisionComponent* collision = nullptr;
-    float startYaw = 0.0f;
-    float most = 0.0f;
-    int drawn = 0;
-    int unmeasured = 0;
-};
-
-std::unique_ptr<GameFrames> CameraPicture::frames;
-bool CameraPicture::inHub = false;
-
-class TurningRound : public CameraPicture, public testing::WithParamInterface<std::tuple<Place, float>>
-{
-};
-
-// The player's back against the thing (touching it, or a little off it), the camera first on the open side
-// looking at the player's front; under a tree the view first looks down as far as the mouse allows and back
-// up, the camera behind the player on the trunk's side, under the crown. Then the mouse turns the view round
-// and past, so that the thing comes behind the player and goes again. In every frame, whatever the frame
-// rate: the camera in no body, the view where the mouse says, the player's body no more than a sixth of the
-// picture.
-TEST_P(TurningRound, TheBodyNeverFillsThePictureNorTheCameraABody)
-{
-    const auto& [place, fps] = GetParam();
-    Vec3 foot;
-    ASSERT_TRUE(FootAt(place, foot));
-    frames->Stand(foot, place.awayDegrees);
-    orbit->SetYaw((place.awayDegrees + (place.lookDownAndUp ? 0.0f : 180.0f)) * Degree);
-    orbit->ResetPitch();
-    const float seconds = 1.0f / fps;
-    const int settle = static_cast<int>(std::lround(fps));
-    for (int frame = 0; frame < settle; ++frame)
+    // At the place, the camera first behind the player on the thing's side; the view looks down as far as
+    // the mouse allows and back up, then the mouse turns it round and past, so that the thing comes behind
+    // the player and goes again. Every frame is measured, whatever the frame rate.
+    void LookDownUpAndRound(const Place& place, float fps)
     {
-        frames->Step(seconds);
-    }
-    startYaw = orbit->myYaw;
-    if (place.lookDownAndUp)
-    {
+        Vec3 foot;
+        ASSERT_TRUE(FootAt(place, foot));
+        frames->Stand(foot, place.awayDegrees);
+        orbit->SetYaw(place.awayDegrees * Degree);
+        orbit->ResetPitch();
+        const float seconds = 1.0f / fps;
+        const int settle = static_cast<int>(std::lround(fps));
+        for (int frame = 0; frame < settle; ++frame)
+        {
+            frames->Step(seconds);
+        }
+        startYaw = orbit->myYaw;
         const float tilt = CountsFor(TiltDegreesPerSecond, seconds, orbit->myPitchSensitivity);
         const float restPitch = orbit->myPitch;
         for (int frame = 0; orbit->myPitch < orbit->myMaxPitchRadians && frame < 1000 && !HasFailure();
@@ -225,44 +293,369 @@ TEST_P(TurningRound, TheBodyNeverFillsThePictureNorTheCameraABody)
         {
             MeasuredFrame(seconds, 0.0f, -tilt, "looking back up, frame " + std::to_string(frame));
         }
+        const float turn = CountsFor(TurnDegreesPerSecond, seconds, orbit->myYawSensitivity);
+        for (int frame = 0;
+             orbit->myYaw - startYaw < TurnRoundDegrees * Degree && frame < 1000 && !HasFailure(); ++frame)
+        {
+            MeasuredFrame(seconds, turn, 0.0f, "turning, frame " + std::to_string(frame));
+        }
+        if (!HasFailure())
+        {
+            EXPECT_GE(orbit->myYaw - startYaw, TurnRoundDegrees * Degree)
+                << "the mouse turned the view round";
+        }
+        EXPECT_LT((frames->Player().transform.GetPosition() - foot).Length(), 2.0f)
+            << "the player stood still";
+        EXPECT_GT(drawn, 0) << "no frame showed the player";
+        RecordProperty("most", std::to_string(most));
+        RecordProperty("drawn", drawn);
     }
-    const float turn = CountsFor(TurnDegreesPerSecond, seconds, orbit->myYawSensitivity);
-    for (int frame = 0; orbit->myYaw - startYaw < TurnRoundDegrees * Degree && frame < 1000 && !HasFailure();
-         ++frame)
+
+    // Space down (1) or up (2).
+    static void Jump(std::uint8_t state)
     {
-        MeasuredFrame(seconds, turn, 0.0f, "turning, frame " + std::to_string(frame));
+        GameInputEvent::ActionJump event;
+        event.value.state = state;
+        Kiv::Event::Dispatch(event);
     }
-    if (!HasFailure())
+
+    static void UnlockTheGlide()
     {
-        EXPECT_GE(orbit->myYaw - startYaw, TurnRoundDegrees * Degree) << "the mouse turned the view round";
+        for (PlayerAbility* ability : frames->Player().GetComponent<PlayerAbilityComponent>()->GetAbilities())
+        {
+            ability->SetUnlocked(ability->GetKind() == AbilityKind::Glide || ability->IsUnlocked());
+        }
     }
-    EXPECT_LT((frames->Player().transform.GetPosition() - foot).Length(), 2.0f) << "the player stood still";
+
+    static constexpr float PlayerRadius = 20.0f;
+    static std::unique_ptr<GameFrames> frames;
+    static ::testing::AssertionResult inLevel;
+    CameraOrbitComponent* orbit = nullptr;
+    CameraCollisionComponent* collision = nullptr;
+    float startYaw = 0.0f;
+    float most = 0.0f;
+    int drawn = 0;
+    int unmeasured = 0;
+    int carriedDrawn = 0;
+    int carriedLeftOut = 0;
+};
+
+std::unique_ptr<GameFrames> CameraPicture::frames;
+::testing::AssertionResult CameraPicture::inLevel = ::testing::AssertionFailure();
+
+const float FrameRates[] = {60.0f, 30.0f, 15.0f, 8.0f};
+
+std::string PlaceAndRate(const testing::TestParamInfo<std::tuple<Place, float>>& info)
+{
+    return "Place" + std::to_string(info.index / std::size(FrameRates)) + "At" +
+           std::to_string(static_cast<int>(std::get<1>(info.param))) + "Fps";
+}
+
+class InTheHub : public CameraPicture
+{
+protected:
+    static void SetUpTestSuite() { Begin("lvhub"); }
+};
+
+class TurningRound : public InTheHub, public testing::WithParamInterface<std::tuple<Place, float>>
+{
+};
+
+// The player with its back to the thing (touching it, or some way off it) or under it: in every frame,
+// whatever the frame rate, the camera in no body, the view where the mouse says, the player's body veiling
+// no more than an eighth of the picture.
+TEST_P(TurningRound, TheBodyNeverVeilsThePictureNorTheCameraABody)
+{
+    LookDownUpAndRound(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+// The hub's things as its level file places them: the stone ledge's north wall from touching it to four
+// metres off, the west ramp's north side, both trees' trunks (their crowns above), the wreck's hull from the
+// south and under its raised side.
+const Place Places[] = {
+    {"the ledge's wall, touching it", "Ledge", 0.0f, 0.5f, {}},
+    {"the ledge's wall, 15 off it", "Ledge", 0.0f, 15.0f, {}},
+    {"the ledge's wall, 50 off it", "Ledge", 0.0f, 50.0f, {}},
+    {"the ledge's wall, 100 off it", "Ledge", 0.0f, 100.0f, {}},
+    {"the ledge's wall, 150 off it", "Ledge", 0.0f, 150.0f, {}},
+    {"the ledge's wall, 250 off it", "Ledge", 0.0f, 250.0f, {}},
+    {"the ledge's wall, 400 off it", "Ledge", 0.0f, 400.0f, {}},
+    {"the west ramp's side, touching it", "LedgeRamp", 0.0f, 0.5f, {1600.0f, 0.0f, 0.0f}},
+    {"the west ramp's side, 15 off it", "LedgeRamp", 0.0f, 15.0f, {1600.0f, 0.0f, 0.0f}},
+    {"tree A's trunk, touching it", "TreeATrunk", 90.0f, 0.5f, {}},
+    {"tree B's trunk, touching it", "TreeBTrunk", -90.0f, 0.5f, {}},
+    {"the ship's hull, touching it", "Ship", 180.0f, 0.5f, {-1500.0f, 0.0f, 1790.0f}},
+    {"the ship's hull, 15 off it", "Ship", 180.0f, 15.0f, {-1500.0f, 0.0f, 1790.0f}},
+    {"under the ship's raised side", "Ship", 180.0f, Under, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hub, TurningRound,
+                         testing::Combine(testing::ValuesIn(Places), testing::ValuesIn(FrameRates)),
+                         PlaceAndRate);
+
+class AtTheCrashSite : public CameraPicture, public testing::WithParamInterface<std::tuple<Place, float>>
+{
+protected:
+    static void SetUpTestSuite() { Begin("lv02"); }
+};
+
+TEST_P(AtTheCrashSite, TheBodyNeverVeilsThePictureNorTheCameraABody)
+{
+    LookDownUpAndRound(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+// The floating platform by the lookout, low over the sand.
+const Place CrashSitePlaces[] = {
+    {"under the floating platform by the lookout", "HiddenPlatform", 0.0f, Under, {}}};
+
+INSTANTIATE_TEST_SUITE_P(Lv02, AtTheCrashSite,
+                         testing::Combine(testing::ValuesIn(CrashSitePlaces), testing::ValuesIn(FrameRates)),
+                         PlaceAndRate);
+
+class GlidingDown : public InTheHub, public testing::WithParamInterface<float>
+{
+};
+
+// Off a jump beside the ship, a glide toward its raised side and down beside it, the mouse turning round
+// through the glide, the landing and after it, then looking down and back up: in every frame the player's
+// body veils no more than an eighth of the picture.
+TEST_P(GlidingDown, BesideTheShipTheBodyNeverVeilsThePicture)
+{
+    const float fps = GetParam();
+    const float seconds = 1.0f / fps;
+    Vec3 under;
+    ASSERT_NE(frames->Named("Ship"), nullptr);
+    const std::vector<Actor*> ship = Overhead(*frames->Named("Ship"));
+    ASSERT_TRUE(FootUnder(ship, LowestOverhead, HighestOverhead, under));
+    const BoxBounds& box = frames->Named("Ship")->GetComponent<MeshComponent>()->GetWorldBounds();
+    const Vec3 middle = (box.min + box.max) * 0.5f;
+    // Out from under the raised side, away from the hull's middle, facing back toward it.
+    Vec3 out{under.x - middle.x, 0.0f, under.z - middle.z};
+    out.Normalize();
+    const Vec3 from = under + out * GlideRunUp;
+    const float heading = std::atan2(-out.x, -out.z) / Degree;
+    frames->Stand(from, heading);
+    UnlockTheGlide();
+    orbit->SetYaw(heading * Degree);
+    orbit->ResetPitch();
+    for (int frame = 0; frame < static_cast<int>(std::lround(fps)); ++frame)
+    {
+        frames->Step(seconds);
+    }
+    auto* controller = frames->Player().GetComponent<PhysXPlayerControllerComponent>();
+    ASSERT_TRUE(controller->IsGrounded()) << "standing before the jump";
+    startYaw = orbit->myYaw;
+    const float turn = CountsFor(TurnDegreesPerSecond * 0.5f, seconds, orbit->myYawSensitivity);
+    GameFrames::Move(0.0f, 1.0f);
+    // The mouse turns in every frame: held still, it would leave the glide's assist to turn the view.
+    Jump(1);
+    MeasuredFrame(seconds, turn, 0.0f, "jumping");
+    Jump(2);
+    // At the top of the jump, Space again: the glide.
+    bool glided = false;
+    int frame = 0;
+    for (; frame < 1000 && !HasFailure(); ++frame)
+    {
+        const float rising = controller->GetVelocity().y;
+        if (!glided && rising <= 0.0f)
+        {
+            Jump(1);
+            MeasuredFrame(seconds, turn, 0.0f, "starting the glide");
+            Jump(2);
+            glided = true;
+            continue;
+        }
+        MeasuredFrame(seconds, turn, 0.0f,
+                      (glided ? "gliding, frame " : "jumping, frame ") + std::to_string(frame));
+        if (glided && controller->IsGrounded())
+        {
+            break;
+        }
+    }
+    GameFrames::Move(0.0f, 0.0f);
+    ASSERT_TRUE(glided && controller->IsGrounded()) << "the glide came down";
+    const Vec3 landed = frames->Player().transform.GetPosition();
+    EXPECT_LT((Vec3{landed.x, 0.0f, landed.z} - Vec3{under.x, 0.0f, under.z}).Length(), GlideRunUp)
+        << "the glide came down beside the ship";
+    // Two seconds standing there, the mouse still turning, then a look down and back up.
+    for (int after = 0; after < static_cast<int>(std::lround(2.0f * fps)) && !HasFailure(); ++after)
+    {
+        MeasuredFrame(seconds, turn, 0.0f, "landed, frame " + std::to_string(after));
+    }
+    const float tilt = CountsFor(TiltDegreesPerSecond, seconds, orbit->myPitchSensitivity);
+    const float restPitch = orbit->myPitch;
+    for (int down = 0; orbit->myPitch < orbit->myMaxPitchRadians && down < 1000 && !HasFailure(); ++down)
+    {
+        MeasuredFrame(seconds, 0.0f, tilt, "landed, looking down, frame " + std::to_string(down));
+    }
+    for (int up = 0; orbit->myPitch > restPitch && up < 1000 && !HasFailure(); ++up)
+    {
+        MeasuredFrame(seconds, 0.0f, -tilt, "landed, looking back up, frame " + std::to_string(up));
+    }
     EXPECT_GT(drawn, 0) << "no frame showed the player";
     RecordProperty("most", std::to_string(most));
     RecordProperty("drawn", drawn);
 }
 
-// The hub's things as its level file places them: the stone ledge's north wall, the west ramp's north
-// side, both trees' trunks (their crowns above), the wreck's hull from the south.
-const Place Places[] = {
-    {"the ledge's wall, touching it", "Ledge", 0.0f, 0.5f, {}, false},
-    {"the ledge's wall, 15 off it", "Ledge", 0.0f, 15.0f, {}, false},
-    {"the west ramp's side, touching it", "LedgeRamp", 0.0f, 0.5f, {1600.0f, 0.0f, 0.0f}, false},
-    {"the west ramp's side, 15 off it", "LedgeRamp", 0.0f, 15.0f, {1600.0f, 0.0f, 0.0f}, false},
-    {"tree A's trunk, touching it", "TreeATrunk", 90.0f, 0.5f, {}, true},
-    {"tree B's trunk, touching it", "TreeBTrunk", -90.0f, 0.5f, {}, true},
-    {"the ship's hull, touching it", "Ship", 180.0f, 0.5f, {-1500.0f, 0.0f, 1790.0f}, false},
-    {"the ship's hull, 15 off it", "Ship", 180.0f, 15.0f, {-1500.0f, 0.0f, 1790.0f}, false},
+// Off a jump with its back to the ledge's wall, the camera pulled in between the wall and the player, a
+// glide away from it: the player and what it carries (the thruster, the glide's ribbons) fade together,
+// gone while the camera is close and back as it eases out. Every frame drawn.
+TEST_F(InTheHub, GlidingAwayFromAWallWhatThePlayerCarriesGoesWithIt)
+{
+    Vec3 foot;
+    ASSERT_TRUE(FootInFrontOf(*frames->Named("Ledge"), {}, 0.0f, PlayerRadius + 50.0f, foot));
+    frames->Stand(foot, 0.0f);
+    UnlockTheGlide();
+    orbit->SetYaw(0.0f);
+    orbit->ResetPitch();
+    const float seconds = 1.0f / 60.0f;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        frames->Step(seconds);
+    }
+    auto* controller = frames->Player().GetComponent<PhysXPlayerControllerComponent>();
+    GameFrames::Move(0.0f, 1.0f);
+    Jump(1);
+    frames->Step(seconds);
+    Jump(2);
+    for (int frame = 0; frame < 120 && controller->GetVelocity().y > 0.0f; ++frame)
+    {
+        frames->Step(seconds);
+    }
+    Jump(1);
+    bool glided = false;
+    for (int frame = 0; frame < 300 && !HasFailure(); ++frame)
+    {
+        frames->Step(seconds);
+        Jump(2);
+        glided = glided ||
+                 frames->Player().GetComponent<PlayerStateComponent>()->HasActiveAbility(AbilityKind::Glide);
+        if (controller->IsGrounded())
+        {
+            break;
+        }
+        frames->Draw();
+        EXPECT_LE(frames->SilhouetteOf(frames->Player()), MostForTheBody) << "gliding, frame " << frame;
+        CheckWhatThePlayerCarries(collision->SeeThroughOpacity(&frames->Player()),
+                                  "gliding, frame " + std::to_string(frame));
+    }
+    GameFrames::Move(0.0f, 0.0f);
+    EXPECT_TRUE(glided);
+    EXPECT_GT(carriedLeftOut, 0) << "no frame of the glide faded the player";
+    EXPECT_GT(carriedDrawn, 0) << "no frame of the glide showed the player whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hub, GlidingDown, testing::ValuesIn(FrameRates),
+                         [](const testing::TestParamInfo<float>& info)
+                         { return "At" + std::to_string(static_cast<int>(info.param)) + "Fps"; });
+
+class InTheOpen : public InTheHub
+{
+protected:
+    // The player on the ground at the hub's start, facing down the path (nothing near it).
+    static ::testing::AssertionResult StandAtTheStart()
+    {
+        Vec3 start;
+        if (!frames->PlaceOf("HubPortal1", start))
+        {
+            return ::testing::AssertionFailure() << "no start";
+        }
+        RaycastQuery down;
+        down.origin = start + Vec3{0.0f, 200.0f, 0.0f};
+        down.direction = {0.0f, -1.0f, 0.0f};
+        down.maxDistance = 1000.0f;
+        down.ignore = &frames->Player();
+        QueryHit ground;
+        if (!down.Raycast(ground, Kiv::QueryFlag::Static))
+        {
+            return ::testing::AssertionFailure() << "no ground at the start";
+        }
+        frames->Stand(ground.position, 0.0f);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The frame, the camera at the orbit's distance, drawn as the game draws it and drawn again with nothing
+    // left out of the player: every pixel of the player is there both times.
+    void ExpectDrawnWholeAtTheOrbitsDistance()
+    {
+        EXPECT_NEAR((frames->Camera().transform.GetPosition() - collision->GetPivot()).Length(),
+                    orbit->myMaxDistance, SameEye)
+            << "the camera at the orbit's distance";
+        frames->Draw();
+        const std::vector<std::int32_t> faded = frames->Ids();
+        Actor* target = collision->myTarget;
+        collision->myTarget = nullptr;
+        frames->Draw();
+        collision->myTarget = target;
+        const auto count = [](const std::vector<std::int32_t>& ids)
+        { return std::count(ids.begin(), ids.end(), frames->Player().id); };
+        EXPECT_GT(count(frames->Ids()), 0) << "the player is in the picture";
+        EXPECT_EQ(count(faded), count(frames->Ids())) << "the player is not drawn whole";
+        CheckWhatThePlayerCarries(collision->SeeThroughOpacity(&frames->Player()), "in the open");
+    }
 };
 
-INSTANTIATE_TEST_SUITE_P(Hub, TurningRound,
-                         testing::Combine(testing::ValuesIn(Places),
-                                          testing::Values(60.0f, 30.0f, 15.0f, 8.0f)),
-                         [](const testing::TestParamInfo<std::tuple<Place, float>>& info)
-                         {
-                             return "Place" + std::to_string(info.index / 4) + "At" +
-                                    std::to_string(static_cast<int>(std::get<1>(info.param))) + "Fps";
-                         });
+// At every pitch the mouse allows, the player standing is drawn whole.
+TEST_F(InTheOpen, ThePlayerIsDrawnWholeAtEveryPitch)
+{
+    ASSERT_TRUE(StandAtTheStart());
+    orbit->SetYaw(0.0f);
+    constexpr int Pitches = 12;
+    for (int step = 0; step <= Pitches; ++step)
+    {
+        const float pitch = orbit->myMinPitchRadians + (orbit->myMaxPitchRadians - orbit->myMinPitchRadians) *
+                                                           static_cast<float>(step) / Pitches;
+        SCOPED_TRACE("pitch " + std::to_string(pitch / Degree));
+        orbit->myPitch = pitch;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            frames->Step(1.0f / 60.0f);
+        }
+        ExpectDrawnWholeAtTheOrbitsDistance();
+    }
+}
+
+// Gliding down the path, arms spread wide, the player is drawn whole: what its body covers of the picture,
+// not the rectangle round its spread arms, is what fades it.
+TEST_F(InTheOpen, ThePlayerGlidingIsDrawnWhole)
+{
+    ASSERT_TRUE(StandAtTheStart());
+    UnlockTheGlide();
+    orbit->SetYaw(0.0f);
+    orbit->ResetPitch();
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        frames->Step(1.0f / 60.0f);
+    }
+    auto* controller = frames->Player().GetComponent<PhysXPlayerControllerComponent>();
+    GameFrames::Move(0.0f, 1.0f);
+    Jump(1);
+    frames->Step(1.0f / 60.0f);
+    Jump(2);
+    int frame = 0;
+    for (; frame < 120 && controller->GetVelocity().y > 0.0f; ++frame)
+    {
+        frames->Step(1.0f / 60.0f);
+    }
+    Jump(1);
+    frames->Step(1.0f / 60.0f);
+    Jump(2);
+    int checked = 0;
+    for (frame = 0; frame < 300 && !controller->IsGrounded(); ++frame)
+    {
+        frames->Step(1.0f / 60.0f);
+        // From a third of a second into the glide, when the camera has settled behind the spread arms.
+        if (frame >= 20 && frame % 10 == 0)
+        {
+            SCOPED_TRACE("gliding, frame " + std::to_string(frame));
+            ExpectDrawnWholeAtTheOrbitsDistance();
+            ++checked;
+        }
+    }
+    GameFrames::Move(0.0f, 0.0f);
+    EXPECT_GE(checked, 3) << "the glide lasted";
+    EXPECT_GT(carriedDrawn, 0) << "the glide's effects were not drawn with the player";
+}
 
 // One place, heading and pitch give one view within a second, whatever the mouse did before: reached by
 // standing there and looking, by looking down as far as the mouse allows and back up and turning 45 degrees
@@ -279,7 +672,7 @@ void PrintTo(const ViewCase& c, std::ostream* out)
     *out << c.place.name << ", looking " << c.headingDegrees << " degrees off the player's heading";
 }
 
-class OneView : public CameraPicture, public testing::WithParamInterface<ViewCase>
+class OneView : public InTheHub, public testing::WithParamInterface<ViewCase>
 {
 protected:
     struct View
@@ -363,8 +756,8 @@ TEST_P(OneView, ThreeWaysToOnePlaceHeadingAndPitchGiveOneView)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hub, OneView,
-                         testing::Values(ViewCase{Places[0], 60.0f}, ViewCase{Places[4], 0.0f},
-                                         ViewCase{Places[5], 0.0f}),
+                         testing::Values(ViewCase{Places[0], 60.0f}, ViewCase{Places[9], 0.0f},
+                                         ViewCase{Places[10], 0.0f}),
                          [](const testing::TestParamInfo<ViewCase>& info)
                          { return "Place" + std::to_string(info.index); });
 }  // namespace

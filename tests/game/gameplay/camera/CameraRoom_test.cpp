@@ -130,7 +130,7 @@ TEST_P(HubRampSide, TheCameraStaysOutOfThePlayerAndSeesIt)
     SpawnActorJson(HubFloor);
     SpawnActorJson(HubLedge);
     SpawnActorJson(HubRamp);
-    SpawnPlayer({1632.8f, 0.0f, 320.0f});
+    SpawnPlayer({1632.8f, 0.0f, 320.0f}, true);
     Orbit().SetYaw(c.yawDegrees * RoomDegree);
     Watch(4.0f, c.frameSeconds, c.name);
     EXPECT_NEAR(CapsuleFoot().z, 320.0f, 1.0f) << "the player stood still";
@@ -173,7 +173,7 @@ TEST_P(BackToAWall, TheWallPullsTheCameraInAlongItsLineAndItGoesOutAgain)
     ASSERT_TRUE(body.IsLoaded());
     AddFloor();
     AddBox({0.0f, c.height * 0.5f, -c.faceBehind - 50.0f}, {1000.0f, c.height, 100.0f});
-    SpawnPlayer({0.0f, 0.0f, 0.0f});
+    SpawnPlayer({0.0f, 0.0f, 0.0f}, true);
     Orbit().SetYaw(c.yawDegrees * RoomDegree);
     Watch(3.0f, FrameSeconds, c.name);
     // The sweep's sphere of 15 meets the face where the line has come the face's distance less 15 across
@@ -253,7 +253,7 @@ TEST_P(UnderACrown, TheCrownPullsTheCameraInAndTheTrunkNever)
     ASSERT_TRUE(ray.Raycast(face, Kiv::QueryFlag::Static));
     const float faceZ = ray.origin.z - face.distance;
     const Vec3 foot{trunk.x, 0.0f, faceZ + 25.0f};
-    SpawnPlayer(foot);
+    SpawnPlayer(foot, true);
     StandFacing(foot, 0.0f);
     Orbit().myPitch = c.pitchDegrees * RoomDegree;
     Watch(3.0f, c.frameSeconds, c.name);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "engine/world/Actor.h"
 #include "engine/world/components/CameraComponent.h"
+#include "engine/world/components/MeshComponent.h"
 #include "engine/world/physics/RaycastQuery.h"
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
@@ -156,6 +158,81 @@ float PitchDegrees(const Actor& camera)
     if (!groundBelow({foot.x, meadow + 2.0f * Knee, foot.z}, foot.y))
     {
         return ::testing::AssertionFailure() << "no ground where the player stands";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult FootUnder(const std::vector<Actor*>& things, float lowest, float highest,
+                                     Vec3& foot)
+{
+    Vec3 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+             std::numeric_limits<float>::max()};
+    Vec3 high = low * -1.0f;
+    for (Actor* thing : things)
+    {
+        auto* mesh = thing != nullptr ? thing->GetComponent<MeshComponent>() : nullptr;
+        if (mesh == nullptr)
+        {
+            return ::testing::AssertionFailure() << "a thing draws nothing";
+        }
+        const BoxBounds& box = mesh->GetWorldBounds();
+        low = {std::min(low.x, box.min.x), std::min(low.y, box.min.y), std::min(low.z, box.min.z)};
+        high = {std::max(high.x, box.max.x), std::max(high.y, box.max.y), std::max(high.z, box.max.z)};
+    }
+    const auto isOne = [&things](const Actor* actor)
+    { return std::find(things.begin(), things.end(), actor) != things.end(); };
+    const Vec3 middle = (low + high) * 0.5f;
+    constexpr float Step = 20.0f;
+    // The player's capsule, a little wider, from its foot to its top.
+    constexpr float Room = 22.0f;
+    constexpr float Capsule = 180.0f;
+    float nearest = std::numeric_limits<float>::max();
+    for (float x = low.x; x <= high.x; x += Step)
+    {
+        for (float z = low.z; z <= high.z; z += Step)
+        {
+            // The ground: the first thing down from above them that is none of them.
+            SweepQuery down;
+            down.origin = {x, high.y + 1.0f, z};
+            down.direction = {0.0f, -1.0f, 0.0f};
+            down.distance = high.y - low.y + 5000.0f;
+            down.radius = 1.0f;
+            std::array<QueryHit, 8> hits;
+            std::size_t count = 0;
+            down.SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static);
+            const auto ground = std::find_if(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(count),
+                                             [&isOne](const QueryHit& hit) { return !isOne(hit.actor); });
+            if (ground == hits.begin() + static_cast<std::ptrdiff_t>(count))
+            {
+                continue;
+            }
+            RaycastQuery up;
+            up.origin = ground->position + Vec3{0.0f, 1.0f, 0.0f};
+            up.direction = {0.0f, 1.0f, 0.0f};
+            up.maxDistance = highest;
+            QueryHit underside;
+            if (!up.Raycast(underside, Kiv::QueryFlag::Static) || !isOne(underside.actor) ||
+                underside.position.y - ground->position.y < lowest)
+            {
+                continue;
+            }
+            SweepQuery body;
+            body.origin = ground->position + Vec3{0.0f, Room + 2.0f, 0.0f};
+            body.direction = {0.0f, 1.0f, 0.0f};
+            body.distance = Capsule - 2.0f * Room;
+            body.radius = Room;
+            QueryHit touch;
+            const float off = (Vec3{x, 0.0f, z} - Vec3{middle.x, 0.0f, middle.z}).Length();
+            if (!body.Sweep(touch, Kiv::QueryFlag::Static) && off < nearest)
+            {
+                nearest = off;
+                foot = ground->position;
+            }
+        }
+    }
+    if (nearest == std::numeric_limits<float>::max())
+    {
+        return ::testing::AssertionFailure() << "no room under them";
     }
     return ::testing::AssertionSuccess();
 }

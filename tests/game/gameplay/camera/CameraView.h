@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/math/Vector3.h"
 
 class Actor;
@@ -38,5 +40,11 @@ float PitchDegrees(const Actor& camera);
 // above the meadow). Fails when no face is found, or something else stands in front of the thing.
 ::testing::AssertionResult FootInFrontOf(const Actor& thing, const CommonUtilities::Vector3<float>& aim,
                                          float awayDegrees, float gap, CommonUtilities::Vector3<float>& foot);
+// Where a player stands (its foot) under things of the level that hang over the ground (a floating
+// platform, the raised side of a tilted hull and its engine): of the places on a grid under their bounds
+// where the player's body has room and the underside of one of them stands between `lowest` and `highest`
+// over the ground, the one nearest the middle of their bounds across the ground. Fails where there is none.
+::testing::AssertionResult FootUnder(const std::vector<Actor*>& things, float lowest, float highest,
+                                     CommonUtilities::Vector3<float>& foot);
 }  // namespace CameraView
 }  // namespace GameTest

@@ -97,14 +97,22 @@ Actor& GameFrames::Camera() const
     return *game->cameraActor;
 }
 
+namespace
+{
+std::vector<ActorRecord> CurrentLevelRecords()
+{
+    const std::string level = Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelName();
+    const std::string path = ResolveAssetPath("Levels/" + level + "/" + level + "_Level.json").string();
+    return LevelLoader::Get().LoadLevelFile(path, nullptr, false);
+}
+}  // namespace
+
 Actor* GameFrames::Named(const std::string& levelName) const
 {
     // Actors carry no names: the record of that name in the level's file gives where its actor stands, and
     // among the records at that place (a ship's pieces share one), which one it is; the level spawns its
     // actors in the order of their records.
-    const std::string level = Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelName();
-    const std::string path = ResolveAssetPath("Levels/" + level + "/" + level + "_Level.json").string();
-    const std::vector<ActorRecord> records = LevelLoader::Get().LoadLevelFile(path, nullptr, false);
+    const std::vector<ActorRecord> records = CurrentLevelRecords();
     const auto named =
         std::find_if(records.begin(), records.end(),
                      [&levelName](const ActorRecord& record) { return record.name == levelName; });
@@ -126,6 +134,20 @@ Actor* GameFrames::Named(const std::string& levelName) const
         }
     }
     return nullptr;
+}
+
+bool GameFrames::PlaceOf(const std::string& levelName, Vec3& at) const
+{
+    const std::vector<ActorRecord> records = CurrentLevelRecords();
+    const auto named =
+        std::find_if(records.begin(), records.end(),
+                     [&levelName](const ActorRecord& record) { return record.name == levelName; });
+    if (named == records.end())
+    {
+        return false;
+    }
+    at = named->transform.GetPosition();
+    return true;
 }
 
 void GameFrames::Stand(const Vec3& foot, float headingDegrees)
@@ -206,6 +228,30 @@ float GameFrames::ShareOf(const Actor& actor, float top, float bottom) const
     return static_cast<float>(count) / static_cast<float>(pictureWidth * pictureHeight);
 }
 
+float GameFrames::SilhouetteOf(const Actor& actor) const
+{
+    std::size_t covered = 0;
+    for (std::uint32_t top = 0; top < pictureHeight; top += Cell)
+    {
+        for (std::uint32_t left = 0; left < pictureWidth; left += Cell)
+        {
+            const std::uint32_t bottom = std::min(top + Cell, pictureHeight);
+            const std::uint32_t right = std::min(left + Cell, pictureWidth);
+            bool shows = false;
+            for (std::uint32_t row = top; row < bottom && !shows; ++row)
+            {
+                for (std::uint32_t column = left; column < right && !shows; ++column)
+                {
+                    shows = ids[row * pictureWidth + column] == actor.id;
+                }
+            }
+            covered += shows ? (bottom - top) * (right - left) : 0;
+        }
+    }
+    return pictureWidth == 0 ? 0.0f
+                             : static_cast<float>(covered) / static_cast<float>(pictureWidth * pictureHeight);
+}
+
 GameFrames::Bound GameFrames::BoundOf(const Actor& actor) const
 {
     Bound bound;
@@ -263,8 +309,18 @@ GameFrames::Bound GameFrames::BoundOf(const Actor& actor) const
                         std::clamp(left - 1.0f, 0.0f, static_cast<float>(pictureWidth));
     const float height = std::clamp(bottom + 1.0f, 0.0f, static_cast<float>(pictureHeight)) -
                          std::clamp(top - 1.0f, 0.0f, static_cast<float>(pictureHeight));
-    bound.share =
-        std::max(width, 0.0f) * std::max(height, 0.0f) / static_cast<float>(pictureWidth * pictureHeight);
+    const float area = static_cast<float>(pictureWidth * pictureHeight);
+    bound.share = std::max(width, 0.0f) * std::max(height, 0.0f) / area;
+    // The cells of the pattern that the rectangle (with its rim) touches, cut by the picture's edges.
+    const auto cells = [](float low, float high, std::uint32_t size)
+    {
+        const float cell = static_cast<float>(Cell);
+        const float from = std::clamp(std::floor(low / cell) * cell, 0.0f, static_cast<float>(size));
+        const float to = std::clamp(std::ceil(high / cell) * cell, 0.0f, static_cast<float>(size));
+        return std::max(to - from, 0.0f);
+    };
+    bound.cellShare = cells(left - 1.0f, right + 1.0f, pictureWidth) *
+                      cells(top - 1.0f, bottom + 1.0f, pictureHeight) / area;
     return bound;
 }
 

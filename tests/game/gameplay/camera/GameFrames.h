@@ -22,10 +22,12 @@ class GameFrames
 {
 public:
     using Vec3 = CommonUtilities::Vector3<float>;
-    // The smallest picture of the game's shape (16:9) that still resolves a sixth of it through the
+    // The smallest picture of the game's shape (16:9) that still resolves an eighth of it through the
     // renderer's 4 x 4 screen door.
     static constexpr std::uint32_t Width = 160;
     static constexpr std::uint32_t Height = 90;
+    // The screen door's pattern repeats every this many pixels each way, from the picture's top left.
+    static constexpr std::uint32_t Cell = 4;
 
     GameFrames();
     ~GameFrames();
@@ -39,6 +41,8 @@ public:
     Actor& Player() const;
     Actor& Camera() const;
     Actor* Named(const std::string& levelName) const;
+    // Where the current level's file places the record of that name; false when it holds none.
+    bool PlaceOf(const std::string& levelName, Vec3& at) const;
 
     // The player's capsule put down with its foot at the point, at rest, facing the heading (degrees from +z
     // toward +x).
@@ -57,6 +61,9 @@ public:
     // The share of the last drawn frame's pixels that show the actor, within the rows [top, bottom) of the
     // picture given as shares of its height (the whole picture by default).
     float ShareOf(const Actor& actor, float top = 0.0f, float bottom = 1.0f) const;
+    // The share of the picture that the actor veils as a player sees it: every cell of the screen door's
+    // pattern in which any pixel of the actor is drawn (a screen door's kept pixels included), counted whole.
+    float SilhouetteOf(const Actor& actor) const;
     // The rectangle of pixels round the actor's mesh as the next frame draws it (each vertex skinned by the
     // actor's animator and placed as the renderer places it, projected by the game's camera): no pixel of the
     // actor lies outside it. `whole` is false when part of the mesh reaches the camera's near plane, where
@@ -68,8 +75,10 @@ public:
         float top = 0.0f;
         float right = 0.0f;
         float bottom = 0.0f;
-        // The share of the picture the rectangle covers, a pixel's rim round it included (1 when not whole).
+        // The share of the picture the rectangle covers, a pixel's rim round it included, and the share of
+        // the screen door's cells it touches (1 when not whole).
         float share = 1.0f;
+        float cellShare = 1.0f;
     };
     Bound BoundOf(const Actor& actor) const;
     // The last drawn frame's pixels of the actor that lie outside the rectangle (a pixel's rim round it

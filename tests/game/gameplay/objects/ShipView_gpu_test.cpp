@@ -11,8 +11,11 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshVertex.h"
 #include "engine/world/Actor.h"
 #include "engine/world/Scene.h"
+#include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
 #include "game/Game.h"
 #include "game/gameplay/camera/CameraCinematicComponent.h"
@@ -31,58 +34,87 @@ using Vec3 = GameFrames::Vec3;
 constexpr float HeadingDegree = 0.017453292f;
 // The dialogue's panel covers the interface's artboard (800 x 450, scaled to the window) from 320 down.
 constexpr float PanelTop = 320.0f / 450.0f;
-// The ship's hull above the panel fills at least this much of the picture, its middle in the middle third.
-constexpr float LeastForTheHull = 1.0f / 5.0f;
+// The ship's middle stands in the middle third of the picture.
 constexpr float ThirdLow = 1.0f / 3.0f;
 constexpr float ThirdHigh = 2.0f / 3.0f;
 // How far off the wreck and its pad each walk up to it starts.
 constexpr float WalkFrom = 500.0f;
 
-// The pixels of the ship's pieces above the panel: how much of the picture they fill, and their middle (as
-// shares of the picture's width and height, from its top left).
-struct HullInPicture
+// Where the ship's pieces show in the picture: the rectangle round their pixels (as shares of the picture's
+// width and height, from its top left), and their pixels on the picture's edges or under the panel's top.
+struct ShipInPicture
 {
-    float share = 0.0f;
-    float x = -1.0f;
-    float y = -1.0f;
+    std::size_t pixels = 0;
+    float left = 1.0f;
+    float top = 1.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    std::size_t onTheEdge = 0;
+    std::size_t underThePanel = 0;
 };
 
-HullInPicture MeasureHull(const GameFrames& frames, const std::vector<Actor*>& pieces)
+ShipInPicture MeasureShip(const GameFrames& frames, const std::vector<Actor*>& pieces)
 {
     const std::uint32_t width = frames.PictureWidth();
     const std::uint32_t height = frames.PictureHeight();
-    const auto rows = static_cast<std::uint32_t>(std::lround(PanelTop * static_cast<float>(height)));
-    double sumX = 0.0;
-    double sumY = 0.0;
-    std::size_t count = 0;
-    for (std::uint32_t row = 0; row < rows; ++row)
+    const auto panel = static_cast<std::uint32_t>(std::lround(PanelTop * static_cast<float>(height)));
+    ShipInPicture ship;
+    for (std::uint32_t row = 0; row < height; ++row)
     {
         for (std::uint32_t column = 0; column < width; ++column)
         {
             const std::int32_t id = frames.Ids()[row * width + column];
-            if (std::any_of(pieces.begin(), pieces.end(),
-                            [id](const Actor* piece) { return piece->id == id; }))
+            if (std::none_of(pieces.begin(), pieces.end(),
+                             [id](const Actor* piece) { return piece->id == id; }))
             {
-                sumX += column + 0.5;
-                sumY += row + 0.5;
-                ++count;
+                continue;
             }
+            if (row >= panel)
+            {
+                ++ship.underThePanel;
+                continue;
+            }
+            ++ship.pixels;
+            ship.onTheEdge += row == 0 || column == 0 || column + 1 == width ? 1 : 0;
+            ship.left = std::min(ship.left, static_cast<float>(column) / static_cast<float>(width));
+            ship.right = std::max(ship.right, static_cast<float>(column + 1) / static_cast<float>(width));
+            ship.top = std::min(ship.top, static_cast<float>(row) / static_cast<float>(height));
+            ship.bottom = std::max(ship.bottom, static_cast<float>(row + 1) / static_cast<float>(height));
         }
     }
-    if (count == 0)
-    {
-        return {};
-    }
-    return {static_cast<float>(count) / static_cast<float>(width * height),
-            static_cast<float>(sumX / static_cast<double>(count) / width),
-            static_cast<float>(sumY / static_cast<double>(count) / height)};
+    return ship;
 }
 
-// Walked up to from every side and corner, put down on the pad's free end, and walked onto the pad from its
-// south edge, with nobody rescued, with a crewmate back, and with the ship ready to launch: once the camera
-// has come over to the ship, the hull (its drawn pieces) fills a fifth of the picture above the dialogue's
-// panel, and its middle stands in the middle third; the camera stands in no body.
-TEST(ShipView, WhileTheShipSpeaksItsHullStandsLargeInTheMiddleOfThePicture)
+// How many of the pieces' vertices the camera's projection puts outside the picture above the panel.
+std::size_t VerticesOutOfThePicture(const GameFrames& frames, const std::vector<Actor*>& pieces)
+{
+    Actor& camera = frames.Camera();
+    const PerspectiveProjection& projection = camera.GetComponent<CameraComponent>()->GetProjection();
+    const CommonUtilities::Matrix4x4<float> toClip =
+        camera.transform.GetFastInverse() * projection.GetProjection();
+    std::size_t outside = 0;
+    for (Actor* piece : pieces)
+    {
+        for (const MeshVertex& vertex : piece->GetComponent<MeshComponent>()->GetMesh()->vertices)
+        {
+            const CommonUtilities::Vector4<float> clip =
+                CommonUtilities::Vector4<float>{vertex.position[0], vertex.position[1], vertex.position[2],
+                                                1.0f} *
+                piece->transform * toClip;
+            const float x = clip.x / clip.w * 0.5f + 0.5f;
+            const float y = 0.5f - clip.y / clip.w * 0.5f;
+            outside +=
+                clip.w <= projection.GetNear() || x < 0.0f || x > 1.0f || y < 0.0f || y > PanelTop ? 1 : 0;
+        }
+    }
+    return outside;
+}
+
+// Walked up to from every side and corner and walked onto the pad from its south edge, with nobody rescued,
+// with a crewmate back, and with the ship ready to launch: once the camera has come over to the ship, every
+// piece it draws (hull, wings, engines) stands in the picture above the dialogue's panel, none cut by the
+// picture's edges, and the ship's middle stands in the middle third; the camera stands in no body.
+TEST(ShipView, WhileTheShipSpeaksAllOfItStandsInThePictureAboveThePanel)
 {
     GameFrames frames;
     ASSERT_TRUE(frames.Enter("lvhub"));
@@ -192,12 +224,18 @@ TEST(ShipView, WhileTheShipSpeaksItsHullStandsLargeInTheMiddleOfThePicture)
             frames.Draw();
             EXPECT_FALSE(GameTest::CameraView::InsideAStaticBody(frames.Camera()))
                 << "the camera is in a body";
-            const HullInPicture hull = MeasureHull(frames, pieces);
-            EXPECT_GE(hull.share, LeastForTheHull) << "the hull above the panel";
-            EXPECT_TRUE(hull.x >= ThirdLow && hull.x <= ThirdHigh && hull.y >= ThirdLow &&
-                        hull.y <= ThirdHigh)
-                << "the hull's middle stands at " << hull.x << " across, " << hull.y << " down";
-            RecordProperty(stage.name + std::string(", ") + approach.name, std::to_string(hull.share));
+            const ShipInPicture ship = MeasureShip(frames, pieces);
+            EXPECT_EQ(VerticesOutOfThePicture(frames, pieces), 0u) << "the ship reaches out of the picture";
+            EXPECT_GT(ship.pixels, 0u) << "the ship is not in the picture";
+            EXPECT_EQ(ship.onTheEdge, 0u) << "the picture's edge cuts the ship";
+            EXPECT_EQ(ship.underThePanel, 0u) << "the panel hides part of the ship";
+            const float x = 0.5f * (ship.left + ship.right);
+            const float y = 0.5f * (ship.top + ship.bottom);
+            EXPECT_TRUE(x >= ThirdLow && x <= ThirdHigh && y >= ThirdLow && y <= ThirdHigh)
+                << "the ship's middle stands at " << x << " across, " << y << " down";
+            RecordProperty(stage.name + std::string(", ") + approach.name,
+                           std::to_string(ship.left) + " " + std::to_string(ship.top) + " " +
+                               std::to_string(ship.right) + " " + std::to_string(ship.bottom));
             if (stage.rescued < 2)
             {
                 // The lines end: the camera goes back to the player.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/event/Event.h"
@@ -13,6 +14,7 @@
 #include "engine/render/MeshVertex.h"
 #include "engine/render/Submesh.h"
 #include "engine/world/Actor.h"
+#include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
 #include "game/gameplay/camera/CameraKeyframe.h"
@@ -193,10 +195,12 @@ TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
     }
 }
 
-// A wreck that draws a model: the camera comes over to it broadside, on the side it stands, and looks at the
-// middle of what the model draws (the model's own bounds hold its origin, far from the wreck it draws), from
-// FramingDistance times the drawn box's half diagonal out and FramingElevation up. The hull is 400 long and
-// 100 wide, lies at 30 degrees across the ground, and is seen from either side, the camera off its middle.
+// A wreck that draws a model: the camera comes over to it broadside, on the side it stands, FramingElevation
+// up from the middle of what the model draws (the model's own bounds hold its origin, far from the wreck it
+// draws), and just far enough out for the whole model to stand in its picture (its field of view is left as
+// it is) above the dialogue's panel, its middle at MiddleHeight of the picture. The hull is 400 long, 100
+// wide and 80 high, lies at 30 degrees across the ground, and is seen from either side, the camera off its
+// middle.
 TEST_F(Ship, TheCameraComesOverToShowTheHull)
 {
     BuildHub(2, 10);
@@ -221,22 +225,31 @@ TEST_F(Ship, TheCameraComesOverToShowTheHull)
         }
     }
     const Vec3 middle = WreckAt + drawnMiddle;
-    // The box round the drawn corners, whose half diagonal sets the distance.
-    Vec3 low = middle;
-    Vec3 high = middle;
-    for (const MeshVertex& vertex : vertices)
-    {
-        const Vec3 p = WreckAt + Vec3{vertex.position[0], vertex.position[1], vertex.position[2]};
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-    }
     std::vector<Submesh> submeshes(1);
     std::vector<std::uint32_t> indices = {0, 1, 2};
     auto mesh = std::make_shared<Mesh>();
     mesh->InitWithBounds("hull", submeshes, vertices, indices, withOrigin);
     wreck->EmplaceComponent<MeshComponent>(mesh);
 
-    const float distance = ShipComponent::FramingDistance * 0.5f * (high - low).Length();
+    // The camera as the orbit leaves it, 60 degrees across a 16:9 picture: the picture's half width and
+    // height at unit depth.
+    const auto& projection = camera->EmplaceComponent<CameraComponent>(60.0f, 1.0f, 350000.0f, 640u, 360u)
+                                 ->GetProjection()
+                                 .GetProjection();
+    const float tanHalfWidth = 1.0f / projection(0, 0);
+    const float tanHalfHeight = 1.0f / projection(1, 1);
+    // Where the pose puts a point in the picture, as shares of its width and height from its top left.
+    const auto inPicture = [&](const CommonUtilities::Matrix4x4<float>& pose, const Vec3& point)
+    {
+        const Vec3 to = point - pose.GetPosition();
+        const float depth = to.Dot(pose.GetForward().GetNormalized());
+        return std::pair{0.5f + 0.5f * to.Dot(pose.GetRight().GetNormalized()) / (depth * tanHalfWidth),
+                         0.5f - 0.5f * to.Dot(pose.GetUp().GetNormalized()) / (depth * tanHalfHeight)};
+    };
+    const float rimAcross = 0.5f * ShipComponent::FramingRim;
+    // The camera's distance is found to within a unit of some 1,500 out: a point of the picture moves by less
+    // than a thousandth of it for that (and far less for float roundings of the pose).
+    constexpr float SamePlace = 1e-3f;
     for (const float side : {1.0f, -1.0f})
     {
         SCOPED_TRACE(side > 0.0f ? "camera on the across side" : "camera on the other side");
@@ -246,14 +259,37 @@ TEST_F(Ship, TheCameraComesOverToShowTheHull)
         ship->PlayLaunchSequence();
         ASSERT_EQ(shots.seen.size(), 1u);
         const CameraKeyframe& shown = shots.seen[0].myKeyframes[1];
-        const Vec3 place = middle + across * (side * distance * std::cos(ShipComponent::FramingElevation)) +
-                           Vec3{0.0f, distance * std::sin(ShipComponent::FramingElevation), 0.0f};
         EXPECT_TRUE(shown.myUsePosition);
-        // Positions some thousand units out (float roundings of about 2^-24 x 4096 each); the hull's way
-        // across from sums of squares in double precision.
-        EXPECT_LT((shown.myPosition - place).Length(), 0.01f);
-        EXPECT_NEAR(shown.myRotation.GetForward().Dot((middle - shown.myPosition).GetNormalized()), 1.0f,
+        EXPECT_EQ(shown.myPosition, shown.myRotation.GetPosition());
+        // Broadside on the camera's side, FramingElevation up.
+        const Vec3 out = shown.myPosition - middle;
+        const Vec3 flat = Vec3{out.x, 0.0f, out.z}.GetNormalized();
+        EXPECT_NEAR(flat.Dot(across * side), 1.0f,
                     2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
+        EXPECT_NEAR(std::atan2(out.y, Vec3{out.x, 0.0f, out.z}.Length()), ShipComponent::FramingElevation,
+                    SamePlace);
+        // The middle in the middle across, MiddleHeight down; every corner inside the rim and above the
+        // panel; 2% closer, some corner leaves that.
+        const auto [middleX, middleY] = inPicture(shown.myRotation, middle);
+        EXPECT_NEAR(middleX, 0.5f, SamePlace);
+        EXPECT_NEAR(middleY, ShipComponent::MiddleHeight, SamePlace);
+        const auto fits = [&](const CommonUtilities::Matrix4x4<float>& pose)
+        {
+            bool all = !mesh->vertices.empty();
+            for (const MeshVertex& vertex : mesh->vertices)
+            {
+                const auto [x, y] = inPicture(
+                    pose, WreckAt + Vec3{vertex.position[0], vertex.position[1], vertex.position[2]});
+                all = all && x >= rimAcross - SamePlace && x <= 1.0f - rimAcross + SamePlace &&
+                      y >= rimAcross - SamePlace &&
+                      y <= ShipComponent::PictureAbovePanel - rimAcross + SamePlace;
+            }
+            return all;
+        };
+        EXPECT_TRUE(fits(shown.myRotation)) << "the hull stands in the picture above the panel";
+        CommonUtilities::Matrix4x4<float> closer = shown.myRotation;
+        closer.SetPosition(middle + out * 0.98f);
+        EXPECT_FALSE(fits(closer)) << "the camera stands no further out than it needs";
         EXPECT_TRUE(shown.myPauseHere);
     }
 }
