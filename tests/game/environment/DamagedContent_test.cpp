@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,17 @@ public:
 };
 
 using KivTest::LogCapture;
+
+// The file between quotes, as the log names it. Appended rather than put together with operator+: from
+// `"\"" + std::string(file)` (an insert at the front of the temporary) GCC 12 at -O3 makes a copy it takes
+// for an overlapping one, and warns (-Wrestrict) where nothing overlaps.
+std::string Quoted(std::string_view file)
+{
+    std::string quoted;
+    quoted.reserve(file.size() + 2);
+    quoted.append(1, '"').append(file).append(1, '"');
+    return quoted;
+}
 
 // Damages.
 std::string Half(const std::string& bytes)
@@ -593,7 +605,7 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
                                                                                           << text;
         }
         // Named once, however many readers met the file.
-        const std::string name = "\"" + std::string(c.file) + "\"";
+        const std::string name = Quoted(c.file);
         const std::size_t first = text.find(name);
         EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
             << c.name << "\n"
@@ -743,7 +755,7 @@ TEST(DamagedContent, WhatIsNoFileWhereContentNamesOneIsLeftOutUnreadAndNamed)
                 const std::string text = log.Text();
                 const std::string line = c.line ? c.line(notAFile.what) : asset(c.file, notAFile.what);
                 EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-                const std::string name = "\"" + std::string(c.file) + "\"";
+                const std::string name = Quoted(c.file);
                 const std::size_t first = text.find(name);
                 EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
                     << "once:\n"
@@ -1230,7 +1242,7 @@ TEST(DamagedContent, StartUpGoesOnWithoutWhatItCannotUseAndNamesItOnce)
         EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(), c.inHub ? 1 : 0);
         const std::string text = log.Text();
         EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\n" << text;
-        const std::string name = "\"" + c.file + "\"";
+        const std::string name = Quoted(c.file);
         const std::size_t named = text.find(name);
         EXPECT_EQ(named == std::string::npos ? named : text.find(name, named + 1), std::string::npos)
             << "once:\n"
