@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/ContentSurvey.h"
 #include "engine/world/level/LevelLoader.h"
 
 LevelTotals CountLevelTotals(const std::string& levelsFolder, const std::vector<std::string>& levelNames)
@@ -9,6 +10,8 @@ LevelTotals CountLevelTotals(const std::string& levelsFolder, const std::vector<
     constexpr std::size_t FirstCounted = 1;  // the hub
     constexpr std::size_t LastCounted = 4;   // the last action level
     LevelTotals totals;
+    // The loads of these levels name what they refuse; the count only looks them over.
+    const Kiv::ContentSurvey survey;
     for (std::size_t index = FirstCounted; index <= LastCounted && index < levelNames.size(); ++index)
     {
         const std::string path = fmt::format("{0}/{1}/{1}_Level.json", levelsFolder, levelNames[index]);

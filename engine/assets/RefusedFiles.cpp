@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/assets/AssetRoots.h"
+#include "engine/assets/ContentSurvey.h"
 #include "engine/core/BoundedJson.h"
 #include "engine/core/Logging.h"
 
@@ -56,7 +57,9 @@ bool FirstNaming(const std::string& name)
 void Write(const std::string& name, std::string_view what, std::string_view verb, std::string_view reason,
            std::string_view consequence, const CallSite& where)
 {
-    if (!FirstNaming(name) || !spdlog::default_logger_raw()->should_log(spdlog::level::warn))
+    // A survey's refusals are left for the load that uses the file to name, as the first in that load.
+    if (ContentSurvey::InProgress() || !FirstNaming(name) ||
+        !spdlog::default_logger_raw()->should_log(spdlog::level::warn))
     {
         return;
     }
@@ -139,6 +142,14 @@ std::vector<std::string> NamedSinceLevelLoad()
     Named& state = State();
     const std::lock_guard lock(state.mutex);
     return state.files;
+}
+
+bool NamedSinceLevelLoad(const std::filesystem::path& file)
+{
+    const std::string name = AssetName(file);
+    Named& state = State();
+    const std::lock_guard lock(state.mutex);
+    return state.lookup.contains(name);
 }
 
 bool Refuse(std::string* why, std::string reason)

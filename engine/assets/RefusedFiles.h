@@ -21,7 +21,8 @@ struct CallSite
 };
 
 // Logs "<what> "<file>" refused: <reason>[; <consequence>]" unless the file was named since the current
-// level load began (or, before the first load, since start-up). The line carries the caller's place.
+// level load began (or, before the first load, since start-up), or a survey of content is reading it
+// (ContentSurvey). The line carries the caller's place.
 void Report(std::string_view what, const std::filesystem::path& file, std::string_view reason,
             std::string_view consequence = {}, CallSite where = {});
 
@@ -39,6 +40,9 @@ bool NameAgain(const std::filesystem::path& file, CallSite where = {});
 
 // The files named since the current level load began, in the order they were named.
 std::vector<std::string> NamedSinceLevelLoad();
+// Whether the file was named since the current level load began: a reader that finds nothing at a content
+// path the file system could not follow (named where the path was resolved) says nothing more of it.
+bool NamedSinceLevelLoad(const std::filesystem::path& file);
 
 // The file as the log names it: relative to the asset root when it lies under it, else by the content path
 // that led there through a link (ContentPathLeadingTo), else as given.

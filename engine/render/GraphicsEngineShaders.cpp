@@ -9,7 +9,7 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/ContentFile.h"
-#include "engine/core/Logging.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/render/AsciiCase.h"
 #include "engine/render/RHIDevice.h"
 #include "engine/render/ShaderInfo.h"
@@ -149,7 +149,10 @@ bool GraphicsEngine::LoadCompiledShader(const fs::path& name)
     std::string reason;
     if (!device->LoadShaderBlob(key, bytes.data(), bytes.size(), shader, &reason))
     {
-        KIV_LOG_ERROR("Shader {} refused: {}", path.string(), reason);
+        // Named as content names it, under the asset root's "Shaders" (the folder may be reached through a
+        // link, whose canonical path is no name a content author knows), as every refused file is.
+        Kiv::RefusedFiles::Report("Shader", EngineAssetRoot / "Shaders" / path.lexically_relative(folder),
+                                  reason);
         return false;
     }
     shaders.emplace(std::move(key), std::move(shader));

@@ -735,7 +735,9 @@ TEST(Game, ARefusedBuiltInShaderIsNamedInTheLogWithTheReason)
     };
     const std::vector<Case> cases = {
         {"untranslatable", untranslatable, {"Pipeline ", ": shader FXAA_PS refused: ", "std140"}},
-        {"not-a-container", "not a shader", {"Shader ", "FXAA_PS.cso refused: "}},
+        {"not-a-container",
+         "not a shader",
+         {"Shader \"Shaders/FXAA_PS.cso\" refused: not a compiled shader"}},
     };
     for (const Case& c : cases)
     {

@@ -19,7 +19,11 @@ std::shared_ptr<const Kiv::Vui::File> LoadInterfaceFile(const std::string& asset
     switch (ContentFile::Read(path, Kiv::Vui::Limits::MaxFileBytes, bytes))
     {
         case ContentFile::Outcome::Missing:
-            KIV_LOG_ERROR("Interface file \"{}\" cannot be opened", PathToUtf8(path));
+            // A path the file system cannot follow was named, with what happened, where it was resolved.
+            if (!RefusedFiles::NamedSinceLevelLoad(path))
+            {
+                KIV_LOG_ERROR("Interface file \"{}\" cannot be opened", PathToUtf8(path));
+            }
             return nullptr;
         case ContentFile::Outcome::Refused:
             return nullptr;  // named by the content reader

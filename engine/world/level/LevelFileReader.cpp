@@ -674,6 +674,14 @@ struct SingleRecordRead
     ComponentRecord base;
 };
 
+// A level's effect file that is there but gives no effect is named, as every reader names what it refuses;
+// the effect's component is left out.
+void RefuseLevelEffect(const std::string& assetText, std::string_view reason)
+{
+    Kiv::RefusedFiles::Report("Level effect", ResolveAssetPath(assetText), reason,
+                              "it is left out of the level");
+}
+
 std::shared_ptr<ComponentRecord> VFXRecord(const Value& value, const ComponentRecord& base,
                                            LevelRecordArena& arena)
 {
@@ -685,9 +693,15 @@ std::shared_ptr<ComponentRecord> VFXRecord(const Value& value, const ComponentRe
     }
     std::filesystem::path fileName(jsonName);
     fileName.replace_extension(".json");
+    const std::string assetText = "/VFX/" + fileName.string();
     rapidjson::Document document;
-    if (!LevelLoader::LoadJsonFile("/VFX/" + fileName.string(), document))
+    std::string why;
+    if (!LevelLoader::LoadJsonFile(assetText, document, &why))
     {
+        if (!why.empty())
+        {
+            RefuseLevelEffect(assetText, why);
+        }
         return nullptr;
     }
     ComponentRecord effectBase(arena.Allocator());
@@ -697,6 +711,7 @@ std::shared_ptr<ComponentRecord> VFXRecord(const Value& value, const ComponentRe
     const Value* groups = FindArray(document, "Groups");
     if (groups == nullptr)
     {
+        RefuseLevelEffect(assetText, "it has no \"Groups\" list");
         return nullptr;
     }
     // The record holds its meshes: in its own arena they would keep that arena alive for ever.
@@ -981,7 +996,8 @@ bool LevelLoader::FindStringProperty(const std::string& key, const Value& proper
     return false;
 }
 
-bool LevelLoader::LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document)
+bool LevelLoader::LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document,
+                               std::string* why)
 {
     const std::filesystem::path resolved = ResolveAssetPath(path.string());
     std::string text;
@@ -990,5 +1006,11 @@ bool LevelLoader::LoadJsonFile(const std::filesystem::path& path, rapidjson::Doc
     {
         return false;
     }
-    return !Kiv::ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, std::string_view(text)).IsError();
+    const rapidjson::ParseResult parsed =
+        Kiv::ParseJsonBounded<rapidjson::kParseDefaultFlags>(document, std::string_view(text));
+    if (parsed.IsError())
+    {
+        return Kiv::RefusedFiles::Refuse(why, Kiv::RefusedFiles::JsonParseError(parsed));
+    }
+    return true;
 }

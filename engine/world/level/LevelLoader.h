@@ -64,8 +64,11 @@ public:
     // root ("/Meshes/A/B.fbx"); empty without "/Game/". The text is kept in the given allocator's memory.
     static RecordText MapEditorContentPath(std::string_view reference,
                                            const ComponentRecord::allocator_type& allocator = {});
-    // Resolves the path against the asset root and parses the file; true when both worked.
-    static bool LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document);
+    // Resolves the path against the asset root and parses the file; true when both worked. `why` (if given)
+    // receives the parser's words for a file that was read but does not parse; it is left alone for a missing
+    // file and for one the content reader refused (and named).
+    static bool LoadJsonFile(const std::filesystem::path& path, rapidjson::Document& document,
+                             std::string* why = nullptr);
     // Editor axes to engine axes (engine x, y, z = editor y, z, x), then, with rotation, a quarter turn
     // about y on the left.
     static CommonUtilities::Matrix4x4<float> ConvertEditorTransform(const std::array<float, 16>& values,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "engine/assets/RefusedFiles.h"
 #include "engine/assets/animation/AnimationLayer.h"
 #include "engine/assets/animation/AnimatorComponent.h"
+#include "engine/core/CommandLine.h"
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
@@ -102,6 +104,17 @@ public:
 };
 
 using KivTest::LogCapture;
+
+// The file between quotes, as the log names it. Appended rather than put together with operator+: from
+// `"\"" + std::string(file)` (an insert at the front of the temporary) GCC 12 at -O3 makes a copy it takes
+// for an overlapping one, and warns (-Wrestrict) where nothing overlaps.
+std::string Quoted(std::string_view file)
+{
+    std::string quoted;
+    quoted.reserve(file.size() + 2);
+    quoted.append(1, '"').append(file).append(1, '"');
+    return quoted;
+}
 
 // Damages.
 std::string Half(const std::string& bytes)
@@ -306,6 +319,16 @@ void LevelParticleFile()
     EXPECT_FALSE(LevelLoader::LoadJsonFile("/VFX/PS_Dust.json", document));
 }
 
+// The hub's effect, its component read as the level reader reads it.
+void LevelEffect()
+{
+    rapidjson::Document component;
+    component.Parse(R"({"Name": "Effect", "TypeID": -1, "CustomType": "VFX_C", "Tags": ["VFX"],
+                        "Properties": [{"Name": "JsonName", "Value": "VFX_PortalGlow"}]})");
+    ASSERT_FALSE(component.HasParseError());
+    EXPECT_EQ(LevelLoader::ReadComponentRecord(component), nullptr);
+}
+
 void MissingMovementTuning()
 {
     float run = 1.0f;
@@ -356,6 +379,12 @@ bool RunUntilLoaded(GameTest::EngineServices& services, Game& game, const std::f
 TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
 {
     const std::vector<DamageCase> cases = {
+        // Before the effect pools' cases, whose materials put the shader in the renderer's table.
+        {"compiled shader that is no shader",
+         "Shaders/VFXMesh_PS.cso",
+         NotItsKind,
+         Plain([] { EXPECT_FALSE(GraphicsEngine::GetInstance().LoadCompiledShader("VFXMesh_PS")); }),
+         {"Shader \"Shaders/VFXMesh_PS.cso\" refused: not a compiled shader (format tag missing)\n"}},
         {"material cut in half",
          "Materials/M_Grass.json",
          Half,
@@ -467,6 +496,12 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
          Half,
          Plain(ParticleSystem),
          {"Particle system \"VFX/PS_Sparks.json\" refused: [json.exception.parse_error"}},
+        {"level effect that is empty",
+         "VFX/VFX_PortalGlow.json",
+         Text(""),
+         Plain(LevelEffect),
+         {"Level effect \"VFX/VFX_PortalGlow.json\" refused: The document is empty. (at byte 0); "
+          "it is left out of the level\n"}},
         {"effect pools cut in half",
          "Configuration/VFXManager.json",
          Half,
@@ -570,7 +605,7 @@ TEST(DamagedContent, EachRefusedFileIsNamedWithTheReadersReason)
                                                                                           << text;
         }
         // Named once, however many readers met the file.
-        const std::string name = "\"" + std::string(c.file) + "\"";
+        const std::string name = Quoted(c.file);
         const std::size_t first = text.find(name);
         EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
             << c.name << "\n"
@@ -720,7 +755,7 @@ TEST(DamagedContent, WhatIsNoFileWhereContentNamesOneIsLeftOutUnreadAndNamed)
                 const std::string text = log.Text();
                 const std::string line = c.line ? c.line(notAFile.what) : asset(c.file, notAFile.what);
                 EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-                const std::string name = "\"" + std::string(c.file) + "\"";
+                const std::string name = Quoted(c.file);
                 const std::size_t first = text.find(name);
                 EXPECT_EQ(first == std::string::npos ? first : text.find(name, first + 1), std::string::npos)
                     << "once:\n"
@@ -1136,35 +1171,82 @@ TEST(DamagedContent, AHubWhoseLevelFolderMayNotBeSearchedRunsWithoutAGraph)
         "its path passes through a folder the game may not search (Permission denied)");
 }
 
-// Start-up reads the effect pools' definitions and builds the menu level, which both name particle systems: a
-// particle system reached through a loop of links is left out of its effect, or of the level, and named; the
-// game starts.
-TEST(DamagedContent, StartUpGoesOnWithoutAParticleSystemReachedThroughALinkLoop)
+// The process's command line for one start of the game, emptied again after it.
+class StartCommandLine
+{
+public:
+    explicit StartCommandLine(const CommandLine::Table& table) { CommandLine::Set(table); }
+    ~StartCommandLine() { CommandLine::Set({}); }
+    StartCommandLine(const StartCommandLine&) = delete;
+    StartCommandLine& operator=(const StartCommandLine&) = delete;
+};
+
+// Start-up reads the effect pools' definitions, the interface files, every level file to count what the
+// game holds, and the first level; each file it cannot use is named once, with what happened, and the game
+// starts. A particle system reached through a loop of links is left out of its effect, or of the menu level.
+// Started in the hub, the hub's empty effect file is left out of it: the count of the levels named it before
+// the hub's load named it again. The splash's interface file behind a loop of links: its reader, handed no
+// file, named it again as one it could not open.
+TEST(DamagedContent, StartUpGoesOnWithoutWhatItCannotUseAndNamesItOnce)
 {
     const UnresolvablePath& loop = UnresolvablePaths[1];
+    const auto looped = [&loop](const std::string& file)
+    { return "Asset \"" + file + "\" refused: " + loop.reason + "; it is left out\n"; };
+    const auto replace = [&loop](const char* file, const char* from, const char* to)
+    { return [=, &loop](const AssetCopy& assets) { assets.Damage(file, Replace(from, Placed(to, loop))); }; };
     struct Case
     {
-        const char* file;
-        std::string from;
-        std::string to;
+        const char* name;
+        std::function<void(const AssetCopy&)> damage;
+        bool inHub;        // started in the hub ("ovlevel"), else in the menu level as the game starts
+        std::string file;  // named in one line only, this one:
+        std::string line;
     };
+    const std::string throughLoop = Placed("VFX/@.json", loop);
     const Case cases[] = {
-        {"VFX/Definitions/VFX_Sparks.json", "VFX/PS_Sparks.json", "VFX/@.json"},
-        {"Levels/lvmenu/lvmenu_Level.json", "\"PS_Sparks.json\"", "\"@.json\""},
+        {"effect's particle system through a loop",
+         replace("VFX/Definitions/VFX_Sparks.json", "VFX/PS_Sparks.json", "VFX/@.json"), false, throughLoop,
+         looped(throughLoop)},
+        {"menu level's particle system through a loop",
+         replace("Levels/lvmenu/lvmenu_Level.json", "\"PS_Sparks.json\"", "\"@.json\""), false, throughLoop,
+         looped(throughLoop)},
+        {"hub's empty effect file",
+         [](const AssetCopy& assets) { assets.Damage("VFX/VFX_PortalGlow.json", Text("")); }, true,
+         "VFX/VFX_PortalGlow.json",
+         "Level effect \"VFX/VFX_PortalGlow.json\" refused: The document is empty. (at byte 0); "
+         "it is left out of the level\n"},
+        {"splash's interface file through a loop",
+         [](const AssetCopy& assets)
+         {
+             fs::remove(assets.root / "Rive/splash.riv");
+             fs::create_symlink("splash.riv", assets.root / "Rive/splash.riv");
+         },
+         false, "Rive/splash.riv", looped("Rive/splash.riv")},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.name);
         const AssetCopy assets;
         AddLinkLoops(assets.root);
-        assets.Damage(c.file, Replace(c.from, Placed(c.to, loop)));
+        c.damage(assets);
+        const StartCommandLine commandLine(
+            c.inHub ? CommandLine::Table{{"ovlevel", (assets.root / "Levels/lvhub").string()}}
+                    : CommandLine::Table{});
         GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
         services.RegisterRecordingAudio();
         const LogCapture log;
         Game game;
         bool started = false;
-        EXPECT_NO_THROW(started = game.Init()) << c.file;
-        EXPECT_TRUE(started) << c.file;
-        ExpectNamedOnce(log.Text(), Placed("VFX/@.json", loop), loop, c.file);
+        EXPECT_NO_THROW(started = game.Init());
+        EXPECT_TRUE(started);
+        EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(), c.inHub ? 1 : 0);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\n" << text;
+        const std::string name = Quoted(c.file);
+        const std::size_t named = text.find(name);
+        EXPECT_EQ(named == std::string::npos ? named : text.find(name, named + 1), std::string::npos)
+            << "once:\n"
+            << text;
     }
 }
 }  // namespace
