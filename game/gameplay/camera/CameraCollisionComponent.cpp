@@ -71,9 +71,10 @@ bool CameraCollisionComponent::IsThin(const QueryHit& hit)
 
 void CameraCollisionComponent::Update(float deltaSeconds)
 {
+    // Whatever places the camera, the player's fade is worked out again for where it stands.
+    myPlayerOpacityKnown = false;
     if (myTarget == nullptr)
     {
-        myPlayerOpacity = 1.0f;
         mySeeThrough.LetGo(deltaSeconds);
         return;
     }
@@ -100,9 +101,6 @@ void CameraCollisionComponent::Update(float deltaSeconds)
             mySeeThrough.LetGo(deltaSeconds);
         }
     }
-    // Whatever placed the camera, the player fades out as its body would fill the picture. The camera's last
-    // update in a frame comes after the player's, so this is the body and the view the frame draws.
-    myPlayerOpacity = PlayerOpacity();
 }
 
 Vec3 CameraCollisionComponent::ReachablePivot(const CameraOrbitComponent& orbit) const
@@ -236,13 +234,21 @@ void CameraCollisionComponent::MeasureTowardTheCamera(CameraOrbitComponent* orbi
     orbit->ResetDistance();
 }
 
-float CameraCollisionComponent::PlayerOpacity()
+float CameraCollisionComponent::PlayerOpacity() const
 {
+    // The player fades out as its body would fill the picture. The camera's last update in a frame comes
+    // after the player's, so this is the body and the view the frame draws.
+    if (myPlayerOpacityKnown)
+    {
+        return myPlayerOpacity;
+    }
+    myPlayerOpacityKnown = true;
+    myPlayerOpacity = 1.0f;
     const auto* camera = owner->GetComponent<CameraComponent>();
     const auto* mesh = myTarget->GetComponent<MeshComponent>();
     if (camera == nullptr || mesh == nullptr || mesh->GetMesh() == nullptr)
     {
-        return 1.0f;
+        return myPlayerOpacity;
     }
     myBody.Build(*mesh->GetMesh());
     const PerspectiveProjection& projection = camera->GetProjection();
@@ -255,7 +261,8 @@ float CameraCollisionComponent::PlayerOpacity()
                               palette != nullptr ? palette->size() : 0,
                               owner->transform.GetFastInverse() * projection.GetProjection(),
                               projection.GetNear(), {picture.width, picture.height, ScreenDoorCell});
-    return std::clamp((GoneShare - share) / (GoneShare - WholeShare), 0.0f, 1.0f);
+    myPlayerOpacity = std::clamp((GoneShare - share) / (GoneShare - WholeShare), 0.0f, 1.0f);
+    return myPlayerOpacity;
 }
 
 void CameraCollisionComponent::HoldWhatIsInTheWay()

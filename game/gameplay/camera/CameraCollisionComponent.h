@@ -56,7 +56,7 @@ public:
     // frame's render submission.
     float SeeThroughOpacity(const Actor* actor) const
     {
-        return actor == myTarget ? myPlayerOpacity : mySeeThrough.OpacityOf(actor);
+        return actor == myTarget ? PlayerOpacity() : mySeeThrough.OpacityOf(actor);
     }
     // The thin things the camera looks through.
     static bool IsThin(const QueryHit& hit);
@@ -90,14 +90,16 @@ private:
     // toward the camera, setting the orbit's distance to the room it finds.
     void MeasureTowardTheCamera(CameraOrbitComponent* orbit);
     // How much of the player is drawn for where the camera stands now and what it sees (1 without a camera
-    // or a body to judge by).
-    float PlayerOpacity();
+    // or a body to judge by): worked out when first asked after an update, which the frame's drawing does
+    // once (the camera updates twice a frame; a frame that is not drawn needs none).
+    float PlayerOpacity() const;
     // Every thin thing on the way from the camera to the player's body around the pivot.
     void HoldWhatIsInTheWay();
 
     CameraSeeThrough mySeeThrough;
-    BodyBound myBody;
-    float myPlayerOpacity = 1.0f;
+    mutable BodyBound myBody;
+    mutable float myPlayerOpacity = 1.0f;
+    mutable bool myPlayerOpacityKnown = false;
     CommonUtilities::Vector3<float> myPivot;
     // The hits on the camera's line in this update, sorted by distance.
     std::array<QueryHit, MostHits> myHits{};

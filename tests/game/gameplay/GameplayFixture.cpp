@@ -247,7 +247,7 @@ Actor& GameplayFixture::SpawnPlayer(const Vec3& foot, bool withModel)
     std::ostringstream text;
     text << R"({"Name": "Player", "Archetype": "Player", "Transform": )" << EditorTransform(foot, {1, 1, 1})
          << R"(, "Tags": ["player"], "Components": [)"
-         << (withModel ? R"({"Name": "SkeletalMesh", "TypeID": 2, "Mesh": "SK_Player", "ContentPath":)"
+         << (withModel ? R"({"Name": "Mesh", "TypeID": 1, "Mesh": "SK_Player", "ContentPath":)"
                          R"( "/Game/Meshes/SK_Player.fbx", "Materials": ["M_Player", "M_PlayerAccent",)"
                          R"( "M_PlayerVisor"]})"
                        : "")

@@ -77,8 +77,8 @@ protected:
     // The player as the level spawner makes it (tag "player": state, ability, movement, controller and
     // input components, the capsule, the input and ability Init calls), its foot at the position and facing
     // +z; then the camera actor ("camera", with its camera component and the game's rig following the
-    // player in orbit mode). Once per test. With its model, it draws the game's player model, posed by its
-    // animator, as the level's player record has it (what the camera's fade measures the picture by).
+    // player in orbit mode). Once per test. With its model, it draws the game's player model in the pose it
+    // is modelled in, without an animator (what the camera's fade measures the picture by).
     Actor& SpawnPlayer(const Vec3& foot, bool withModel = false);
     // A level of the game's level list loaded into the fixture's scene as the game's level load spawns it
     // (every actor with its components and animators, the navigation graph), its player taken as the

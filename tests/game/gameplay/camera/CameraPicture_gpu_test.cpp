@@ -58,6 +58,8 @@ constexpr float LeastKept = 1.0f / 32.0f;
 constexpr float TurnDegreesPerSecond = 180.0f;
 constexpr float TurnRoundDegrees = 370.0f;
 constexpr float TiltDegreesPerSecond = 90.0f;
+// The frame rate at most at which the camera settles at a place before the measured frames.
+constexpr float SettleFps = 15.0f;
 // Float roundings of a heading accumulated over a few turns (radians).
 constexpr float SameHeading = 1e-4f;
 // What a second of the orbit's easing leaves (the camera updates twice a frame): of its distance, after the
@@ -204,10 +206,17 @@ protected:
     void MeasureTheBody(const std::string& at)
     {
         const float opacity = collision->SeeThroughOpacity(&frames->Player());
-        const GameFrames::Bound bound = frames->BoundOf(frames->Player());
-        if ((opacity < LeastKept || bound.cellShare <= MostForTheBody) && ++unmeasured % 8 != 0)
+        // The mesh's rectangle (its vertices skinned as the renderer skins them) is needed for a player the
+        // renderer draws, and for every frame drawn.
+        const bool faint = opacity < LeastKept;
+        GameFrames::Bound bound = faint ? GameFrames::Bound{} : frames->BoundOf(frames->Player());
+        if ((faint || bound.cellShare <= MostForTheBody) && ++unmeasured % 8 != 0)
         {
             return;
+        }
+        if (faint)
+        {
+            bound = frames->BoundOf(frames->Player());
         }
         frames->Draw();
         const float silhouette = frames->SilhouetteOf(frames->Player());
@@ -276,10 +285,11 @@ protected:
         orbit->SetYaw(place.awayDegrees * Degree);
         orbit->ResetPitch();
         const float seconds = 1.0f / fps;
-        const int settle = static_cast<int>(std::lround(fps));
-        for (int frame = 0; frame < settle; ++frame)
+        // A second for the camera to settle there, unmeasured, in frames of at most 15 a second.
+        const float settleFps = std::min(fps, SettleFps);
+        for (int frame = 0; frame < static_cast<int>(std::lround(settleFps)); ++frame)
         {
-            frames->Step(seconds);
+            frames->Step(1.0f / settleFps);
         }
         startYaw = orbit->myYaw;
         const float tilt = CountsFor(TiltDegreesPerSecond, seconds, orbit->myPitchSensitivity);
@@ -355,6 +365,127 @@ class InTheHub : public CameraPicture
 {
 protected:
     static void SetUpTestSuite() { Begin("lvhub"); }
+
+    // The player on the ground at the hub's start, facing down the path (nothing near it).
+    static ::testing::AssertionResult StandAtTheStart()
+    {
+        Vec3 start;
+        if (!frames->PlaceOf("HubPortal1", start))
+        {
+            return ::testing::AssertionFailure() << "no start";
+        }
+        RaycastQuery down;
+        down.origin = start + Vec3{0.0f, 200.0f, 0.0f};
+        down.direction = {0.0f, -1.0f, 0.0f};
+        down.maxDistance = 1000.0f;
+        down.ignore = &frames->Player();
+        QueryHit ground;
+        if (!down.Raycast(ground, Kiv::QueryFlag::Static))
+        {
+            return ::testing::AssertionFailure() << "no ground at the start";
+        }
+        frames->Stand(ground.position, 0.0f);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The frame, the camera at the orbit's distance, drawn as the game draws it and drawn again with nothing
+    // left out of the player: every pixel of the player is there both times.
+    void ExpectDrawnWholeAtTheOrbitsDistance()
+    {
+        EXPECT_NEAR((frames->Camera().transform.GetPosition() - collision->GetPivot()).Length(),
+                    orbit->myMaxDistance, SameEye)
+            << "the camera at the orbit's distance";
+        frames->Draw();
+        const std::vector<std::int32_t> faded = frames->Ids();
+        Actor* target = collision->myTarget;
+        collision->myTarget = nullptr;
+        frames->Draw();
+        collision->myTarget = target;
+        const auto count = [](const std::vector<std::int32_t>& ids)
+        { return std::count(ids.begin(), ids.end(), frames->Player().id); };
+        EXPECT_GT(count(frames->Ids()), 0) << "the player is in the picture";
+        EXPECT_EQ(count(faded), count(frames->Ids())) << "the player is not drawn whole";
+        CheckWhatThePlayerCarries(collision->SeeThroughOpacity(&frames->Player()), "in the open");
+    }
+
+    // The glide down beside the ship (below), at the frame rate.
+    void GlideDownBesideTheShip(float fps)
+    {
+        most = 0.0f;
+        drawn = 0;
+        const float seconds = 1.0f / fps;
+        Vec3 under;
+        ASSERT_NE(frames->Named("Ship"), nullptr);
+        const std::vector<Actor*> ship = Overhead(*frames->Named("Ship"));
+        ASSERT_TRUE(FootUnder(ship, LowestOverhead, HighestOverhead, under));
+        const BoxBounds& box = frames->Named("Ship")->GetComponent<MeshComponent>()->GetWorldBounds();
+        const Vec3 middle = (box.min + box.max) * 0.5f;
+        // Out from under the raised side, away from the hull's middle, facing back toward it.
+        Vec3 out{under.x - middle.x, 0.0f, under.z - middle.z};
+        out.Normalize();
+        const Vec3 from = under + out * GlideRunUp;
+        const float heading = std::atan2(-out.x, -out.z) / Degree;
+        frames->Stand(from, heading);
+        UnlockTheGlide();
+        orbit->SetYaw(heading * Degree);
+        orbit->ResetPitch();
+        for (int frame = 0; frame < static_cast<int>(std::lround(fps)); ++frame)
+        {
+            frames->Step(seconds);
+        }
+        auto* controller = frames->Player().GetComponent<PhysXPlayerControllerComponent>();
+        ASSERT_TRUE(controller->IsGrounded()) << "standing before the jump";
+        startYaw = orbit->myYaw;
+        const float turn = CountsFor(TurnDegreesPerSecond * 0.5f, seconds, orbit->myYawSensitivity);
+        GameFrames::Move(0.0f, 1.0f);
+        // The mouse turns in every frame: held still, it would leave the glide's assist to turn the view.
+        Jump(1);
+        MeasuredFrame(seconds, turn, 0.0f, "jumping");
+        Jump(2);
+        // At the top of the jump, Space again: the glide.
+        bool glided = false;
+        int frame = 0;
+        for (; frame < 1000 && !HasFailure(); ++frame)
+        {
+            const float rising = controller->GetVelocity().y;
+            if (!glided && rising <= 0.0f)
+            {
+                Jump(1);
+                MeasuredFrame(seconds, turn, 0.0f, "starting the glide");
+                Jump(2);
+                glided = true;
+                continue;
+            }
+            MeasuredFrame(seconds, turn, 0.0f,
+                          (glided ? "gliding, frame " : "jumping, frame ") + std::to_string(frame));
+            if (glided && controller->IsGrounded())
+            {
+                break;
+            }
+        }
+        GameFrames::Move(0.0f, 0.0f);
+        ASSERT_TRUE(glided && controller->IsGrounded()) << "the glide came down";
+        const Vec3 landed = frames->Player().transform.GetPosition();
+        EXPECT_LT((Vec3{landed.x, 0.0f, landed.z} - Vec3{under.x, 0.0f, under.z}).Length(), GlideRunUp)
+            << "the glide came down beside the ship";
+        // Two seconds standing there, the mouse still turning, then a look down and back up.
+        for (int after = 0; after < static_cast<int>(std::lround(2.0f * fps)) && !HasFailure(); ++after)
+        {
+            MeasuredFrame(seconds, turn, 0.0f, "landed, frame " + std::to_string(after));
+        }
+        const float tilt = CountsFor(TiltDegreesPerSecond, seconds, orbit->myPitchSensitivity);
+        const float restPitch = orbit->myPitch;
+        for (int down = 0; orbit->myPitch < orbit->myMaxPitchRadians && down < 1000 && !HasFailure(); ++down)
+        {
+            MeasuredFrame(seconds, 0.0f, tilt, "landed, looking down, frame " + std::to_string(down));
+        }
+        for (int up = 0; orbit->myPitch > restPitch && up < 1000 && !HasFailure(); ++up)
+        {
+            MeasuredFrame(seconds, 0.0f, -tilt, "landed, looking back up, frame " + std::to_string(up));
+        }
+        EXPECT_GT(drawn, 0) << "no frame showed the player";
+        RecordProperty("most at " + std::to_string(static_cast<int>(fps)), std::to_string(most));
+    }
 };
 
 class TurningRound : public InTheHub, public testing::WithParamInterface<std::tuple<Place, float>>
@@ -412,89 +543,20 @@ INSTANTIATE_TEST_SUITE_P(Lv02, AtTheCrashSite,
                          testing::Combine(testing::ValuesIn(CrashSitePlaces), testing::ValuesIn(FrameRates)),
                          PlaceAndRate);
 
-class GlidingDown : public InTheHub, public testing::WithParamInterface<float>
-{
-};
-
 // Off a jump beside the ship, a glide toward its raised side and down beside it, the mouse turning round
-// through the glide, the landing and after it, then looking down and back up: in every frame the player's
-// body veils no more than an eighth of the picture.
-TEST_P(GlidingDown, BesideTheShipTheBodyNeverVeilsThePicture)
+// through the glide, the landing and after it, then looking down and back up, at each frame rate: in every
+// frame the player's body veils no more than an eighth of the picture.
+TEST_F(InTheHub, GlidingDownBesideTheShipTheBodyNeverVeilsThePicture)
 {
-    const float fps = GetParam();
-    const float seconds = 1.0f / fps;
-    Vec3 under;
-    ASSERT_NE(frames->Named("Ship"), nullptr);
-    const std::vector<Actor*> ship = Overhead(*frames->Named("Ship"));
-    ASSERT_TRUE(FootUnder(ship, LowestOverhead, HighestOverhead, under));
-    const BoxBounds& box = frames->Named("Ship")->GetComponent<MeshComponent>()->GetWorldBounds();
-    const Vec3 middle = (box.min + box.max) * 0.5f;
-    // Out from under the raised side, away from the hull's middle, facing back toward it.
-    Vec3 out{under.x - middle.x, 0.0f, under.z - middle.z};
-    out.Normalize();
-    const Vec3 from = under + out * GlideRunUp;
-    const float heading = std::atan2(-out.x, -out.z) / Degree;
-    frames->Stand(from, heading);
-    UnlockTheGlide();
-    orbit->SetYaw(heading * Degree);
-    orbit->ResetPitch();
-    for (int frame = 0; frame < static_cast<int>(std::lround(fps)); ++frame)
+    for (const float fps : FrameRates)
     {
-        frames->Step(seconds);
-    }
-    auto* controller = frames->Player().GetComponent<PhysXPlayerControllerComponent>();
-    ASSERT_TRUE(controller->IsGrounded()) << "standing before the jump";
-    startYaw = orbit->myYaw;
-    const float turn = CountsFor(TurnDegreesPerSecond * 0.5f, seconds, orbit->myYawSensitivity);
-    GameFrames::Move(0.0f, 1.0f);
-    // The mouse turns in every frame: held still, it would leave the glide's assist to turn the view.
-    Jump(1);
-    MeasuredFrame(seconds, turn, 0.0f, "jumping");
-    Jump(2);
-    // At the top of the jump, Space again: the glide.
-    bool glided = false;
-    int frame = 0;
-    for (; frame < 1000 && !HasFailure(); ++frame)
-    {
-        const float rising = controller->GetVelocity().y;
-        if (!glided && rising <= 0.0f)
-        {
-            Jump(1);
-            MeasuredFrame(seconds, turn, 0.0f, "starting the glide");
-            Jump(2);
-            glided = true;
-            continue;
-        }
-        MeasuredFrame(seconds, turn, 0.0f,
-                      (glided ? "gliding, frame " : "jumping, frame ") + std::to_string(frame));
-        if (glided && controller->IsGrounded())
+        SCOPED_TRACE(std::to_string(static_cast<int>(fps)) + " frames a second");
+        GlideDownBesideTheShip(fps);
+        if (HasFailure())
         {
             break;
         }
     }
-    GameFrames::Move(0.0f, 0.0f);
-    ASSERT_TRUE(glided && controller->IsGrounded()) << "the glide came down";
-    const Vec3 landed = frames->Player().transform.GetPosition();
-    EXPECT_LT((Vec3{landed.x, 0.0f, landed.z} - Vec3{under.x, 0.0f, under.z}).Length(), GlideRunUp)
-        << "the glide came down beside the ship";
-    // Two seconds standing there, the mouse still turning, then a look down and back up.
-    for (int after = 0; after < static_cast<int>(std::lround(2.0f * fps)) && !HasFailure(); ++after)
-    {
-        MeasuredFrame(seconds, turn, 0.0f, "landed, frame " + std::to_string(after));
-    }
-    const float tilt = CountsFor(TiltDegreesPerSecond, seconds, orbit->myPitchSensitivity);
-    const float restPitch = orbit->myPitch;
-    for (int down = 0; orbit->myPitch < orbit->myMaxPitchRadians && down < 1000 && !HasFailure(); ++down)
-    {
-        MeasuredFrame(seconds, 0.0f, tilt, "landed, looking down, frame " + std::to_string(down));
-    }
-    for (int up = 0; orbit->myPitch > restPitch && up < 1000 && !HasFailure(); ++up)
-    {
-        MeasuredFrame(seconds, 0.0f, -tilt, "landed, looking back up, frame " + std::to_string(up));
-    }
-    EXPECT_GT(drawn, 0) << "no frame showed the player";
-    RecordProperty("most", std::to_string(most));
-    RecordProperty("drawn", drawn);
 }
 
 // Off a jump with its back to the ledge's wall, the camera pulled in between the wall and the player, a
@@ -545,58 +607,8 @@ TEST_F(InTheHub, GlidingAwayFromAWallWhatThePlayerCarriesGoesWithIt)
     EXPECT_GT(carriedDrawn, 0) << "no frame of the glide showed the player whole";
 }
 
-INSTANTIATE_TEST_SUITE_P(Hub, GlidingDown, testing::ValuesIn(FrameRates),
-                         [](const testing::TestParamInfo<float>& info)
-                         { return "At" + std::to_string(static_cast<int>(info.param)) + "Fps"; });
-
-class InTheOpen : public InTheHub
-{
-protected:
-    // The player on the ground at the hub's start, facing down the path (nothing near it).
-    static ::testing::AssertionResult StandAtTheStart()
-    {
-        Vec3 start;
-        if (!frames->PlaceOf("HubPortal1", start))
-        {
-            return ::testing::AssertionFailure() << "no start";
-        }
-        RaycastQuery down;
-        down.origin = start + Vec3{0.0f, 200.0f, 0.0f};
-        down.direction = {0.0f, -1.0f, 0.0f};
-        down.maxDistance = 1000.0f;
-        down.ignore = &frames->Player();
-        QueryHit ground;
-        if (!down.Raycast(ground, Kiv::QueryFlag::Static))
-        {
-            return ::testing::AssertionFailure() << "no ground at the start";
-        }
-        frames->Stand(ground.position, 0.0f);
-        return ::testing::AssertionSuccess();
-    }
-
-    // The frame, the camera at the orbit's distance, drawn as the game draws it and drawn again with nothing
-    // left out of the player: every pixel of the player is there both times.
-    void ExpectDrawnWholeAtTheOrbitsDistance()
-    {
-        EXPECT_NEAR((frames->Camera().transform.GetPosition() - collision->GetPivot()).Length(),
-                    orbit->myMaxDistance, SameEye)
-            << "the camera at the orbit's distance";
-        frames->Draw();
-        const std::vector<std::int32_t> faded = frames->Ids();
-        Actor* target = collision->myTarget;
-        collision->myTarget = nullptr;
-        frames->Draw();
-        collision->myTarget = target;
-        const auto count = [](const std::vector<std::int32_t>& ids)
-        { return std::count(ids.begin(), ids.end(), frames->Player().id); };
-        EXPECT_GT(count(frames->Ids()), 0) << "the player is in the picture";
-        EXPECT_EQ(count(faded), count(frames->Ids())) << "the player is not drawn whole";
-        CheckWhatThePlayerCarries(collision->SeeThroughOpacity(&frames->Player()), "in the open");
-    }
-};
-
-// At every pitch the mouse allows, the player standing is drawn whole.
-TEST_F(InTheOpen, ThePlayerIsDrawnWholeAtEveryPitch)
+// At the hub's start, nothing near: at every pitch the mouse allows, the player standing is drawn whole.
+TEST_F(InTheHub, ThePlayerInTheOpenIsDrawnWholeAtEveryPitch)
 {
     ASSERT_TRUE(StandAtTheStart());
     orbit->SetYaw(0.0f);
@@ -617,7 +629,7 @@ TEST_F(InTheOpen, ThePlayerIsDrawnWholeAtEveryPitch)
 
 // Gliding down the path, arms spread wide, the player is drawn whole: what its body covers of the picture,
 // not the rectangle round its spread arms, is what fades it.
-TEST_F(InTheOpen, ThePlayerGlidingIsDrawnWhole)
+TEST_F(InTheHub, ThePlayerGlidingInTheOpenIsDrawnWhole)
 {
     ASSERT_TRUE(StandAtTheStart());
     UnlockTheGlide();

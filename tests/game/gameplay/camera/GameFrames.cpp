@@ -1,10 +1,12 @@
 #include "tests/game/gameplay/camera/GameFrames.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/animation/AnimatorComponent.h"
@@ -274,21 +276,58 @@ GameFrames::Bound GameFrames::BoundOf(const Actor& actor) const
     float top = std::numeric_limits<float>::max();
     float right = std::numeric_limits<float>::lowest();
     float bottom = std::numeric_limits<float>::lowest();
+    // Each joint's palette entry, the placement and the view in one matrix, made when a vertex first needs it
+    // and kept as plain numbers: a vertex is then as many products as joints weigh on it (the sanitizer build
+    // leaves the maths types' calls in).
+    using Matrix = CommonUtilities::Matrix4x4<float>;
+    using Numbers = std::array<float, 16>;
+    const auto numbers = [](const Matrix& m)
+    {
+        Numbers n{};
+        for (int i = 0; i < 16; ++i)
+        {
+            n[static_cast<std::size_t>(i)] = m(i / 4, i % 4);
+        }
+        return n;
+    };
+    const Matrix placedToClip = actor.transform * toClip;
+    const Numbers placed = numbers(placedToClip);
+    std::array<Numbers, std::tuple_size_v<Kiv::AnimatorComponent::Palette>> jointToClip;
+    std::array<bool, jointToClip.size()> made{};
     for (const MeshVertex& vertex : mesh->GetMesh()->vertices)
     {
-        const CommonUtilities::Vector4<float> local{vertex.position[0], vertex.position[1],
-                                                    vertex.position[2], 1.0f};
-        CommonUtilities::Vector4<float> skinned = local;
-        if (animator != nullptr)
+        const float* p = vertex.position;
+        // The row vector (p, 1) times the matrix, weighted, added to the clip position.
+        const auto add = [p](const Numbers& m, float weight, std::array<float, 4>& to)
         {
-            skinned = {};
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                to[c] += weight * (p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c]);
+            }
+        };
+        std::array<float, 4> sum{};
+        if (animator == nullptr)
+        {
+            add(placed, 1.0f, sum);
+        }
+        else
+        {
             for (int i = 0; i < 4; ++i)
             {
+                if (vertex.skinWeights[i] == 0.0f)
+                {
+                    continue;
+                }
                 const std::size_t bone = std::min<std::size_t>(vertex.boneIds[i], palette.size() - 1);
-                skinned += local * palette[bone] * vertex.skinWeights[i];
+                if (!made[bone])
+                {
+                    jointToClip[bone] = numbers(palette[bone] * placedToClip);
+                    made[bone] = true;
+                }
+                add(jointToClip[bone], vertex.skinWeights[i], sum);
             }
         }
-        const CommonUtilities::Vector4<float> clip = skinned * actor.transform * toClip;
+        const CommonUtilities::Vector4<float> clip{sum[0], sum[1], sum[2], sum[3]};
         if (clip.w <= nearPlane)
         {
             return bound;
