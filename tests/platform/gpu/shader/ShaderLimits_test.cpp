@@ -61,15 +61,27 @@ std::string Table(const std::string& type, const std::string& name, int count, i
 // `count` declarations made from one with "#" standing for their number.
 std::string Repeat(const std::string& pattern, int count, int first = 0, const std::string& joint = "\n")
 {
+    // Appended a character at a time: GCC 12 at -O3 takes a replace inside the copy for an overlapping one
+    // (-Werror=restrict).
     std::string text;
     for (int k = first; k < first + count; ++k)
     {
-        std::string one = pattern;
-        for (size_t at = one.find('#'); at != std::string::npos; at = one.find('#', at))
+        if (k > first)
         {
-            one.replace(at, 1, std::to_string(k));
+            text += joint;
         }
-        text += (k > first ? joint : "") + one;
+        const std::string number = std::to_string(k);
+        for (const char c : pattern)
+        {
+            if (c == '#')
+            {
+                text += number;
+            }
+            else
+            {
+                text += c;
+            }
+        }
     }
     return text;
 }
