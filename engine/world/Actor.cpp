@@ -164,13 +164,31 @@ void Actor::SetTags(std::vector<std::string>&& names)
     }
 }
 
-void Actor::Append(Component* component, std::type_index type)
+const Actor::CacheEntry* Actor::Cached(const std::type_info& type) const
+{
+    for (const CacheEntry& entry : componentCache)
+    {
+        if (*entry.type == type)
+        {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void Actor::Append(Component* component, const std::type_info& type)
 {
     components.emplace_back(component);
-    componentCache.try_emplace(type, component);
+    // The new component may be what a remembered miss looked for.
+    std::erase_if(componentCache, [](const CacheEntry& entry) { return entry.component == nullptr; });
+    if (Cached(type) == nullptr)
+    {
+        componentCache.push_back({&type, component});
+    }
 }
 
 void Actor::Forget(const Component* component)
 {
-    std::erase_if(componentCache, [component](const auto& entry) { return entry.second == component; });
+    std::erase_if(componentCache,
+                  [component](const CacheEntry& entry) { return entry.component == component; });
 }

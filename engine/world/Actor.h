@@ -4,8 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -57,7 +56,7 @@ public:
     T* AddComponent()
     {
         T* component = CreateZeroed<T>();
-        Append(component, std::type_index(typeid(T)));
+        Append(component, typeid(T));
         return component;
     }
 
@@ -74,39 +73,34 @@ public:
     T* EmplaceComponent(Args&&... args)
     {
         T* component = CreateZeroed<T>(std::forward<Args>(args)...);
-        Append(component, std::type_index(typeid(T)));
+        Append(component, typeid(T));
         return component;
     }
 
-    // The first component that is a T (a subclass counts), or null.
+    // The first component that is a T (a subclass counts), or null. Either answer is remembered until a
+    // component is added or removed: the scene asks every actor for its mesh every frame, and most have none.
     template <typename T>
     T* GetComponent()
     {
-        const std::type_index key(typeid(T));
-        if (const auto it = componentCache.find(key); it != componentCache.end())
+        if (const CacheEntry* entry = Cached(typeid(T)))
         {
-            return static_cast<T*>(it->second);
+            return static_cast<T*>(entry->component);
         }
         const std::size_t index = FindIndex<T>();
-        if (index == components.size())
-        {
-            return nullptr;
-        }
-        T* found = static_cast<T*>(components[index].get());
-        componentCache.emplace(key, found);
+        T* found = index == components.size() ? nullptr : static_cast<T*>(components[index].get());
+        componentCache.push_back({&typeid(T), found});
         return found;
     }
 
     template <typename T>
     bool RemoveComponent()
     {
-        const std::type_index key(typeid(T));
         std::size_t index = components.size();
-        if (const auto it = componentCache.find(key); it != componentCache.end())
+        if (const CacheEntry* entry = Cached(typeid(T)))
         {
             for (std::size_t i = 0; i < components.size(); ++i)
             {
-                if (components[i].get() == it->second)
+                if (components[i].get() == entry->component)
                 {
                     index = i;
                     break;
@@ -172,10 +166,18 @@ private:
         return components.size();
     }
 
-    void Append(Component* component, std::type_index type);
+    // What a type was last found to be: the component, or null for none. An actor holds a handful of
+    // components, so a short list compared by type beats a hash of the type's name.
+    struct CacheEntry
+    {
+        const std::type_info* type = nullptr;
+        Component* component = nullptr;
+    };
+    const CacheEntry* Cached(const std::type_info& type) const;
+    void Append(Component* component, const std::type_info& type);
     // Drops every cache entry of the component: it may be cached under its own type as well as a base's.
     void Forget(const Component* component);
 
     std::vector<std::unique_ptr<Component>> components;
-    std::unordered_map<std::type_index, Component*> componentCache;
+    std::vector<CacheEntry> componentCache;
 };

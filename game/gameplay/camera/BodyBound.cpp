@@ -77,7 +77,8 @@ void BodyBound::Build(const Mesh& mesh)
 float BodyBound::ShareOfPicture(const Matrix& placement, const Matrix* palette, std::size_t paletteSize,
                                 const Matrix& toClip, float nearPlane, const Picture& picture)
 {
-    // Rectangles in the picture's units from its top left: pixels, or, without a size, halves of the picture.
+    // Rectangles in the picture's units from its top left: pixels, or, without a size, the picture as one
+    // unit each way.
     const bool pixels = picture.width > 0 && picture.height > 0;
     const float width = pixels ? static_cast<float>(picture.width) : 1.0f;
     const float height = pixels ? static_cast<float>(picture.height) : 1.0f;
