@@ -127,14 +127,16 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
     // mouse, so the pointer follows the absolute moves; whether the splash's Escape freed it depends on when
     // it lands, so a click on New game that started no intro within ten frames is followed by an Escape
     // (which frees or captures the mouse) and tried again, at most four times. The start menu's buttons come
-    // in over two seconds; the HUD's panel is dumped six times a second apart once the intro has ended, and
-    // the latest dump that matches counts.
+    // in over two seconds (longer where a loaded machine draws few frames): the menu is dumped four times a
+    // second apart after them, and the HUD's panel six times once the intro has ended; the latest dump that
+    // matches counts.
     const ProgramRun run =
         RunUnderXServer("640x360", folder,
                         "await 'Level lvmenu running'\n"
-                        "key Escape; key q; settle 2\n" +
+                        "key Escape; key q; settle 2\n"
+                        "for shot in 1 2 3 4; do settle 1; " +
                             dump +
-                            "menu1.xwd'\n"
+                            "menu'$shot.xwd; done\n"
                             "for attempt in 1 2 3 4; do click 320 174; frames 10; "
                             "grep -q 'Video Intro started' \"$log\" && break; key Escape; "
                             "done\n"
@@ -157,7 +159,7 @@ TEST(GameInterface, MenusAndHudUnderAnXServerDrivenByKeysAndClicks)
     // and where they stand when the dump is taken depends on how many frames the machine drew by then. The
     // HUD's area lies inside its panel: around the panel's corners the level shows, and the horizon there
     // moves while the camera settles.
-    EXPECT_TRUE(OneDumpMatches(folder, "menu", 1, {240, 160, 160, 146}, "qz_menu_buttons_640x360"));
+    EXPECT_TRUE(OneDumpMatches(folder, "menu", 4, {240, 160, 160, 146}, "qz_menu_buttons_640x360"));
     EXPECT_TRUE(OneDumpMatches(folder, "hud", 6, {16, 16, 168, 66}, "qz_hud_640x360"));
     // Freed, the pointer (and the pause menu's cursor drawn at it) starts at the window's centre.
     const std::size_t pointer = run.standardOutput.find("pointer when paused");
