@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "platform/gpu/shader/HlslTokenizer.h"
 
@@ -15,11 +14,6 @@ constexpr std::array<std::string_view, 6> BufferTypes = {
     "StructuredBuffer",        "RWStructuredBuffer", "AppendStructuredBuffer",
     "ConsumeStructuredBuffer", "ByteAddressBuffer",  "RWByteAddressBuffer",
 };
-
-bool IsIdentifier(std::string_view token)
-{
-    return !token.empty() && (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_');
-}
 
 }  // namespace
 
@@ -45,7 +39,7 @@ std::optional<std::string> BufferArrayCheck::Find(std::string_view preprocessed)
             token = tokens.Next();
         }
         // Each declarator of the declaration: "B[4]", or "One, Many[2]".
-        while (IsIdentifier(token))
+        while (HlslTokenizer::IsIdentifier(token))
         {
             const std::string_view name = token;
             token = tokens.Next();

@@ -373,8 +373,8 @@ private:
             return true;
         }
         NumericType probe;
-        return (std::isalpha(static_cast<unsigned char>(last[0])) || last[0] == '_') && last != "vector" &&
-               last != "matrix" && !ParseNumericType(last, &probe);
+        return HlslTokenizer::IsIdentifier(last) && last != "vector" && last != "matrix" &&
+               !ParseNumericType(last, &probe);
     }
 
     // Up to the '>' that closes an annotation, passing over strings; false at the end of the text.

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/gpu/shader/HlslTokenizer.h"
+
 namespace Kiv::GpuShader
 {
 namespace
@@ -206,7 +208,7 @@ private:
             }
             return static_cast<int64_t>(*literal);
         }
-        if (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_')
+        if (HlslTokenizer::IsIdentifier(token))
         {
             return names_(token);
         }

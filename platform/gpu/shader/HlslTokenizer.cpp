@@ -10,6 +10,11 @@ namespace
 constexpr std::string_view BadToken = "<bad token>";
 }  // namespace
 
+bool HlslTokenizer::IsIdentifier(std::string_view token)
+{
+    return !token.empty() && (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_');
+}
+
 std::string_view HlslTokenizer::Next()
 {
     SkipSpaceAndDirectives();

@@ -16,6 +16,8 @@ public:
 
     // Next token: an identifier, a number or one punctuation character; empty at the end.
     std::string_view Next();
+    // Whether a token is an identifier (a name or a keyword), not a number or punctuation.
+    static bool IsIdentifier(std::string_view token);
 
 private:
     void SkipSpaceAndDirectives();

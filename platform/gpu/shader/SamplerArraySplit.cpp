@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpu/shader/SpirvLiteral.h"
+
 namespace Kiv::GpuShader
 {
 namespace
@@ -50,20 +52,6 @@ spv_result_t KeepInstruction(void* user, const spv_parsed_instruction_t* parsed)
 bool IsAccessChain(uint32_t opcode)
 {
     return opcode == SpvOpAccessChain || opcode == SpvOpInBoundsAccessChain;
-}
-
-// A literal string as instruction words: its bytes, a terminating zero, padded to a whole word.
-void AppendText(const std::string& text, std::vector<uint32_t>* words)
-{
-    for (size_t at = 0; at <= text.size(); at += 4)
-    {
-        uint32_t word = 0;
-        for (size_t byte = 0; byte < 4 && at + byte < text.size(); ++byte)
-        {
-            word |= uint32_t{static_cast<uint8_t>(text[at + byte])} << (8 * byte);
-        }
-        words->push_back(word);
-    }
 }
 
 void Emit(uint32_t opcode, const std::vector<uint32_t>& operands, std::vector<uint32_t>* out)
@@ -114,14 +102,7 @@ void Splitter::ReadDeclaration(const Instruction& instruction)
         case SpvOpName:
             if (w.size() >= 3)
             {
-                // The literal's bytes, up to its terminating zero.
-                std::string name;
-                for (size_t at = 8;
-                     at < w.size() * 4 && static_cast<char>(w[at / 4] >> (8 * (at % 4))) != '\0'; ++at)
-                {
-                    name += static_cast<char>(w[at / 4] >> (8 * (at % 4)));
-                }
-                names_[w[1]] = name;
+                names_[w[1]] = SpirvLiteral(w.data() + 2, w.size() - 2);
             }
             break;
         case SpvOpTypeSampler:
@@ -290,7 +271,7 @@ bool Splitter::Write(const std::vector<uint32_t>& header, std::vector<uint32_t>*
             if (instruction.opcode == SpvOpName)
             {
                 // "s_15": a name GLSL takes, as the translator joins it to its texture's.
-                AppendText(array->second.name + "_" + std::to_string(place), &operands);
+                AppendSpirvLiteral(array->second.name + "_" + std::to_string(place), &operands);
             }
             else
             {

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "platform/gpu/shader/SaturatingCount.h"
+#include "platform/gpu/shader/SpirvLiteral.h"
 
 namespace Kiv::GpuShader
 {
@@ -31,25 +32,6 @@ uint64_t VectorStride(uint32_t components, uint64_t scalarBytes)
 {
     const uint64_t size = SaturatingMul(components, scalarBytes);
     return SaturatingRoundUp(SaturatingRoundUp(size, VectorAlign(components, scalarBytes)), RegisterBytes);
-}
-
-// A literal string of an instruction's remaining words, up to its terminating zero.
-std::string Text(const uint32_t* words, uint32_t count)
-{
-    std::string text;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        for (int byte = 0; byte < 4; ++byte)
-        {
-            const char c = static_cast<char>(words[i] >> (8 * byte));
-            if (c == '\0')
-            {
-                return text;
-            }
-            text += c;
-        }
-    }
-    return text;
 }
 
 // Whether an instruction other than a load, a store, an access chain, a copy or a call may take a pointer
@@ -186,13 +168,13 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
         case SpvOpName:
             if (count >= 3)
             {
-                names_[in[1]] = Text(in + 2, count - 2);
+                names_[in[1]] = SpirvLiteral(in + 2, count - 2);
             }
             break;
         case SpvOpMemberName:
             if (count >= 4)
             {
-                memberNames_[MemberKey(in[1], in[2])] = Text(in + 3, count - 3);
+                memberNames_[MemberKey(in[1], in[2])] = SpirvLiteral(in + 3, count - 3);
             }
             break;
         case SpvOpEntryPoint:

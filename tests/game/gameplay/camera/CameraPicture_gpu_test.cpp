@@ -154,13 +154,17 @@ protected:
         return pieces;
     }
 
-    // The mouse's counts a frame that turn (or tilt) the view by the rate: each of the camera's two updates a
+    // How far a frame's mouse count turns (or tilts) the view, in radians: each of the camera's two updates a
     // frame turns it by the sensitivity's share of the smoothed count.
+    float RadiansPerCount(float sensitivity) const
+    {
+        return 2.0f * orbit->myMouseSensitivity * sensitivity * (1.0f - std::exp(-sensitivity / 60.0f));
+    }
+
+    // The mouse's counts a frame that turn (or tilt) the view by the rate.
     float CountsFor(float degreesPerSecond, float frameSeconds, float sensitivity) const
     {
-        const float perCount =
-            2.0f * orbit->myMouseSensitivity * sensitivity * (1.0f - std::exp(-sensitivity / 60.0f));
-        return degreesPerSecond * Degree * frameSeconds / perCount;
+        return degreesPerSecond * Degree * frameSeconds / RadiansPerCount(sensitivity);
     }
 
     // One frame with the mouse's counts, measured: the camera in no static body, looking where the mouse
@@ -191,9 +195,8 @@ protected:
         }
         if (countsX != 0.0f)
         {
-            const float turn = 2.0f * orbit->myMouseSensitivity * orbit->myYawSensitivity *
-                               (1.0f - std::exp(-orbit->myYawSensitivity / 60.0f)) * countsX;
-            EXPECT_NEAR(orbit->myYaw - yawBefore, turn, SameHeading)
+            EXPECT_NEAR(orbit->myYaw - yawBefore, RadiansPerCount(orbit->myYawSensitivity) * countsX,
+                        SameHeading)
                 << "the mouse did not turn the view, " << at.str();
         }
         MeasureTheBody(at.str());
@@ -274,6 +277,22 @@ protected:
         }
     }
 
+    // The view tilted down as far as the mouse allows and back up to where it was, every frame measured.
+    void LookDownAndBackUp(float seconds, const std::string& label)
+    {
+        const float tilt = CountsFor(TiltDegreesPerSecond, seconds, orbit->myPitchSensitivity);
+        const float restPitch = orbit->myPitch;
+        for (int frame = 0; orbit->myPitch < orbit->myMaxPitchRadians && frame < 1000 && !HasFailure();
+             ++frame)
+        {
+            MeasuredFrame(seconds, 0.0f, tilt, label + "looking down, frame " + std::to_string(frame));
+        }
+        for (int frame = 0; orbit->myPitch > restPitch && frame < 1000 && !HasFailure(); ++frame)
+        {
+            MeasuredFrame(seconds, 0.0f, -tilt, label + "looking back up, frame " + std::to_string(frame));
+        }
+    }
+
     // At the place, the camera first behind the player on the thing's side; the view looks down as far as
     // the mouse allows and back up, then the mouse turns it round and past, so that the thing comes behind
     // the player and goes again. Every frame is measured, whatever the frame rate.
@@ -292,17 +311,7 @@ protected:
             frames->Step(1.0f / settleFps);
         }
         startYaw = orbit->myYaw;
-        const float tilt = CountsFor(TiltDegreesPerSecond, seconds, orbit->myPitchSensitivity);
-        const float restPitch = orbit->myPitch;
-        for (int frame = 0; orbit->myPitch < orbit->myMaxPitchRadians && frame < 1000 && !HasFailure();
-             ++frame)
-        {
-            MeasuredFrame(seconds, 0.0f, tilt, "looking down, frame " + std::to_string(frame));
-        }
-        for (int frame = 0; orbit->myPitch > restPitch && frame < 1000 && !HasFailure(); ++frame)
-        {
-            MeasuredFrame(seconds, 0.0f, -tilt, "looking back up, frame " + std::to_string(frame));
-        }
+        LookDownAndBackUp(seconds, "");
         const float turn = CountsFor(TurnDegreesPerSecond, seconds, orbit->myYawSensitivity);
         for (int frame = 0;
              orbit->myYaw - startYaw < TurnRoundDegrees * Degree && frame < 1000 && !HasFailure(); ++frame)
@@ -473,16 +482,7 @@ protected:
         {
             MeasuredFrame(seconds, turn, 0.0f, "landed, frame " + std::to_string(after));
         }
-        const float tilt = CountsFor(TiltDegreesPerSecond, seconds, orbit->myPitchSensitivity);
-        const float restPitch = orbit->myPitch;
-        for (int down = 0; orbit->myPitch < orbit->myMaxPitchRadians && down < 1000 && !HasFailure(); ++down)
-        {
-            MeasuredFrame(seconds, 0.0f, tilt, "landed, looking down, frame " + std::to_string(down));
-        }
-        for (int up = 0; orbit->myPitch > restPitch && up < 1000 && !HasFailure(); ++up)
-        {
-            MeasuredFrame(seconds, 0.0f, -tilt, "landed, looking back up, frame " + std::to_string(up));
-        }
+        LookDownAndBackUp(seconds, "landed, ");
         EXPECT_GT(drawn, 0) << "no frame showed the player";
         RecordProperty("most at " + std::to_string(static_cast<int>(fps)), std::to_string(most));
     }

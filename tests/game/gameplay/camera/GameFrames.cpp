@@ -107,6 +107,14 @@ std::vector<ActorRecord> CurrentLevelRecords()
     const std::string path = ResolveAssetPath("Levels/" + level + "/" + level + "_Level.json").string();
     return LevelLoader::Get().LoadLevelFile(path, nullptr, false);
 }
+
+// The first record of the name, or the records' end.
+std::vector<ActorRecord>::const_iterator FindNamed(const std::vector<ActorRecord>& records,
+                                                   const std::string& name)
+{
+    return std::find_if(records.begin(), records.end(),
+                        [&name](const ActorRecord& record) { return record.name == name; });
+}
 }  // namespace
 
 Actor* GameFrames::Named(const std::string& levelName) const
@@ -115,9 +123,7 @@ Actor* GameFrames::Named(const std::string& levelName) const
     // among the records at that place (a ship's pieces share one), which one it is; the level spawns its
     // actors in the order of their records.
     const std::vector<ActorRecord> records = CurrentLevelRecords();
-    const auto named =
-        std::find_if(records.begin(), records.end(),
-                     [&levelName](const ActorRecord& record) { return record.name == levelName; });
+    const auto named = FindNamed(records, levelName);
     if (named == records.end())
     {
         return nullptr;
@@ -141,9 +147,7 @@ Actor* GameFrames::Named(const std::string& levelName) const
 bool GameFrames::PlaceOf(const std::string& levelName, Vec3& at) const
 {
     const std::vector<ActorRecord> records = CurrentLevelRecords();
-    const auto named =
-        std::find_if(records.begin(), records.end(),
-                     [&levelName](const ActorRecord& record) { return record.name == levelName; });
+    const auto named = FindNamed(records, levelName);
     if (named == records.end())
     {
         return false;
