@@ -202,10 +202,11 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
         {{"a constant buffer at b14",
           PixelShader("cbuffer Fourteenth : register(b14) { float4 x; }", "return x;")},
          "cbuffer Fourteenth: it takes slot b14; a shader stage has 14 constant-buffer slots (b0 to b13)"},
+        // Resources declared without a register take the lowest free slots in the order declared, as
+        // Direct3D's compiler gives them: the first that finds none is named at the slot past the last.
         {{"fifteen constant buffers",
           PixelShader(Repeat("cbuffer B# { float4 x#; }", 15), "return " + Repeat("x#", 15, 0, " + ") + ";")},
-         "cbuffer B14: the shader's constant buffers take 15 slots; a shader stage has 14 constant-buffer "
-         "slots (b0 to b13)"},
+         "cbuffer B14: it takes slot b14; a shader stage has 14 constant-buffer slots (b0 to b13)"},
         {{"2^31 - 1 textures",
           PixelShader("Texture2D Textures[0x7fffffff] : register(t0); SamplerState s : register(s0);",
                       "return Textures[i].Sample(s, p.xy);")},
@@ -218,8 +219,7 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
           PixelShader("Texture2D Textures[127] : register(t0); tbuffer Extra : register(t127) { float4 e; }\n"
                       "Buffer<float4> Last;",
                       "return Textures[i].Load(int3(i, j, 0)) + e + Last[j];")},
-         "texture Last: the shader's shader resources take 129 slots; a shader stage has 128 "
-         "shader-resource slots (t0 to t127)"},
+         "texture Last: it takes slot t128; a shader stage has 128 shader-resource slots (t0 to t127)"},
         {{"a sampler at s16", PixelShader("Texture2D t : register(t0); SamplerState Far : register(s16);",
                                           "return t.Sample(Far, p.xy);")},
          "sampler Far: it takes slot s16; a shader stage has 16 sampler slots (s0 to s15)"},
@@ -228,8 +228,7 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
               "Texture2D t : register(t0);\n" + Repeat("SamplerState s# : register(s#);", 16) +
                   "\nSamplerState Another;",
               "return " + Repeat("t.Sample(s#, p.xy)", 16, 0, " + ") + " + t.Sample(Another, p.xy);")},
-         "sampler Another: the shader's samplers take 17 slots; a shader stage has 16 sampler slots (s0 to "
-         "s15)"},
+         "sampler Another: it takes slot s16; a shader stage has 16 sampler slots (s0 to s15)"},
         {{"a sampler array read at its ends past s15",
           PixelShader("Texture2D t : register(t0); SamplerState s[16] : register(s1);",
                       "return t.Sample(s[0], p.xy) + t.Sample(s[15], p.xy);")},
@@ -246,8 +245,7 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
           ComputeShader(Repeat("RWStructuredBuffer<float4> B#;", 8, 1),
                         Repeat("B#[i] = #;", 8, 1, " ") + " Output[i] = 0;"),
           HlslStage::Compute},
-         "buffer Output: the shader's unordered-access views take 9 slots; a shader stage has 8 "
-         "unordered-access slots (u0 to u7)"},
+         "buffer B8: it takes slot u8; a shader stage has 8 unordered-access slots (u0 to u7)"},
         {{"pixel inputs of 4001 registers",
           "float4 main(float4 p : SV_Position, float4 t[4000] : TEXCOORD0) : SV_Target { return t[(int)p.x]; "
           "}"},
