@@ -9,9 +9,14 @@
 #include "platform/gpu/shader/ShaderLimits.h"
 
 #include <gtest/gtest.h>
+#include <spirv-tools/libspirv.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestShaders.h"
@@ -246,6 +251,50 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
                         Repeat("B#[i] = #;", 8, 1, " ") + " Output[i] = 0;"),
           HlslStage::Compute},
          "buffer B8: it takes slot u8; a shader stage has 8 unordered-access slots (u0 to u7)"},
+        // Direct3D's compiler refuses two resources the code reads in one register (overlapping register
+        // semantics), whatever their kinds within one class of slot.
+        {{"two samplers at s3",
+          PixelShader(
+              "Texture2D t : register(t0); SamplerState a : register(s3); SamplerState b : register(s3);",
+              "return t.Sample(a, p.xy) + t.Sample(b, p.yx);")},
+         "sampler b (slot s3) and sampler a (slot s3) both take slot s3; a slot holds one resource"},
+        {{"a texture among a texture array's slots",
+          PixelShader("Texture2D tx[2] : register(t0); Texture2D b : register(t1);",
+                      "return tx[i].Load(int3(i, j, 0)) + b.Load(int3(j, i, 0));")},
+         "texture b (slot t1) and texture tx (slots t0 to t1) both take slot t1; a slot holds one resource"},
+        {{"a RW texture among a RW texture array's slots",
+          "RWTexture2D<float4> U[2] : register(u0); RWTexture2D<float4> Single : register(u1);\n"
+          "[numthreads(8, 8, 1)] void main(uint3 id : SV_DispatchThreadID) { U[id.x & 1][id.xy] = 1; "
+          "Single[id.xy] = 2; }",
+          HlslStage::Compute},
+         "texture Single (slot u1) and texture U (slots u0 to u1) both take slot u1; a slot holds one "
+         "resource"},
+        {{"a sampler among a sampler array's slots",
+          PixelShader("Texture2D t : register(t0); SamplerState s[2] : register(s0); SamplerState b : "
+                      "register(s1);",
+                      "return t.Sample(s[0], p.xy) + t.Sample(s[1], p.yx) + t.Sample(b, p.xy);")},
+         "sampler b (slot s1) and sampler s (slots s0 to s1) both take slot s1; a slot holds one resource"},
+        {{"two constant buffers at b2",
+          PixelShader("cbuffer A : register(b2) { float4 a; } cbuffer B : register(b2) { float4 b; }",
+                      "return a + b;")},
+         "cbuffer B (slot b2) and cbuffer A (slot b2) both take slot b2; a slot holds one resource"},
+        {{"a texture and a tbuffer at t5",
+          PixelShader("tbuffer T : register(t5) { float4 e; } Texture2D x : register(t5);",
+                      "return e + x.Load(int3(i, j, 0));")},
+         "texture x (slot t5) and tbuffer T (slot t5) both take slot t5; a slot holds one resource"},
+        // A pixel shader's unordered-access views share the output merger's slots with its render targets,
+        // after them: Direct3D's compiler refuses one bound below them.
+        {{"a pixel shader's RW texture at u0 beside its render target",
+          PixelShader("RWTexture2D<float4> U : register(u0);", "U[int2(i, j)] = p; return p;")},
+         "texture U: it takes slot u0, among the pixel shader's 1 render target; a pixel shader's "
+         "unordered-access views share the output slots and start after its render targets, at u1"},
+        {{"a pixel shader's RW buffer among its three render targets",
+          "struct Out { float4 a : SV_Target0; float4 b : SV_Target1; float4 c : SV_Target2; };\n"
+          "RWStructuredBuffer<float4> Log : register(u2);\n"
+          "Out main(float4 p : SV_Position) { Log[(int)p.x] = p; Out o; o.a = p; o.b = p.yxzw; o.c = p.zyxw; "
+          "return o; }"},
+         "buffer Log: it takes slot u2, among the pixel shader's 3 render targets; a pixel shader's "
+         "unordered-access views share the output slots and start after its render targets, at u3"},
         {{"pixel inputs of 4001 registers",
           "float4 main(float4 p : SV_Position, float4 t[4000] : TEXCOORD0) : SV_Target { return t[(int)p.x]; "
           "}"},
@@ -380,6 +429,24 @@ TEST(ShaderLimits, ShadersAtTheLimitsAndOrdinaryArraysCompile)
                            "\nRWTexture2D<float4> Unread : register(u40);",
                        "Queue.Append(1); " + Repeat("U#[int2(i, j)] = #;", 6, 2, " ") + " Output[i] = 0;"),
          HlslStage::Compute},
+        // Direct3D's compiler binds only what the code reads: resources declared in one register, of which
+        // the code reads one (as shared includes declare them), compile.
+        {"two samplers at one register, one of them read",
+         PixelShader(
+             "Texture2D t : register(t0); SamplerState a : register(s3); SamplerState b : register(s3);",
+             "return t.Sample(a, p.xy);")},
+        {"a texture in a texture array's slots, unread",
+         PixelShader("Texture2D tx[2] : register(t0); Texture2D b : register(t1);",
+                     "return tx[i].Load(int3(i, j, 0));")},
+        // One texture read with a comparison sampler and without takes one slot.
+        {"a texture read with and without a comparison sampler",
+         PixelShader("Texture2D t : register(t3); SamplerState s : register(s0); SamplerComparisonState c : "
+                     "register(s1);",
+                     "return t.Sample(s, p.xy) + t.SampleCmp(c, p.xy, 0.5);")},
+        {"a pixel shader's RW texture after its render target",
+         PixelShader("RWTexture2D<float4> U : register(u1);", "U[int2(i, j)] = p; return p;")},
+        {"a pixel shader without render targets writing u0",
+         "RWTexture2D<float4> U : register(u0); void main(float4 p : SV_Position) { U[int2(p.xy)] = p; }"},
         {"pixel inputs of 32 registers",
          "float4 main(float4 p : SV_Position, float4 t[31] : TEXCOORD0) : SV_Target { return t[(int)p.x]; }"},
         // The coverage mask is read apart from the inputs' registers.
@@ -517,6 +584,240 @@ TEST(ShaderLimits, ContainersBeyondTheDeviceAreRefusedByEveryReader)
         EXPECT_EQ(glsl.error, c.expected);
         // The reader refuses what is beyond, not the container's form: the shader as compiled still reads.
         EXPECT_TRUE(ShaderReflector::Reflect(compiled, &reflection, &error, true)) << error;
+    }
+}
+
+// Direct3D's compiler gives each resource declared without a register, in the order declared, the lowest
+// free slot of its class (a run of them for an array) past those the source gives; the loose constants'
+// buffer first; a pixel shader's unordered-access views after its render targets; nothing to what the code
+// does not read. The front end gave them all register 0, one GL binding for several buffers or textures.
+TEST(ShaderLimits, ResourcesWithoutARegisterTakeTheSlotsDirect3DGivesThem)
+{
+    const std::string source =
+        "cbuffer First { float4 a; };\n"
+        "cbuffer Fixed : register(b0) { float4 f; };\n"
+        "float4 Loose;\n"
+        "cbuffer Unread { float4 u; };\n"
+        "cbuffer Second { float4 b; };\n"
+        "Texture2D Explicit : register(t0);\n"
+        "Texture2D UnreadTexture;\n"
+        "Texture2D Pair[2];\n"
+        "Texture2D Single;\n"
+        "Texture2D Far : register(t3);\n"
+        "Texture2D Last;\n"
+        "SamplerState Point : register(s1);\n"
+        "SamplerState Linear;\n"
+        "SamplerComparisonState Shadow;\n"
+        "RWTexture2D<float4> Output;\n"
+        "float4 main(float4 p : SV_Position) : SV_Target\n"
+        "{\n"
+        "    int i = (int)p.x;\n"
+        "    Output[int2(i, i)] = p;\n"
+        "    return a + f + Loose + b + Explicit.Sample(Point, p.xy) + Pair[i].Sample(Linear, p.xy) +\n"
+        "           Single.SampleCmp(Shadow, p.xy, 0.5) + Single.Sample(Linear, p.yx) + Far.Load(int3(i, i, "
+        "0)) +\n"
+        "           Last.Load(int3(i, 0, 0));\n"
+        "}\n";
+    const CompiledShader shader = ShaderTest::Compile(source, HlslStage::Pixel);
+    ASSERT_FALSE(shader.spirv.empty());
+    EXPECT_EQ(ShaderLimits::Check(shader.spirv), std::nullopt);
+    HlslReflection reflection;
+    std::string error;
+    ASSERT_TRUE(ShaderReflector::Reflect(shader, &reflection, &error)) << error;
+
+    std::vector<std::pair<std::string, uint32_t>> buffers;
+    for (const ReflectedConstantBuffer& buffer : reflection.constantBuffers)
+    {
+        buffers.emplace_back(buffer.name, buffer.bindPoint);
+    }
+    std::sort(buffers.begin(), buffers.end(),
+              [](const auto& x, const auto& y) { return x.second < y.second; });
+    const std::vector<std::pair<std::string, uint32_t>> expectedBuffers = {
+        {"Fixed", 0}, {"$Global", 1}, {"First", 2}, {"Second", 3}};
+    EXPECT_EQ(buffers, expectedBuffers);
+
+    // Pair needs two slots together: t1 and t2. Single, read with a comparison sampler and without, is two
+    // variables of the code: both at its one register.
+    std::map<std::string, std::set<uint32_t>> textures;
+    for (const ReflectedTexture& texture : reflection.textures)
+    {
+        textures[texture.name].insert(texture.bindPoint);
+    }
+    const std::map<std::string, std::set<uint32_t>> expectedTextures = {
+        {"Explicit", {0}}, {"Pair", {1}}, {"Far", {3}}, {"Single", {4}}, {"Last", {5}}};
+    EXPECT_EQ(textures, expectedTextures);
+
+    std::vector<std::pair<std::string, uint32_t>> samplers;
+    for (const ReflectedSampler& sampler : reflection.samplers)
+    {
+        samplers.emplace_back(sampler.name, sampler.bindPoint);
+    }
+    const std::vector<std::pair<std::string, uint32_t>> expectedSamplers = {
+        {"Linear", 0}, {"Point", 1}, {"Shadow", 2}};
+    EXPECT_EQ(samplers, expectedSamplers);
+
+    // The GL program binds each at its own register: one uniform block and one image unit each.
+    const GlslResult glsl = GlslTranslator::Translate(shader);
+    ASSERT_TRUE(glsl.ok) << glsl.error;
+    std::vector<uint32_t> blocks;
+    for (const UniformBlockBinding& block : glsl.bindings.uniformBlocks)
+    {
+        blocks.push_back(block.reg);
+    }
+    EXPECT_EQ(blocks, (std::vector<uint32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(glsl.bindings.images.size(), 1u);
+    EXPECT_EQ(glsl.bindings.images[0].uniformName, "Output");
+    EXPECT_EQ(glsl.bindings.images[0].reg, 1u);  // after the one render target
+}
+
+// The code with the one binding of register `from` moved to `to`: a container as the build would not make
+// it, with two resources in one slot.
+CompiledShader WithBinding(CompiledShader shader, uint32_t from, uint32_t to)
+{
+    constexpr uint32_t OpDecorate = 71;
+    constexpr uint32_t DecorationBinding = 33;
+    int moved = 0;
+    std::vector<uint32_t>& words = shader.spirv;
+    for (size_t pos = 5; pos < words.size() && (words[pos] >> 16) != 0; pos += words[pos] >> 16)
+    {
+        if ((words[pos] & 0xFFFF) == OpDecorate && (words[pos] >> 16) == 4 &&
+            words[pos + 2] == DecorationBinding && words[pos + 3] == from)
+        {
+            words[pos + 3] = to;
+            ++moved;
+        }
+    }
+    EXPECT_EQ(moved, 1) << "the source's register " << from;
+    return shader;
+}
+
+TEST(ShaderLimits, ContainersWithTwoResourcesInOneSlotAreRefusedByEveryReader)
+{
+    struct Case
+    {
+        Shader shader;
+        uint32_t from;
+        uint32_t to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"textures", PixelShader("Texture2D a : register(t1); Texture2D b : register(t5);",
+                                  "return a.Load(int3(i, j, 0)) + b.Load(int3(j, i, 0));")},
+         5,
+         1,
+         "texture b (slot t1) and texture a (slot t1) both take slot t1; a slot holds one resource"},
+        {{"a sampler into a sampler array",
+          PixelShader("Texture2D t : register(t0); SamplerState s[2] : register(s3); SamplerState b : "
+                      "register(s9);",
+                      "return t.Sample(s[0], p.xy) + t.Sample(s[1], p.yx) + t.Sample(b, p.xy);")},
+         9,
+         4,
+         "sampler b (slot s4) and sampler s (slots s3 to s4) both take slot s4; a slot holds one resource"},
+        {{"constant buffers",
+          PixelShader("cbuffer A : register(b2) { float4 a; } cbuffer B : register(b6) { float4 b; }",
+                      "return a + b;")},
+         6,
+         2,
+         "cbuffer B (slot b2) and cbuffer A (slot b2) both take slot b2; a slot holds one resource"},
+        {{"a pixel shader's RW texture",
+          PixelShader("RWTexture2D<float4> U : register(u3);", "U[int2(i, j)] = p; return p;")},
+         3,
+         0,
+         "texture U: it takes slot u0, among the pixel shader's 1 render target; a pixel shader's "
+         "unordered-access views share the output slots and start after its render targets, at u1"},
+    };
+    for (const Case& c : cases)
+    {
+        const CompiledShader compiled = ShaderTest::Compile(c.shader.source, c.shader.stage);
+        ASSERT_FALSE(compiled.spirv.empty()) << c.shader.what;
+        const CompiledShader moved = WithBinding(compiled, c.from, c.to);
+
+        EXPECT_EQ(ShaderLimits::Check(moved.spirv), std::optional<std::string>(c.expected)) << c.shader.what;
+        HlslReflection reflection;
+        std::string error;
+        EXPECT_FALSE(ShaderReflector::Reflect(moved, &reflection, &error, true)) << c.shader.what;
+        EXPECT_EQ(error, c.expected);
+        const GlslResult glsl = GlslTranslator::Translate(moved);
+        EXPECT_FALSE(glsl.ok) << c.shader.what;
+        EXPECT_EQ(glsl.error, c.expected);
+        EXPECT_TRUE(ShaderReflector::Reflect(compiled, &reflection, &error, true)) << error;
+    }
+}
+
+// SPIR-V assembly as text into the module's words.
+std::vector<uint32_t> Assemble(const std::string& text)
+{
+    spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_0);
+    std::vector<uint32_t> words;
+    EXPECT_TRUE(tools.Assemble(text, &words)) << text;
+    return words;
+}
+
+// Containers as the tool made them before the source check knew a typedef: the front end compiled an array
+// of append buffers, and a struct holding one, into an empty main, every append lost. Every reader refuses
+// such code, as the compile now refuses its source.
+TEST(ShaderLimits, CodeHoldingStructuredBuffersInArraysOrStructsIsRefusedByEveryReader)
+{
+    const std::string head =
+        "OpCapability Shader\nOpMemoryModel Logical GLSL450\nOpEntryPoint GLCompute %main \"main\"\n"
+        "OpExecutionMode %main LocalSize 1 1 1\nOpName %main \"main\"\n";
+    const std::string body =
+        "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%float = OpTypeFloat 32\n"
+        "%v4float = OpTypeVector %float 4\n%rt = OpTypeRuntimeArray %v4float\n%uint = OpTypeInt 32 0\n"
+        "%uint_2 = OpConstant %uint 2\n";
+    const std::string main = "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
+    struct Case
+    {
+        const char* what;
+        std::string assembly;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // typedef AppendStructuredBuffer<float4> AB; AB Queues[2] : register(u0);
+        {"an array of append buffers",
+         head +
+             "OpName %Queues \"Queues\"\nOpName %Queues_0 \"Queues\"\nOpDecorate %rt ArrayStride 16\n"
+             "OpMemberDecorate %Queues 0 Offset 0\nOpDecorate %Queues BufferBlock\n"
+             "OpDecorate %Queues_0 DescriptorSet 0\nOpDecorate %Queues_0 Binding 0\n" +
+             body +
+             "%Queues = OpTypeStruct %rt\n%arr = OpTypeArray %Queues %uint_2\n"
+             "%ptr = OpTypePointer Uniform %arr\n%Queues_0 = OpVariable %ptr Uniform\n" +
+             main,
+         "buffer Queues: an array of structured or byte-address buffers cannot be compiled here; declare "
+         "each "
+         "buffer on its own, at a register of its own"},
+        // struct Queue { AppendStructuredBuffer<float4> Items; }; Queue Queues[2];
+        {"a struct holding an append buffer",
+         head +
+             "OpName %buffer \"\"\nOpName %Queue \"Queue\"\nOpMemberName %Queue 0 \"Items\"\n"
+             "OpName %Global \"$Global\"\nOpMemberName %Global 0 \"Queues\"\n"
+             "OpDecorate %rt ArrayStride 16\nOpMemberDecorate %buffer 0 Offset 0\nOpDecorate %buffer "
+             "BufferBlock\nOpMemberDecorate %Queue 0 Offset 0\nOpDecorate %arr ArrayStride 16\n"
+             "OpMemberDecorate %Global 0 Offset 0\nOpDecorate %Global Block\n"
+             "OpDecorate %globals DescriptorSet 0\nOpDecorate %globals Binding 0\n" +
+             body +
+             "%buffer = OpTypeStruct %rt\n%Queue = OpTypeStruct %buffer\n%arr = OpTypeArray %Queue %uint_2\n"
+             "%Global = OpTypeStruct %arr\n%ptr = OpTypePointer Uniform %Global\n"
+             "%globals = OpVariable %ptr Uniform\n" +
+             main,
+         "buffer Queue.Items: a structured or byte-address buffer in a struct cannot be compiled here; "
+         "declare "
+         "each buffer on its own, outside any struct"},
+    };
+    for (const Case& c : cases)
+    {
+        CompiledShader shader;
+        shader.stage = HlslStage::Compute;
+        shader.spirv = Assemble(c.assembly);
+        ASSERT_FALSE(shader.spirv.empty()) << c.what;
+        EXPECT_EQ(ShaderLimits::Check(shader.spirv), std::optional<std::string>(c.expected)) << c.what;
+        HlslReflection reflection;
+        std::string error;
+        EXPECT_FALSE(ShaderReflector::Reflect(shader, &reflection, &error, true)) << c.what;
+        EXPECT_EQ(error, c.expected) << c.what;
+        const GlslResult glsl = GlslTranslator::Translate(shader);
+        EXPECT_FALSE(glsl.ok) << c.what;
+        EXPECT_EQ(glsl.error, c.expected) << c.what;
     }
 }
 
