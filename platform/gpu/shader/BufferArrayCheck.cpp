@@ -94,11 +94,15 @@ private:
         }
         else if (token == ";")
         {
-            structPending_ = false;
+            structPending_ = false;  // "struct S s;": no body follows
             if (typedefDepth_ == braces_.size())
             {
                 typedefDepth_.reset();
             }
+        }
+        else if (token == "(" || token == ")")
+        {
+            structPending_ = false;  // a parameter "struct S s": no body follows
         }
         else if (token == "typedef")
         {

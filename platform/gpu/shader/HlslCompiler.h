@@ -1,6 +1,7 @@
 #pragma once
 // HLSL (shader model 5 style, entry point "main") to SPIR-V through glslang's C++ front end. Registers keep
-// their numbers as SPIR-V bindings (b#, t#, s#, u#), semantics are kept as decorations, and the cbuffer
+// their numbers as SPIR-V bindings (b#, t#, s#, u#), a resource declared without one gets the register
+// Direct3D's compiler gives it (ImplicitRegisters.h), semantics are kept as decorations, and the cbuffer
 // initial values the front end drops are read from the preprocessed source.
 //
 // The front end crashes on some malformed sources, so it runs in a worker program of its own

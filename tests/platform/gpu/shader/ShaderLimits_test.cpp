@@ -5,7 +5,9 @@
 // memory over 32 KiB, a pixel shader's inputs over 32 registers, and resources beyond a stage's slots
 // (b0-b13, t0-t127, s0-s15, u0-u7). What stays within them compiles, counted as Direct3D's compiler counts
 // it: every array the source declares once, whatever copies the front end makes, unless a function writes
-// the copy it was handed by value.
+// the copy it was handed by value. What that compiler refuses besides is refused here and by every reader:
+// two resources the code reads in one register, a pixel shader's unordered-access view among its render
+// targets; and resources declared without a register take the slots it gives them.
 #include "platform/gpu/shader/ShaderLimits.h"
 
 #include <gtest/gtest.h>
