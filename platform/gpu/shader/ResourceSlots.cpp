@@ -8,27 +8,17 @@
 
 #include "platform/gpu/shader/SaturatingCount.h"
 #include "platform/gpu/shader/ShaderLimits.h"
+#include "platform/gpu/shader/SlotClass.h"
 
 namespace Kiv::GpuShader
 {
 namespace
 {
 
-struct SlotClass
-{
-    char letter;
-    uint64_t slots;
-    const char* noun;
-    const char* plural;  // of what takes them
-};
-
-constexpr SlotClass ConstantBuffers{'b', ShaderLimits::ConstantBufferSlots, "constant-buffer",
-                                    "constant buffers"};
-constexpr SlotClass ShaderResources{'t', ShaderLimits::ShaderResourceSlots, "shader-resource",
-                                    "shader resources"};
-constexpr SlotClass Samplers{'s', ShaderLimits::SamplerSlots, "sampler", "samplers"};
-constexpr SlotClass UnorderedAccessViews{'u', ShaderLimits::UnorderedAccessSlots, "unordered-access",
-                                         "unordered-access views"};
+using SlotClasses::ConstantBuffers;
+using SlotClasses::Samplers;
+using SlotClasses::ShaderResources;
+using SlotClasses::UnorderedAccessViews;
 constexpr const SlotClass* Classes[] = {&ConstantBuffers, &ShaderResources, &Samplers, &UnorderedAccessViews};
 
 // A variable's arrays, outermost first, and the type they hold.
@@ -43,22 +33,11 @@ uint64_t ArrayElements(const SpirvModuleScan& scan, uint32_t* type)
     return elements;
 }
 
-std::string Slot(const SlotClass& slots, uint64_t slot)
-{
-    return slots.letter + std::to_string(slot);
-}
-
 // "slot t1", or "slots t0 to t1" for an array.
 std::string Slots(const SlotClass& slots, uint64_t first, uint64_t end)
 {
-    return end - first == 1 ? "slot " + Slot(slots, first)
-                            : "slots " + Slot(slots, first) + " to " + Slot(slots, end - 1);
-}
-
-std::string Stage(const SlotClass& slots)
-{
-    return "a shader stage has " + std::to_string(slots.slots) + " " + slots.noun + " slots (" +
-           Slot(slots, 0) + " to " + Slot(slots, slots.slots - 1) + ")";
+    return end - first == 1 ? "slot " + slots.Slot(first)
+                            : "slots " + slots.Slot(first) + " to " + slots.Slot(end - 1);
 }
 
 }  // namespace
@@ -213,10 +192,10 @@ std::optional<std::string> ResourceSlots::Check() const
         {
             const std::string what =
                 elements == 1
-                    ? "it takes slot " + Slot(slots, first)
-                    : "its " + WholeCountText(elements, 1) + " elements take slots " + Slot(slots, first) +
-                          " to " + (end == SaturatedCount ? std::string("beyond") : Slot(slots, end - 1));
-            return std::string(kind) + " " + name + ": " + what + "; " + Stage(slots);
+                    ? "it takes slot " + slots.Slot(first)
+                    : "its " + WholeCountText(elements, 1) + " elements take slots " + slots.Slot(first) +
+                          " to " + (end == SaturatedCount ? std::string("beyond") : slots.Slot(end - 1));
+            return std::string(kind) + " " + name + ": " + what + "; " + slots.Stage();
         }
         const std::string identity = std::string(kind) + " " + name + "/" + scan_.NameOf(variable.id);
         uint64_t& count = taken[static_cast<int>(slotClass) - 1];
@@ -224,7 +203,7 @@ std::optional<std::string> ResourceSlots::Check() const
         if (count > slots.slots)
         {
             return std::string(kind) + " " + name + ": the shader's " + slots.plural + " take " +
-                   WholeCountText(count, 1) + " slots; " + Stage(slots);
+                   WholeCountText(count, 1) + " slots; " + slots.Stage();
         }
         // A push-constant block has no register: the GL layer holds it apart from the uniform blocks.
         if (binding)
@@ -242,7 +221,7 @@ std::optional<std::string> ResourceSlots::Check() const
                    ", among the pixel shader's " + std::to_string(targets) + plural +
                    "; a pixel shader's unordered-access views share the output slots and start after its "
                    "render targets, at " +
-                   Slot(UnorderedAccessViews, targets);
+                   UnorderedAccessViews.Slot(targets);
         }
     }
     return Overlap(held);
@@ -265,7 +244,7 @@ std::optional<std::string> ResourceSlots::Overlap(const std::vector<Held>& held)
                 const Held& other = held[static_cast<size_t>(holding)];
                 return resource.what + " (" + Slots(slots, resource.first, resource.end) + ") and " +
                        other.what + " (" + Slots(slots, other.first, other.end) + ") both take slot " +
-                       Slot(slots, slot) + "; a slot holds one resource";
+                       slots.Slot(slot) + "; a slot holds one resource";
             }
             holding = static_cast<int>(i);
         }

@@ -8,6 +8,7 @@
 #include "platform/gpu/shader/BufferArrayCheck.h"
 #include "platform/gpu/shader/CbufferDefaultParser.h"
 #include "platform/gpu/shader/HlslDiagnostics.h"
+#include "platform/gpu/shader/RegisterNumberCheck.h"
 #include "platform/gpu/shader/worker/ImplicitRegisterMarks.h"
 #include "platform/gpu/shader/worker/SourceConstantTables.h"
 
@@ -101,6 +102,12 @@ FrontEndResult HlslFrontEnd::Compile(std::string_view source, const std::string&
         }
         // The parse crashes on these: they are refused first, saying what is not supported.
         if (const std::optional<std::string> refusal = BufferArrayCheck::Find(preprocessed))
+        {
+            result.diagnostics = sourcePath + "(1,1): error X3000: " + *refusal + '\n';
+            return result;
+        }
+        // The parse would keep these registers' numbers to 16 bits, binding them where the source does not.
+        if (const std::optional<std::string> refusal = RegisterNumberCheck::Find(preprocessed))
         {
             result.diagnostics = sourcePath + "(1,1): error X3000: " + *refusal + '\n';
             return result;
