@@ -253,6 +253,49 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
                         Repeat("B#[i] = #;", 8, 1, " ") + " Output[i] = 0;"),
           HlslStage::Compute},
          "buffer B8: it takes slot u8; a shader stage has 8 unordered-access slots (u0 to u7)"},
+        // A register past 16 bits, however it is written: Direct3D's compiler names it as past its class's
+        // slots. The front end keeps 16 bits of the number, and would bind t65536 at t0, t65537 on t1 (where
+        // another texture is) and t65535 as though no register were given.
+        {{"a texture at t65536",
+          PixelShader("Texture2D t : register(t65536);", "return t.Load(int3(i, j, 0));")},
+         "texture t: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a texture at t65537 beside one at t1",
+          PixelShader("Texture2D u : register(t1); Texture2D t : register(t65537);",
+                      "return u.Load(int3(i, j, 0)) + t.Load(int3(j, i, 0));")},
+         "texture t: it takes slot t65537; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a texture at t65535",
+          PixelShader("Texture2D t : register(t65535);", "return t.Load(int3(i, j, 0));")},
+         "texture t: it takes slot t65535; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a texture at t65536 the code does not read",
+          PixelShader("Texture2D Unread : register(t65536);", "return p;")},
+         "texture Unread: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a texture array with a profile and an element offset past t65535",
+          PixelShader("Texture2D t[2] : register(ps_5_0, t65530[6]);", "return t[i].Load(int3(i, j, 0));")},
+         "texture t: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a tbuffer at T65536 in space 0",
+          PixelShader("tbuffer T : register(T65536, space0) { float4 e; }", "return e;")},
+         "tbuffer T: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a structured buffer past 64 bits",
+          PixelShader("StructuredBuffer<float4> In : register(t0000123456789012345678901234567890);",
+                      "return In[i];")},
+         "buffer In: it takes slot t123456789012345678901234567890; a shader stage has 128 shader-resource "
+         "slots (t0 to t127)"},
+        {{"a sampler at s70000", PixelShader("Texture2D t : register(t0); SamplerState s : register(s70000);",
+                                             "return t.Sample(s, p.xy);")},
+         "sampler s: it takes slot s70000; a shader stage has 16 sampler slots (s0 to s15)"},
+        {{"a constant buffer at b65536",
+          PixelShader("cbuffer B : register(b65536) { float4 x; }", "return x;")},
+         "cbuffer B: it takes slot b65536; a shader stage has 14 constant-buffer slots (b0 to b13)"},
+        {{"a RW buffer at u65536 in a declarator list",
+          ComputeShader("RWBuffer<float4> Near : register(u1), Far : register(u65536);",
+                        "Near[i] = 1; Far[j] = 2; Output[i] = 3;"),
+          HlslStage::Compute},
+         "buffer Far: it takes slot u65536; a shader stage has 8 unordered-access slots (u0 to u7)"},
+        {{"a RW texture of a typedef'd type at u65536",
+          ComputeShader("typedef RWTexture2D<float4> Image; Image Far : register(u65536);",
+                        "Far[int2(i, j)] = 2; Output[i] = 3;"),
+          HlslStage::Compute},
+         "texture Far: it takes slot u65536; a shader stage has 8 unordered-access slots (u0 to u7)"},
         // Direct3D's compiler refuses two resources the code reads in one register (overlapping register
         // semantics), whatever their kinds within one class of slot.
         {{"two samplers at s3",
@@ -670,6 +713,56 @@ TEST(ShaderLimits, ResourcesWithoutARegisterTakeTheSlotsDirect3DGivesThem)
     ASSERT_EQ(glsl.bindings.images.size(), 1u);
     EXPECT_EQ(glsl.bindings.images[0].uniformName, "Output");
     EXPECT_EQ(glsl.bindings.images[0].reg, 1u);  // after the one render target
+}
+
+// The last slot of each class is a register the source may give, as Direct3D's compiler takes it, and so is
+// any number the front end holds (within 16 bits) for a resource the code does not read; the refusal of
+// registers past 16 bits stops short of them. Each is reflected, and bound in GL, at its own register.
+TEST(ShaderLimits, TheLastSlotOfEachClassIsReflectedAtItsRegister)
+{
+    const std::string source =
+        "cbuffer Last : register(b13) { float4 c; };\n"
+        "Texture2D Below : register(t126);\n"
+        "Texture2D Top : register(t127);\n"
+        "Texture2D Unread : register(t65534);\n"
+        "SamplerState Sampler : register(S15);\n"
+        "RWTexture2D<float4> Output : register(ps_5_0, u7, space0);\n"
+        "float4 main(float4 p : SV_Position) : SV_Target\n"
+        "{\n"
+        "    int i = (int)p.x;\n"
+        "    Output[int2(i, i)] = p;\n"
+        "    return c + Below.Sample(Sampler, p.xy) + Top.Load(int3(i, i, 0));\n"
+        "}\n";
+    const CompiledShader shader = ShaderTest::Compile(source, HlslStage::Pixel);
+    ASSERT_FALSE(shader.spirv.empty());
+    EXPECT_EQ(ShaderLimits::Check(shader.spirv), std::nullopt);
+    HlslReflection reflection;
+    std::string error;
+    ASSERT_TRUE(ShaderReflector::Reflect(shader, &reflection, &error)) << error;
+    ASSERT_EQ(reflection.constantBuffers.size(), 1u);
+    EXPECT_EQ(reflection.constantBuffers[0].name, "Last");
+    EXPECT_EQ(reflection.constantBuffers[0].bindPoint, 13u);
+    std::map<std::string, uint32_t> textures;
+    for (const ReflectedTexture& texture : reflection.textures)
+    {
+        textures[texture.name] = texture.bindPoint;
+    }
+    EXPECT_EQ(textures, (std::map<std::string, uint32_t>{{"Below", 126}, {"Top", 127}}));
+    ASSERT_EQ(reflection.samplers.size(), 1u);
+    EXPECT_EQ(reflection.samplers[0].bindPoint, 15u);
+
+    const GlslResult glsl = GlslTranslator::Translate(shader);
+    ASSERT_TRUE(glsl.ok) << glsl.error;
+    ASSERT_EQ(glsl.bindings.uniformBlocks.size(), 1u);
+    EXPECT_EQ(glsl.bindings.uniformBlocks[0].reg, 13u);
+    std::map<uint32_t, uint32_t> samplerOfTexture;
+    for (const TextureUnitBinding& texture : glsl.bindings.textures)
+    {
+        samplerOfTexture[texture.textureReg] = texture.samplerReg;
+    }
+    EXPECT_EQ(samplerOfTexture, (std::map<uint32_t, uint32_t>{{126, 15}, {127, NoSamplerRegister}}));
+    ASSERT_EQ(glsl.bindings.images.size(), 1u);
+    EXPECT_EQ(glsl.bindings.images[0].reg, 7u);
 }
 
 // The code with the one binding of register `from` moved to `to`: a container as the build would not make
