@@ -8,6 +8,7 @@
 #include "platform/gpu/shader/HlslIntegerExpression.h"
 #include "platform/gpu/shader/HlslTokenizer.h"
 #include "platform/gpu/shader/SaturatingCount.h"
+#include "platform/gpu/shader/ShaderLimits.h"
 #include "platform/gpu/shader/SlotClass.h"
 
 namespace Kiv::GpuShader
@@ -116,7 +117,7 @@ public:
         std::string_view previous;
         for (std::string_view token = tokens_.Next(); !token.empty(); token = tokens_.Next())
         {
-            if (previous == ":" && token == "register")
+            if (previous == ":" && (token == "register" || token == "packoffset"))
             {
                 if (std::optional<std::string> refusal = Register())
                 {
@@ -203,7 +204,7 @@ private:
         {
             ++digits;
         }
-        if (slots == nullptr || digits == 1)
+        if (digits == 1 || (slots == nullptr && letter != 'c'))
         {
             return std::nullopt;
         }
@@ -219,6 +220,10 @@ private:
             number = SaturatingAdd(SaturatingMul(number, 10), static_cast<uint64_t>(d - '0'));
         }
         number = SaturatingAdd(number, offset);
+        if (letter == 'c')
+        {
+            return Constant(number, written);
+        }
         if (number < FirstBeyondFrontEnd)
         {
             return std::nullopt;
@@ -227,6 +232,23 @@ private:
             number == SaturatedCount ? slots->letter + std::string(written) : slots->Slot(number);
         return KindWord(letter, type_) + " " + std::string(name_) + ": it takes slot " + slot + "; " +
                slots->Stage();
+    }
+
+    // A constant placed in its buffer ("packoffset(c4096)", a loose "register(c4096)"): the front end
+    // multiplies the number by 16 in 32 bits, so from c268435456 on the place wraps round onto the buffer's
+    // first constants; any place past the buffer's 4096 constants is refused, as Direct3D's compiler does.
+    std::optional<std::string> Constant(uint64_t number, std::string_view written) const
+    {
+        constexpr uint64_t constants = ShaderLimits::ConstantBufferRegisters;
+        if (number < constants)
+        {
+            return std::nullopt;
+        }
+        const std::string place =
+            number == SaturatedCount ? "c" + std::string(written) : "c" + std::to_string(number);
+        return "constant " + std::string(name_) + ": it is placed at " + place +
+               "; a constant buffer holds at most " + std::to_string(constants) +
+               " 16-byte constants (c0 to c" + std::to_string(constants - 1) + ")";
     }
 
     HlslTokenizer tokens_;

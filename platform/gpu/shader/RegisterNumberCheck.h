@@ -9,8 +9,9 @@
 //
 // Every form a register takes is read: "register(t3)", with a shader profile ("register(ps_5_0, t3)"), an
 // element offset added ("register(t3[2])") or a space ("register(t3, space1)"), the class letter in either
-// case. A loose constant's place in its buffer ("register(c3)", "packoffset(c3)") is no slot, and is
-// left to the front end.
+// case. A constant's place in its buffer ("packoffset(c3)", a loose "register(c3)") is no slot, but the
+// front end wraps it round too (it multiplies by 16 in 32 bits): a place past the buffer's 4096 constants is
+// refused here as well.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,10 @@ namespace Kiv::GpuShader
 class RegisterNumberCheck
 {
 public:
-    // Null when every b, t, s and u register the text gives fits; otherwise the refusal naming the first
-    // that does not: "texture t: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to
-    // t127)".
+    // Null when every b, t, s and u register and every constant's place the text gives fits; otherwise the
+    // refusal naming the first that does not: "texture t: it takes slot t65536; a shader stage has 128
+    // shader-resource slots (t0 to t127)", "constant b: it is placed at c4096; a constant buffer holds at
+    // most 4096 16-byte constants (c0 to c4095)".
     static std::optional<std::string> Find(std::string_view preprocessed);
 };
 

@@ -286,6 +286,25 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
         {{"a constant buffer at b65536",
           PixelShader("cbuffer B : register(b65536) { float4 x; }", "return x;")},
          "cbuffer B: it takes slot b65536; a shader stage has 14 constant-buffer slots (b0 to b13)"},
+        // A constant placed past its buffer's 4096 constants: the front end multiplies the place by 16 in 32
+        // bits, so c268435456 lands on c0 and c268435457 on c1, over what the source put there.
+        {{"a constant packed at c4096",
+          PixelShader("cbuffer B : register(b0) { float4 a : packoffset(c0); float4 b : packoffset(c4096); }",
+                      "return a + b;")},
+         "constant b: it is placed at c4096; a constant buffer holds at most 4096 16-byte constants (c0 to "
+         "c4095)"},
+        {{"a constant packed at c268435456.y",
+          PixelShader(
+              "cbuffer B : register(b0) { float4 a : packoffset(c0); float b : packoffset(c268435456.y); }",
+              "return a + b;")},
+         "constant b: it is placed at c268435456; a constant buffer holds at most 4096 16-byte constants (c0 "
+         "to "
+         "c4095)"},
+        {{"a loose constant at c268435457",
+          PixelShader("float4 a : register(c0); float4 b : register(c268435457);", "return a + b;")},
+         "constant b: it is placed at c268435457; a constant buffer holds at most 4096 16-byte constants (c0 "
+         "to "
+         "c4095)"},
         {{"a RW buffer at u65536 in a declarator list",
           ComputeShader("RWBuffer<float4> Near : register(u1), Far : register(u65536);",
                         "Near[i] = 1; Far[j] = 2; Output[i] = 3;"),
@@ -402,6 +421,9 @@ TEST(ShaderLimits, ShadersAtTheLimitsAndOrdinaryArraysCompile)
          PixelShader("cbuffer B : register(b0) { float4x2 m[2048]; }", "return m[i][0].xyxy;")},
         {"cbuffer of two dimensions at its limit",
          PixelShader("cbuffer B : register(b0) { float4 a[64][64]; }", "return a[i][j];")},
+        {"a constant packed at the buffer's last place",
+         PixelShader("cbuffer B : register(b0) { float4 a : packoffset(c0); float4 b : packoffset(c4095); }",
+                     "return a + b;")},
         {"tbuffer at its limit", PixelShader("tbuffer T : register(t0) { float4 a[4096]; }", "return a[i];")},
         {"static array at the limit", PixelShader("static float4 a[4096];", "a[j] = 2; return a[i];")},
         {"local matrices at the limit", PixelShader("", "float4x4 m[1024]; m[i][0] = 1; return m[j][1];")},
