@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gpu/shader/ImplicitRegisters.h"
 #include "platform/gpu/shader/ShaderLimits.h"
 #include "platform/gpu/shader/ShaderWorkerClient.h"
 
@@ -73,6 +74,7 @@ HlslCompileResult HlslCompiler::Compile(std::string_view source, const std::stri
     // for Direct3D's own compiler.
     if (result.ok)
     {
+        ImplicitRegisters::Assign(&result.shader.spirv);
         if (const std::optional<std::string> refusal =
                 ShaderLimits::Check(result.shader.spirv, result.tables))
         {

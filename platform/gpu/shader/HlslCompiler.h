@@ -1,7 +1,9 @@
 #pragma once
 // HLSL (shader model 5 style, entry point "main") to SPIR-V through glslang's C++ front end. Registers keep
-// their numbers as SPIR-V bindings (b#, t#, s#, u#), semantics are kept as decorations, and the cbuffer
-// initial values the front end drops are read from the preprocessed source.
+// their numbers as SPIR-V bindings (b#, t#, s#, u#; a number the front end cannot hold in 16 bits is refused,
+// RegisterNumberCheck.h), a resource declared without one gets the register Direct3D's compiler gives it
+// (ImplicitRegisters.h), semantics are kept as decorations, and the cbuffer initial values the front end
+// drops are read from the preprocessed source.
 //
 // The front end crashes on some malformed sources, so it runs in a worker program of its own
 // (kiv_shader_worker, beside the game; programs elsewhere in the build find the build's copy), started once

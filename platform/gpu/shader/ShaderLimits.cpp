@@ -2,6 +2,7 @@
 
 #include <spirv_cross/spirv.h>
 
+#include "platform/gpu/shader/BufferNesting.h"
 #include "platform/gpu/shader/ResourceSlots.h"
 #include "platform/gpu/shader/SaturatingCount.h"
 #include "platform/gpu/shader/SpirvModuleScan.h"
@@ -12,7 +13,7 @@ namespace Kiv::GpuShader
 namespace
 {
 
-constexpr uint64_t RegisterBytes = 16;
+constexpr uint64_t BytesPerRegister = 16;
 
 // The type a variable's arrays hold (an array of buffers is that many buffers).
 uint32_t ElementOf(const SpirvModuleScan& scan, uint32_t type)
@@ -37,7 +38,7 @@ std::optional<std::string> BufferSize(const SpirvModuleScan& scan, uint32_t bloc
         const SpirvType& member = scan.Type(structure.members[i]);
         const int order = scan.MemberRowMajor(block, i) ? 1 : 0;
         end = SaturatingAdd(SaturatingRoundUp(end, member.align[order]), member.size[order]);
-        if (!crossing && WholeCount(end, RegisterBytes) > ShaderLimits::ConstantBufferRegisters)
+        if (!crossing && WholeCount(end, BytesPerRegister) > ShaderLimits::ConstantBufferRegisters)
         {
             crossing = i;
         }
@@ -49,7 +50,7 @@ std::optional<std::string> BufferSize(const SpirvModuleScan& scan, uint32_t bloc
     // The buffer is known by its block's name, as reflection names it.
     const std::string name = scan.NameOf(block).starts_with('%') ? scan.NameOf(variable) : scan.NameOf(block);
     return std::string(kind) + " " + name + " member " + scan.MemberName(block, *crossing) +
-           ": the buffer takes " + WholeCountText(end, RegisterBytes) + " 16-byte constants; a " + holder +
+           ": the buffer takes " + WholeCountText(end, BytesPerRegister) + " 16-byte constants; a " + holder +
            " holds at most " + std::to_string(ShaderLimits::ConstantBufferRegisters);
 }
 
@@ -122,7 +123,7 @@ std::optional<std::string> PixelInputs(const SpirvModuleScan& scan)
             continue;
         }
         bytes = SaturatingAdd(bytes, scan.Type(variable.type).sharedBytes);
-        if (!crossing && WholeCount(bytes, RegisterBytes) > ShaderLimits::PixelInputRegisters)
+        if (!crossing && WholeCount(bytes, BytesPerRegister) > ShaderLimits::PixelInputRegisters)
         {
             crossing = variable.id;
         }
@@ -132,7 +133,7 @@ std::optional<std::string> PixelInputs(const SpirvModuleScan& scan)
         return std::nullopt;
     }
     return "input " + scan.NameOf(*crossing) + ": the pixel shader's inputs take " +
-           WholeCountText(bytes, RegisterBytes) + " registers; a pixel shader has " +
+           WholeCountText(bytes, BytesPerRegister) + " registers; a pixel shader has " +
            std::to_string(ShaderLimits::PixelInputRegisters) + " input registers";
 }
 
@@ -145,6 +146,10 @@ std::optional<std::string> ShaderLimits::Check(const std::vector<uint32_t>& spir
     if (!scan.Read(spirv))
     {
         return "the SPIR-V code cannot be read";
+    }
+    if (auto refusal = BufferNesting::Check(scan))
+    {
+        return refusal;
     }
     if (auto refusal = BufferSizes(scan))
     {

@@ -7,7 +7,10 @@
 // Buffers are measured from the types alone, as the GL layer lays them out (std140, which the shader tool
 // requires to match Direct3D's packing), so a container whose decorations claim a smaller layout is
 // measured as the driver would allocate it. Resource slots are those of the resources the entry point's
-// code reaches, as Direct3D's compiler binds only those. Counts are 64-bit and saturate; nothing wraps.
+// code reaches, as Direct3D's compiler binds only those; two of them in one slot are refused as that
+// compiler refuses overlapping registers. Code holding structured buffers in an array or a struct, which
+// the front end cannot compile whole (BufferNesting.h), is refused too. Counts are 64-bit and saturate;
+// nothing wraps.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,7 +50,9 @@ public:
 
     // Null when the module stays within every limit. Otherwise the refusal, naming what passes one and the
     // limit: the constant buffer, push-constant block or tbuffer and its member ("cbuffer B member a: ..."),
-    // the groupshared variable, the resource beyond its slots ("texture t: ..."), the pixel shader's input
+    // the groupshared variable, the resource beyond its slots ("texture t: ..."), two resources in one slot
+    // or a pixel shader's unordered-access view among its render targets (ResourceSlots.h), the structured
+    // buffer in an array or a struct ("buffer B: ..."), the pixel shader's input
     // that takes its inputs past their registers ("input t: ..."), the array that takes the temporaries
     // past theirs ("array a: ...") or the table that takes the immediate constant buffer past its own
     // ("table T: ..."). tables name the source's static const tables, which the code keeps unnamed; a

@@ -199,6 +199,10 @@ void SpirvModuleScan::ReadDeclaration(const uint32_t* in, uint32_t count, uint32
                 {
                     builtIns_[in[1]] = in[3];
                 }
+                if (in[2] == SpvDecorationLocation && count >= 4)
+                {
+                    locations_[in[1]] = in[3];
+                }
             }
             break;
         case SpvOpDecorateId:
@@ -604,6 +608,12 @@ std::optional<uint32_t> SpirvModuleScan::Binding(uint32_t id) const
 {
     const auto found = bindings_.find(id);
     return found != bindings_.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::optional<uint32_t> SpirvModuleScan::Location(uint32_t id) const
+{
+    const auto found = locations_.find(id);
+    return found != locations_.end() ? std::optional(found->second) : std::nullopt;
 }
 
 bool SpirvModuleScan::MemberRowMajor(uint32_t structure, uint32_t member) const

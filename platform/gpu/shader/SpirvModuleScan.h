@@ -93,6 +93,7 @@ public:
     std::string MemberName(uint32_t structure, uint32_t member) const;
     bool HasDecoration(uint32_t id, uint32_t decoration) const;
     std::optional<uint32_t> Binding(uint32_t id) const;
+    std::optional<uint32_t> Location(uint32_t id) const;
     bool MemberRowMajor(uint32_t structure, uint32_t member) const;
     bool MemberNonWritable(uint32_t structure, uint32_t member) const;
 
@@ -155,6 +156,7 @@ private:
     std::unordered_set<uint64_t> rowMajor_;
     std::unordered_set<uint64_t> nonWritable_;
     std::unordered_map<uint32_t, uint32_t> builtIns_;
+    std::unordered_map<uint32_t, uint32_t> locations_;
     std::unordered_set<uint32_t> counters_;
     std::optional<uint32_t> executionModel_;
     std::unordered_map<uint32_t, SpirvType> types_;

@@ -140,6 +140,19 @@ TEST_F(ShaderCompilerToolTest, RefusalsNameTheFileTheBufferAndTheMember)
         {"BeyondShared_CS.hlsl",
          {"BeyondShared_CS.hlsl(1,1): error X3000: groupshared Shared: the shader's groupshared memory takes "
           "8589934588 bytes; a thread group shares at most 32768"}},
+        // What Direct3D's compiler refuses: two resources read in one register, and a pixel shader's
+        // unordered-access view among its render targets' slots.
+        {"Overlap_PS.hlsl",
+         {"Overlap_PS.hlsl(1,1): error X3000: sampler Clamp (slot s3) and sampler Wrap (slot s3) both take "
+          "slot s3; a slot holds one resource"}},
+        {"UavBelowTarget_PS.hlsl",
+         {"UavBelowTarget_PS.hlsl(1,1): error X3000: texture Trail: it takes slot u0, among the pixel "
+          "shader's 1 render target; a pixel shader's unordered-access views share the output slots and "
+          "start after its render targets, at u1"}},
+        // What the front end cannot compile, whatever its spelling.
+        {"TypedefAppends_CS.hlsl",
+         {"TypedefAppends_CS.hlsl(1,1): error X3000: buffer Queues: an array of AppendStructuredBuffer "
+          "cannot be compiled here; declare each buffer on its own, at a register of its own"}},
         {"Broken_PS.hlsl", {"Broken_PS.hlsl(3,", "error", "missing"}},
         {"Helpers.hlsl", {"Helpers.hlsl", "_VS, _PS, _GS, _CS"}},
         {"DoesNotExist_PS.hlsl", {"DoesNotExist_PS.hlsl", "cannot read"}},

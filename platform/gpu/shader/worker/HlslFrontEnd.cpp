@@ -8,6 +8,8 @@
 #include "platform/gpu/shader/BufferArrayCheck.h"
 #include "platform/gpu/shader/CbufferDefaultParser.h"
 #include "platform/gpu/shader/HlslDiagnostics.h"
+#include "platform/gpu/shader/RegisterNumberCheck.h"
+#include "platform/gpu/shader/worker/ImplicitRegisterMarks.h"
 #include "platform/gpu/shader/worker/SourceConstantTables.h"
 
 namespace Kiv::GpuShader
@@ -104,6 +106,12 @@ FrontEndResult HlslFrontEnd::Compile(std::string_view source, const std::string&
             result.diagnostics = sourcePath + "(1,1): error X3000: " + *refusal + '\n';
             return result;
         }
+        // The parse would keep these registers' numbers to 16 bits, binding them where the source does not.
+        if (const std::optional<std::string> refusal = RegisterNumberCheck::Find(preprocessed))
+        {
+            result.diagnostics = sourcePath + "(1,1): error X3000: " + *refusal + '\n';
+            return result;
+        }
     }
 
     glslang::TShader shader(language);
@@ -123,10 +131,18 @@ FrontEndResult HlslFrontEnd::Compile(std::string_view source, const std::string&
         result.diagnostics = HlslDiagnostics::Rewrite(log, sourcePath);
         return result;
     }
+    // Resources without a register are told apart in the code, to be given registers as Direct3D gives them.
+    ImplicitRegisterMarks marks;
+    if (const std::optional<std::string> refusal = marks.Mark(program, language))
+    {
+        result.diagnostics = sourcePath + "(1,1): error X3000: " + *refusal + '\n';
+        return result;
+    }
     glslang::SpvOptions options;
     options.disableOptimizer = true;
     spv::SpvBuildLogger logger;
     glslang::GlslangToSpv(*program.getIntermediate(language), result.shader.spirv, &logger, &options);
+    marks.Renumber(&result.shader.spirv);
     log += logger.getAllMessages();
     result.diagnostics = HlslDiagnostics::Rewrite(log, sourcePath);
     result.shader.stage = stage;

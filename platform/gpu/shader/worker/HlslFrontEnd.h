@@ -1,6 +1,7 @@
 #pragma once
 // HLSL (shader model 5 style, entry point "main") to SPIR-V through glslang's C++ front end, as the
-// worker program runs it: registers keep their numbers as SPIR-V bindings (b#, t#, s#, u#), semantics are
+// worker program runs it: registers keep their numbers as SPIR-V bindings (b#, t#, s#, u#), resources
+// declared without one are marked for the library to give them one (ImplicitRegisterMarks.h), semantics are
 // kept as decorations, and the cbuffer initial values the front end drops are read from the preprocessed
 // source. Diagnostics come in the engine's "file(line,col): error X3000: message" form, naming the file
 // each message belongs to (an included file for errors inside it).

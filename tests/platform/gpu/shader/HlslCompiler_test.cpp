@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestShaders.h"
+#include "platform/gpu/shader/GlslTranslator.h"
 
 namespace Kiv::GpuShader
 {
@@ -92,10 +93,13 @@ TEST(HlslCompiler, HullAndDomainStagesAreRefused)
     }
 }
 
-// Direct3D 11 binds an array of structured or byte-address buffers as that many views; the front end
-// crashes on one, cannot read it or drops the code that writes it, so it is refused before the front end
-// parses it, saying what is not supported and naming the buffer. A single buffer, and an array of typed
-// buffers, compile as before.
+// Direct3D 11 binds an array of structured or byte-address buffers as that many views, and Direct3D's
+// compiler takes one however its type is spelt (a typedef, a typedef of a typedef, a macro, several
+// declarators, a parameter) and flattens such a buffer held by a struct. The front end crashes on one,
+// cannot read it or drops the code that writes it (a typedef'd array of append buffers compiled to an empty
+// main), so each is refused before the front end parses it, saying what is not supported and naming the
+// buffer, in every stage. A single buffer, whatever its spelling, and an array of typed buffers, compile
+// as before, keeping every write.
 TEST(HlslCompiler, ArraysOfStructuredBuffersAreRefusedSayingSoAndNotAsACrash)
 {
     const auto compute = [](const std::string& declarations, const std::string& body)
@@ -103,58 +107,134 @@ TEST(HlslCompiler, ArraysOfStructuredBuffersAreRefusedSayingSoAndNotAsACrash)
         return "#define COUNT 4\n" + declarations +
                "\n[numthreads(8, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { " + body + " }";
     };
+    const auto pixel = [](const std::string& declarations, const std::string& body)
+    {
+        return declarations + "\nfloat4 main(float4 p : SV_Position) : SV_Target { uint2 id = (uint2)p.xy; " +
+               body + " return p; }";
+    };
+    const auto array = [](const char* buffer, const char* type)
+    {
+        return "buffer " + std::string(buffer) + ": an array of " + type +
+               " cannot be compiled here; declare each buffer on its own, at a register of its own";
+    };
     struct Case
     {
         const char* what;
         std::string source;
-        const char* refusal;  // null: the source compiles
+        std::string refusal;  // empty: the source compiles
+        HlslStage stage = HlslStage::Compute;
+        // What the GLSL of a source that compiles does with the buffers, one text each.
+        std::vector<std::string> kept = {};
     };
     const Case cases[] = {
         {"four read-write buffers",
          compute("RWStructuredBuffer<float4> B[COUNT] : register(u0);",
                  "B[0][id.x] = 1; B[1][id.x] = 2; B[2][id.x] = 3; B[3][id.x] = 4;"),
-         "buffer B: an array of RWStructuredBuffer cannot be compiled here; declare each buffer on its own, "
-         "at "
-         "a register of its own"},
+         array("B", "RWStructuredBuffer")},
         {"read-only buffers of a nested element type",
          compute("StructuredBuffer<vector<float, 4> > S[2] : register(t0);\n"
                  "RWStructuredBuffer<float4> Output : register(u0);",
                  "Output[id.x] = S[1][id.x];"),
-         "buffer S: an array of StructuredBuffer cannot be compiled here; declare each buffer on its own, at "
-         "a "
-         "register of its own"},
+         array("S", "StructuredBuffer")},
         {"the second of two declarators",
          compute("RWStructuredBuffer<float4> One : register(u0), Many[2] : register(u1);",
                  "One[id.x] = 1; Many[1][id.x] = 2;"),
-         "buffer Many: an array of RWStructuredBuffer cannot be compiled here; declare each buffer on its "
-         "own, "
-         "at a register of its own"},
+         array("Many", "RWStructuredBuffer")},
         {"byte-address buffers", compute("RWByteAddressBuffer Raw[2] : register(u0);", "Raw[1].Store(0, 1);"),
-         "buffer Raw: an array of RWByteAddressBuffer cannot be compiled here; declare each buffer on its "
-         "own, "
-         "at a register of its own"},
+         array("Raw", "RWByteAddressBuffer")},
         {"append buffers", compute("AppendStructuredBuffer<float4> Queue[2];", "Queue[1].Append(1);"),
-         "buffer Queue: an array of AppendStructuredBuffer cannot be compiled here; declare each buffer on "
-         "its "
-         "own, at a register of its own"},
+         array("Queue", "AppendStructuredBuffer")},
+        // The front end crashed on this one.
+        {"a typedef of read-write buffers",
+         compute("typedef RWStructuredBuffer<float4> RB; RB B[COUNT] : register(u0);",
+                 "B[0][id.x] = 1; B[1][id.x] = 2;"),
+         array("B", "RWStructuredBuffer")},
+        {"a typedef of a typedef of read-only buffers",
+         compute("typedef StructuredBuffer<float4> SB; typedef SB Inputs;\nInputs S[2] : register(t0);\n"
+                 "RWStructuredBuffer<float4> Output : register(u0);",
+                 "Output[id.x] = S[0][id.x] + S[1][id.x];"),
+         array("S", "StructuredBuffer")},
+        // These compiled to an empty main, every append lost.
+        {"a typedef of append buffers",
+         compute("typedef AppendStructuredBuffer<float4> AB; AB B[2] : register(u0);",
+                 "B[0].Append(1); B[1].Append(2);"),
+         array("B", "AppendStructuredBuffer")},
+        {"a typedef of one append buffer in an array",
+         compute("typedef AppendStructuredBuffer<float4> AB; AB B[1] : register(u0);", "B[0].Append(1);"),
+         array("B", "AppendStructuredBuffer")},
+        {"a typedef of an array of buffers",
+         compute("typedef RWByteAddressBuffer Pair[2]; Pair Raw : register(u0);", "Raw[1].Store(0, 1);"),
+         array("Raw", "RWByteAddressBuffer")},
+        {"a macro",
+         compute("#define QUEUES(name) ConsumeStructuredBuffer<float4> name[2]\nQUEUES(In) : register(u0);\n"
+                 "RWStructuredBuffer<float4> Output : register(u2);",
+                 "Output[id.x] = In[1].Consume();"),
+         array("In", "ConsumeStructuredBuffer")},
+        {"the second of two declarators of a typedef",
+         compute("typedef RWStructuredBuffer<float4> RB; RB One : register(u0), Many[2] : register(u1);",
+                 "One[id.x] = 1; Many[1][id.x] = 2;"),
+         array("Many", "RWStructuredBuffer")},
+        {"a parameter after another",
+         compute("typedef RWStructuredBuffer<float4> RB; RB B0 : register(u0); RB B1 : register(u1);\n"
+                 "void Fill(uint at, RB targets[2]) { targets[1][at] = 1; }",
+                 "B0[id.x] = 0; B1[id.x] = 1;"),
+         array("targets", "RWStructuredBuffer")},
+        {"a struct member",
+         compute("typedef RWStructuredBuffer<float4> RB; struct Targets { RB Many[2]; };", ""),
+         array("Targets.Many", "RWStructuredBuffer")},
+        // Direct3D's compiler flattens a struct's buffer; the front end drops its appends, or fails the code.
+        {"an append buffer held by a struct, in an array",
+         compute("struct Queue { AppendStructuredBuffer<float4> Items; }; Queue Queues[2];",
+                 "Queues[0].Items.Append(1); Queues[1].Items.Append(2);"),
+         "buffer Queue.Items: the struct's AppendStructuredBuffer cannot be compiled here; declare each "
+         "buffer "
+         "on its own, outside any struct"},
+        {"a typedef'd buffer held by an unnamed struct",
+         compute("typedef RWStructuredBuffer<float4> RB; typedef struct { RB Target; } Holder; Holder One;",
+                 "One.Target[id.x] = 1;"),
+         "buffer Target: the struct's RWStructuredBuffer cannot be compiled here; declare each buffer on its "
+         "own, outside any struct"},
+        {"a typedef of read-write buffers in a pixel shader",
+         pixel("typedef RWStructuredBuffer<float4> RB; RB B[4] : register(u1);",
+               "B[0][id.x] = 1; B[3][id.y] = 2;"),
+         array("B", "RWStructuredBuffer"), HlslStage::Pixel},
         {"single buffers",
          compute("RWStructuredBuffer<float4> One : register(u0), Two : register(u1); "
                  "StructuredBuffer<float4> In : register(t0);",
                  "One[id.x] = In[id.x]; Two[id.x] = 2;"),
-         nullptr},
+         "",
+         HlslStage::Compute,
+         {"One_1._data[id.x] = In_1._data[id.x];", "Two_1._data[id.x] = vec4(2.0);"}},
         {"typed buffers",
-         compute("RWBuffer<float4> B[COUNT] : register(u0);", "B[1][id.x] = 1; B[3][id.x] = 2;"), nullptr},
+         compute("RWBuffer<float4> B[COUNT] : register(u0);", "B[1][id.x] = 1; B[3][id.x] = 2;"),
+         "",
+         HlslStage::Compute,
+         {"imageStore(B[1]", "imageStore(B[3]"}},
+        {"typedefs of single buffers",
+         compute("typedef AppendStructuredBuffer<float4> AB; typedef AB Queue; typedef "
+                 "RWStructuredBuffer<float4> RB;"
+                 "\nQueue Out : register(u0); RB Plain : register(u1), Other : register(u2);",
+                 "Out.Append(1); Plain[id.x] = 2; Other[id.x] = 3;"),
+         "",
+         HlslStage::Compute,
+         {"atomicAdd(Out_count_1._count, 1u)", "Out_1._data[", "Plain_1._data[id.x] = vec4(2.0);",
+          "Other_1._data[id.x] = vec4(3.0);"}},
     };
     for (const Case& c : cases)
     {
-        const HlslCompileResult result =
-            HlslCompiler::Compile(c.source, "/virtual/Buffers_CS.hlsl", HlslStage::Compute);
-        EXPECT_EQ(result.ok, c.refusal == nullptr) << c.what << ": " << result.diagnostics;
-        if (c.refusal != nullptr)
+        const HlslCompileResult result = HlslCompiler::Compile(c.source, "/virtual/Buffers_CS.hlsl", c.stage);
+        EXPECT_EQ(result.ok, c.refusal.empty()) << c.what << ": " << result.diagnostics;
+        if (!c.refusal.empty())
         {
-            EXPECT_EQ(result.diagnostics,
-                      "/virtual/Buffers_CS.hlsl(1,1): error X3000: " + std::string(c.refusal) + "\n")
+            EXPECT_EQ(result.diagnostics, "/virtual/Buffers_CS.hlsl(1,1): error X3000: " + c.refusal + "\n")
                 << c.what;
+            continue;
+        }
+        const GlslResult glsl = GlslTranslator::Translate(result.shader);
+        ASSERT_TRUE(glsl.ok) << c.what << ": " << glsl.error;
+        for (const std::string& text : c.kept)
+        {
+            EXPECT_NE(glsl.glsl.find(text), std::string::npos) << c.what << ": " << text << "\n" << glsl.glsl;
         }
     }
 }

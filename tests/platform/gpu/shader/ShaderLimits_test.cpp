@@ -5,13 +5,20 @@
 // memory over 32 KiB, a pixel shader's inputs over 32 registers, and resources beyond a stage's slots
 // (b0-b13, t0-t127, s0-s15, u0-u7). What stays within them compiles, counted as Direct3D's compiler counts
 // it: every array the source declares once, whatever copies the front end makes, unless a function writes
-// the copy it was handed by value.
+// the copy it was handed by value. What that compiler refuses besides is refused here and by every reader:
+// two resources the code reads in one register, a pixel shader's unordered-access view among its render
+// targets; and resources declared without a register take the slots it gives them.
 #include "platform/gpu/shader/ShaderLimits.h"
 
 #include <gtest/gtest.h>
+#include <spirv-tools/libspirv.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestShaders.h"
@@ -202,10 +209,11 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
         {{"a constant buffer at b14",
           PixelShader("cbuffer Fourteenth : register(b14) { float4 x; }", "return x;")},
          "cbuffer Fourteenth: it takes slot b14; a shader stage has 14 constant-buffer slots (b0 to b13)"},
+        // Resources declared without a register take the lowest free slots in the order declared, as
+        // Direct3D's compiler gives them: the first that finds none is named at the slot past the last.
         {{"fifteen constant buffers",
           PixelShader(Repeat("cbuffer B# { float4 x#; }", 15), "return " + Repeat("x#", 15, 0, " + ") + ";")},
-         "cbuffer B14: the shader's constant buffers take 15 slots; a shader stage has 14 constant-buffer "
-         "slots (b0 to b13)"},
+         "cbuffer B14: it takes slot b14; a shader stage has 14 constant-buffer slots (b0 to b13)"},
         {{"2^31 - 1 textures",
           PixelShader("Texture2D Textures[0x7fffffff] : register(t0); SamplerState s : register(s0);",
                       "return Textures[i].Sample(s, p.xy);")},
@@ -218,8 +226,7 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
           PixelShader("Texture2D Textures[127] : register(t0); tbuffer Extra : register(t127) { float4 e; }\n"
                       "Buffer<float4> Last;",
                       "return Textures[i].Load(int3(i, j, 0)) + e + Last[j];")},
-         "texture Last: the shader's shader resources take 129 slots; a shader stage has 128 "
-         "shader-resource slots (t0 to t127)"},
+         "texture Last: it takes slot t128; a shader stage has 128 shader-resource slots (t0 to t127)"},
         {{"a sampler at s16", PixelShader("Texture2D t : register(t0); SamplerState Far : register(s16);",
                                           "return t.Sample(Far, p.xy);")},
          "sampler Far: it takes slot s16; a shader stage has 16 sampler slots (s0 to s15)"},
@@ -228,8 +235,7 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
               "Texture2D t : register(t0);\n" + Repeat("SamplerState s# : register(s#);", 16) +
                   "\nSamplerState Another;",
               "return " + Repeat("t.Sample(s#, p.xy)", 16, 0, " + ") + " + t.Sample(Another, p.xy);")},
-         "sampler Another: the shader's samplers take 17 slots; a shader stage has 16 sampler slots (s0 to "
-         "s15)"},
+         "sampler Another: it takes slot s16; a shader stage has 16 sampler slots (s0 to s15)"},
         {{"a sampler array read at its ends past s15",
           PixelShader("Texture2D t : register(t0); SamplerState s[16] : register(s1);",
                       "return t.Sample(s[0], p.xy) + t.Sample(s[15], p.xy);")},
@@ -246,8 +252,113 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
           ComputeShader(Repeat("RWStructuredBuffer<float4> B#;", 8, 1),
                         Repeat("B#[i] = #;", 8, 1, " ") + " Output[i] = 0;"),
           HlslStage::Compute},
-         "buffer Output: the shader's unordered-access views take 9 slots; a shader stage has 8 "
-         "unordered-access slots (u0 to u7)"},
+         "buffer B8: it takes slot u8; a shader stage has 8 unordered-access slots (u0 to u7)"},
+        // A register past 16 bits, however it is written: Direct3D's compiler names it as past its class's
+        // slots. The front end keeps 16 bits of the number, and would bind t65536 at t0, t65537 on t1 (where
+        // another texture is) and t65535 as though no register were given.
+        {{"a texture at t65536",
+          PixelShader("Texture2D t : register(t65536);", "return t.Load(int3(i, j, 0));")},
+         "texture t: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a texture at t65537 beside one at t1",
+          PixelShader("Texture2D u : register(t1); Texture2D t : register(t65537);",
+                      "return u.Load(int3(i, j, 0)) + t.Load(int3(j, i, 0));")},
+         "texture t: it takes slot t65537; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a texture at t65535",
+          PixelShader("Texture2D t : register(t65535);", "return t.Load(int3(i, j, 0));")},
+         "texture t: it takes slot t65535; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a texture at t65536 the code does not read",
+          PixelShader("Texture2D Unread : register(t65536);", "return p;")},
+         "texture Unread: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a texture array with a profile and an element offset past t65535",
+          PixelShader("Texture2D t[2] : register(ps_5_0, t65530[6]);", "return t[i].Load(int3(i, j, 0));")},
+         "texture t: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a tbuffer at T65536 in space 0",
+          PixelShader("tbuffer T : register(T65536, space0) { float4 e; }", "return e;")},
+         "tbuffer T: it takes slot t65536; a shader stage has 128 shader-resource slots (t0 to t127)"},
+        {{"a structured buffer past 64 bits",
+          PixelShader("StructuredBuffer<float4> In : register(t0000123456789012345678901234567890);",
+                      "return In[i];")},
+         "buffer In: it takes slot t123456789012345678901234567890; a shader stage has 128 shader-resource "
+         "slots (t0 to t127)"},
+        {{"a sampler at s70000", PixelShader("Texture2D t : register(t0); SamplerState s : register(s70000);",
+                                             "return t.Sample(s, p.xy);")},
+         "sampler s: it takes slot s70000; a shader stage has 16 sampler slots (s0 to s15)"},
+        {{"a constant buffer at b65536",
+          PixelShader("cbuffer B : register(b65536) { float4 x; }", "return x;")},
+         "cbuffer B: it takes slot b65536; a shader stage has 14 constant-buffer slots (b0 to b13)"},
+        // A constant placed past its buffer's 4096 constants: the front end multiplies the place by 16 in 32
+        // bits, so c268435456 lands on c0 and c268435457 on c1, over what the source put there.
+        {{"a constant packed at c4096",
+          PixelShader("cbuffer B : register(b0) { float4 a : packoffset(c0); float4 b : packoffset(c4096); }",
+                      "return a + b;")},
+         "constant b: it is placed at c4096; a constant buffer holds at most 4096 16-byte constants (c0 to "
+         "c4095)"},
+        {{"a constant packed at c268435456.y",
+          PixelShader(
+              "cbuffer B : register(b0) { float4 a : packoffset(c0); float b : packoffset(c268435456.y); }",
+              "return a + b;")},
+         "constant b: it is placed at c268435456; a constant buffer holds at most 4096 16-byte constants (c0 "
+         "to "
+         "c4095)"},
+        {{"a loose constant at c268435457",
+          PixelShader("float4 a : register(c0); float4 b : register(c268435457);", "return a + b;")},
+         "constant b: it is placed at c268435457; a constant buffer holds at most 4096 16-byte constants (c0 "
+         "to "
+         "c4095)"},
+        {{"a RW buffer at u65536 in a declarator list",
+          ComputeShader("RWBuffer<float4> Near : register(u1), Far : register(u65536);",
+                        "Near[i] = 1; Far[j] = 2; Output[i] = 3;"),
+          HlslStage::Compute},
+         "buffer Far: it takes slot u65536; a shader stage has 8 unordered-access slots (u0 to u7)"},
+        {{"a RW texture of a typedef'd type at u65536",
+          ComputeShader("typedef RWTexture2D<float4> Image; Image Far : register(u65536);",
+                        "Far[int2(i, j)] = 2; Output[i] = 3;"),
+          HlslStage::Compute},
+         "texture Far: it takes slot u65536; a shader stage has 8 unordered-access slots (u0 to u7)"},
+        // Direct3D's compiler refuses two resources the code reads in one register (overlapping register
+        // semantics), whatever their kinds within one class of slot.
+        {{"two samplers at s3",
+          PixelShader(
+              "Texture2D t : register(t0); SamplerState a : register(s3); SamplerState b : register(s3);",
+              "return t.Sample(a, p.xy) + t.Sample(b, p.yx);")},
+         "sampler b (slot s3) and sampler a (slot s3) both take slot s3; a slot holds one resource"},
+        {{"a texture among a texture array's slots",
+          PixelShader("Texture2D tx[2] : register(t0); Texture2D b : register(t1);",
+                      "return tx[i].Load(int3(i, j, 0)) + b.Load(int3(j, i, 0));")},
+         "texture b (slot t1) and texture tx (slots t0 to t1) both take slot t1; a slot holds one resource"},
+        {{"a RW texture among a RW texture array's slots",
+          "RWTexture2D<float4> U[2] : register(u0); RWTexture2D<float4> Single : register(u1);\n"
+          "[numthreads(8, 8, 1)] void main(uint3 id : SV_DispatchThreadID) { U[id.x & 1][id.xy] = 1; "
+          "Single[id.xy] = 2; }",
+          HlslStage::Compute},
+         "texture Single (slot u1) and texture U (slots u0 to u1) both take slot u1; a slot holds one "
+         "resource"},
+        {{"a sampler among a sampler array's slots",
+          PixelShader("Texture2D t : register(t0); SamplerState s[2] : register(s0); SamplerState b : "
+                      "register(s1);",
+                      "return t.Sample(s[0], p.xy) + t.Sample(s[1], p.yx) + t.Sample(b, p.xy);")},
+         "sampler b (slot s1) and sampler s (slots s0 to s1) both take slot s1; a slot holds one resource"},
+        {{"two constant buffers at b2",
+          PixelShader("cbuffer A : register(b2) { float4 a; } cbuffer B : register(b2) { float4 b; }",
+                      "return a + b;")},
+         "cbuffer B (slot b2) and cbuffer A (slot b2) both take slot b2; a slot holds one resource"},
+        {{"a texture and a tbuffer at t5",
+          PixelShader("tbuffer T : register(t5) { float4 e; } Texture2D x : register(t5);",
+                      "return e + x.Load(int3(i, j, 0));")},
+         "texture x (slot t5) and tbuffer T (slot t5) both take slot t5; a slot holds one resource"},
+        // A pixel shader's unordered-access views share the output merger's slots with its render targets,
+        // after them: Direct3D's compiler refuses one bound below them.
+        {{"a pixel shader's RW texture at u0 beside its render target",
+          PixelShader("RWTexture2D<float4> U : register(u0);", "U[int2(i, j)] = p; return p;")},
+         "texture U: it takes slot u0, among the pixel shader's 1 render target; a pixel shader's "
+         "unordered-access views share the output slots and start after its render targets, at u1"},
+        {{"a pixel shader's RW buffer among its three render targets",
+          "struct Out { float4 a : SV_Target0; float4 b : SV_Target1; float4 c : SV_Target2; };\n"
+          "RWStructuredBuffer<float4> Log : register(u2);\n"
+          "Out main(float4 p : SV_Position) { Log[(int)p.x] = p; Out o; o.a = p; o.b = p.yxzw; o.c = p.zyxw; "
+          "return o; }"},
+         "buffer Log: it takes slot u2, among the pixel shader's 3 render targets; a pixel shader's "
+         "unordered-access views share the output slots and start after its render targets, at u3"},
         {{"pixel inputs of 4001 registers",
           "float4 main(float4 p : SV_Position, float4 t[4000] : TEXCOORD0) : SV_Target { return t[(int)p.x]; "
           "}"},
@@ -310,6 +421,9 @@ TEST(ShaderLimits, ShadersAtTheLimitsAndOrdinaryArraysCompile)
          PixelShader("cbuffer B : register(b0) { float4x2 m[2048]; }", "return m[i][0].xyxy;")},
         {"cbuffer of two dimensions at its limit",
          PixelShader("cbuffer B : register(b0) { float4 a[64][64]; }", "return a[i][j];")},
+        {"a constant packed at the buffer's last place",
+         PixelShader("cbuffer B : register(b0) { float4 a : packoffset(c0); float4 b : packoffset(c4095); }",
+                     "return a + b;")},
         {"tbuffer at its limit", PixelShader("tbuffer T : register(t0) { float4 a[4096]; }", "return a[i];")},
         {"static array at the limit", PixelShader("static float4 a[4096];", "a[j] = 2; return a[i];")},
         {"local matrices at the limit", PixelShader("", "float4x4 m[1024]; m[i][0] = 1; return m[j][1];")},
@@ -382,6 +496,24 @@ TEST(ShaderLimits, ShadersAtTheLimitsAndOrdinaryArraysCompile)
                            "\nRWTexture2D<float4> Unread : register(u40);",
                        "Queue.Append(1); " + Repeat("U#[int2(i, j)] = #;", 6, 2, " ") + " Output[i] = 0;"),
          HlslStage::Compute},
+        // Direct3D's compiler binds only what the code reads: resources declared in one register, of which
+        // the code reads one (as shared includes declare them), compile.
+        {"two samplers at one register, one of them read",
+         PixelShader(
+             "Texture2D t : register(t0); SamplerState a : register(s3); SamplerState b : register(s3);",
+             "return t.Sample(a, p.xy);")},
+        {"a texture in a texture array's slots, unread",
+         PixelShader("Texture2D tx[2] : register(t0); Texture2D b : register(t1);",
+                     "return tx[i].Load(int3(i, j, 0));")},
+        // One texture read with a comparison sampler and without takes one slot.
+        {"a texture read with and without a comparison sampler",
+         PixelShader("Texture2D t : register(t3); SamplerState s : register(s0); SamplerComparisonState c : "
+                     "register(s1);",
+                     "return t.Sample(s, p.xy) + t.SampleCmp(c, p.xy, 0.5);")},
+        {"a pixel shader's RW texture after its render target",
+         PixelShader("RWTexture2D<float4> U : register(u1);", "U[int2(i, j)] = p; return p;")},
+        {"a pixel shader without render targets writing u0",
+         "RWTexture2D<float4> U : register(u0); void main(float4 p : SV_Position) { U[int2(p.xy)] = p; }"},
         {"pixel inputs of 32 registers",
          "float4 main(float4 p : SV_Position, float4 t[31] : TEXCOORD0) : SV_Target { return t[(int)p.x]; }"},
         // The coverage mask is read apart from the inputs' registers.
@@ -519,6 +651,290 @@ TEST(ShaderLimits, ContainersBeyondTheDeviceAreRefusedByEveryReader)
         EXPECT_EQ(glsl.error, c.expected);
         // The reader refuses what is beyond, not the container's form: the shader as compiled still reads.
         EXPECT_TRUE(ShaderReflector::Reflect(compiled, &reflection, &error, true)) << error;
+    }
+}
+
+// Direct3D's compiler gives each resource declared without a register, in the order declared, the lowest
+// free slot of its class (a run of them for an array) past those the source gives; the loose constants'
+// buffer first; a pixel shader's unordered-access views after its render targets; nothing to what the code
+// does not read. The front end gave them all register 0, one GL binding for several buffers or textures.
+TEST(ShaderLimits, ResourcesWithoutARegisterTakeTheSlotsDirect3DGivesThem)
+{
+    const std::string source =
+        "cbuffer First { float4 a; };\n"
+        "cbuffer Fixed : register(b0) { float4 f; };\n"
+        "float4 Loose;\n"
+        "cbuffer Unread { float4 u; };\n"
+        "cbuffer Second { float4 b; };\n"
+        "Texture2D Explicit : register(t0);\n"
+        "Texture2D UnreadTexture;\n"
+        "Texture2D Pair[2];\n"
+        "Texture2D Single;\n"
+        "Texture2D Far : register(t3);\n"
+        "Texture2D Last;\n"
+        "SamplerState Point : register(s1);\n"
+        "SamplerState Linear;\n"
+        "SamplerComparisonState Shadow;\n"
+        "RWTexture2D<float4> Output;\n"
+        "float4 main(float4 p : SV_Position) : SV_Target\n"
+        "{\n"
+        "    int i = (int)p.x;\n"
+        "    Output[int2(i, i)] = p;\n"
+        "    return a + f + Loose + b + Explicit.Sample(Point, p.xy) + Pair[i].Sample(Linear, p.xy) +\n"
+        "           Single.SampleCmp(Shadow, p.xy, 0.5) + Single.Sample(Linear, p.yx) + Far.Load(int3(i, i, "
+        "0)) +\n"
+        "           Last.Load(int3(i, 0, 0));\n"
+        "}\n";
+    const CompiledShader shader = ShaderTest::Compile(source, HlslStage::Pixel);
+    ASSERT_FALSE(shader.spirv.empty());
+    EXPECT_EQ(ShaderLimits::Check(shader.spirv), std::nullopt);
+    HlslReflection reflection;
+    std::string error;
+    ASSERT_TRUE(ShaderReflector::Reflect(shader, &reflection, &error)) << error;
+
+    std::vector<std::pair<std::string, uint32_t>> buffers;
+    for (const ReflectedConstantBuffer& buffer : reflection.constantBuffers)
+    {
+        buffers.emplace_back(buffer.name, buffer.bindPoint);
+    }
+    std::sort(buffers.begin(), buffers.end(),
+              [](const auto& x, const auto& y) { return x.second < y.second; });
+    const std::vector<std::pair<std::string, uint32_t>> expectedBuffers = {
+        {"Fixed", 0}, {"$Global", 1}, {"First", 2}, {"Second", 3}};
+    EXPECT_EQ(buffers, expectedBuffers);
+
+    // Pair needs two slots together: t1 and t2. Single, read with a comparison sampler and without, is two
+    // variables of the code: both at its one register.
+    std::map<std::string, std::set<uint32_t>> textures;
+    for (const ReflectedTexture& texture : reflection.textures)
+    {
+        textures[texture.name].insert(texture.bindPoint);
+    }
+    const std::map<std::string, std::set<uint32_t>> expectedTextures = {
+        {"Explicit", {0}}, {"Pair", {1}}, {"Far", {3}}, {"Single", {4}}, {"Last", {5}}};
+    EXPECT_EQ(textures, expectedTextures);
+
+    std::vector<std::pair<std::string, uint32_t>> samplers;
+    for (const ReflectedSampler& sampler : reflection.samplers)
+    {
+        samplers.emplace_back(sampler.name, sampler.bindPoint);
+    }
+    const std::vector<std::pair<std::string, uint32_t>> expectedSamplers = {
+        {"Linear", 0}, {"Point", 1}, {"Shadow", 2}};
+    EXPECT_EQ(samplers, expectedSamplers);
+
+    // The GL program binds each at its own register: one uniform block and one image unit each.
+    const GlslResult glsl = GlslTranslator::Translate(shader);
+    ASSERT_TRUE(glsl.ok) << glsl.error;
+    std::vector<uint32_t> blocks;
+    for (const UniformBlockBinding& block : glsl.bindings.uniformBlocks)
+    {
+        blocks.push_back(block.reg);
+    }
+    EXPECT_EQ(blocks, (std::vector<uint32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(glsl.bindings.images.size(), 1u);
+    EXPECT_EQ(glsl.bindings.images[0].uniformName, "Output");
+    EXPECT_EQ(glsl.bindings.images[0].reg, 1u);  // after the one render target
+}
+
+// The last slot of each class is a register the source may give, as Direct3D's compiler takes it, and so is
+// any number the front end holds (within 16 bits) for a resource the code does not read; the refusal of
+// registers past 16 bits stops short of them. Each is reflected, and bound in GL, at its own register.
+TEST(ShaderLimits, TheLastSlotOfEachClassIsReflectedAtItsRegister)
+{
+    const std::string source =
+        "cbuffer Last : register(b13) { float4 c; };\n"
+        "Texture2D Below : register(t126);\n"
+        "Texture2D Top : register(t127);\n"
+        "Texture2D Unread : register(t65534);\n"
+        "SamplerState Sampler : register(S15);\n"
+        "RWTexture2D<float4> Output : register(ps_5_0, u7, space0);\n"
+        "float4 main(float4 p : SV_Position) : SV_Target\n"
+        "{\n"
+        "    int i = (int)p.x;\n"
+        "    Output[int2(i, i)] = p;\n"
+        "    return c + Below.Sample(Sampler, p.xy) + Top.Load(int3(i, i, 0));\n"
+        "}\n";
+    const CompiledShader shader = ShaderTest::Compile(source, HlslStage::Pixel);
+    ASSERT_FALSE(shader.spirv.empty());
+    EXPECT_EQ(ShaderLimits::Check(shader.spirv), std::nullopt);
+    HlslReflection reflection;
+    std::string error;
+    ASSERT_TRUE(ShaderReflector::Reflect(shader, &reflection, &error)) << error;
+    ASSERT_EQ(reflection.constantBuffers.size(), 1u);
+    EXPECT_EQ(reflection.constantBuffers[0].name, "Last");
+    EXPECT_EQ(reflection.constantBuffers[0].bindPoint, 13u);
+    std::map<std::string, uint32_t> textures;
+    for (const ReflectedTexture& texture : reflection.textures)
+    {
+        textures[texture.name] = texture.bindPoint;
+    }
+    EXPECT_EQ(textures, (std::map<std::string, uint32_t>{{"Below", 126}, {"Top", 127}}));
+    ASSERT_EQ(reflection.samplers.size(), 1u);
+    EXPECT_EQ(reflection.samplers[0].bindPoint, 15u);
+
+    const GlslResult glsl = GlslTranslator::Translate(shader);
+    ASSERT_TRUE(glsl.ok) << glsl.error;
+    ASSERT_EQ(glsl.bindings.uniformBlocks.size(), 1u);
+    EXPECT_EQ(glsl.bindings.uniformBlocks[0].reg, 13u);
+    std::map<uint32_t, uint32_t> samplerOfTexture;
+    for (const TextureUnitBinding& texture : glsl.bindings.textures)
+    {
+        samplerOfTexture[texture.textureReg] = texture.samplerReg;
+    }
+    EXPECT_EQ(samplerOfTexture, (std::map<uint32_t, uint32_t>{{126, 15}, {127, NoSamplerRegister}}));
+    ASSERT_EQ(glsl.bindings.images.size(), 1u);
+    EXPECT_EQ(glsl.bindings.images[0].reg, 7u);
+}
+
+// The code with the one binding of register `from` moved to `to`: a container as the build would not make
+// it, with two resources in one slot.
+CompiledShader WithBinding(CompiledShader shader, uint32_t from, uint32_t to)
+{
+    constexpr uint32_t OpDecorate = 71;
+    constexpr uint32_t DecorationBinding = 33;
+    int moved = 0;
+    std::vector<uint32_t>& words = shader.spirv;
+    for (size_t pos = 5; pos < words.size() && (words[pos] >> 16) != 0; pos += words[pos] >> 16)
+    {
+        if ((words[pos] & 0xFFFF) == OpDecorate && (words[pos] >> 16) == 4 &&
+            words[pos + 2] == DecorationBinding && words[pos + 3] == from)
+        {
+            words[pos + 3] = to;
+            ++moved;
+        }
+    }
+    EXPECT_EQ(moved, 1) << "the source's register " << from;
+    return shader;
+}
+
+TEST(ShaderLimits, ContainersWithTwoResourcesInOneSlotAreRefusedByEveryReader)
+{
+    struct Case
+    {
+        Shader shader;
+        uint32_t from;
+        uint32_t to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"textures", PixelShader("Texture2D a : register(t1); Texture2D b : register(t5);",
+                                  "return a.Load(int3(i, j, 0)) + b.Load(int3(j, i, 0));")},
+         5,
+         1,
+         "texture b (slot t1) and texture a (slot t1) both take slot t1; a slot holds one resource"},
+        {{"a sampler into a sampler array",
+          PixelShader("Texture2D t : register(t0); SamplerState s[2] : register(s3); SamplerState b : "
+                      "register(s9);",
+                      "return t.Sample(s[0], p.xy) + t.Sample(s[1], p.yx) + t.Sample(b, p.xy);")},
+         9,
+         4,
+         "sampler b (slot s4) and sampler s (slots s3 to s4) both take slot s4; a slot holds one resource"},
+        {{"constant buffers",
+          PixelShader("cbuffer A : register(b2) { float4 a; } cbuffer B : register(b6) { float4 b; }",
+                      "return a + b;")},
+         6,
+         2,
+         "cbuffer B (slot b2) and cbuffer A (slot b2) both take slot b2; a slot holds one resource"},
+        {{"a pixel shader's RW texture",
+          PixelShader("RWTexture2D<float4> U : register(u3);", "U[int2(i, j)] = p; return p;")},
+         3,
+         0,
+         "texture U: it takes slot u0, among the pixel shader's 1 render target; a pixel shader's "
+         "unordered-access views share the output slots and start after its render targets, at u1"},
+    };
+    for (const Case& c : cases)
+    {
+        const CompiledShader compiled = ShaderTest::Compile(c.shader.source, c.shader.stage);
+        ASSERT_FALSE(compiled.spirv.empty()) << c.shader.what;
+        const CompiledShader moved = WithBinding(compiled, c.from, c.to);
+
+        EXPECT_EQ(ShaderLimits::Check(moved.spirv), std::optional<std::string>(c.expected)) << c.shader.what;
+        HlslReflection reflection;
+        std::string error;
+        EXPECT_FALSE(ShaderReflector::Reflect(moved, &reflection, &error, true)) << c.shader.what;
+        EXPECT_EQ(error, c.expected);
+        const GlslResult glsl = GlslTranslator::Translate(moved);
+        EXPECT_FALSE(glsl.ok) << c.shader.what;
+        EXPECT_EQ(glsl.error, c.expected);
+        EXPECT_TRUE(ShaderReflector::Reflect(compiled, &reflection, &error, true)) << error;
+    }
+}
+
+// SPIR-V assembly as text into the module's words.
+std::vector<uint32_t> Assemble(const std::string& text)
+{
+    spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_0);
+    std::vector<uint32_t> words;
+    EXPECT_TRUE(tools.Assemble(text, &words)) << text;
+    return words;
+}
+
+// Containers as the tool made them before the source check knew a typedef: the front end compiled an array
+// of append buffers, and a struct holding one, into an empty main, every append lost. Every reader refuses
+// such code, as the compile now refuses its source.
+TEST(ShaderLimits, CodeHoldingStructuredBuffersInArraysOrStructsIsRefusedByEveryReader)
+{
+    const std::string head =
+        "OpCapability Shader\nOpMemoryModel Logical GLSL450\nOpEntryPoint GLCompute %main \"main\"\n"
+        "OpExecutionMode %main LocalSize 1 1 1\nOpName %main \"main\"\n";
+    const std::string body =
+        "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%float = OpTypeFloat 32\n"
+        "%v4float = OpTypeVector %float 4\n%rt = OpTypeRuntimeArray %v4float\n%uint = OpTypeInt 32 0\n"
+        "%uint_2 = OpConstant %uint 2\n";
+    const std::string main = "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
+    struct Case
+    {
+        const char* what;
+        std::string assembly;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // typedef AppendStructuredBuffer<float4> AB; AB Queues[2] : register(u0);
+        {"an array of append buffers",
+         head +
+             "OpName %Queues \"Queues\"\nOpName %Queues_0 \"Queues\"\nOpDecorate %rt ArrayStride 16\n"
+             "OpMemberDecorate %Queues 0 Offset 0\nOpDecorate %Queues BufferBlock\n"
+             "OpDecorate %Queues_0 DescriptorSet 0\nOpDecorate %Queues_0 Binding 0\n" +
+             body +
+             "%Queues = OpTypeStruct %rt\n%arr = OpTypeArray %Queues %uint_2\n"
+             "%ptr = OpTypePointer Uniform %arr\n%Queues_0 = OpVariable %ptr Uniform\n" +
+             main,
+         "buffer Queues: an array of structured or byte-address buffers cannot be compiled here; declare "
+         "each "
+         "buffer on its own, at a register of its own"},
+        // struct Queue { AppendStructuredBuffer<float4> Items; }; Queue Queues[2];
+        {"a struct holding an append buffer",
+         head +
+             "OpName %buffer \"\"\nOpName %Queue \"Queue\"\nOpMemberName %Queue 0 \"Items\"\n"
+             "OpName %Global \"$Global\"\nOpMemberName %Global 0 \"Queues\"\n"
+             "OpDecorate %rt ArrayStride 16\nOpMemberDecorate %buffer 0 Offset 0\nOpDecorate %buffer "
+             "BufferBlock\nOpMemberDecorate %Queue 0 Offset 0\nOpDecorate %arr ArrayStride 16\n"
+             "OpMemberDecorate %Global 0 Offset 0\nOpDecorate %Global Block\n"
+             "OpDecorate %globals DescriptorSet 0\nOpDecorate %globals Binding 0\n" +
+             body +
+             "%buffer = OpTypeStruct %rt\n%Queue = OpTypeStruct %buffer\n%arr = OpTypeArray %Queue %uint_2\n"
+             "%Global = OpTypeStruct %arr\n%ptr = OpTypePointer Uniform %Global\n"
+             "%globals = OpVariable %ptr Uniform\n" +
+             main,
+         "buffer Queue.Items: a structured or byte-address buffer in a struct cannot be compiled here; "
+         "declare "
+         "each buffer on its own, outside any struct"},
+    };
+    for (const Case& c : cases)
+    {
+        CompiledShader shader;
+        shader.stage = HlslStage::Compute;
+        shader.spirv = Assemble(c.assembly);
+        ASSERT_FALSE(shader.spirv.empty()) << c.what;
+        EXPECT_EQ(ShaderLimits::Check(shader.spirv), std::optional<std::string>(c.expected)) << c.what;
+        HlslReflection reflection;
+        std::string error;
+        EXPECT_FALSE(ShaderReflector::Reflect(shader, &reflection, &error, true)) << c.what;
+        EXPECT_EQ(error, c.expected) << c.what;
+        const GlslResult glsl = GlslTranslator::Translate(shader);
+        EXPECT_FALSE(glsl.ok) << c.what;
+        EXPECT_EQ(glsl.error, c.expected) << c.what;
     }
 }
 
