@@ -228,7 +228,8 @@ void Game::ReturnToStartMenu()
 
 void Game::LoadFirstLevel(const LevelLoadRequest& request)
 {
-    Kiv::RefusedFiles::BeginLevelLoad();
+    // The first level's load is part of the start: what start-up named (a compiled shader its pass over the
+    // folder refused, a default texture) is not named again when this load meets it.
     loadInFlight = true;
     try
     {

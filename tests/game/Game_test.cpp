@@ -799,14 +799,52 @@ void StageWithAFileCutInHalf(const fs::path& folder, const fs::path& file)
     WriteFile(folder / "Assets" / file, bytes.substr(0, bytes.size() / 2));
 }
 
+// Files the start meets twice, once as start-up reads them and again in the first level's load, made unusable
+// in the asset root beside the placed executable: the compiled pixel shader of the menu level's clouds (read
+// by start-up's pass over the compiled-shader folder, then by the clouds' material), the default textures
+// (read at start-up, then by the default material) and one of the effects' textures, all five links to one
+// file that is no DDS file, and the environment map, a link to an empty file. The lines that must name them:
+// each by its own content path, never by the file a link leads to.
+std::vector<std::string> DamageWhatTheStartReadsTwice(const fs::path& folder)
+{
+    const fs::path assets = folder / "Assets";
+    WriteFile(assets / "Shaders/ForwardNoShadow_PS.cso", "not a shader");
+    WriteFile(assets / "Textures/T_NotADds.dds", std::string(200, '\x7f'));
+    WriteFile(assets / "Textures/T_Empty.dds", "");
+    std::vector<std::string> lines = {
+        "Shader \"Shaders/ForwardNoShadow_PS.cso\" refused: not a compiled shader (format tag missing)\n"};
+    const std::pair<const char*, const char*> links[] = {
+        {"Textures/T_Default_C.dds", "T_NotADds.dds"},
+        {"Textures/T_Default_N.dds", "T_NotADds.dds"},
+        {"Textures/T_Default_M.dds", "T_NotADds.dds"},
+        {"Textures/T_Default_FX.dds", "T_NotADds.dds"},
+        {"VFX/Textures/T_VFX_Erosion.dds", "../../Textures/T_NotADds.dds"},
+        {"Textures/T_EN_Cubemap_03.dds", "T_Empty.dds"},
+    };
+    for (const auto& [link, target] : links)
+    {
+        fs::remove(assets / link);
+        fs::create_symlink(target, assets / link);
+        lines.push_back("Texture \"" + std::string(link) + "\" refused: " +
+                        (fs::path(target).filename() == "T_Empty.dds"
+                             ? "it is empty\n"
+                             : "not a DDS file, or shorter than its header (0x80004005)\n"));
+    }
+    return lines;
+}
+
 // A new game from the start menu whose hub names a damaged material: the hub cannot be built, the log names
 // the file, and the player is taken from the loading page back to the start menu over the menu level, where
 // the intro video that the new game started does not go on playing (a fixed frame time holds each frame
 // until its load is done, so the frames are the same on any machine; the run lasts past the intro's end).
+// The start goes on without the files it reads twice (DamageWhatTheStartReadsTwice) and names each of them
+// once before the hub's load, by its own path: start-up and the first level's load named the shader twice,
+// and the links by the one file they lead to, once for all of them.
 TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
 {
     const fs::path folder = Scratch("damaged-new-game");
     StageWithAFileCutInHalf(folder, "Materials/M_Grass.json");
+    const std::vector<std::string> namedInTheStart = DamageWhatTheStartReadsTwice(folder);
     // Any key shows the start menu; the click is on "New game" in the offscreen 1024 x 768 window.
     WriteFile(folder / "new-game.txt",
               "130 key down Q\n132 key up Q\n200 motion 512 372 1 1\n201 button down left 512 372\n"
@@ -839,6 +877,19 @@ TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
     EXPECT_LT(at("Video Intro started"), failed) << log;
     EXPECT_NE(at("Video Intro stopped", back), std::string::npos) << log;
     EXPECT_EQ(at("Video Intro ended"), std::string::npos) << log;
+
+    const std::size_t hubLoad = at("Loading level lvhub");
+    ASSERT_LT(hubLoad, failed) << log;
+    const std::string start = log.substr(0, hubLoad);
+    for (const std::string& line : namedInTheStart)
+    {
+        const std::size_t first = start.find(line);
+        EXPECT_NE(first, std::string::npos) << line << log;
+        EXPECT_EQ(first == std::string::npos ? first : start.find(line, first + 1), std::string::npos)
+            << "once in the start: " << line << log;
+    }
+    EXPECT_EQ(at("T_NotADds.dds"), std::string::npos) << log;
+    EXPECT_EQ(at("T_Empty.dds"), std::string::npos) << log;
 }
 
 // Started in the same damaged level, start-up ends with -1 and its report names the file.

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -765,6 +766,112 @@ TEST(DamagedContent, WhatIsNoFileWhereContentNamesOneIsLeftOutUnreadAndNamed)
             if (staged)
             {
                 assets.Restore(c.file);
+            }
+        }
+    }
+}
+
+// Several content paths linked to one file that cannot be used: each is named by its own path, never by the
+// file it leads to, and once in each level load, as is the file's own path read after them. The readers that
+// remember a refused file for the session (the texture cache, the mesh library) named only the first path,
+// and by the file's name; a compiled shader named with its extension was named by the file's name too.
+TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;                                        // the one file, made under the asset root
+        std::optional<std::string> bytes;                        // its bytes; none: a folder
+        std::vector<std::pair<const char*, const char*>> links;  // content path, link target
+        std::function<void(const std::string& path)> load;
+        std::function<std::string(const std::string& path)> line;
+    };
+    const auto texture = [](const std::string& path)
+    { EXPECT_EQ(GraphicsEngine::GetInstance().LoadTexture(path), nullptr); };
+    const auto model = [](const std::string& path)
+    {
+        EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(ResolveAssetPath(path).string()),
+                  nullptr);
+    };
+    const auto named = [](std::string what, std::string reason)
+    {
+        return [what, reason](const std::string& path)
+        { return what + " " + Quoted(path) + " refused: " + reason; };
+    };
+    const Case cases[] = {
+        {"textures linked to one that is no DDS file",
+         "Textures/T_NotADds.dds",
+         std::string(200, '\x7f'),
+         {{"Textures/T_LinkA.dds", "T_NotADds.dds"},
+          {"Textures/T_LinkB.dds", "T_NotADds.dds"},
+          {"VFX/Textures/T_LinkC.dds", "../../Textures/T_NotADds.dds"}},
+         texture,
+         named("Texture", "not a DDS file, or shorter than its header (0x80004005)\n")},
+        {"textures linked to an empty file",
+         "Textures/T_Empty.dds",
+         "",
+         {{"Textures/T_LinkD.dds", "T_Empty.dds"}, {"Textures/T_LinkE.dds", "T_Empty.dds"}},
+         texture,
+         named("Texture", "it is empty\n")},
+        {"models linked to one cut in half",
+         "Meshes/SM_Half.fbx",
+         Half(ReadBytes(GameTest::StagedAssets() / "Meshes/SM_Crate.fbx")),
+         {{"Meshes/SM_LinkA.fbx", "SM_Half.fbx"}, {"Meshes/SM_LinkB.fbx", "SM_Half.fbx"}},
+         model,
+         named("Model", "the FBX reader refused it: ")},
+        {"models linked to a folder",
+         "Meshes/SM_Folder",
+         std::nullopt,
+         {{"Meshes/SM_LinkC.fbx", "SM_Folder"}, {"Meshes/SM_LinkD.fbx", "SM_Folder"}},
+         model,
+         named("Asset", "it is a folder, not a regular file; it is left out\n")},
+        {"compiled shaders, named with their extension, linked to one that is no shader",
+         "Shaders/NotAShader_PS.cso",
+         "not a shader",
+         {{"Shaders/LinkA_PS.cso", "NotAShader_PS.cso"}, {"Shaders/LinkB_PS.cso", "NotAShader_PS.cso"}},
+         [](const std::string& path)
+         { EXPECT_FALSE(GraphicsEngine::GetInstance().LoadCompiledShader(fs::path(path).filename())); },
+         named("Shader", "not a compiled shader (format tag missing)\n")},
+    };
+    const AssetCopy assets;
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.bytes.has_value())
+        {
+            std::ofstream(assets.root / c.file, std::ios::binary) << *c.bytes;
+        }
+        else
+        {
+            fs::create_directory(assets.root / c.file);
+        }
+        std::vector<std::string> paths;
+        for (const auto& [path, target] : c.links)
+        {
+            fs::create_symlink(target, assets.root / path);
+            paths.emplace_back(path);
+        }
+        paths.emplace_back(c.file);
+        // Two level loads (a log capture begins one), each reading every path twice.
+        for (const char* load : {"first load", "later load"})
+        {
+            SCOPED_TRACE(load);
+            const LogCapture log;
+            for (const std::string& path : paths)
+            {
+                c.load(path);
+                c.load(path);
+            }
+            const std::string text = log.Text();
+            for (const std::string& path : paths)
+            {
+                const std::string line = c.line(path);
+                const std::size_t first = text.find(line);
+                EXPECT_NE(first, std::string::npos) << line << "\n" << text;
+                EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos)
+                    << "once: " << line << "\n"
+                    << text;
             }
         }
     }
