@@ -825,10 +825,14 @@ std::vector<std::string> DamageWhatTheStartReadsTwice(const fs::path& folder)
     {
         fs::remove(assets / link);
         fs::create_symlink(target, assets / link);
-        lines.push_back("Texture \"" + std::string(link) + "\" refused: " +
-                        (fs::path(target).filename() == "T_Empty.dds"
-                             ? "it is empty\n"
-                             : "not a DDS file, or shorter than its header (0x80004005)\n"));
+        // Appended, not put together with operator+ from a literal: GCC 12 at -O3 takes the insert at the
+        // front of the temporary for an overlapping copy (-Wrestrict).
+        std::string line = "Texture \"";
+        line.append(link).append("\" refused: ");
+        line.append(fs::path(target).filename() == "T_Empty.dds"
+                        ? "it is empty\n"
+                        : "not a DDS file, or shorter than its header (0x80004005)\n");
+        lines.push_back(std::move(line));
     }
     return lines;
 }
