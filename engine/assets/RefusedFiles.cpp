@@ -9,6 +9,7 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/ContentSurvey.h"
+#include "engine/assets/RefusalRecording.h"
 #include "engine/core/BoundedJson.h"
 #include "engine/core/Logging.h"
 
@@ -63,6 +64,8 @@ bool FirstNaming(const std::string& name)
 void Write(const std::string& name, std::string_view what, std::string_view verb, std::string_view reason,
            std::string_view consequence, const CallSite& where)
 {
+    // Kept for a reader that names again what its build met, whether or not this load names it now.
+    RefusalRecording::Keep(name, what, verb, reason, consequence);
     // A survey's refusals are left for the load that uses the file to name, as the first in that load.
     if (ContentSurvey::InProgress() || !FirstNaming(name) ||
         !spdlog::default_logger_raw()->should_log(spdlog::level::warn))
@@ -132,6 +135,14 @@ bool NameAgain(const std::filesystem::path& file, CallSite where)
     }
     Write(AssetName(file), line.what, "refused", line.reason, line.consequence, where);
     return true;
+}
+
+void NameAgain(const std::vector<Naming>& namings, CallSite where)
+{
+    for (const Naming& naming : namings)
+    {
+        Write(naming.file, naming.what, naming.verb, naming.reason, naming.consequence, where);
+    }
 }
 
 void BeginLevelLoad()

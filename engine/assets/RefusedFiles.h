@@ -43,6 +43,22 @@ void BeginLevelLoad();
 // process (by whichever content path).
 bool NameAgain(const std::filesystem::path& file, CallSite where = {});
 
+// One naming as the log wrote it, or would have written it had the file not been named already in the
+// current load (or had no survey been reading it): the file as AssetName named it, and the words.
+struct Naming
+{
+    std::string file;
+    std::string what;
+    std::string verb;  // "refused" or "read in part"
+    std::string reason;
+    std::string consequence;
+};
+
+// For a reader that keeps what it built for the session (a material) together with what that build named
+// (RefusalRecording): names each again, by the path it was named by and with its words, once for each level
+// load, as NameAgain does.
+void NameAgain(const std::vector<Naming>& namings, CallSite where = {});
+
 // The files named since the start or the current later level load began, in the order they were named.
 std::vector<std::string> NamedSinceLevelLoad();
 // Whether the file was named since the start or the current later level load began: a reader that finds

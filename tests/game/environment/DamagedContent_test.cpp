@@ -117,6 +117,18 @@ std::string Quoted(std::string_view file)
     return quoted;
 }
 
+// The number of times the text occurs in the part of the log from `from` to `to`.
+std::size_t Occurrences(const std::string& log, const std::string& text, std::size_t from, std::size_t to)
+{
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text, from); at != std::string::npos && at + text.size() <= to;
+         at = log.find(text, at + 1))
+    {
+        ++count;
+    }
+    return count;
+}
+
 // Damages.
 std::string Half(const std::string& bytes)
 {
@@ -771,10 +783,19 @@ TEST(DamagedContent, WhatIsNoFileWhereContentNamesOneIsLeftOutUnreadAndNamed)
     }
 }
 
+// M_Grass with one of its texts replaced.
+std::string GrassWith(const std::string& from, const std::string& to)
+{
+    return Replace(from, to)(ReadBytes(GameTest::StagedAssets() / "Materials/M_Grass.json"));
+}
+
 // Several content paths linked to one file that cannot be used: each is named by its own path, never by the
 // file it leads to, and once in each level load, as is the file's own path read after them. The readers that
 // remember a refused file for the session (the texture cache, the mesh library) named only the first path,
-// and by the file's name; a compiled shader named with its extension was named by the file's name too.
+// and by the file's name; a compiled shader named with its extension was named by the file's name too. A
+// material is remembered whether it was built or not, and the default stands in for one that was not: each
+// later load names again what its build refused (the material, its shader, its texture), which only the first
+// load named.
 TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
 {
     struct Case
@@ -784,7 +805,8 @@ TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
         std::optional<std::string> bytes;                        // its bytes; none: a folder
         std::vector<std::pair<const char*, const char*>> links;  // content path, link target
         std::function<void(const std::string& path)> load;
-        std::function<std::string(const std::string& path)> line;
+        std::function<std::vector<std::string>(const std::string& path)> lines;  // each named once per load
+        std::vector<std::pair<const char*, std::string>> besides;                // other files the file uses
     };
     const auto texture = [](const std::string& path)
     { EXPECT_EQ(GraphicsEngine::GetInstance().LoadTexture(path), nullptr); };
@@ -793,11 +815,23 @@ TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
         EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(ResolveAssetPath(path).string()),
                   nullptr);
     };
-    const auto named = [](std::string what, std::string reason)
+    const auto material = [](const std::string& path)
     {
-        return [what, reason](const std::string& path)
-        { return what + " " + Quoted(path) + " refused: " + reason; };
+        EXPECT_NE(
+            Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMaterial(fs::path(path).replace_extension()),
+            nullptr);
     };
+    // The path's line, and those of other files named the same in each load.
+    const auto named = [](std::string what, std::string reason, std::vector<std::string> others = {})
+    {
+        return [what, reason, others](const std::string& path)
+        {
+            std::vector<std::string> lines = others;
+            lines.push_back(what + " " + Quoted(path) + " refused: " + reason);
+            return lines;
+        };
+    };
+    const std::string notADds = "not a DDS file, or shorter than its header (0x80004005)\n";
     const Case cases[] = {
         {"textures linked to one that is no DDS file",
          "Textures/T_NotADds.dds",
@@ -806,7 +840,7 @@ TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
           {"Textures/T_LinkB.dds", "T_NotADds.dds"},
           {"VFX/Textures/T_LinkC.dds", "../../Textures/T_NotADds.dds"}},
          texture,
-         named("Texture", "not a DDS file, or shorter than its header (0x80004005)\n")},
+         named("Texture", notADds)},
         {"textures linked to an empty file",
          "Textures/T_Empty.dds",
          "",
@@ -832,6 +866,37 @@ TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
          [](const std::string& path)
          { EXPECT_FALSE(GraphicsEngine::GetInstance().LoadCompiledShader(fs::path(path).filename())); },
          named("Shader", "not a compiled shader (format tag missing)\n")},
+        {"materials linked to one with a domain out of range",
+         "Materials/M_Domain7.json",
+         GrassWith("\"Domain\": 1", "\"Domain\": 7"),
+         {{"Materials/M_LinkA.json", "M_Domain7.json"}},
+         material,
+         named("Material", "its \"Domain\" 7 is not 0, 1 or 2; the default material stands in\n")},
+        {"materials linked to one whose pixel shader is no shader",
+         "Materials/M_BrokenShader.json",
+         GrassWith("\"Deferred_PS\"", "\"Broken_PS\""),
+         {{"Materials/M_LinkB.json", "M_BrokenShader.json"}},
+         material,
+         named("Material",
+               "its pipeline of the shaders \"VertexShader_VS\" and \"Broken_PS\" with \"Forward_GS\" cannot "
+               "be "
+               "built",
+               {"Shader \"Shaders/Broken_PS.cso\" refused: not a compiled shader (format tag missing)\n"}),
+         {{"Shaders/Broken_PS.cso", "not a shader"}}},
+        {"materials linked to a folder",
+         "Materials/M_Folder.json",
+         std::nullopt,
+         {{"Materials/M_LinkC.json", "M_Folder.json"}},
+         material,
+         named("Asset", "it is a folder, not a regular file; it is left out\n")},
+        {"materials built without their normal map, which is no DDS file",
+         "Materials/M_BadNormal.json",
+         GrassWith("Textures/T_Default_N.dds", "Textures/T_BadNormal_N.dds"),
+         {{"Materials/M_LinkD.json", "M_BadNormal.json"}},
+         material,
+         [&notADds](const std::string&)
+         { return std::vector<std::string>{"Texture \"Textures/T_BadNormal_N.dds\" refused: " + notADds}; },
+         {{"Textures/T_BadNormal_N.dds", std::string(200, '\x7f')}}},
     };
     const AssetCopy assets;
     GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
@@ -846,6 +911,10 @@ TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
         {
             fs::create_directory(assets.root / c.file);
         }
+        for (const auto& [file, bytes] : c.besides)
+        {
+            std::ofstream(assets.root / file, std::ios::binary) << bytes;
+        }
         std::vector<std::string> paths;
         for (const auto& [path, target] : c.links)
         {
@@ -853,8 +922,8 @@ TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
             paths.emplace_back(path);
         }
         paths.emplace_back(c.file);
-        // Two level loads (a log capture begins one), each reading every path twice.
-        for (const char* load : {"first load", "later load"})
+        // Three level loads (a log capture begins one), each reading every path twice.
+        for (const char* load : {"first load", "later load", "load after that"})
         {
             SCOPED_TRACE(load);
             const LogCapture log;
@@ -866,12 +935,11 @@ TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
             const std::string text = log.Text();
             for (const std::string& path : paths)
             {
-                const std::string line = c.line(path);
-                const std::size_t first = text.find(line);
-                EXPECT_NE(first, std::string::npos) << line << "\n" << text;
-                EXPECT_EQ(first == std::string::npos ? first : text.find(line, first + 1), std::string::npos)
-                    << "once: " << line << "\n"
-                    << text;
+                for (const std::string& line : c.lines(path))
+                {
+                    EXPECT_EQ(Occurrences(text, line, 0, text.size()), 1u) << "once: " << line << "\n"
+                                                                           << text;
+                }
             }
         }
     }
