@@ -34,7 +34,8 @@ void ReportPartial(std::string_view what, const std::filesystem::path& file, std
                    std::string_view consequence = {}, CallSite where = {});
 
 // A level load after the start's own begins: what the start or the previous load named is named again when
-// this one meets it. The first level's load is part of the start and does not call this.
+// this one meets it. The game calls this when it chooses the load's level, since the choice applies the
+// level's look, whose files are that load's. The first level's load is part of the start and does not.
 void BeginLevelLoad();
 
 // For a reader that remembers a refused file for the session instead of reading it again: names the file

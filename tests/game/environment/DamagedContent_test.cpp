@@ -1194,15 +1194,41 @@ TEST(DamagedContent, ADamagedLevelListIsRefusedSilently)
     EngineAssetRoot = previous;
     EXPECT_EQ(log.Text(), "");
 }
+// The level's look (its skybox, environment map and colour grading, from the level visuals) is applied as the
+// level is chosen, before its load starts: what of it cannot be used is named in the load of the level that
+// uses it, once in each, and counted among that load's refused files. It was counted in the load before, and
+// the hub's load, chosen while the start's naming went on, did not name it at all.
+struct LookDamage
+{
+    const char* file;
+    std::string line;
+};
+
+const LookDamage LookDamages[] = {
+    {"Configuration/LevelVisuals.json", "Level visuals \"Configuration/LevelVisuals.json\" refused: "},
+    {"Textures/T_EN_Cubemap_01.dds",
+     "Texture \"Textures/T_EN_Cubemap_01.dds\" refused: not a DDS file, or shorter than its header "
+     "(0x80004005)\n"},
+    {"Textures/LUT1.dds",
+     "Texture \"Textures/LUT1.dds\" refused: not a DDS file, or shorter than its header (0x80004005)\n"},
+};
+
 // A level exit into a level that cannot be built (its wall material damaged): the failure is logged with the
-// file, and the player is not left on the loading page but taken to the start menu, paused, over the menu
-// level.
+// files refused in its load, and the player is not left on the loading page but taken to the start menu,
+// paused, over the menu level. The look of every level is damaged too (LookDamages): the start, the hub's
+// load, the failed load and the menu level's load each name it once. One capture of the log over all of them,
+// since a capture begins a load's naming of its own.
 TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
 {
     const AssetCopy assets;
     assets.Damage("Materials/M_Wall.json", Half);
+    for (const LookDamage& damage : LookDamages)
+    {
+        assets.Damage(damage.file, fs::path(damage.file).extension() == ".dds" ? NotItsKind : Half);
+    }
     GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
     services.RegisterRecordingAudio();
+    const LogCapture log;
     Game game;
     ASSERT_TRUE(game.Init());
     Kiv::RiveViewModelHandle* interface = game.interfaceScene->GetViewModelHandle();
@@ -1211,13 +1237,14 @@ TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
     const auto level = [] { return Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(); };
     const auto runUntil = [&](const std::function<bool()>& condition)
     { return RunUntilLoaded(services, game, condition); };
+    const std::size_t started = log.Text().size();
     // The hub, chosen in the interface, loads.
     Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
     ASSERT_TRUE(runUntil([&] { return game.IsRunning() && level() == 1; }));
     ASSERT_EQ(page(), 1u);
 
     // Its exit to lv02 shows the loading page; the load fails, and the start menu follows.
-    const LogCapture log;
+    const std::size_t hubLoaded = log.Text().size();
     Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{2, 1, false});
     services.RunFrame(game);
     EXPECT_EQ(page(), 2u);
@@ -1226,12 +1253,33 @@ TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
     EXPECT_EQ(page(), 0u);
     EXPECT_TRUE(game.paused);
     const std::string text = log.Text();
-    EXPECT_NE(text.find("Material \"Materials/M_Wall.json\" refused: [json.exception.parse_error"),
+    const std::string after = text.substr(hubLoaded);
+    EXPECT_NE(after.find("Material \"Materials/M_Wall.json\" refused: [json.exception.parse_error"),
               std::string::npos)
-        << text;
-    EXPECT_NE(text.find("Loading level lv02 failed: "), std::string::npos) << text;
-    EXPECT_NE(text.find("; files refused: Materials/M_Wall.json"), std::string::npos) << text;
-    EXPECT_NE(text.find("Level lv02 could not be loaded: back to the start menu"), std::string::npos) << text;
+        << after;
+    EXPECT_NE(after.find("Loading level lv02 failed: "), std::string::npos) << after;
+    EXPECT_NE(after.find("; files refused: Configuration/LevelVisuals.json, Textures/T_EN_Cubemap_01.dds, "
+                         "Textures/LUT1.dds, Materials/M_Wall.json\n"),
+              std::string::npos)
+        << after;
+    const std::size_t back = text.find("Level lv02 could not be loaded: back to the start menu", hubLoaded);
+    ASSERT_NE(back, std::string::npos) << after;
+
+    const std::pair<const char*, std::pair<std::size_t, std::size_t>> loads[] = {
+        {"start", {0, started}},
+        {"hub", {started, hubLoaded}},
+        {"lv02", {hubLoaded, back}},
+        {"menu level", {back, text.size()}},
+    };
+    for (const auto& [name, part] : loads)
+    {
+        for (const LookDamage& damage : LookDamages)
+        {
+            EXPECT_EQ(Occurrences(text, damage.line, part.first, part.second), 1u)
+                << name << ": " << damage.line << "\n"
+                << text.substr(part.first, part.second - part.first);
+        }
+    }
 }
 
 // A hub whose content names a path the file system cannot follow loads without that file: a crate's model
