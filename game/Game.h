@@ -159,6 +159,10 @@ private:
     void ResumePlay();
     // The engine's video service plays a video now.
     static bool VideoPlaying();
+    // Chooses the level of a later load (which then is requested): the load's naming of refused files begins
+    // here, since choosing the level applies its look (skybox, environment map, colour grading), whose files
+    // are that load's.
+    void ChooseLevel(std::int32_t index);
     void StartLevelLoad();
     // Main thread: waits for the load just started, unless the window system asks to quit meanwhile.
     void HoldFrameForLoad();
@@ -203,6 +207,7 @@ private:
     bool loadInFlight = false;
     std::atomic<bool> loaderFinished{false};
     bool loadFailed = false;      // written by the loader before loaderFinished
+    bool levelChosen = false;     // the next load's level was chosen, and its naming of refused files began
     std::string loadedLevelName;  // the level whose physics scene exists
     std::mutex loaderResultsMutex;
     std::vector<std::function<void()>> loaderResults;

@@ -231,10 +231,7 @@ void Game::InitializeRive()
                 WhenNoLoadInFlight(
                     [this]
                     {
-                        if (auto* levels = Kiv::ServiceRegistry::Get<Kiv::LevelManager>())
-                        {
-                            levels->SetLevelIndex(0);
-                        }
+                        ChooseLevel(0);
                         RequestLevelLoad(false);
                     });
             }

@@ -107,7 +107,7 @@ void Game::OnRequestBeginLoadLevel(const GameEvent::RequestBeginLoadLevel& event
     WhenNoLoadInFlight(
         [this, event]
         {
-            Levels().SetLevelIndex(event.myTargetLevel);
+            ChooseLevel(event.myTargetLevel);
             if (!event.myFromInterface)
             {
                 placeAtEntrance = event.myPreviousLevel != GameEvent::NoLevel;
@@ -115,6 +115,13 @@ void Game::OnRequestBeginLoadLevel(const GameEvent::RequestBeginLoadLevel& event
             previousLevel = static_cast<std::uint32_t>(event.myPreviousLevel);
             RequestLevelLoad(event.myFromInterface);
         });
+}
+
+void Game::ChooseLevel(std::int32_t index)
+{
+    Kiv::RefusedFiles::BeginLevelLoad();
+    levelChosen = true;
+    Levels().SetLevelIndex(index);
 }
 
 void Game::RequestLevelLoad(bool fromInterface)
@@ -228,7 +235,8 @@ void Game::ReturnToStartMenu()
 
 void Game::LoadFirstLevel(const LevelLoadRequest& request)
 {
-    Kiv::RefusedFiles::BeginLevelLoad();
+    // The first level's load is part of the start: what start-up named (a compiled shader its pass over the
+    // folder refused, a default texture) is not named again when this load meets it.
     loadInFlight = true;
     try
     {
@@ -284,7 +292,11 @@ void Game::StartLevelLoad()
     scene->Clear();
     const LevelLoadRequest request = TakeLoadRequest();
     KIV_LOG_INFO("Loading level {}", request.levelName);
-    Kiv::RefusedFiles::BeginLevelLoad();
+    // The naming began when the level was chosen, unless the load was asked for without a choice.
+    if (!std::exchange(levelChosen, false))
+    {
+        Kiv::RefusedFiles::BeginLevelLoad();
+    }
     loadInFlight = true;
     loadFailed = false;
     loaderFinished.store(false);

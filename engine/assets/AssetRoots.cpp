@@ -44,30 +44,38 @@ void ReportUnresolvable(const std::filesystem::path& path, const std::error_code
     Kiv::RefusedFiles::Report("Asset", path, UnfollowablePathReason(error), "it is left out", where);
 }
 
-// The content paths whose links led out of the asset root, by the file they led to, as this thread last
-// resolved them. A reader resolves its text and opens the file on one thread, so that is where a refusal
-// looks the text up. Content rarely links out of its root; the table is emptied when it grows large.
-constexpr std::size_t MaxLeadsOut = 1024;
-thread_local std::unordered_map<std::string, std::string> leadsOut;
+// The content paths that led to another file than their own through a link (to one elsewhere under the asset
+// root, or out of it), by the file they led to, as this thread last resolved them. A reader resolves its text
+// and opens the file on one thread, so that is where a refusal looks the text up: several content paths
+// linked to one file are each named by their own path. Content rarely links; the table is emptied when it
+// grows large.
+constexpr std::size_t MaxLeads = 1024;
+thread_local std::unordered_map<std::string, std::string> leads;
 
-// Notes the text that led to the resolved file when the file lies outside the root it was resolved under.
+// Notes the content path that led to the resolved file when a link took it elsewhere, and forgets an earlier
+// note for the file when its own path led there.
 void NoteWhereTextLeads(const std::filesystem::path& underRoot, const std::filesystem::path& resolved)
 {
+    if (EngineAssetRoot.empty())
+    {
+        return;
+    }
     // Lexically, as the log names files under the root (RefusedFiles::AssetName).
-    if (EngineAssetRoot.empty() || !PathUnderAssetRoot(resolved).empty())
-    {
-        return;  // under the root: named by its own path there
-    }
     const std::filesystem::path named = PathUnderAssetRoot(underRoot);
-    if (named.empty())
+    if (named.empty() || named == PathUnderAssetRoot(resolved))
     {
-        return;  // a text that names a file outside the root is named as it is
+        // A text that names a file outside the root is named as it is; a file reached by its own path, by it.
+        if (!leads.empty())
+        {
+            leads.erase(resolved.string());
+        }
+        return;
     }
-    if (leadsOut.size() >= MaxLeadsOut)
+    if (leads.size() >= MaxLeads)
     {
-        leadsOut.clear();
+        leads.clear();
     }
-    leadsOut.insert_or_assign(resolved.string(), named.generic_string());
+    leads.insert_or_assign(resolved.string(), named.generic_string());
 }
 }  // namespace
 
@@ -94,10 +102,15 @@ std::string UnfollowablePathReason(const std::error_code& error)
     return reason + " (" + error.message() + ")";
 }
 
+void NoteContentPathLeadingTo(const std::filesystem::path& contentPath, const std::filesystem::path& file)
+{
+    NoteWhereTextLeads(contentPath, file);
+}
+
 bool ContentPathLeadingTo(const std::filesystem::path& file, std::string& contentPath)
 {
-    const auto found = leadsOut.find(file.string());
-    if (found == leadsOut.end())
+    const auto found = leads.find(file.string());
+    if (found == leads.end())
     {
         return false;
     }

@@ -24,8 +24,9 @@ bool InitializeAssetRootsFor(const std::filesystem::path& executable);
 // unchanged, so the caller's own open finds it relative to the working directory or fails there. So does a
 // text whose path the file system cannot follow (a name longer than it allows, a loop of symbolic links, a
 // folder that may not be searched, ...), which is also named in the log (RefusedFiles) as left out, with
-// what happened. Never raises a filesystem error. A text whose links lead out of the root is remembered
-// (ContentPathLeadingTo), so that a reader that refuses the file there names it by the text.
+// what happened. Never raises a filesystem error. A text whose links lead to another file (under the root or
+// out of it) is remembered (ContentPathLeadingTo), so that a reader that refuses the file names it by the
+// text.
 std::filesystem::path ResolveAssetPath(std::string_view assetText);
 
 // Reads and parses a JSON asset with RapidJSON's default (strict) flags. False on any failure; after a
@@ -51,9 +52,13 @@ std::string UnfollowablePathReason(const std::error_code& error);
 // no root.
 std::filesystem::path PathUnderAssetRoot(const std::filesystem::path& file);
 
-// The content path that led to a file outside the asset root, as this thread last resolved it (a link under
-// the root to "/dev/zero", say): the name the log gives such a file. False when no content path led there.
+// The content path that led to a file through a link, as this thread last resolved it (a link under the root
+// to "/dev/zero", or to another file under the root): the name the log gives that file. False when no content
+// path led there, or the file's own path was the last to lead there.
 bool ContentPathLeadingTo(const std::filesystem::path& file, std::string& contentPath);
+// Notes that the content path (a path under the asset root, as content names it) led to the file, for a
+// reader that resolves its paths itself (the compiled-shader folder's): as ResolveAssetPath notes a text.
+void NoteContentPathLeadingTo(const std::filesystem::path& contentPath, const std::filesystem::path& file);
 
 // Writes the weakly canonical form of the source into the destination. Raises the filesystem error
 // "weakly_canonical" when the file system cannot follow the source.

@@ -3,9 +3,11 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/assets/AnimationOverrides.h"
 #include "engine/assets/ModelImportStatus.h"
+#include "engine/assets/RefusedFiles.h"
 #include "engine/render/Mesh.h"
 
 class Material;
@@ -14,6 +16,8 @@ struct ImportedVertex;
 
 namespace Kiv
 {
+class RefusalRecording;
+
 // The engine service that loads meshes, materials and animation clips once and shares them by name for
 // the rest of the process. Keys are exact texts (callers pass resolved paths, or a built-in name such as
 // "Cube"); entries are only added. The library takes no lock: the main thread uses it at start-up and the
@@ -36,7 +40,9 @@ public:
     // Imports the model at the path into a new mesh; none when the import fails. The cache is not used.
     std::unique_ptr<Mesh> ImportMesh(const std::string& path);
 
-    // The named material, else the default material (a name that failed once is not read again).
+    // The named material, else the default material (a name that failed once is not read again). What the
+    // material's load refused (its file, its shaders, its textures) is named again in each later level load
+    // that asks for it.
     std::shared_ptr<Material> GetMaterial(const std::string& name);
 
     // Store the built-in meshes, replacing an entry of the same name.
@@ -76,6 +82,8 @@ private:
     // Whether the file was refused for this use before (then named again); remembers it when this import
     // refused it.
     static bool RefusedBefore(const std::unordered_set<std::string>& refused, const std::string& path);
+    // Keeps what the recording holds as what the material's load refused.
+    void KeepRefusals(const std::string& name, RefusalRecording& recording);
     static void RememberIfRefused(std::unordered_set<std::string>& refused, const std::string& path,
                                   const ModelImportStatus& status);
 
@@ -86,6 +94,8 @@ private:
     // by: a model that holds no animation is no clip, and still a model.
     std::unordered_set<std::string> myRefusedModels;
     std::unordered_set<std::string> myRefusedClips;
+    // What the load of each material refused, by the material's name, for the materials whose load named any.
+    std::unordered_map<std::string, std::vector<RefusedFiles::Naming>> myMaterialRefusals;
     bool myDefaultMaterialLoaded = false;
 };
 }  // namespace Kiv

@@ -1,9 +1,12 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/MeshLibrary.h"
+#include "engine/assets/RefusalRecording.h"
 #include "engine/assets/RefusedFiles.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Material.h"
@@ -35,6 +38,7 @@ void MeshLibrary::LoadDefaultMaterial()
     // A missing file still leaves a material in place: a freshly made one.
     auto material = std::make_shared<Material>();
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
+    RefusalRecording recording;
     const std::filesystem::path file = ResolveAssetPath("Materials/M_Default.json");
     std::string why;
     if (!LoadNamingRefusal(graphics, file, *material, &why) && FileExists(file))
@@ -42,6 +46,7 @@ void MeshLibrary::LoadDefaultMaterial()
         RefusedFiles::Report("Material", file, why, "the default material stays blank");
     }
     myMaterials.insert_or_assign(DefaultMaterialName, material);
+    KeepRefusals(DefaultMaterialName, recording);
     graphics.RegisterMaterial(material);
     myDefaultMaterialLoaded = true;
 }
@@ -55,9 +60,19 @@ std::shared_ptr<Material> MeshLibrary::GetMaterial(const std::string& name)
     };
     if (const auto found = myMaterials.find(name); found != myMaterials.end())
     {
+        // Not read again: what its load refused is named again, once in this load, as that load named it.
+        if (!myMaterialRefusals.empty())
+        {
+            if (const auto refused = myMaterialRefusals.find(name); refused != myMaterialRefusals.end())
+            {
+                RefusedFiles::NameAgain(refused->second);
+            }
+        }
         return found->second ? found->second : defaultMaterial();
     }
 
+    // What the load names (the material, its shaders, its textures) is kept with it.
+    RefusalRecording recording;
     GraphicsEngine& graphics = GraphicsEngine::GetInstance();
     auto material = std::make_shared<Material>();
     const std::filesystem::path file = ResolveAssetPath(name + ".json");
@@ -80,11 +95,22 @@ std::shared_ptr<Material> MeshLibrary::GetMaterial(const std::string& name)
             {
                 LoadDefaultMaterial();
             }
+            KeepRefusals(name, recording);
             return defaultMaterial();
         }
     }
     myMaterials.emplace(name, material);
+    KeepRefusals(name, recording);
     graphics.RegisterMaterial(material);
     return material;
+}
+
+void MeshLibrary::KeepRefusals(const std::string& name, RefusalRecording& recording)
+{
+    std::vector<RefusedFiles::Naming> namings = recording.Take();
+    if (!namings.empty())
+    {
+        myMaterialRefusals.insert_or_assign(name, std::move(namings));
+    }
 }
 }  // namespace Kiv

@@ -9,6 +9,7 @@
 
 #include "engine/assets/AssetRoots.h"
 #include "engine/assets/ContentSurvey.h"
+#include "engine/assets/RefusalRecording.h"
 #include "engine/core/BoundedJson.h"
 #include "engine/core/Logging.h"
 
@@ -31,9 +32,15 @@ struct Named
     // The same names, looked up in constant time: content can name as many files as it has lines (names the
     // file system cannot take need no file at all), and a search through the list made that quadratic.
     std::unordered_set<std::string> lookup;
-    // The words of each file's last refusal in this process, to name it again in a later level load.
+    // The words of each file's last refusal in this process, to name it again in a later level load; by the
+    // file refused, which several content paths may lead to, each named by its own.
     std::unordered_map<std::string, Line> refusals;
 };
+
+std::string RefusalKey(const std::filesystem::path& file)
+{
+    return file.lexically_normal().string();
+}
 
 Named& State()
 {
@@ -57,6 +64,8 @@ bool FirstNaming(const std::string& name)
 void Write(const std::string& name, std::string_view what, std::string_view verb, std::string_view reason,
            std::string_view consequence, const CallSite& where)
 {
+    // Kept for a reader that names again what its build met, whether or not this load names it now.
+    RefusalRecording::Keep(name, what, verb, reason, consequence);
     // A survey's refusals are left for the load that uses the file to name, as the first in that load.
     if (ContentSurvey::InProgress() || !FirstNaming(name) ||
         !spdlog::default_logger_raw()->should_log(spdlog::level::warn))
@@ -80,14 +89,15 @@ void Write(const std::string& name, std::string_view what, std::string_view verb
 
 std::string AssetName(const std::filesystem::path& file)
 {
-    if (const std::filesystem::path relative = PathUnderAssetRoot(file); !relative.empty())
-    {
-        return relative.generic_string();
-    }
-    // A file outside the root that a content path led to (through a link) is named by that path.
+    // A file that a content path led to through a link is named by that path: each of several paths linked
+    // to one file by its own, and a link to a file elsewhere not by the file's name.
     if (std::string contentPath; ContentPathLeadingTo(file, contentPath))
     {
         return contentPath;
+    }
+    if (const std::filesystem::path relative = PathUnderAssetRoot(file); !relative.empty())
+    {
+        return relative.generic_string();
     }
     return PathToUtf8(file);
 }
@@ -95,14 +105,13 @@ std::string AssetName(const std::filesystem::path& file)
 void Report(std::string_view what, const std::filesystem::path& file, std::string_view reason,
             std::string_view consequence, CallSite where)
 {
-    const std::string name = AssetName(file);
     {
         Named& state = State();
         const std::lock_guard lock(state.mutex);
         state.refusals.insert_or_assign(
-            name, Line{std::string(what), std::string(reason), std::string(consequence)});
+            RefusalKey(file), Line{std::string(what), std::string(reason), std::string(consequence)});
     }
-    Write(name, what, "refused", reason, consequence, where);
+    Write(AssetName(file), what, "refused", reason, consequence, where);
 }
 
 void ReportPartial(std::string_view what, const std::filesystem::path& file, std::string_view reason,
@@ -113,20 +122,27 @@ void ReportPartial(std::string_view what, const std::filesystem::path& file, std
 
 bool NameAgain(const std::filesystem::path& file, CallSite where)
 {
-    const std::string name = AssetName(file);
     Line line;
     {
         Named& state = State();
         const std::lock_guard lock(state.mutex);
-        const auto found = state.refusals.find(name);
+        const auto found = state.refusals.find(RefusalKey(file));
         if (found == state.refusals.end())
         {
             return false;
         }
         line = found->second;
     }
-    Write(name, line.what, "refused", line.reason, line.consequence, where);
+    Write(AssetName(file), line.what, "refused", line.reason, line.consequence, where);
     return true;
+}
+
+void NameAgain(const std::vector<Naming>& namings, CallSite where)
+{
+    for (const Naming& naming : namings)
+    {
+        Write(naming.file, naming.what, naming.verb, naming.reason, naming.consequence, where);
+    }
 }
 
 void BeginLevelLoad()

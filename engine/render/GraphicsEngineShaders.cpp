@@ -62,6 +62,22 @@ void ForceExtension(fs::path& path, const char* extension)
     }
 }
 
+// The path content names the shader by, under the asset root's "Shaders", as the log names it: the name
+// joined to the folder as given (a file of the folder may be a link to another, each named by its own name),
+// else, for an absolute path spelled another way, the resolved path's place in the folder. The folder's own
+// canonical path may lie elsewhere (the folder reached through a link): no name a content author knows.
+fs::path ContentPathOf(const fs::path& folder, const fs::path& name, const fs::path& resolved)
+{
+    fs::path named = (name.is_relative() ? folder / name : name).lexically_normal();
+    ForceExtension(named, ".cso");
+    fs::path inFolder = named.lexically_relative(folder);
+    if (inFolder.empty() || *inFolder.begin() == "..")
+    {
+        inFolder = resolved.lexically_relative(folder);
+    }
+    return EngineAssetRoot / "Shaders" / inFolder;
+}
+
 // True when every component of the (canonical) folder begins the (canonical) path.
 bool IsInside(const fs::path& folder, const fs::path& path)
 {
@@ -140,8 +156,14 @@ bool GraphicsEngine::LoadCompiledShader(const fs::path& name)
     {
         return true;
     }
+    if (device == nullptr)
+    {
+        return false;
+    }
+    // A refusal of the file, by the content reader or below, names it as content names it.
+    NoteContentPathLeadingTo(ContentPathOf(folder, name, path), path);
     std::string bytes;
-    if (device == nullptr || !ReadWholeFile(path, Kiv::GpuShader::CompiledShader::MaxFileBytes, bytes))
+    if (!ReadWholeFile(path, Kiv::GpuShader::CompiledShader::MaxFileBytes, bytes))
     {
         return false;
     }
@@ -149,10 +171,7 @@ bool GraphicsEngine::LoadCompiledShader(const fs::path& name)
     std::string reason;
     if (!device->LoadShaderBlob(key, bytes.data(), bytes.size(), shader, &reason))
     {
-        // Named as content names it, under the asset root's "Shaders" (the folder may be reached through a
-        // link, whose canonical path is no name a content author knows), as every refused file is.
-        Kiv::RefusedFiles::Report("Shader", EngineAssetRoot / "Shaders" / path.lexically_relative(folder),
-                                  reason);
+        Kiv::RefusedFiles::Report("Shader", path, reason);
         return false;
     }
     shaders.emplace(std::move(key), std::move(shader));

@@ -799,14 +799,65 @@ void StageWithAFileCutInHalf(const fs::path& folder, const fs::path& file)
     WriteFile(folder / "Assets" / file, bytes.substr(0, bytes.size() / 2));
 }
 
+// The particles' compiled pixel shader, made unusable in the asset root beside the placed executable: the
+// start meets it twice, in start-up's pass over the compiled-shader folder and in the first level's load (the
+// menu level's sparks), and each later load of the menu level meets it again. Beside it, textures that
+// start-up reads as links: two to one file that is no DDS file, one to an empty file (textures the menu does
+// not draw, so that the run costs what it did). Returns the shader's line, then the textures' lines: each
+// must name its file by its own content path, never by the file a link leads to.
+std::vector<std::string> DamageWhatTheStartReads(const fs::path& folder)
+{
+    const fs::path assets = folder / "Assets";
+    WriteFile(assets / "Shaders/Particle_PS.cso", "not a shader");
+    WriteFile(assets / "Textures/T_NotADds.dds", std::string(200, '\x7f'));
+    WriteFile(assets / "Textures/T_Empty.dds", "");
+    std::vector<std::string> lines = {
+        "Shader \"Shaders/Particle_PS.cso\" refused: not a compiled shader (format tag missing)\n"};
+    const std::pair<const char*, const char*> links[] = {
+        {"Textures/VFX/T_VFX_SpeedLines_Packed.dds", "../T_NotADds.dds"},
+        {"VFX/Textures/T_VFX_Erosion.dds", "../../Textures/T_NotADds.dds"},
+        {"Textures/T_EN_Cubemap_03.dds", "T_Empty.dds"},
+    };
+    for (const auto& [link, target] : links)
+    {
+        fs::remove(assets / link);
+        fs::create_symlink(target, assets / link);
+        // Appended, not put together with operator+ from a literal: GCC 12 at -O3 takes the insert at the
+        // front of the temporary for an overlapping copy (-Wrestrict).
+        std::string line = "Texture \"";
+        line.append(link).append("\" refused: ");
+        line.append(fs::path(target).filename() == "T_Empty.dds"
+                        ? "it is empty\n"
+                        : "not a DDS file, or shorter than its header (0x80004005)\n");
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The number of times the text occurs in the part of the log from `from` to `to`.
+std::size_t Occurrences(const std::string& log, const std::string& text, std::size_t from, std::size_t to)
+{
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text, from); at != std::string::npos && at + text.size() <= to;
+         at = log.find(text, at + 1))
+    {
+        ++count;
+    }
+    return count;
+}
+
 // A new game from the start menu whose hub names a damaged material: the hub cannot be built, the log names
 // the file, and the player is taken from the loading page back to the start menu over the menu level, where
 // the intro video that the new game started does not go on playing (a fixed frame time holds each frame
 // until its load is done, so the frames are the same on any machine; the run lasts past the intro's end).
+// The start goes on without the files of DamageWhatTheStartReads and names each once before the hub's load,
+// by its own path (start-up and the first level's load named the shader twice, and the links by the file they
+// lead to); the menu level's load after the hub's names the shader once more.
 TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
 {
     const fs::path folder = Scratch("damaged-new-game");
     StageWithAFileCutInHalf(folder, "Materials/M_Grass.json");
+    const std::vector<std::string> damaged = DamageWhatTheStartReads(folder);
     // Any key shows the start menu; the click is on "New game" in the offscreen 1024 x 768 window.
     WriteFile(folder / "new-game.txt",
               "130 key down Q\n132 key up Q\n200 motion 512 372 1 1\n201 button down left 512 372\n"
@@ -839,6 +890,19 @@ TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
     EXPECT_LT(at("Video Intro started"), failed) << log;
     EXPECT_NE(at("Video Intro stopped", back), std::string::npos) << log;
     EXPECT_EQ(at("Video Intro ended"), std::string::npos) << log;
+
+    const std::size_t hubLoad = at("Loading level lvhub");
+    const std::size_t menuLoad = at("Loading level lvmenu", back);
+    ASSERT_LT(hubLoad, failed) << log;
+    ASSERT_NE(menuLoad, std::string::npos) << log;
+    for (const std::string& line : damaged)
+    {
+        EXPECT_EQ(Occurrences(log, line, 0, hubLoad), 1u) << "in the start: " << line << log;
+    }
+    EXPECT_EQ(Occurrences(log, damaged.front(), menuLoad, log.size()), 1u)
+        << "in the menu level's later load: " << damaged.front() << log;
+    EXPECT_EQ(at("T_NotADds.dds"), std::string::npos) << log;
+    EXPECT_EQ(at("T_Empty.dds"), std::string::npos) << log;
 }
 
 // Started in the same damaged level, start-up ends with -1 and its report names the file.

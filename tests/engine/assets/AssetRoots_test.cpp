@@ -336,28 +336,47 @@ TEST_F(AssetRootsTest, AContentFileSwappedForANamedPipeAfterTheLookIsRefused)
     ExpectNamedOnce(log.Text(), "Config/good.json", why);
 }
 
-// A link under the root that leads out of it (to a device, say) is named by the content path that led
-// there, each by its own, not by where it leads.
-TEST_F(AssetRootsTest, AFileALinkLeadsToOutsideTheRootIsNamedByTheContentPath)
+// A link under the root is named by the content path that led there, each by its own, not by where it leads:
+// out of the root (to a device, say) or to another file under it (two links to one folder there, whose own
+// path, read after them, is named by itself).
+TEST_F(AssetRootsTest, AFileALinkLeadsToIsNamedByTheContentPath)
 {
     fs::create_symlink("/dev/zero", root_ / "Textures/Zero.dds");
     fs::create_symlink("/dev/zero", root_ / "Config/Zero.json");
-    const std::string reason = "it is a character device, not a regular file";
-    for (const char* text : {"Textures/Zero.dds", "Config/Zero.json", "/Textures/Zero.dds"})
+    fs::create_directory(root_ / "Config/Folder");
+    fs::create_symlink("Folder", root_ / "Config/ToFolder.json");
+    fs::create_symlink("../Config/Folder", root_ / "Textures/ToFolder.dds");
+    const std::string device = "it is a character device, not a regular file";
+    const std::string folder = "it is a folder, not a regular file";
+    struct Case
     {
-        SCOPED_TRACE(text);
+        const char* text;
+        fs::path resolved;
+        const std::string& reason;
+    };
+    const Case cases[] = {
+        {"Textures/Zero.dds", "/dev/zero", device},
+        {"Config/Zero.json", "/dev/zero", device},
+        {"/Textures/Zero.dds", "/dev/zero", device},
+        {"Config/ToFolder.json", root_ / "Config/Folder", folder},
+        {"Textures/ToFolder.dds", root_ / "Config/Folder", folder},
+        {"Config/Folder", root_ / "Config/Folder", folder},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
         const KivTest::LogCapture log;
-        const fs::path resolved = ResolveAssetPath(text);
-        EXPECT_EQ(resolved, fs::path("/dev/zero"));
+        const fs::path resolved = ResolveAssetPath(c.text);
+        EXPECT_EQ(resolved, c.resolved);
         std::string bytes;
         EXPECT_EQ(Kiv::ContentFile::Read(resolved, 100, bytes), Kiv::ContentFile::Outcome::Refused);
-        ExpectNamedOnce(log.Text(), fs::path(text).relative_path().string(), reason);
+        ExpectNamedOnce(log.Text(), fs::path(c.text).relative_path().string(), c.reason);
     }
     // A path that no text led to is named as it is.
     const KivTest::LogCapture log;
     std::string bytes;
     EXPECT_EQ(Kiv::ContentFile::Read("/dev/full", 100, bytes), Kiv::ContentFile::Outcome::Refused);
-    ExpectNamedOnce(log.Text(), "/dev/full", reason);
+    ExpectNamedOnce(log.Text(), "/dev/full", device);
 }
 
 // A content path made canonical for a look-up (a shader named by a material) is missing when the file system

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -114,6 +115,18 @@ std::string Quoted(std::string_view file)
     quoted.reserve(file.size() + 2);
     quoted.append(1, '"').append(file).append(1, '"');
     return quoted;
+}
+
+// The number of times the text occurs in the part of the log from `from` to `to`.
+std::size_t Occurrences(const std::string& log, const std::string& text, std::size_t from, std::size_t to)
+{
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text, from); at != std::string::npos && at + text.size() <= to;
+         at = log.find(text, at + 1))
+    {
+        ++count;
+    }
+    return count;
 }
 
 // Damages.
@@ -770,6 +783,168 @@ TEST(DamagedContent, WhatIsNoFileWhereContentNamesOneIsLeftOutUnreadAndNamed)
     }
 }
 
+// M_Grass with one of its texts replaced.
+std::string GrassWith(const std::string& from, const std::string& to)
+{
+    return Replace(from, to)(ReadBytes(GameTest::StagedAssets() / "Materials/M_Grass.json"));
+}
+
+// Several content paths linked to one file that cannot be used: each is named by its own path, never by the
+// file it leads to, and once in each level load, as is the file's own path read after them. The readers that
+// remember a refused file for the session (the texture cache, the mesh library) named only the first path,
+// and by the file's name; a compiled shader named with its extension was named by the file's name too. A
+// material is remembered whether it was built or not, and the default stands in for one that was not: each
+// later load names again what its build refused (the material, its shader, its texture), which only the first
+// load named.
+TEST(DamagedContent, EachPathLinkedToOneUnusableFileIsNamedByItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;                                        // the one file, made under the asset root
+        std::optional<std::string> bytes;                        // its bytes; none: a folder
+        std::vector<std::pair<const char*, const char*>> links;  // content path, link target
+        std::function<void(const std::string& path)> load;
+        std::function<std::vector<std::string>(const std::string& path)> lines;  // each named once per load
+        std::vector<std::pair<const char*, std::string>> besides;                // other files the file uses
+    };
+    const auto texture = [](const std::string& path)
+    { EXPECT_EQ(GraphicsEngine::GetInstance().LoadTexture(path), nullptr); };
+    const auto model = [](const std::string& path)
+    {
+        EXPECT_EQ(Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMesh(ResolveAssetPath(path).string()),
+                  nullptr);
+    };
+    const auto material = [](const std::string& path)
+    {
+        EXPECT_NE(
+            Kiv::ServiceRegistry::Get<Kiv::MeshLibrary>()->GetMaterial(fs::path(path).replace_extension()),
+            nullptr);
+    };
+    // The path's line, and those of other files named the same in each load.
+    const auto named = [](std::string what, std::string reason, std::vector<std::string> others = {})
+    {
+        return [what, reason, others](const std::string& path)
+        {
+            std::vector<std::string> lines = others;
+            lines.push_back(what + " " + Quoted(path) + " refused: " + reason);
+            return lines;
+        };
+    };
+    const std::string notADds = "not a DDS file, or shorter than its header (0x80004005)\n";
+    const Case cases[] = {
+        {"textures linked to one that is no DDS file",
+         "Textures/T_NotADds.dds",
+         std::string(200, '\x7f'),
+         {{"Textures/T_LinkA.dds", "T_NotADds.dds"},
+          {"Textures/T_LinkB.dds", "T_NotADds.dds"},
+          {"VFX/Textures/T_LinkC.dds", "../../Textures/T_NotADds.dds"}},
+         texture,
+         named("Texture", notADds)},
+        {"textures linked to an empty file",
+         "Textures/T_Empty.dds",
+         "",
+         {{"Textures/T_LinkD.dds", "T_Empty.dds"}, {"Textures/T_LinkE.dds", "T_Empty.dds"}},
+         texture,
+         named("Texture", "it is empty\n")},
+        {"models linked to one cut in half",
+         "Meshes/SM_Half.fbx",
+         Half(ReadBytes(GameTest::StagedAssets() / "Meshes/SM_Crate.fbx")),
+         {{"Meshes/SM_LinkA.fbx", "SM_Half.fbx"}, {"Meshes/SM_LinkB.fbx", "SM_Half.fbx"}},
+         model,
+         named("Model", "the FBX reader refused it: ")},
+        {"models linked to a folder",
+         "Meshes/SM_Folder",
+         std::nullopt,
+         {{"Meshes/SM_LinkC.fbx", "SM_Folder"}, {"Meshes/SM_LinkD.fbx", "SM_Folder"}},
+         model,
+         named("Asset", "it is a folder, not a regular file; it is left out\n")},
+        {"compiled shaders, named with their extension, linked to one that is no shader",
+         "Shaders/NotAShader_PS.cso",
+         "not a shader",
+         {{"Shaders/LinkA_PS.cso", "NotAShader_PS.cso"}, {"Shaders/LinkB_PS.cso", "NotAShader_PS.cso"}},
+         [](const std::string& path)
+         { EXPECT_FALSE(GraphicsEngine::GetInstance().LoadCompiledShader(fs::path(path).filename())); },
+         named("Shader", "not a compiled shader (format tag missing)\n")},
+        {"materials linked to one with a domain out of range",
+         "Materials/M_Domain7.json",
+         GrassWith("\"Domain\": 1", "\"Domain\": 7"),
+         {{"Materials/M_LinkA.json", "M_Domain7.json"}},
+         material,
+         named("Material", "its \"Domain\" 7 is not 0, 1 or 2; the default material stands in\n")},
+        {"materials linked to one whose pixel shader is no shader",
+         "Materials/M_BrokenShader.json",
+         GrassWith("\"Deferred_PS\"", "\"Broken_PS\""),
+         {{"Materials/M_LinkB.json", "M_BrokenShader.json"}},
+         material,
+         named("Material",
+               "its pipeline of the shaders \"VertexShader_VS\" and \"Broken_PS\" with \"Forward_GS\" cannot "
+               "be "
+               "built",
+               {"Shader \"Shaders/Broken_PS.cso\" refused: not a compiled shader (format tag missing)\n"}),
+         {{"Shaders/Broken_PS.cso", "not a shader"}}},
+        {"materials linked to a folder",
+         "Materials/M_Folder.json",
+         std::nullopt,
+         {{"Materials/M_LinkC.json", "M_Folder.json"}},
+         material,
+         named("Asset", "it is a folder, not a regular file; it is left out\n")},
+        {"materials built without their normal map, which is no DDS file",
+         "Materials/M_BadNormal.json",
+         GrassWith("Textures/T_Default_N.dds", "Textures/T_BadNormal_N.dds"),
+         {{"Materials/M_LinkD.json", "M_BadNormal.json"}},
+         material,
+         [&notADds](const std::string&)
+         { return std::vector<std::string>{"Texture \"Textures/T_BadNormal_N.dds\" refused: " + notADds}; },
+         {{"Textures/T_BadNormal_N.dds", std::string(200, '\x7f')}}},
+    };
+    const AssetCopy assets;
+    GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.bytes.has_value())
+        {
+            std::ofstream(assets.root / c.file, std::ios::binary) << *c.bytes;
+        }
+        else
+        {
+            fs::create_directory(assets.root / c.file);
+        }
+        for (const auto& [file, bytes] : c.besides)
+        {
+            std::ofstream(assets.root / file, std::ios::binary) << bytes;
+        }
+        std::vector<std::string> paths;
+        for (const auto& [path, target] : c.links)
+        {
+            fs::create_symlink(target, assets.root / path);
+            paths.emplace_back(path);
+        }
+        paths.emplace_back(c.file);
+        // Three level loads (a log capture begins one), each reading every path twice.
+        for (const char* load : {"first load", "later load", "load after that"})
+        {
+            SCOPED_TRACE(load);
+            const LogCapture log;
+            for (const std::string& path : paths)
+            {
+                c.load(path);
+                c.load(path);
+            }
+            const std::string text = log.Text();
+            for (const std::string& path : paths)
+            {
+                for (const std::string& line : c.lines(path))
+                {
+                    EXPECT_EQ(Occurrences(text, line, 0, text.size()), 1u) << "once: " << line << "\n"
+                                                                           << text;
+                }
+            }
+        }
+    }
+}
+
 // The hub with some of its files no files a reader can take, of every sort: it loads and runs without them
 // (the crate without its model, the rotating platform without its script, the materials without that normal
 // map, the grass without its material, the player without that clip), each named once, and nothing of them
@@ -1019,15 +1194,41 @@ TEST(DamagedContent, ADamagedLevelListIsRefusedSilently)
     EngineAssetRoot = previous;
     EXPECT_EQ(log.Text(), "");
 }
+// The level's look (its skybox, environment map and colour grading, from the level visuals) is applied as the
+// level is chosen, before its load starts: what of it cannot be used is named in the load of the level that
+// uses it, once in each, and counted among that load's refused files. It was counted in the load before, and
+// the hub's load, chosen while the start's naming went on, did not name it at all.
+struct LookDamage
+{
+    const char* file;
+    std::string line;
+};
+
+const LookDamage LookDamages[] = {
+    {"Configuration/LevelVisuals.json", "Level visuals \"Configuration/LevelVisuals.json\" refused: "},
+    {"Textures/T_EN_Cubemap_01.dds",
+     "Texture \"Textures/T_EN_Cubemap_01.dds\" refused: not a DDS file, or shorter than its header "
+     "(0x80004005)\n"},
+    {"Textures/LUT1.dds",
+     "Texture \"Textures/LUT1.dds\" refused: not a DDS file, or shorter than its header (0x80004005)\n"},
+};
+
 // A level exit into a level that cannot be built (its wall material damaged): the failure is logged with the
-// file, and the player is not left on the loading page but taken to the start menu, paused, over the menu
-// level.
+// files refused in its load, and the player is not left on the loading page but taken to the start menu,
+// paused, over the menu level. The look of every level is damaged too (LookDamages): the start, the hub's
+// load, the failed load and the menu level's load each name it once. One capture of the log over all of them,
+// since a capture begins a load's naming of its own.
 TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
 {
     const AssetCopy assets;
     assets.Damage("Materials/M_Wall.json", Half);
+    for (const LookDamage& damage : LookDamages)
+    {
+        assets.Damage(damage.file, fs::path(damage.file).extension() == ".dds" ? NotItsKind : Half);
+    }
     GameTest::EngineServices services(assets.root, GameTest::EngineServices::Renderer::DeviceOnly);
     services.RegisterRecordingAudio();
+    const LogCapture log;
     Game game;
     ASSERT_TRUE(game.Init());
     Kiv::RiveViewModelHandle* interface = game.interfaceScene->GetViewModelHandle();
@@ -1036,13 +1237,14 @@ TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
     const auto level = [] { return Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelIndex(); };
     const auto runUntil = [&](const std::function<bool()>& condition)
     { return RunUntilLoaded(services, game, condition); };
+    const std::size_t started = log.Text().size();
     // The hub, chosen in the interface, loads.
     Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{1, GameEvent::NoLevel, true});
     ASSERT_TRUE(runUntil([&] { return game.IsRunning() && level() == 1; }));
     ASSERT_EQ(page(), 1u);
 
     // Its exit to lv02 shows the loading page; the load fails, and the start menu follows.
-    const LogCapture log;
+    const std::size_t hubLoaded = log.Text().size();
     Kiv::Event::Dispatch(GameEvent::RequestBeginLoadLevel{2, 1, false});
     services.RunFrame(game);
     EXPECT_EQ(page(), 2u);
@@ -1051,12 +1253,33 @@ TEST(DamagedContent, ALevelExitIntoALevelThatCannotBeBuiltReturnsToTheStartMenu)
     EXPECT_EQ(page(), 0u);
     EXPECT_TRUE(game.paused);
     const std::string text = log.Text();
-    EXPECT_NE(text.find("Material \"Materials/M_Wall.json\" refused: [json.exception.parse_error"),
+    const std::string after = text.substr(hubLoaded);
+    EXPECT_NE(after.find("Material \"Materials/M_Wall.json\" refused: [json.exception.parse_error"),
               std::string::npos)
-        << text;
-    EXPECT_NE(text.find("Loading level lv02 failed: "), std::string::npos) << text;
-    EXPECT_NE(text.find("; files refused: Materials/M_Wall.json"), std::string::npos) << text;
-    EXPECT_NE(text.find("Level lv02 could not be loaded: back to the start menu"), std::string::npos) << text;
+        << after;
+    EXPECT_NE(after.find("Loading level lv02 failed: "), std::string::npos) << after;
+    EXPECT_NE(after.find("; files refused: Configuration/LevelVisuals.json, Textures/T_EN_Cubemap_01.dds, "
+                         "Textures/LUT1.dds, Materials/M_Wall.json\n"),
+              std::string::npos)
+        << after;
+    const std::size_t back = text.find("Level lv02 could not be loaded: back to the start menu", hubLoaded);
+    ASSERT_NE(back, std::string::npos) << after;
+
+    const std::pair<const char*, std::pair<std::size_t, std::size_t>> loads[] = {
+        {"start", {0, started}},
+        {"hub", {started, hubLoaded}},
+        {"lv02", {hubLoaded, back}},
+        {"menu level", {back, text.size()}},
+    };
+    for (const auto& [name, part] : loads)
+    {
+        for (const LookDamage& damage : LookDamages)
+        {
+            EXPECT_EQ(Occurrences(text, damage.line, part.first, part.second), 1u)
+                << name << ": " << damage.line << "\n"
+                << text.substr(part.first, part.second - part.first);
+        }
+    }
 }
 
 // A hub whose content names a path the file system cannot follow loads without that file: a crate's model
