@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,54 @@ bool PlaceVaryings(spvc_compiler compiler, const std::vector<spvc_reflected_reso
                                      static_cast<unsigned>(location));
     }
     return true;
+}
+
+// A combined sampler the translation makes: a texture and the sampler it is read with.
+struct Pair
+{
+    spvc_variable_id id;
+    TextureUnitBinding binding;
+};
+
+std::string FinalName(spvc_compiler compiler, SpvId id)
+{
+    const char* name = spvc_compiler_get_name(compiler, id);
+    return name ? name : "";
+}
+
+std::string PairText(const TextureUnitBinding& binding)
+{
+    std::string text = "texture t" + std::to_string(binding.textureReg);
+    if (binding.samplerReg != NoSamplerRegister)
+    {
+        text += " with sampler s" + std::to_string(binding.samplerReg);
+    }
+    return text;
+}
+
+// Two uniforms the GL layer would bind by one name, named both; nothing when every name is its own.
+std::optional<std::string> SameNames(const std::vector<Pair>& pairs, const std::vector<ImageBinding>& images)
+{
+    std::map<std::string, std::string> named;
+    for (const Pair& pair : pairs)
+    {
+        const auto [it, added] = named.emplace(pair.binding.uniformName, PairText(pair.binding));
+        if (!added)
+        {
+            return "the GLSL names " + it->second + " and " + PairText(pair.binding) + " alike (" +
+                   it->first + ")";
+        }
+    }
+    for (const ImageBinding& image : images)
+    {
+        const std::string text = "view u" + std::to_string(image.reg);
+        const auto [it, added] = named.emplace(image.uniformName, text);
+        if (!added)
+        {
+            return "the GLSL names " + it->second + " and " + text + " alike (" + it->first + ")";
+        }
+    }
+    return std::nullopt;
 }
 
 constexpr const char* kUnreadableType = "a resource of the shader has a type that cannot be read";
@@ -262,16 +311,14 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FLIP_VERTEX_Y, SPVC_FALSE);
     spvc_compiler_install_compiler_options(compiler, options);
 
+    std::vector<spvc_type_id> blockTypes;
     for (const spvc_reflected_resource& block : session.List(SPVC_RESOURCE_TYPE_UNIFORM_BUFFER))
     {
         spvc_compiler_unset_decoration(compiler, block.id, SpvDecorationDescriptorSet);
-        const char* name = spvc_compiler_get_name(compiler, block.base_type_id);
         result.bindings.uniformBlocks.push_back(
-            {name && *name ? name : block.name,
-             spvc_compiler_get_decoration(compiler, block.id, SpvDecorationBinding)});
+            {"", spvc_compiler_get_decoration(compiler, block.id, SpvDecorationBinding)});
+        blockTypes.push_back(block.base_type_id);
     }
-    std::sort(result.bindings.uniformBlocks.begin(), result.bindings.uniformBlocks.end(),
-              [](const auto& a, const auto& b) { return a.reg < b.reg; });
 
     std::map<SpvId, ImageInfo> images;
     for (const spvc_reflected_resource& image : session.List(SPVC_RESOURCE_TYPE_SEPARATE_IMAGE))
@@ -299,6 +346,7 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
         samplers[sampler.id] = {sampler.name,
                                 spvc_compiler_get_decoration(compiler, sampler.id, SpvDecorationBinding)};
     }
+    std::vector<spvc_variable_id> imageIds;
     for (const spvc_reflected_resource& image : session.List(SPVC_RESOURCE_TYPE_STORAGE_IMAGE))
     {
         spvc_compiler_unset_decoration(compiler, image.id, SpvDecorationDescriptorSet);
@@ -308,8 +356,9 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
             return Fail(std::move(result), kUnreadableType);
         }
         result.bindings.images.push_back(
-            {image.name, spvc_compiler_get_decoration(compiler, image.id, SpvDecorationBinding),
+            {"", spvc_compiler_get_decoration(compiler, image.id, SpvDecorationBinding),
              ImageViewDimension(type)});
+        imageIds.push_back(image.id);
     }
 
     const auto inputs = session.List(SPVC_RESOURCE_TYPE_STAGE_INPUT);
@@ -358,11 +407,6 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     const spvc_combined_image_sampler* combined = nullptr;
     size_t combinedCount = 0;
     spvc_compiler_get_combined_image_samplers(compiler, &combined, &combinedCount);
-    struct Pair
-    {
-        spvc_variable_id id;
-        TextureUnitBinding binding;
-    };
     std::vector<Pair> pairs;
     for (size_t i = 0; i < combinedCount; ++i)
     {
@@ -406,10 +450,33 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
         return Fail(std::move(result), session.Error());
     }
     result.glsl = glsl;
+
+    // The GL layer binds by name. SPIRV-Cross gives GLSL names of its own to source names GLSL keeps for
+    // itself ("gl_...", "a__b") and to names that meet another global or a function ("t_s" + "x" and
+    // "t" + "s_x" both join to "t_s_x"): the table takes the names the GLSL declares.
+    for (size_t i = 0; i < blockTypes.size(); ++i)
+    {
+        result.bindings.uniformBlocks[i].blockName = FinalName(compiler, blockTypes[i]);
+    }
+    std::sort(result.bindings.uniformBlocks.begin(), result.bindings.uniformBlocks.end(),
+              [](const auto& a, const auto& b) { return a.reg < b.reg; });
+    for (size_t i = 0; i < imageIds.size(); ++i)
+    {
+        result.bindings.images[i].uniformName = FinalName(compiler, imageIds[i]);
+    }
+    for (Pair& pair : pairs)
+    {
+        pair.binding.uniformName = FinalName(compiler, pair.id);
+    }
+    if (auto clash = SameNames(pairs, result.bindings.images))
+    {
+        return Fail(std::move(result), *clash);
+    }
     for (Pair& pair : pairs)
     {
         // Comparison sampling and the texel type are decided by SPIRV-Cross from how the pair is read.
         const std::string& name = pair.binding.uniformName;
+        bool declared = false;
         for (size_t at = result.glsl.find(" " + name + ";"); at != std::string::npos;
              at = result.glsl.find(" " + name + ";", at + 1))
         {
@@ -422,8 +489,13 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
                 pair.binding.unsignedInteger = declaration.find(" usampler") != std::string::npos;
                 pair.binding.integer =
                     pair.binding.unsignedInteger || declaration.find(" isampler") != std::string::npos;
+                declared = true;
                 break;
             }
+        }
+        if (!declared)
+        {
+            return Fail(std::move(result), "the generated GLSL declares no sampler " + name);
         }
         result.bindings.textures.push_back(std::move(pair.binding));
     }

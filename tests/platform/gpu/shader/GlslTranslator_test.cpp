@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "TestShaders.h"
 #include "platform/gpu/shader/ShaderReflector.h"
 
@@ -177,6 +179,80 @@ TEST(GlslTranslator, EachSamplerOfASamplerArrayIsBoundAtItsOwnRegister)
         ASSERT_FALSE(reflection.samplers.empty()) << c.what;
         EXPECT_EQ(reflection.samplers.back().name, "s") << c.what;
         EXPECT_EQ(reflection.samplers.back().bindPoint, c.reflectedAt) << c.what;
+    }
+}
+
+// Direct3D binds by register, so the names of these shaders never meet there: its compiler takes each, and
+// every texture reads through its own sampler. GLSL binds each texture-sampler pair by a name of its own,
+// made from the source's: each name in the table is one the GLSL declares, at the pair's unit, and no two
+// are alike, however the source's names join or what GLSL does not let them be.
+TEST(GlslTranslator, EveryNameOfTheBindingTableIsDeclaredOnceAtItsUnit)
+{
+    struct Case
+    {
+        const char* what;
+        std::string source;
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (t, s) of each unit, in unit order
+        size_t blocks;
+        size_t images;
+    };
+    const Case cases[] = {
+        {"texture t_s with sampler x beside texture t with sampler s_x",
+         "Texture2D t_s : register(t0); Texture2D t : register(t1);\n"
+         "SamplerState x : register(s0); SamplerState s_x : register(s1);\n"
+         "float4 main(float4 p : SV_Position) : SV_Target { return t_s.Sample(x, p.xy) + t.Sample(s_x, "
+         "p.xy); }",
+         {{0, 0}, {1, 1}},
+         0,
+         0},
+        {"an element of a sampler array beside a sampler named as its element",
+         "Texture2D t : register(t2); SamplerState s[2] : register(s3); SamplerState s_0 : register(s0);\n"
+         "float4 main(float4 p : SV_Position) : SV_Target { return t.Sample(s[0], p.xy) + t.Sample(s_0, "
+         "p.xy) + "
+         "t.Sample(s[1], p.xy); }",
+         {{2, 0}, {2, 3}, {2, 4}},
+         0,
+         0},
+        {"names GLSL keeps for itself, and a function named as a pair",
+         "Texture2D a__b : register(t0); Texture2D gl_t : register(t1); Texture2D sample : register(t2);\n"
+         "SamplerState c : register(s0); RWTexture2D<float4> gl_Out : register(u1);\n"
+         "cbuffer gl_Data : register(b3) { float4 Tint; };\n"
+         "float4 a_b_c(float4 v) { return v * 2; }\n"
+         "float4 main(float4 p : SV_Position) : SV_Target { gl_Out[uint2(p.xy)] = Tint; float4 sample_c = 3; "
+         "return a_b_c(a__b.Sample(c, p.xy)) + gl_t.Sample(c, p.xy) + sample.Sample(c, p.xy) + sample_c; }",
+         {{0, 0}, {1, 0}, {2, 0}},
+         1,
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        const GlslResult result = Translate(ShaderTest::Compile(c.source, HlslStage::Pixel));
+        ASSERT_EQ(result.bindings.textures.size(), c.pairs.size()) << c.what << "\n" << result.glsl;
+        ASSERT_EQ(result.bindings.uniformBlocks.size(), c.blocks) << c.what;
+        ASSERT_EQ(result.bindings.images.size(), c.images) << c.what;
+        std::set<std::string> names;
+        for (size_t unit = 0; unit < c.pairs.size(); ++unit)
+        {
+            const TextureUnitBinding& binding = result.bindings.textures[unit];
+            EXPECT_EQ(std::pair(binding.textureReg, binding.samplerReg), c.pairs[unit]) << c.what;
+            EXPECT_TRUE(names.insert(binding.uniformName).second) << c.what << ": " << binding.uniformName;
+            const std::string declaration = "layout(binding = " + std::to_string(unit) +
+                                            ") uniform sampler2D " + binding.uniformName + ";";
+            EXPECT_NE(result.glsl.find(declaration), std::string::npos) << c.what << "\n" << result.glsl;
+        }
+        for (const ImageBinding& image : result.bindings.images)
+        {
+            EXPECT_TRUE(names.insert(image.uniformName).second) << c.what << ": " << image.uniformName;
+            EXPECT_NE(result.glsl.find(" image2D " + image.uniformName + ";"), std::string::npos)
+                << c.what << "\n"
+                << result.glsl;
+        }
+        for (const UniformBlockBinding& block : result.bindings.uniformBlocks)
+        {
+            EXPECT_NE(result.glsl.find("std140) uniform " + block.blockName + "\n"), std::string::npos)
+                << c.what << "\n"
+                << result.glsl;
+        }
     }
 }
 

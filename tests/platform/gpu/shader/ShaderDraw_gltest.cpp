@@ -421,6 +421,57 @@ float4 main(float4 p : SV_Position) : SV_Target
                 "s[0] at s0 (linear, wrap) and s[15] at s15 (point, wrap)");
 }
 
+// Direct3D's compiler takes these shaders and binds by register: each texture reads through its own
+// sampler. Here their texture-sampler pairs would be named alike when named by joining the two names; each
+// read must still go through its own sampler: s0 filters the two texels of t2 linearly, s3 takes the
+// nearest, and t1's 2x2 texels tell the two apart as well.
+TEST_F(ShaderDraw, TextureSamplerPairsWhoseJoinedNamesMeetReadEachThroughItsOwnSampler)
+{
+    struct Case
+    {
+        const char* what;
+        const char* source;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"texture t_s with sampler x (t2, s0) and texture t with sampler s_x (t1, s3)",
+         R"(
+Texture2D t_s : register(t2);
+Texture2D t : register(t1);
+SamplerState x : register(s0);
+SamplerState s_x : register(s3);
+float4 main(float4 p : SV_Position) : SV_Target
+{
+    return float4(t_s.Sample(x, float2(0.625, 0.5)).r, t.Sample(s_x, float2(0.625, 0.25)).r, 0, 1);
+}
+)",
+         // Linear: three quarters of the way from t2's left texel (0.1) to its right one (0.6); nearest: t1's
+         // top right texel.
+         {0.1f * 0.25f + 0.6f * 0.75f, 0.35f, 0.0f, 1.0f}},
+        {"element s[0] of a sampler array at s3 and a sampler s_0 at s0",
+         R"(
+Texture2D t : register(t2);
+SamplerState s[2] : register(s3);
+SamplerState s_0 : register(s0);
+float4 main(float4 p : SV_Position) : SV_Target
+{
+    return float4(t.Sample(s[0], float2(0.625, 0.5)).r, t.Sample(s_0, float2(0.625, 0.5)).r, 0, 1);
+}
+)",
+         {0.6f, 0.1f * 0.25f + 0.6f * 0.75f, 0.0f, 1.0f}},
+    };
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    for (const Case& c : cases)
+    {
+        StageProgram ps(GL_FRAGMENT_SHADER,
+                        GlslTranslator::Translate(ShaderTest::Compile(c.source, HlslStage::Pixel)),
+                        PixelUnits, PixelBlocks);
+        ASSERT_TRUE(ps.Glsl().ok) << ps.Glsl().error;
+        const auto pixels = Draw(vs, nullptr, ps);
+        ExpectColor(At(pixels[0], 24, 10), c.expected, c.what);
+    }
+}
+
 // An array of arrays in a constant buffer reads on the GPU what the CPU wrote where reflection and std140
 // place it: each element on a register of its own, the inner arrays one after another, and the member
 // after the array behind its last element.
