@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -22,6 +23,9 @@ namespace Kiv::GpuShader
 {
 namespace
 {
+
+// The varying locations of one stage: as many as Direct3D's 32 registers, and as many as Mesa's drivers take.
+constexpr size_t VaryingLocations = 32;
 
 struct ImageInfo
 {
@@ -65,28 +69,85 @@ std::string SemanticOf(spvc_compiler compiler, SpvId id)
     return semantic ? semantic : "";
 }
 
-// Places the varyings of one interface by semantic; false with a message on a clash.
-bool PlaceVaryings(spvc_compiler compiler, const std::vector<spvc_reflected_resource>& varyings,
+// The locations a varying takes: a matrix one per column, a 64-bit vector of three or four components two,
+// an array each element's; a geometry shader's input array of vertices counts one vertex.
+uint64_t LocationCount(spvc_compiler compiler, spvc_type_id typeId, bool perVertex)
+{
+    const spvc_type type = spvc_compiler_get_type_handle(compiler, typeId);
+    if (type == nullptr)
+    {
+        return 1;
+    }
+    uint64_t count = std::max(1u, spvc_type_get_columns(type));
+    if (spvc_type_get_bit_width(type) == 64 && spvc_type_get_vector_size(type) > 2)
+    {
+        count *= 2;
+    }
+    // SPIRV-Cross lists the dimensions from the innermost: the array of vertices is the last.
+    unsigned dimensions = spvc_type_get_num_array_dimensions(type);
+    if (perVertex && dimensions > 0)
+    {
+        --dimensions;
+    }
+    for (unsigned i = 0; i < dimensions && count <= VaryingLocations; ++i)
+    {
+        if (spvc_type_array_dimension_is_literal(type, i))
+        {
+            count *= std::max<SpvId>(1, spvc_type_get_array_dimension(type, i));
+        }
+    }
+    return count;
+}
+
+// Places the varyings of one interface by semantic; false with a message when they do not fit.
+//
+// Each semantic has a location of its own choice (GlslTranslator::VaryingLocation). Where that is taken by a
+// varying declared before (TEXCOORD16 beside COLOR0, two semantics of one hash, a matrix over the next
+// TEXCOORD), the later one takes the first free locations after it. Direct3D gives its registers in
+// declaration order, and a pixel shader meets its vertex shader when it declares the vertex shader's
+// outputs, or the first of them, in their order: both sides then place them alike, since a varying's place
+// depends only on those declared before it. A pixel shader that moves none reads its inputs in any order.
+bool PlaceVaryings(spvc_compiler compiler, std::vector<spvc_reflected_resource> varyings, bool perVertex,
                    std::string* error)
 {
-    std::map<int, std::string> used;
+    std::sort(varyings.begin(), varyings.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::bitset<VaryingLocations> taken;
     for (const spvc_reflected_resource& varying : varyings)
     {
         const std::string semantic = SemanticOf(compiler, varying.id);
-        const int location = GlslTranslator::VaryingLocation(semantic);
-        if (location < 0)
+        const int preferred = GlslTranslator::VaryingLocation(semantic);
+        if (preferred < 0)
         {
             continue;
         }
-        auto [it, inserted] = used.emplace(location, semantic);
-        if (!inserted)
+        const uint64_t count = LocationCount(compiler, varying.type_id, perVertex);
+        std::optional<size_t> location;
+        for (size_t step = 0; step < VaryingLocations && !location && count <= VaryingLocations; ++step)
         {
-            *error = "semantics " + it->second + " and " + semantic +
-                     " share a varying location; use TEXCOORDn semantics";
+            const size_t first = (static_cast<size_t>(preferred) + step) % VaryingLocations;
+            bool free = first + count <= VaryingLocations;
+            for (size_t at = first; free && at < first + count; ++at)
+            {
+                free = !taken.test(at);
+            }
+            if (free)
+            {
+                location = first;
+            }
+        }
+        if (!location)
+        {
+            *error = "semantic " + semantic +
+                     " finds no free varying location: the varyings take more than " +
+                     std::to_string(VaryingLocations);
             return false;
         }
+        for (size_t at = *location; at < *location + count; ++at)
+        {
+            taken.set(at);
+        }
         spvc_compiler_set_decoration(compiler, varying.id, SpvDecorationLocation,
-                                     static_cast<unsigned>(location));
+                                     static_cast<unsigned>(*location));
     }
     return true;
 }
@@ -159,7 +220,7 @@ int GlslTranslator::VaryingLocation(const std::string& semantic)
     {
         return -1;
     }
-    if (name == "TEXCOORD" && index < 16)
+    if (name == "TEXCOORD" && index < VaryingLocations)
     {
         return static_cast<int>(index);
     }
@@ -384,14 +445,14 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     }
     if (result.stage == HlslStage::Pixel || result.stage == HlslStage::Geometry)
     {
-        if (!PlaceVaryings(compiler, inputs, &error))
+        if (!PlaceVaryings(compiler, inputs, result.stage == HlslStage::Geometry, &error))
         {
             return Fail(std::move(result), "inputs: " + error);
         }
     }
     if (result.stage == HlslStage::Vertex || result.stage == HlslStage::Geometry)
     {
-        if (!PlaceVaryings(compiler, outputs, &error))
+        if (!PlaceVaryings(compiler, outputs, false, &error))
         {
             return Fail(std::move(result), "outputs: " + error);
         }

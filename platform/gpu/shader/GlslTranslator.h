@@ -7,9 +7,10 @@
 //   counted from 0 in ascending (t, s) order; the table says which registers feed which unit; each
 //   element of a sampler array read is a sampler of its own, at its own register (SamplerArraySplit.h);
 // - varyings placed by semantic, so a pixel shader that declares its inputs in another order or only some
-//   of them still meets the vertex shader's outputs: TEXCOORD0-15 at locations 0-15, COLOR0-1 at 16-17,
-//   NORMAL 18, TANGENT 19, BINORMAL 20, POSITION 21, any other semantic at 22-29 by a hash of its name
-//   (two such semantics meeting in one stage are refused; use TEXCOORDn then).
+//   of them still meets the vertex shader's outputs: TEXCOORD0-31 at locations 0-31, COLOR0-1 at 16-17,
+//   NORMAL 18, TANGENT 19, BINORMAL 20, POSITION 21, any other semantic at 22-29 by a hash of its name;
+//   a varying whose location a varying declared before it took moves to the next free ones, so that
+//   stages that declare the same varyings in the same order meet, as Direct3D's registers do.
 #include <cstddef>
 #include <string>
 
@@ -38,7 +39,8 @@ public:
     // How many translations have run rather than been remembered, since the program started (for tests).
     static size_t TranslationsRun();
 
-    // Location of a varying by its semantic ("TEXCOORD3" -> 3); -1 for system values ("SV_...").
+    // The location a varying of this semantic takes when no varying declared before it took it
+    // ("TEXCOORD3" -> 3); -1 for system values ("SV_...").
     static int VaryingLocation(const std::string& semantic);
 
 private:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <regex>
 #include <set>
 
 #include "TestShaders.h"
@@ -284,9 +287,9 @@ TEST(GlslTranslator, CbufferThatStd140CannotHoldIsRefusedByName)
 TEST(GlslTranslator, VaryingLocationsBySemantic)
 {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"TEXCOORD0", 0}, {"TEXCOORD", 0},  {"texcoord7", 7},    {"TEXCOORD15", 15},
-        {"COLOR0", 16},   {"COLOR1", 17},   {"NORMAL", 18},      {"TANGENT0", 19},
-        {"BINORMAL", 20}, {"POSITION", 21}, {"SV_Position", -1}, {"SV_Target0", -1}};
+        {"TEXCOORD0", 0},    {"TEXCOORD", 0},    {"texcoord7", 7},   {"TEXCOORD15", 15}, {"COLOR0", 16},
+        {"COLOR1", 17},      {"NORMAL", 18},     {"TANGENT0", 19},   {"BINORMAL", 20},   {"POSITION", 21},
+        {"SV_Position", -1}, {"SV_Target0", -1}, {"TEXCOORD16", 16}, {"TEXCOORD24", 24}, {"texcoord31", 31}};
     for (const auto& [semantic, location] : cases)
     {
         EXPECT_EQ(GlslTranslator::VaryingLocation(semantic), location) << semantic;
@@ -295,10 +298,120 @@ TEST(GlslTranslator, VaryingLocationsBySemantic)
     EXPECT_GE(custom, 22);
     EXPECT_LT(custom, 30);
     EXPECT_EQ(GlslTranslator::VaryingLocation("worldpos"), custom);
-    // An index beyond 32 bits (a damaged file) is hashed like any other semantic.
-    const int huge = GlslTranslator::VaryingLocation("TEXCOORD99999999999999999999");
-    EXPECT_GE(huge, 22);
-    EXPECT_LT(huge, 30);
+    // Past the 32 registers, and an index beyond 32 bits (a damaged file), hashed like any other semantic.
+    for (const char* hashed : {"TEXCOORD32", "TEXCOORD99999999999999999999"})
+    {
+        const int location = GlslTranslator::VaryingLocation(hashed);
+        EXPECT_GE(location, 22) << hashed;
+        EXPECT_LT(location, 30) << hashed;
+    }
+}
+
+// A pixel shader's inputs as separate varyings, one "float4 aN : <semantic>" each in the order given, summed.
+std::string PixelInputs(const std::vector<std::string>& semantics, bool coverage)
+{
+    std::string source = "struct In\n{\n";
+    std::string sum = "0";
+    for (size_t i = 0; i < semantics.size(); ++i)
+    {
+        source += "    float4 a" + std::to_string(i) + " : " + semantics[i] + ";\n";
+        sum += " + i.a" + std::to_string(i);
+    }
+    source += "};\nfloat4 main(In i";
+    source +=
+        coverage ? ", uint mask : SV_Coverage) : SV_Target { return mask * (" : ") : SV_Target { return (";
+    return source + sum + "); }\n";
+}
+
+std::vector<std::string> Texcoords(std::initializer_list<std::pair<int, int>> ranges)
+{
+    std::vector<std::string> semantics;
+    for (const auto& [first, last] : ranges)
+    {
+        for (int n = first; n <= last; ++n)
+        {
+            semantics.push_back("TEXCOORD" + std::to_string(n));
+        }
+    }
+    return semantics;
+}
+
+// Direct3D's compiler takes a pixel shader's 32 input registers however their semantics are written: these
+// compile there, each input in a register of its own. Here each TEXCOORDn of the 32 takes location n, and a
+// semantic whose location an input declared before it took moves to a free one: no two inputs share one.
+TEST(GlslTranslator, EachPixelInputOfTheThirtyTwoRegistersTakesALocationOfItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> semantics;
+        bool coverage;
+        std::vector<int> locations;  // of each input, in order; -1 where any free one does
+    };
+    std::vector<int> identity(32);
+    std::iota(identity.begin(), identity.end(), 0);
+    std::vector<int> eighteen(identity.begin(), identity.begin() + 17);
+    eighteen.push_back(24);
+    std::vector<std::string> reversed = Texcoords({{0, 31}});
+    std::reverse(reversed.begin(), reversed.end());
+    const std::vector<int> downward(identity.rbegin(), identity.rend());
+    std::vector<std::string> mixed = Texcoords({{0, 20}});
+    mixed.insert(mixed.end(),
+                 {"COLOR0", "COLOR1", "NORMAL", "TANGENT", "WORLDPOSITION", "VIEWPOSITION", "SIZE"});
+    std::vector<int> mixedLocations(identity.begin(), identity.begin() + 21);
+    mixedLocations.resize(mixed.size(), -1);
+    const Case cases[] = {
+        {"TEXCOORD0-15, TEXCOORD16 and TEXCOORD24", Texcoords({{0, 16}, {24, 24}}), false, eighteen},
+        {"TEXCOORD0-24 with the coverage mask", Texcoords({{0, 24}}), true,
+         std::vector<int>(identity.begin(), identity.begin() + 25)},
+        {"TEXCOORD0-31 with the coverage mask", Texcoords({{0, 31}}), true, identity},
+        {"TEXCOORD31 down to TEXCOORD0", reversed, false, downward},
+        {"TEXCOORD0-20 before colours, normals and names of their own", mixed, false, mixedLocations},
+    };
+    for (const Case& c : cases)
+    {
+        const GlslResult result =
+            Translate(ShaderTest::Compile(PixelInputs(c.semantics, c.coverage), HlslStage::Pixel));
+        std::set<int> used;
+        for (size_t i = 0; i < c.semantics.size(); ++i)
+        {
+            const std::regex declared("layout\\(location = ([0-9]+)\\) in vec4 i_a" + std::to_string(i) +
+                                      ";");
+            std::smatch match;
+            ASSERT_TRUE(std::regex_search(result.glsl, match, declared))
+                << c.what << " " << c.semantics[i] << "\n"
+                << result.glsl;
+            const int location = std::stoi(match[1].str());
+            EXPECT_TRUE(used.insert(location).second)
+                << c.what << ": " << c.semantics[i] << " at " << location;
+            EXPECT_LT(location, 32) << c.what << ": " << c.semantics[i];
+            if (c.locations[i] >= 0)
+            {
+                EXPECT_EQ(location, c.locations[i]) << c.what << ": " << c.semantics[i];
+            }
+        }
+    }
+}
+
+// A vertex shader has 32 output registers, and Direct3D's compiler refuses one that writes more: here the
+// output past the 32 varying locations finds none, and the shader is refused naming its semantic.
+TEST(GlslTranslator, VertexOutputsBeyondTheThirtyTwoRegistersAreRefused)
+{
+    std::string source = "struct Out\n{\n    float4 position : SV_Position;\n";
+    for (int n = 0; n <= 32; ++n)
+    {
+        source += "    float4 a" + std::to_string(n) + " : TEXCOORD" + std::to_string(n) + ";\n";
+    }
+    source += "};\nOut main(float4 p : POSITION)\n{\n    Out o = (Out)0;\n    o.position = p;\n";
+    for (int n = 0; n <= 32; ++n)
+    {
+        source += "    o.a" + std::to_string(n) + " = p * " + std::to_string(n) + ";\n";
+    }
+    source += "    return o;\n}\n";
+    const GlslResult result = GlslTranslator::Translate(ShaderTest::Compile(source, HlslStage::Vertex));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error,
+              "outputs: semantic TEXCOORD32 finds no free varying location: the varyings take more than 32");
 }
 
 TEST(GlslTranslator, EveryEngineShaderTranslates)
