@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -158,9 +159,12 @@ bool Splitter::ReadUse(const Instruction& instruction, uint32_t variable, std::s
     const auto index = constants_.find(w[4]);
     if (index == constants_.end())
     {
-        *error = "sampler array " + array.name +
-                 " is read at an index that is no constant; shader model 5 chooses a sampler by a constant "
-                 "index";
+        *error =
+            "sampler array " + array.name +
+            " is read at an index that is no constant, also with every call inlined and every loop around "
+            "the read of at most " +
+            std::to_string(SamplerArraySplit::MaxUnrolledIterations) +
+            " iterations unrolled; shader model 5 chooses a sampler by a constant index";
         return false;
     }
     const uint64_t place = index->second;
@@ -294,11 +298,14 @@ bool Splitter::Write(const std::vector<uint32_t>& header, std::vector<uint32_t>*
 
 }  // namespace
 
-bool SamplerArraySplit::Apply(const std::vector<uint32_t>& spirv, std::vector<uint32_t>* split,
-                              std::string* error)
+namespace
 {
-    split->clear();
-    // Most modules hold no array of samplers: they are not parsed.
+
+// The module's instructions, read when it has an array of samplers (most modules hold none and are not
+// parsed); false with the reason when it cannot be read.
+bool ReadWhenItHasSamplerArrays(const std::vector<uint32_t>& spirv, std::optional<Splitter>* splitter,
+                                std::string* error)
+{
     std::unordered_set<uint32_t> samplers;
     bool any = false;
     for (size_t pos = HeaderWords; pos < spirv.size() && (spirv[pos] >> 16) != 0 && !any;
@@ -324,17 +331,33 @@ bool SamplerArraySplit::Apply(const std::vector<uint32_t>& spirv, std::vector<ui
         *error = "the SPIR-V code cannot be read";
         return false;
     }
-    Splitter splitter(std::move(instructions));
-    if (!splitter.Find(error))
+    splitter->emplace(std::move(instructions));
+    return (*splitter)->Find(error);
+}
+
+}  // namespace
+
+bool SamplerArraySplit::Check(const std::vector<uint32_t>& spirv, std::string* error)
+{
+    std::optional<Splitter> splitter;
+    return ReadWhenItHasSamplerArrays(spirv, &splitter, error);
+}
+
+bool SamplerArraySplit::Apply(const std::vector<uint32_t>& spirv, std::vector<uint32_t>* split,
+                              std::string* error)
+{
+    split->clear();
+    std::optional<Splitter> splitter;
+    if (!ReadWhenItHasSamplerArrays(spirv, &splitter, error))
     {
         return false;
     }
-    if (splitter.Empty())
+    if (!splitter || splitter->Empty())
     {
         return true;
     }
     const std::vector<uint32_t> header(spirv.begin(), spirv.begin() + HeaderWords);
-    return splitter.Write(header, split, error);
+    return splitter->Write(header, split, error);
 }
 
 }  // namespace Kiv::GpuShader

@@ -259,19 +259,133 @@ TEST(GlslTranslator, EveryNameOfTheBindingTableIsDeclaredOnceAtItsUnit)
     }
 }
 
-// Direct3D's compiler refuses a sampler chosen at run time; so does the translation, saying why.
-TEST(GlslTranslator, ASamplerArrayReadAtAVariableIndexIsRefused)
+// A sampler array read in a loop of constant bounds, or handed to a function that reads its elements:
+// Direct3D's compiler inlines the call and unrolls the loop, and each read takes the sampler at its own
+// register. Here the compile does the same before the split: the module holds no loop around the reads
+// (the GLSL none either), each element read is bound at the array's register plus its place, and the
+// reflection still lists the array once, at its first register.
+TEST(GlslTranslator, ASamplerArrayReadInALoopOrByACalledFunctionIsUnrolledOntoItsRegisters)
+{
+    struct Case
+    {
+        const char* what;
+        std::string code;
+        std::vector<uint32_t> samplers;  // the s register of each unit, in unit order (all read t0)
+    };
+    const std::string declarations = "Texture2D t : register(t0); SamplerState s[16] : register(s0);\n";
+    const std::string pixel = "float4 main(float4 p : SV_Position) : SV_Target\n{\n    float4 c = 0;\n";
+    std::vector<uint32_t> sixteen(16);
+    std::iota(sixteen.begin(), sixteen.end(), 0u);
+    const Case cases[] = {
+        {"a loop of sixteen", pixel + "    for (int i = 0; i < 16; ++i) c += t.Sample(s[i], p.xy);\n",
+         sixteen},
+        {"a loop of sixteen marked [unroll]",
+         pixel + "    [unroll] for (int i = 0; i < 16; ++i) c += t.Sample(s[i], p.xy);\n", sixteen},
+        {"from 8 to 14 by 2",
+         pixel + "    for (int i = 8; i < 14; i += 2) c += t.Sample(s[i], p.xy);\n",
+         {8, 10, 12}},
+        {"a function handed the array",
+         "float4 Read(SamplerState ss[16], float2 uv) { return t.Sample(ss[1], uv) + t.Sample(ss[3], uv); "
+         "}\n" +
+             pixel + "    c = Read(s, p.xy);\n",
+         {1, 3}},
+        {"nested loops counting down, and a function that reads the array in a loop from its argument",
+         "float4 Read(SamplerState ss[16], int first, float2 uv)\n"
+         "{\n    float4 c = 0;\n    for (int i = first; i < first + 4; ++i) c += t.Sample(ss[i], uv);\n"
+         "    return c;\n}\n" +
+             pixel +
+             "    for (int k = 0; k < 2; ++k)\n        for (uint j = 3; j > 0; --j) c += t.Sample(s[k * 4 + "
+             "j], "
+             "p.xy);\n    c += Read(s, 8, p.xy);\n",
+         {1, 2, 3, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    for (const Case& c : cases)
+    {
+        const CompiledShader shader =
+            ShaderTest::Compile(declarations + c.code + "    return c;\n}\n", HlslStage::Pixel);
+        const GlslResult result = Translate(shader);
+        ASSERT_EQ(result.bindings.textures.size(), c.samplers.size()) << c.what << "\n" << result.glsl;
+        for (size_t unit = 0; unit < c.samplers.size(); ++unit)
+        {
+            const TextureUnitBinding& binding = result.bindings.textures[unit];
+            EXPECT_EQ(std::pair(binding.textureReg, binding.samplerReg), std::pair(0u, c.samplers[unit]))
+                << c.what;
+            EXPECT_NE(result.glsl.find("layout(binding = " + std::to_string(unit) + ") uniform sampler2D " +
+                                       binding.uniformName + ";"),
+                      std::string::npos)
+                << c.what << "\n"
+                << result.glsl;
+        }
+        const std::vector<uint32_t>& words = shader.spirv;
+        for (size_t at = 5; at < words.size() && (words[at] >> 16) != 0; at += words[at] >> 16)
+        {
+            EXPECT_NE(words[at] & 0xFFFF, 246u) << c.what << ": the module keeps a loop (OpLoopMerge)";
+        }
+        EXPECT_EQ(result.glsl.find("for ("), std::string::npos) << c.what << "\n" << result.glsl;
+        HlslReflection reflection;
+        std::string error;
+        ASSERT_TRUE(ShaderReflector::Reflect(shader, &reflection, &error)) << error;
+        ASSERT_EQ(reflection.samplers.size(), 1u) << c.what;
+        EXPECT_EQ(reflection.samplers[0].name, "s") << c.what;
+        EXPECT_EQ(reflection.samplers[0].bindPoint, 0u) << c.what;
+    }
+}
+
+// Only a module whose sampler arrays need it is inlined and unrolled: a loop that reads no sampler array,
+// and a call that is handed none, stay in the module as the front end made them.
+TEST(GlslTranslator, ShadersWhoseSamplerArraysNeedNoUnrollingKeepTheirLoopsAndCalls)
 {
     const CompiledShader shader = ShaderTest::Compile(
-        "Texture2D t : register(t0); SamplerState s[4] : register(s0);\n"
-        "float4 main(float4 p : SV_Position) : SV_Target { return t.Sample(s[(int)p.x % 4], p.xy); }",
+        "Texture2D t : register(t0); SamplerState s[2] : register(s0); SamplerState One : register(s3);\n"
+        "float4 Twice(float4 v) { return v * 2; }\n"
+        "float4 main(float4 p : SV_Position) : SV_Target\n{\n    float4 c = t.Sample(s[1], p.xy);\n"
+        "    for (int i = 0; i < 4; ++i) c += t.Sample(One, p.xy * i);\n    return Twice(c);\n}\n",
         HlslStage::Pixel);
-    const GlslResult result = GlslTranslator::Translate(shader);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(
-        result.error,
-        "sampler array s is read at an index that is no constant; shader model 5 chooses a sampler by a "
-        "constant index");
+    size_t loops = 0;
+    size_t functions = 0;
+    const std::vector<uint32_t>& words = shader.spirv;
+    for (size_t at = 5; at < words.size() && (words[at] >> 16) != 0; at += words[at] >> 16)
+    {
+        loops += (words[at] & 0xFFFF) == 246u;     // OpLoopMerge
+        functions += (words[at] & 0xFFFF) == 54u;  // OpFunction
+    }
+    EXPECT_EQ(loops, 1u);
+    EXPECT_EQ(functions, 3u) << "main, the front end's wrapper of it, and Twice";
+    const GlslResult result = Translate(shader);
+    EXPECT_NE(result.glsl.find("for ("), std::string::npos) << result.glsl;
+}
+
+// Direct3D's compiler refuses a sampler chosen at run time, and a loop around a sampler array's read that
+// it cannot unroll ([loop], a bound that is no constant, more iterations than it unrolls); so does the
+// translation, saying why.
+TEST(GlslTranslator, ASamplerArrayStillReadAtAVariableIndexIsRefused)
+{
+    const char* const bodies[] = {
+        "return t.Sample(s[(int)p.x % 4], p.xy);",
+        "float4 c = 0; [loop] for (int i = 0; i < 4; ++i) c += t.Sample(s[i], p.xy); return c;",
+        "float4 c = 0; for (int i = 0; i < Count; ++i) c += t.Sample(s[i], p.xy); return c;",
+        "float4 c = 0; for (int i = 0; i < 2000; ++i) c += t.Sample(s[i % 4], p.xy); return c;",
+        "float4 c = 0; for (int i = 0; i < 40; ++i) for (int j = 0; j < 40; ++j) c += t.Sample(s[(i + j) % "
+        "4], "
+        "p.xy); return c;",
+    };
+    for (const char* body : bodies)
+    {
+        const CompiledShader shader =
+            ShaderTest::Compile(std::string("Texture2D t : register(t0); SamplerState s[4] : register(s0);\n"
+                                            "cbuffer C : register(b0) { int Count; };\n"
+                                            "float4 main(float4 p : SV_Position) : SV_Target { ") +
+                                    body + " }",
+                                HlslStage::Pixel);
+        const GlslResult result = GlslTranslator::Translate(shader);
+        EXPECT_FALSE(result.ok) << body;
+        EXPECT_EQ(
+            result.error,
+            "sampler array s is read at an index that is no constant, also with every call inlined and every "
+            "loop around the read of at most 1024 iterations unrolled; shader model 5 chooses a sampler by a "
+            "constant index")
+            << body;
+    }
 }
 
 TEST(GlslTranslator, CbufferThatStd140CannotHoldIsRefusedByName)

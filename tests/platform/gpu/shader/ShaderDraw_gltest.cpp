@@ -421,6 +421,73 @@ float4 main(float4 p : SV_Position) : SV_Target
                 "s[0] at s0 (linear, wrap) and s[15] at s15 (point, wrap)");
 }
 
+// Direct3D's compiler takes a sampler array read in a loop of constant bounds, or by a function it is handed
+// to, and unrolls it: each read goes through the sampler at its own register. Each of s0-s4 gives t2 another
+// pair of values at u = -0.125 and u = 0.625: s0 linear and wrapping, s1 linear with a black border, s2
+// linear clamped, s3 nearest clamped, s4 nearest and wrapping.
+TEST_F(ShaderDraw, EachUnrolledReadOfASamplerArraySamplesThroughItsOwnRegister)
+{
+    struct Case
+    {
+        const char* what;
+        const char* code;
+        Color outside;  // the reads at u = -0.125, one by each sampler in turn
+        Color inside;   // at u = 0.625
+    };
+    constexpr float Linear = 0.1f * 0.25f + 0.6f * 0.75f;  // three quarters of the way to the right texel
+    const Case cases[] = {
+        {"a loop over s[0] to s[3]",
+         R"(
+Targets main(float4 p : SV_Position)
+{
+    Targets targets;
+    for (int i = 0; i < 4; ++i)
+    {
+        targets.outside[i] = Pair.Sample(s[i], float2(-0.125, 0.5)).r;
+        targets.inside[i] = Pair.Sample(s[i], float2(0.625, 0.5)).r;
+    }
+    return targets;
+})",
+         {Linear, 0.1f * 0.25f, 0.1f, 0.1f},
+         {Linear, Linear, Linear, 0.6f}},
+        {"a function handed the array, reading s[1] to s[4] in a loop",
+         R"(
+Targets Read(SamplerState samplers[5], int first)
+{
+    Targets targets;
+    [unroll] for (int i = first; i < first + 4; ++i)
+    {
+        targets.outside[i - first] = Pair.Sample(samplers[i], float2(-0.125, 0.5)).r;
+        targets.inside[i - first] = Pair.Sample(samplers[i], float2(0.625, 0.5)).r;
+    }
+    return targets;
+}
+Targets main(float4 p : SV_Position)
+{
+    return Read(s, 1);
+})",
+         {0.1f * 0.25f, 0.1f, 0.1f, 0.6f},
+         {Linear, Linear, 0.6f, 0.6f}},
+    };
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    for (const Case& c : cases)
+    {
+        const std::string source = std::string(
+                                       "Texture2D Pair : register(t2);\nSamplerState s[5] : register(s0);\n"
+                                       "struct Targets\n{\n    float4 outside : SV_Target0;\n    float4 "
+                                       "inside : SV_Target1;\n};\n") +
+                                   c.code;
+        StageProgram ps(GL_FRAGMENT_SHADER,
+                        GlslTranslator::Translate(ShaderTest::Compile(source, HlslStage::Pixel)), PixelUnits,
+                        PixelBlocks);
+        ASSERT_TRUE(ps.Glsl().ok) << c.what << ": " << ps.Glsl().error;
+        ASSERT_EQ(ps.Glsl().bindings.textures.size(), 4u) << c.what;
+        const auto pixels = Draw(vs, nullptr, ps);
+        ExpectColor(At(pixels[0], 24, 10), c.outside, c.what);
+        ExpectColor(At(pixels[1], 24, 10), c.inside, c.what);
+    }
+}
+
 // Direct3D's compiler takes these shaders and binds by register: each texture reads through its own
 // sampler. Here their texture-sampler pairs would be named alike when named by joining the two names; each
 // read must still go through its own sampler: s0 filters the two texels of t2 linearly, s3 takes the
