@@ -556,7 +556,12 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
         }
         if (!declared)
         {
-            return Fail(std::move(result), "the generated GLSL declares no sampler " + name);
+            // An array of arrays of textures stays an array: the layer binds one unit per name.
+            return Fail(std::move(result), result.glsl.find(" " + name + "[") != std::string::npos
+                                               ? PairText(pair.binding) +
+                                                     " is an array of arrays, whose textures cannot be bound "
+                                                     "each at its own register"
+                                               : "the generated GLSL declares no sampler " + name);
         }
         result.bindings.textures.push_back(std::move(pair.binding));
     }

@@ -91,7 +91,7 @@ private:
     const uint32_t* At(uint32_t id, uint32_t opcode) const;
 
     const std::vector<uint32_t>& words_;
-    std::unordered_set<uint32_t> samplers_;
+    std::unordered_set<uint32_t> opaque_;               // sampler and texture types
     std::unordered_map<uint32_t, uint32_t> arrays_;     // array type -> element type
     std::unordered_map<uint32_t, uint32_t> pointees_;   // pointer type -> pointee
     std::unordered_set<uint32_t> samplerArrays_;        // variables
@@ -126,7 +126,14 @@ void ModuleLoops::ReadInstruction(size_t at, uint32_t opcode, uint32_t count)
     switch (opcode)
     {
         case SpvOpTypeSampler:
-            samplers_.insert(in[1]);
+            opaque_.insert(in[1]);
+            return;
+        case SpvOpTypeImage:
+            // Textures read through a view; views written keep their registers as image units.
+            if (count >= 9 && in[7] != 2)
+            {
+                opaque_.insert(in[1]);
+            }
             return;
         case SpvOpTypeArray:
             arrays_[in[1]] = in[2];
@@ -144,7 +151,7 @@ void ModuleLoops::ReadInstruction(size_t at, uint32_t opcode, uint32_t count)
         {
             const auto pointee = pointees_.find(in[1]);
             const auto array = pointee != pointees_.end() ? arrays_.find(pointee->second) : arrays_.end();
-            if (array != arrays_.end() && samplers_.contains(array->second))
+            if (array != arrays_.end() && opaque_.contains(array->second))
             {
                 samplerArrays_.insert(in[2]);
             }

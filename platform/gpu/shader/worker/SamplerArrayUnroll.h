@@ -1,9 +1,9 @@
 #pragma once
-// Calls inlined and loops unrolled where a sampler array is read other than at constant indices, as
-// Direct3D's compiler does: a loop of constant bounds that reads "s[i]", or a function handed the array
-// that reads its elements, then reads each element at a constant index, which the split for GLSL needs
-// (SamplerArraySplit.h). Only such modules change: every other module is returned as the front end made it,
-// so its code and its compile time stay as they were.
+// Calls inlined and loops unrolled where a sampler or texture array is read other than at constant indices,
+// as Direct3D's compiler does: a loop of constant bounds that reads "s[i]" or "t[i]", or a function handed
+// the array that reads its elements, then reads each element at a constant index, which the split for GLSL
+// needs (SamplerArraySplit.h). Only such modules change: every other module is returned as the front end made
+// it, so its code and its compile time stay as they were.
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -259,6 +259,57 @@ TEST(GlslTranslator, EveryNameOfTheBindingTableIsDeclaredOnceAtItsUnit)
     }
 }
 
+// Direct3D binds the textures of "Texture2D t[3] : register(t4)" at t4, t5 and t6, and shader model 5 reads
+// them at constant indices: each texture read is bound at the array's register plus its place, with the
+// sampler it is read with (in a loop, once unrolled), and the reflection lists the array once, at t4.
+TEST(GlslTranslator, EachTextureOfATextureArrayIsBoundAtItsOwnRegister)
+{
+    struct Case
+    {
+        const char* what;
+        std::string code;
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (t, s) of each unit, in unit order
+    };
+    const Case cases[] = {
+        {"two of three, with one sampler",
+         "return t[2].Sample(One, p.xy) + t[0].Sample(One, p.yx);",
+         {{4, 3}, {6, 3}}},
+        {"each read by Load in a loop",
+         "float4 c = 0; for (int i = 0; i < 3; ++i) c += t[i].Load(int3(p.xy, 0)); return c;",
+         {{4, NoSamplerRegister}, {5, NoSamplerRegister}, {6, NoSamplerRegister}}},
+        {"each with the sampler of its place in a sampler array, in a loop",
+         "float4 c = 0; for (int i = 0; i < 3; ++i) c += t[i].Sample(s[i], p.xy); return c;",
+         {{4, 0}, {5, 1}, {6, 2}}},
+    };
+    for (const Case& c : cases)
+    {
+        const CompiledShader shader = ShaderTest::Compile(
+            "Texture2D t[3] : register(t4); SamplerState s[3] : register(s0); SamplerState One : "
+            "register(s3);\n"
+            "float4 main(float4 p : SV_Position) : SV_Target { " +
+                c.code + " }",
+            HlslStage::Pixel);
+        const GlslResult result = Translate(shader);
+        ASSERT_EQ(result.bindings.textures.size(), c.pairs.size()) << c.what << "\n" << result.glsl;
+        for (size_t unit = 0; unit < c.pairs.size(); ++unit)
+        {
+            const TextureUnitBinding& binding = result.bindings.textures[unit];
+            EXPECT_EQ(std::pair(binding.textureReg, binding.samplerReg), c.pairs[unit]) << c.what;
+            EXPECT_NE(result.glsl.find("layout(binding = " + std::to_string(unit) + ") uniform sampler2D " +
+                                       binding.uniformName + ";"),
+                      std::string::npos)
+                << c.what << "\n"
+                << result.glsl;
+        }
+        HlslReflection reflection;
+        std::string error;
+        ASSERT_TRUE(ShaderReflector::Reflect(shader, &reflection, &error)) << error;
+        ASSERT_EQ(reflection.textures.size(), 1u) << c.what;
+        EXPECT_EQ(reflection.textures[0].name, "t") << c.what;
+        EXPECT_EQ(reflection.textures[0].bindPoint, 4u) << c.what;
+    }
+}
+
 // A sampler array read in a loop of constant bounds, or handed to a function that reads its elements:
 // Direct3D's compiler inlines the call and unrolls the loop, and each read takes the sampler at its own
 // register. Here the compile does the same before the split: the module holds no loop around the reads

@@ -488,6 +488,40 @@ Targets main(float4 p : SV_Position)
     }
 }
 
+// "Texture2D Pair[2] : register(t1)" holds t1 and t2 for Direct3D: Pair[0] reads t1's 2x2 texels, Pair[1]
+// t2's two, each through the sampler it is read with (s3, nearest), also in a loop.
+TEST_F(ShaderDraw, EachTextureOfATextureArrayIsReadAtItsOwnRegister)
+{
+    struct Case
+    {
+        const char* what;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"read at constant places",
+         "return float4(Pair[0].Sample(s, float2(0.625, 0.25)).rg, Pair[1].Sample(s, float2(0.125, "
+         "0.5)).rg);"},
+        {"read in a loop",
+         "float4 c = 0; for (int i = 0; i < 2; ++i) c[i] = Pair[i].Sample(s, float2(0.625, 0.25)).r;"
+         " return float4(c.r, 0.20, c.g, 0.2);"},
+    };
+    const Color expected[] = {{0.35f, 0.20f, 0.1f, 0.2f}, {0.35f, 0.20f, 0.6f, 0.2f}};
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::string source = std::string(
+                                       "Texture2D Pair[2] : register(t1);\nSamplerState s : register(s3);\n"
+                                       "float4 main(float4 p : SV_Position) : SV_Target\n{\n    ") +
+                                   cases[i].code + "\n}\n";
+        StageProgram ps(GL_FRAGMENT_SHADER,
+                        GlslTranslator::Translate(ShaderTest::Compile(source, HlslStage::Pixel)), PixelUnits,
+                        PixelBlocks);
+        ASSERT_TRUE(ps.Glsl().ok) << cases[i].what << ": " << ps.Glsl().error;
+        const auto pixels = Draw(vs, nullptr, ps);
+        ExpectColor(At(pixels[0], 24, 10), expected[i], cases[i].what);
+    }
+}
+
 // Direct3D's compiler takes these shaders and binds by register: each texture reads through its own
 // sampler. Here their texture-sampler pairs would be named alike when named by joining the two names; each
 // read must still go through its own sampler: s0 filters the two texels of t2 linearly, s3 takes the
