@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bitset>
-#include <cctype>
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -18,14 +15,12 @@
 #include "platform/gpu/shader/ShaderReflector.h"
 #include "platform/gpu/shader/SpirvCrossSession.h"
 #include "platform/gpu/shader/SpirvTypes.h"
+#include "platform/gpu/shader/VaryingLayout.h"
 
 namespace Kiv::GpuShader
 {
 namespace
 {
-
-// The varying locations of one stage: as many as Direct3D's 32 registers, and as many as Mesa's drivers take.
-constexpr size_t VaryingLocations = 32;
 
 struct ImageInfo
 {
@@ -35,121 +30,10 @@ struct ImageInfo
     bool integer = false;
 };
 
-void SplitSemantic(const std::string& semantic, std::string* name, uint32_t* index)
-{
-    std::string upper;
-    for (char c : semantic)
-    {
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    size_t digits = upper.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1])))
-    {
-        --digits;
-    }
-    *name = upper.substr(0, digits);
-    // An index too large for 32 bits reads as the largest one (no semantic has such an index).
-    *index = 0;
-    if (digits < upper.size() &&
-        std::from_chars(upper.data() + digits, upper.data() + upper.size(), *index).ec != std::errc{})
-    {
-        *index = UINT32_MAX;
-    }
-}
-
 bool IntegerType(spvc_type type)
 {
     const spvc_basetype base = spvc_type_get_basetype(type);
     return base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32;
-}
-
-std::string SemanticOf(spvc_compiler compiler, SpvId id)
-{
-    const char* semantic = spvc_compiler_get_decoration_string(compiler, id, SpvDecorationUserSemantic);
-    return semantic ? semantic : "";
-}
-
-// The locations a varying takes: a matrix one per column, a 64-bit vector of three or four components two,
-// an array each element's; a geometry shader's input array of vertices counts one vertex.
-uint64_t LocationCount(spvc_compiler compiler, spvc_type_id typeId, bool perVertex)
-{
-    const spvc_type type = spvc_compiler_get_type_handle(compiler, typeId);
-    if (type == nullptr)
-    {
-        return 1;
-    }
-    uint64_t count = std::max(1u, spvc_type_get_columns(type));
-    if (spvc_type_get_bit_width(type) == 64 && spvc_type_get_vector_size(type) > 2)
-    {
-        count *= 2;
-    }
-    // SPIRV-Cross lists the dimensions from the innermost: the array of vertices is the last.
-    unsigned dimensions = spvc_type_get_num_array_dimensions(type);
-    if (perVertex && dimensions > 0)
-    {
-        --dimensions;
-    }
-    for (unsigned i = 0; i < dimensions && count <= VaryingLocations; ++i)
-    {
-        if (spvc_type_array_dimension_is_literal(type, i))
-        {
-            count *= std::max<SpvId>(1, spvc_type_get_array_dimension(type, i));
-        }
-    }
-    return count;
-}
-
-// Places the varyings of one interface by semantic; false with a message when they do not fit.
-//
-// Each semantic has a location of its own choice (GlslTranslator::VaryingLocation). Where that is taken by a
-// varying declared before (TEXCOORD16 beside COLOR0, two semantics of one hash, a matrix over the next
-// TEXCOORD), the later one takes the first free locations after it. Direct3D gives its registers in
-// declaration order, and a pixel shader meets its vertex shader when it declares the vertex shader's
-// outputs, or the first of them, in their order: both sides then place them alike, since a varying's place
-// depends only on those declared before it. A pixel shader that moves none reads its inputs in any order.
-bool PlaceVaryings(spvc_compiler compiler, std::vector<spvc_reflected_resource> varyings, bool perVertex,
-                   std::string* error)
-{
-    std::sort(varyings.begin(), varyings.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-    std::bitset<VaryingLocations> taken;
-    for (const spvc_reflected_resource& varying : varyings)
-    {
-        const std::string semantic = SemanticOf(compiler, varying.id);
-        const int preferred = GlslTranslator::VaryingLocation(semantic);
-        if (preferred < 0)
-        {
-            continue;
-        }
-        const uint64_t count = LocationCount(compiler, varying.type_id, perVertex);
-        std::optional<size_t> location;
-        for (size_t step = 0; step < VaryingLocations && !location && count <= VaryingLocations; ++step)
-        {
-            const size_t first = (static_cast<size_t>(preferred) + step) % VaryingLocations;
-            bool free = first + count <= VaryingLocations;
-            for (size_t at = first; free && at < first + count; ++at)
-            {
-                free = !taken.test(at);
-            }
-            if (free)
-            {
-                location = first;
-            }
-        }
-        if (!location)
-        {
-            *error = "semantic " + semantic +
-                     " finds no free varying location: the varyings take more than " +
-                     std::to_string(VaryingLocations);
-            return false;
-        }
-        for (size_t at = *location; at < *location + count; ++at)
-        {
-            taken.set(at);
-        }
-        spvc_compiler_set_decoration(compiler, varying.id, SpvDecorationLocation,
-                                     static_cast<unsigned>(*location));
-    }
-    return true;
 }
 
 // A combined sampler the translation makes: a texture and the sampler it is read with.
@@ -213,47 +97,7 @@ GlslResult Fail(GlslResult result, std::string error)
 
 int GlslTranslator::VaryingLocation(const std::string& semantic)
 {
-    std::string name;
-    uint32_t index = 0;
-    SplitSemantic(semantic, &name, &index);
-    if (name.empty() || name.starts_with("SV_"))
-    {
-        return -1;
-    }
-    if (name == "TEXCOORD" && index < VaryingLocations)
-    {
-        return static_cast<int>(index);
-    }
-    if (name == "COLOR" && index < 2)
-    {
-        return 16 + static_cast<int>(index);
-    }
-    if (index == 0)
-    {
-        if (name == "NORMAL")
-        {
-            return 18;
-        }
-        if (name == "TANGENT")
-        {
-            return 19;
-        }
-        if (name == "BINORMAL")
-        {
-            return 20;
-        }
-        if (name == "POSITION")
-        {
-            return 21;
-        }
-    }
-    uint32_t hash = 2166136261u;
-    for (char c : name)
-    {
-        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    }
-    hash = (hash ^ index) * 16777619u;
-    return 22 + static_cast<int>(hash % 8);
+    return VaryingLayout::PreferredLocation(semantic);
 }
 
 namespace
@@ -429,7 +273,8 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
         for (const spvc_reflected_resource& input : inputs)
         {
             VertexInputBinding binding;
-            SplitSemantic(SemanticOf(compiler, input.id), &binding.semanticName, &binding.semanticIndex);
+            VaryingLayout::SplitSemantic(VaryingLayout::SemanticOf(compiler, input.id), &binding.semanticName,
+                                         &binding.semanticIndex);
             binding.location = spvc_compiler_get_decoration(compiler, input.id, SpvDecorationLocation);
             const spvc_type type = spvc_compiler_get_type_handle(compiler, input.type_id);
             if (type == nullptr)
@@ -445,14 +290,14 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     }
     if (result.stage == HlslStage::Pixel || result.stage == HlslStage::Geometry)
     {
-        if (!PlaceVaryings(compiler, inputs, result.stage == HlslStage::Geometry, &error))
+        if (!VaryingLayout::Place(compiler, inputs, result.stage == HlslStage::Geometry, &error))
         {
             return Fail(std::move(result), "inputs: " + error);
         }
     }
     if (result.stage == HlslStage::Vertex || result.stage == HlslStage::Geometry)
     {
-        if (!PlaceVaryings(compiler, outputs, false, &error))
+        if (!VaryingLayout::Place(compiler, outputs, false, &error))
         {
             return Fail(std::move(result), "outputs: " + error);
         }

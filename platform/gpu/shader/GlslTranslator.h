@@ -4,13 +4,10 @@
 // - each cbuffer a std140 uniform block whose binding is its b register; a cbuffer std140 cannot
 //   express is refused with the buffer and member named;
 // - each (texture, sampler) pair read by the code one combined sampler uniform, bound to a texture unit
-//   counted from 0 in ascending (t, s) order; the table says which registers feed which unit; each
-//   element of a sampler array read is a sampler of its own, at its own register (SamplerArraySplit.h);
-// - varyings placed by semantic, so a pixel shader that declares its inputs in another order or only some
-//   of them still meets the vertex shader's outputs: TEXCOORD0-31 at locations 0-31, COLOR0-1 at 16-17,
-//   NORMAL 18, TANGENT 19, BINORMAL 20, POSITION 21, any other semantic at 22-29 by a hash of its name;
-//   a varying whose location a varying declared before it took moves to the next free ones, so that
-//   stages that declare the same varyings in the same order meet, as Direct3D's registers do.
+//   counted from 0 in ascending (t, s) order; the table says which registers feed which unit, under the
+//   names the GLSL declares (each its own); each element of a sampler or texture array read is one of its
+//   own, at its own register (SamplerArraySplit.h);
+// - varyings placed by semantic (VaryingLayout.h).
 #include <cstddef>
 #include <string>
 
@@ -40,7 +37,7 @@ public:
     static size_t TranslationsRun();
 
     // The location a varying of this semantic takes when no varying declared before it took it
-    // ("TEXCOORD3" -> 3); -1 for system values ("SV_...").
+    // (VaryingLayout::PreferredLocation).
     static int VaryingLocation(const std::string& semantic);
 
 private:

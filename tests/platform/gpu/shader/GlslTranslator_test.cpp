@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <regex>
 #include <set>
@@ -556,6 +557,47 @@ TEST(GlslTranslator, EachPixelInputOfTheThirtyTwoRegistersTakesALocationOfItsOwn
             }
         }
     }
+}
+
+// Direct3D's compiler packs a pixel shader's scalar inputs into its registers: forty floats and a float2
+// take eleven of the 32, and it takes the shader. Here TEXCOORD0-31 take their own locations, and what finds
+// none whole shares one, in the components left after the varyings there: no component is read twice.
+TEST(GlslTranslator, ScalarInputsBeyondTheThirtyTwoLocationsShareThemByComponent)
+{
+    std::string source = "struct In\n{\n";
+    std::string sum = "b.x + b.y";
+    for (int n = 0; n < 40; ++n)
+    {
+        source += "    float a" + std::to_string(n) + " : TEXCOORD" + std::to_string(n) + ";\n";
+        sum += " + i.a" + std::to_string(n);
+    }
+    source += "};\nfloat4 main(In i, float2 b : COLOR0) : SV_Target { return " + sum + "; }\n";
+    const GlslResult result = Translate(ShaderTest::Compile(source, HlslStage::Pixel));
+    const std::regex declared(
+        R"(layout\(location = ([0-9]+)(, component = ([0-9]))?\) in (float|vec2) (\w+);)");
+    std::map<std::pair<int, int>, std::string> components;
+    size_t inputs = 0;
+    for (auto it = std::sregex_iterator(result.glsl.begin(), result.glsl.end(), declared);
+         it != std::sregex_iterator(); ++it)
+    {
+        const std::smatch& match = *it;
+        const int location = std::stoi(match[1].str());
+        const int first = match[3].matched ? std::stoi(match[3].str()) : 0;
+        const std::string name = match[5].str();
+        EXPECT_LT(location, 32) << name;
+        for (int c = first; c < first + (match[4].str() == "vec2" ? 2 : 1); ++c)
+        {
+            EXPECT_LT(c, 4) << name;
+            const auto [at, added] = components.emplace(std::pair(location, c), name);
+            EXPECT_TRUE(added) << name << " and " << at->second << " at location " << location << ", " << c;
+        }
+        if (name.starts_with("i_a") && std::stoi(name.substr(3)) < 32)
+        {
+            EXPECT_EQ(std::pair(location, first), std::pair(std::stoi(name.substr(3)), 0)) << name;
+        }
+        ++inputs;
+    }
+    EXPECT_EQ(inputs, 41u) << result.glsl;
 }
 
 // A vertex shader has 32 output registers, and Direct3D's compiler refuses one that writes more: here the

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numeric>
 
 #include "EglContext.h"
 #include "TestShaders.h"
@@ -573,47 +574,74 @@ float4 main(float4 p : SV_Position) : SV_Target
     }
 }
 
-// Direct3D's compiler takes a vertex shader that writes TEXCOORD0-16, TEXCOORD24 and COLOR0 and a pixel
-// shader that reads them (19 registers), and each value arrives where it was written. Here TEXCOORD16 and
-// TEXCOORD24 take locations 16 and 24, and COLOR0, whose location TEXCOORD16 took, moves alike in both.
+// Direct3D's compiler takes a vertex shader that writes these and a pixel shader that reads them, and each
+// value arrives where it was written: TEXCOORD0-16, TEXCOORD24 and COLOR0 as float4s (19 registers), and
+// forty floats in TEXCOORD0-39 with a float2 in COLOR0 (packed into eleven). Here TEXCOORD16 and TEXCOORD24
+// take locations 16 and 24, COLOR0, whose location TEXCOORD16 took, moves alike in both stages, and the
+// floats past the 32 locations share them alike.
 TEST_F(ShaderDraw, ValuesPassedThroughTheUpperTexcoordsArriveWhereTheyWereWritten)
 {
-    std::string fields = "struct Varyings\n{\n    float4 position : SV_Position;\n";
-    std::string writes;
-    std::string errors = "0";
-    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24})
+    struct Case
     {
-        const std::string field = "t" + std::to_string(n);
-        fields += "    float4 " + field + " : TEXCOORD" + std::to_string(n) + ";\n";
-        const std::string value = "float4(" + std::to_string(n) + ", 0.25, 0.5, 0.75)";
-        writes += "    v." + field + " = " + value + ";\n";
-        errors += " + abs(v." + field + " - " + value + ")";
-    }
-    fields += "    float4 colour : COLOR0;\n};\n";
-    const CompiledShader vertex = ShaderTest::Compile(
-        fields +
-            "Varyings main(float3 position : POSITION)\n{\n    Varyings v;\n"
-            "    v.position = float4(position, 1);\n" +
-            writes + "    v.colour = float4(0.125, 0.375, 0.625, 0.875);\n    return v;\n}\n",
-        HlslStage::Vertex);
-    const CompiledShader pixel = ShaderTest::Compile(
-        fields +
-            "struct Targets\n{\n    float4 upper : SV_Target0;\n    float4 colour : SV_Target1;\n"
-            "    float4 errors : SV_Target2;\n};\nTargets main(Varyings v)\n{\n    Targets targets;\n"
-            "    targets.upper = float4(v.t24.x, v.t16.x, v.t15.x, v.t0.w);\n    targets.colour = v.colour;\n"
-            "    targets.errors = " +
-            errors + ";\n    return targets;\n}\n",
-        HlslStage::Pixel);
-    StageProgram vs(GL_VERTEX_SHADER, GlslTranslator::Translate(vertex), VertexUnits, VertexBlocks);
-    StageProgram ps(GL_FRAGMENT_SHADER, GlslTranslator::Translate(pixel), PixelUnits, PixelBlocks);
-    ASSERT_TRUE(vs.Glsl().ok) << vs.Glsl().error;
-    ASSERT_TRUE(ps.Glsl().ok) << ps.Glsl().error;
-    const auto pixels = Draw(vs, nullptr, ps);
-    for (const auto& [x, y] : {std::pair(2, 3), std::pair(16, 16), std::pair(30, 29)})
+        const char* what;
+        const char* type;
+        std::vector<int> texcoords;
+        const char* colourType;
+        const char* colour;
+    };
+    std::vector<int> forty(40);
+    std::iota(forty.begin(), forty.end(), 0);
+    const Case cases[] = {
+        {"float4s",
+         "float4",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24},
+         "float4",
+         "float4(0.125, 0.375, 0.625, 0.875)"},
+        {"forty floats and a float2", "float", forty, "float2", "float2(0.125, 0.375)"},
+    };
+    for (const Case& c : cases)
     {
-        ExpectColor(At(pixels[0], x, y), {24.0f, 16.0f, 15.0f, 0.75f}, "TEXCOORD24, 16, 15 and 0");
-        ExpectColor(At(pixels[1], x, y), {0.125f, 0.375f, 0.625f, 0.875f}, "COLOR0");
-        ExpectColor(At(pixels[2], x, y), {0.0f, 0.0f, 0.0f, 0.0f}, "every TEXCOORD as written");
+        std::string fields = "struct Varyings\n{\n    float4 position : SV_Position;\n";
+        std::string writes;
+        std::string errors = "0";
+        for (const int n : c.texcoords)
+        {
+            const std::string field = "t" + std::to_string(n);
+            fields += "    " + std::string(c.type) + " " + field + " : TEXCOORD" + std::to_string(n) + ";\n";
+            const std::string value = std::string(c.type) + "(" + std::to_string(n) + ", 0.25, 0.5, 0.75)";
+            const std::string written = std::string(c.type) == "float" ? std::to_string(n) + ".5" : value;
+            writes += "    v." + field + " = " + written + ";\n";
+            errors += " + abs(v." + field + " - " + written + ")";
+        }
+        fields += "    " + std::string(c.colourType) + " colour : COLOR0;\n};\n";
+        const std::string last = "t" + std::to_string(c.texcoords.back());
+        const CompiledShader vertex =
+            ShaderTest::Compile(fields + "Varyings main(float3 position : POSITION)\n{\n    Varyings v;\n" +
+                                    "    v.position = float4(position, 1);\n" + writes +
+                                    "    v.colour = " + c.colour + ";\n    return v;\n}\n",
+                                HlslStage::Vertex);
+        const CompiledShader pixel = ShaderTest::Compile(
+            fields +
+                "struct Targets\n{\n    float4 upper : SV_Target0;\n    float4 colour : SV_Target1;\n"
+                "    float4 errors : SV_Target2;\n};\nTargets main(Varyings v)\n{\n    Targets targets;\n"
+                "    targets.upper = float4(v." +
+                last + ".x, v.t16.x, v.t15.x, v.t0.x);\n    targets.colour = float4(v.colour.xy, 0, 1);\n" +
+                "    targets.errors = " + errors + ";\n    return targets;\n}\n",
+            HlslStage::Pixel);
+        StageProgram vs(GL_VERTEX_SHADER, GlslTranslator::Translate(vertex), VertexUnits, VertexBlocks);
+        StageProgram ps(GL_FRAGMENT_SHADER, GlslTranslator::Translate(pixel), PixelUnits, PixelBlocks);
+        ASSERT_TRUE(vs.Glsl().ok) << c.what << ": " << vs.Glsl().error;
+        ASSERT_TRUE(ps.Glsl().ok) << c.what << ": " << ps.Glsl().error;
+        const auto pixels = Draw(vs, nullptr, ps);
+        const float offset = std::string(c.type) == "float" ? 0.5f : 0.0f;
+        const Color upper = {static_cast<float>(c.texcoords.back()) + offset, 16.0f + offset, 15.0f + offset,
+                             offset};
+        for (const auto& [x, y] : {std::pair(2, 3), std::pair(16, 16), std::pair(30, 29)})
+        {
+            ExpectColor(At(pixels[0], x, y), upper, c.what);
+            ExpectColor(At(pixels[1], x, y), {0.125f, 0.375f, 0.0f, 1.0f}, c.what);
+            ExpectColor(At(pixels[2], x, y), {0.0f, 0.0f, 0.0f, 0.0f}, c.what);
+        }
     }
 }
 
