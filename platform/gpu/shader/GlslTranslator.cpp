@@ -216,13 +216,13 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FLIP_VERTEX_Y, SPVC_FALSE);
     spvc_compiler_install_compiler_options(compiler, options);
 
-    std::vector<spvc_type_id> blockTypes;
+    std::vector<spvc_variable_id> blocks;
     for (const spvc_reflected_resource& block : session.List(SPVC_RESOURCE_TYPE_UNIFORM_BUFFER))
     {
         spvc_compiler_unset_decoration(compiler, block.id, SpvDecorationDescriptorSet);
         result.bindings.uniformBlocks.push_back(
             {"", spvc_compiler_get_decoration(compiler, block.id, SpvDecorationBinding)});
-        blockTypes.push_back(block.base_type_id);
+        blocks.push_back(block.id);
     }
 
     std::map<SpvId, ImageInfo> images;
@@ -360,9 +360,11 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     // The GL layer binds by name. SPIRV-Cross gives GLSL names of its own to source names GLSL keeps for
     // itself ("gl_...", "a__b") and to names that meet another global or a function ("t_s" + "x" and
     // "t" + "s_x" both join to "t_s_x"): the table takes the names the GLSL declares.
-    for (size_t i = 0; i < blockTypes.size(); ++i)
+    for (size_t i = 0; i < blocks.size(); ++i)
     {
-        result.bindings.uniformBlocks[i].blockName = FinalName(compiler, blockTypes[i]);
+        // A block's name in the GLSL is its type's, unless SPIRV-Cross had to give it another.
+        const char* name = spvc_compiler_get_remapped_declared_block_name(compiler, blocks[i]);
+        result.bindings.uniformBlocks[i].blockName = name ? name : "";
     }
     std::sort(result.bindings.uniformBlocks.begin(), result.bindings.uniformBlocks.end(),
               [](const auto& a, const auto& b) { return a.reg < b.reg; });
