@@ -608,8 +608,11 @@ TEST_F(ShaderDraw, ValuesPassedThroughTheUpperTexcoordsArriveWhereTheyWereWritte
         {
             const std::string field = "t" + std::to_string(n);
             fields += "    " + std::string(c.type) + " " + field + " : TEXCOORD" + std::to_string(n) + ";\n";
-            const std::string value = std::string(c.type) + "(" + std::to_string(n) + ", 0.25, 0.5, 0.75)";
-            const std::string written = std::string(c.type) == "float" ? std::to_string(n) + ".5" : value;
+            // Values below 1: interpolating equal values rounds each by far less than the tolerance, also
+            // summed over forty.
+            const std::string x = std::to_string(n) + ".0 / 64";
+            const std::string written =
+                std::string(c.type) == "float" ? x : std::string(c.type) + "(" + x + ", 0.25, 0.5, 0.75)";
             writes += "    v." + field + " = " + written + ";\n";
             errors += " + abs(v." + field + " - " + written + ")";
         }
@@ -633,9 +636,8 @@ TEST_F(ShaderDraw, ValuesPassedThroughTheUpperTexcoordsArriveWhereTheyWereWritte
         ASSERT_TRUE(vs.Glsl().ok) << c.what << ": " << vs.Glsl().error;
         ASSERT_TRUE(ps.Glsl().ok) << c.what << ": " << ps.Glsl().error;
         const auto pixels = Draw(vs, nullptr, ps);
-        const float offset = std::string(c.type) == "float" ? 0.5f : 0.0f;
-        const Color upper = {static_cast<float>(c.texcoords.back()) + offset, 16.0f + offset, 15.0f + offset,
-                             offset};
+        const Color upper = {static_cast<float>(c.texcoords.back()) / 64.0f, 16.0f / 64.0f, 15.0f / 64.0f,
+                             0.0f};
         for (const auto& [x, y] : {std::pair(2, 3), std::pair(16, 16), std::pair(30, 29)})
         {
             ExpectColor(At(pixels[0], x, y), upper, c.what);
