@@ -219,7 +219,7 @@ class ShaderDraw : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(context_.Ok()) << context_.Error();
+        ASSERT_TRUE(Context().Ok()) << Context().Error();
         registers_ = std::make_unique<Registers>();
         // b1: World as rows of a row-vector matrix (scale 0.5, then move by (0.5, 0.25)).
         registers_->Set(1, 0, {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.25f, 0, 1});
@@ -338,7 +338,15 @@ protected:
         }
     }
 
-    EglContext context_;
+    // One context for every test: llvmpipe under the sanitizers spends more on a context than most tests
+    // spend drawing. Each test makes its own objects and deletes them, which unbinds them, and binds all it
+    // draws with.
+    static EglContext& Context()
+    {
+        static EglContext context;
+        return context;
+    }
+
     std::unique_ptr<Registers> registers_;
 };
 
