@@ -153,8 +153,17 @@ void Splitter::ReadDeclaration(const Instruction& instruction)
                 const auto length = constants_.find(type->second.second);
                 array.length = length != constants_.end() ? length->second : 0;
                 const auto name = names_.find(w[2]);
-                array.name =
-                    name != names_.end() && !name->second.empty() ? name->second : "%" + std::to_string(w[2]);
+                if (name != names_.end() && !name->second.empty())
+                {
+                    array.name = name->second;
+                }
+                else
+                {
+                    // Appended, not prefixed: GCC 12 at -O3 takes an insert at the front for an overlapping
+                    // copy.
+                    array.name = "%";
+                    array.name += std::to_string(w[2]);
+                }
                 arrays_[w[2]] = std::move(array);
             }
             break;

@@ -123,6 +123,12 @@ bool ModuleLoops::Read()
 void ModuleLoops::ReadInstruction(size_t at, uint32_t opcode, uint32_t count)
 {
     const uint32_t* in = words_.data() + at;
+    // Every instruction read below has at least four words but a sampler type and a label; a shorter one
+    // is no instruction that matters here.
+    if (count < ((opcode == SpvOpTypeSampler || opcode == SpvOpLabel) ? 2u : 4u))
+    {
+        return;
+    }
     switch (opcode)
     {
         case SpvOpTypeSampler:
