@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +15,7 @@
 #include "platform/gpu/shader/ShaderReflector.h"
 #include "platform/gpu/shader/SpirvCrossSession.h"
 #include "platform/gpu/shader/SpirvTypes.h"
+#include "platform/gpu/shader/VaryingLayout.h"
 
 namespace Kiv::GpuShader
 {
@@ -30,64 +30,58 @@ struct ImageInfo
     bool integer = false;
 };
 
-void SplitSemantic(const std::string& semantic, std::string* name, uint32_t* index)
-{
-    std::string upper;
-    for (char c : semantic)
-    {
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    size_t digits = upper.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1])))
-    {
-        --digits;
-    }
-    *name = upper.substr(0, digits);
-    // An index too large for 32 bits reads as the largest one (no semantic has such an index).
-    *index = 0;
-    if (digits < upper.size() &&
-        std::from_chars(upper.data() + digits, upper.data() + upper.size(), *index).ec != std::errc{})
-    {
-        *index = UINT32_MAX;
-    }
-}
-
 bool IntegerType(spvc_type type)
 {
     const spvc_basetype base = spvc_type_get_basetype(type);
     return base == SPVC_BASETYPE_INT32 || base == SPVC_BASETYPE_UINT32;
 }
 
-std::string SemanticOf(spvc_compiler compiler, SpvId id)
+// A combined sampler the translation makes: a texture and the sampler it is read with.
+struct Pair
 {
-    const char* semantic = spvc_compiler_get_decoration_string(compiler, id, SpvDecorationUserSemantic);
-    return semantic ? semantic : "";
+    spvc_variable_id id;
+    TextureUnitBinding binding;
+};
+
+std::string FinalName(spvc_compiler compiler, SpvId id)
+{
+    const char* name = spvc_compiler_get_name(compiler, id);
+    return name ? name : "";
 }
 
-// Places the varyings of one interface by semantic; false with a message on a clash.
-bool PlaceVaryings(spvc_compiler compiler, const std::vector<spvc_reflected_resource>& varyings,
-                   std::string* error)
+std::string PairText(const TextureUnitBinding& binding)
 {
-    std::map<int, std::string> used;
-    for (const spvc_reflected_resource& varying : varyings)
+    std::string text = "texture t" + std::to_string(binding.textureReg);
+    if (binding.samplerReg != NoSamplerRegister)
     {
-        const std::string semantic = SemanticOf(compiler, varying.id);
-        const int location = GlslTranslator::VaryingLocation(semantic);
-        if (location < 0)
-        {
-            continue;
-        }
-        auto [it, inserted] = used.emplace(location, semantic);
-        if (!inserted)
-        {
-            *error = "semantics " + it->second + " and " + semantic +
-                     " share a varying location; use TEXCOORDn semantics";
-            return false;
-        }
-        spvc_compiler_set_decoration(compiler, varying.id, SpvDecorationLocation,
-                                     static_cast<unsigned>(location));
+        text += " with sampler s" + std::to_string(binding.samplerReg);
     }
-    return true;
+    return text;
+}
+
+// Two uniforms the GL layer would bind by one name, named both; nothing when every name is its own.
+std::optional<std::string> SameNames(const std::vector<Pair>& pairs, const std::vector<ImageBinding>& images)
+{
+    std::map<std::string, std::string> named;
+    for (const Pair& pair : pairs)
+    {
+        const auto [it, added] = named.emplace(pair.binding.uniformName, PairText(pair.binding));
+        if (!added)
+        {
+            return "the GLSL names " + it->second + " and " + PairText(pair.binding) + " alike (" +
+                   it->first + ")";
+        }
+    }
+    for (const ImageBinding& image : images)
+    {
+        const std::string text = "view u" + std::to_string(image.reg);
+        const auto [it, added] = named.emplace(image.uniformName, text);
+        if (!added)
+        {
+            return "the GLSL names " + it->second + " and " + text + " alike (" + it->first + ")";
+        }
+    }
+    return std::nullopt;
 }
 
 constexpr const char* kUnreadableType = "a resource of the shader has a type that cannot be read";
@@ -103,47 +97,7 @@ GlslResult Fail(GlslResult result, std::string error)
 
 int GlslTranslator::VaryingLocation(const std::string& semantic)
 {
-    std::string name;
-    uint32_t index = 0;
-    SplitSemantic(semantic, &name, &index);
-    if (name.empty() || name.starts_with("SV_"))
-    {
-        return -1;
-    }
-    if (name == "TEXCOORD" && index < 16)
-    {
-        return static_cast<int>(index);
-    }
-    if (name == "COLOR" && index < 2)
-    {
-        return 16 + static_cast<int>(index);
-    }
-    if (index == 0)
-    {
-        if (name == "NORMAL")
-        {
-            return 18;
-        }
-        if (name == "TANGENT")
-        {
-            return 19;
-        }
-        if (name == "BINORMAL")
-        {
-            return 20;
-        }
-        if (name == "POSITION")
-        {
-            return 21;
-        }
-    }
-    uint32_t hash = 2166136261u;
-    for (char c : name)
-    {
-        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    }
-    hash = (hash ^ index) * 16777619u;
-    return 22 + static_cast<int>(hash % 8);
+    return VaryingLayout::PreferredLocation(semantic);
 }
 
 namespace
@@ -262,16 +216,14 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FLIP_VERTEX_Y, SPVC_FALSE);
     spvc_compiler_install_compiler_options(compiler, options);
 
+    std::vector<spvc_variable_id> blocks;
     for (const spvc_reflected_resource& block : session.List(SPVC_RESOURCE_TYPE_UNIFORM_BUFFER))
     {
         spvc_compiler_unset_decoration(compiler, block.id, SpvDecorationDescriptorSet);
-        const char* name = spvc_compiler_get_name(compiler, block.base_type_id);
         result.bindings.uniformBlocks.push_back(
-            {name && *name ? name : block.name,
-             spvc_compiler_get_decoration(compiler, block.id, SpvDecorationBinding)});
+            {"", spvc_compiler_get_decoration(compiler, block.id, SpvDecorationBinding)});
+        blocks.push_back(block.id);
     }
-    std::sort(result.bindings.uniformBlocks.begin(), result.bindings.uniformBlocks.end(),
-              [](const auto& a, const auto& b) { return a.reg < b.reg; });
 
     std::map<SpvId, ImageInfo> images;
     for (const spvc_reflected_resource& image : session.List(SPVC_RESOURCE_TYPE_SEPARATE_IMAGE))
@@ -299,6 +251,7 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
         samplers[sampler.id] = {sampler.name,
                                 spvc_compiler_get_decoration(compiler, sampler.id, SpvDecorationBinding)};
     }
+    std::vector<spvc_variable_id> imageIds;
     for (const spvc_reflected_resource& image : session.List(SPVC_RESOURCE_TYPE_STORAGE_IMAGE))
     {
         spvc_compiler_unset_decoration(compiler, image.id, SpvDecorationDescriptorSet);
@@ -308,8 +261,9 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
             return Fail(std::move(result), kUnreadableType);
         }
         result.bindings.images.push_back(
-            {image.name, spvc_compiler_get_decoration(compiler, image.id, SpvDecorationBinding),
+            {"", spvc_compiler_get_decoration(compiler, image.id, SpvDecorationBinding),
              ImageViewDimension(type)});
+        imageIds.push_back(image.id);
     }
 
     const auto inputs = session.List(SPVC_RESOURCE_TYPE_STAGE_INPUT);
@@ -319,7 +273,8 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
         for (const spvc_reflected_resource& input : inputs)
         {
             VertexInputBinding binding;
-            SplitSemantic(SemanticOf(compiler, input.id), &binding.semanticName, &binding.semanticIndex);
+            VaryingLayout::SplitSemantic(VaryingLayout::SemanticOf(compiler, input.id), &binding.semanticName,
+                                         &binding.semanticIndex);
             binding.location = spvc_compiler_get_decoration(compiler, input.id, SpvDecorationLocation);
             const spvc_type type = spvc_compiler_get_type_handle(compiler, input.type_id);
             if (type == nullptr)
@@ -335,14 +290,14 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     }
     if (result.stage == HlslStage::Pixel || result.stage == HlslStage::Geometry)
     {
-        if (!PlaceVaryings(compiler, inputs, &error))
+        if (!VaryingLayout::Place(compiler, inputs, result.stage == HlslStage::Geometry, &error))
         {
             return Fail(std::move(result), "inputs: " + error);
         }
     }
     if (result.stage == HlslStage::Vertex || result.stage == HlslStage::Geometry)
     {
-        if (!PlaceVaryings(compiler, outputs, &error))
+        if (!VaryingLayout::Place(compiler, outputs, false, &error))
         {
             return Fail(std::move(result), "outputs: " + error);
         }
@@ -358,11 +313,6 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
     const spvc_combined_image_sampler* combined = nullptr;
     size_t combinedCount = 0;
     spvc_compiler_get_combined_image_samplers(compiler, &combined, &combinedCount);
-    struct Pair
-    {
-        spvc_variable_id id;
-        TextureUnitBinding binding;
-    };
     std::vector<Pair> pairs;
     for (size_t i = 0; i < combinedCount; ++i)
     {
@@ -406,10 +356,35 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
         return Fail(std::move(result), session.Error());
     }
     result.glsl = glsl;
+
+    // The GL layer binds by name. SPIRV-Cross gives GLSL names of its own to source names GLSL keeps for
+    // itself ("gl_...", "a__b") and to names that meet another global or a function ("t_s" + "x" and
+    // "t" + "s_x" both join to "t_s_x"): the table takes the names the GLSL declares.
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        // A block's name in the GLSL is its type's, unless SPIRV-Cross had to give it another.
+        const char* name = spvc_compiler_get_remapped_declared_block_name(compiler, blocks[i]);
+        result.bindings.uniformBlocks[i].blockName = name ? name : "";
+    }
+    std::sort(result.bindings.uniformBlocks.begin(), result.bindings.uniformBlocks.end(),
+              [](const auto& a, const auto& b) { return a.reg < b.reg; });
+    for (size_t i = 0; i < imageIds.size(); ++i)
+    {
+        result.bindings.images[i].uniformName = FinalName(compiler, imageIds[i]);
+    }
+    for (Pair& pair : pairs)
+    {
+        pair.binding.uniformName = FinalName(compiler, pair.id);
+    }
+    if (auto clash = SameNames(pairs, result.bindings.images))
+    {
+        return Fail(std::move(result), *clash);
+    }
     for (Pair& pair : pairs)
     {
         // Comparison sampling and the texel type are decided by SPIRV-Cross from how the pair is read.
         const std::string& name = pair.binding.uniformName;
+        bool declared = false;
         for (size_t at = result.glsl.find(" " + name + ";"); at != std::string::npos;
              at = result.glsl.find(" " + name + ";", at + 1))
         {
@@ -422,8 +397,18 @@ GlslResult GlslTranslator::TranslateOnce(const CompiledShader& shader)
                 pair.binding.unsignedInteger = declaration.find(" usampler") != std::string::npos;
                 pair.binding.integer =
                     pair.binding.unsignedInteger || declaration.find(" isampler") != std::string::npos;
+                declared = true;
                 break;
             }
+        }
+        if (!declared)
+        {
+            // An array of arrays of textures stays an array: the layer binds one unit per name.
+            return Fail(std::move(result), result.glsl.find(" " + name + "[") != std::string::npos
+                                               ? PairText(pair.binding) +
+                                                     " is an array of arrays, whose textures cannot be bound "
+                                                     "each at its own register"
+                                               : "the generated GLSL declares no sampler " + name);
         }
         result.bindings.textures.push_back(std::move(pair.binding));
     }

@@ -4,12 +4,10 @@
 // - each cbuffer a std140 uniform block whose binding is its b register; a cbuffer std140 cannot
 //   express is refused with the buffer and member named;
 // - each (texture, sampler) pair read by the code one combined sampler uniform, bound to a texture unit
-//   counted from 0 in ascending (t, s) order; the table says which registers feed which unit; each
-//   element of a sampler array read is a sampler of its own, at its own register (SamplerArraySplit.h);
-// - varyings placed by semantic, so a pixel shader that declares its inputs in another order or only some
-//   of them still meets the vertex shader's outputs: TEXCOORD0-15 at locations 0-15, COLOR0-1 at 16-17,
-//   NORMAL 18, TANGENT 19, BINORMAL 20, POSITION 21, any other semantic at 22-29 by a hash of its name
-//   (two such semantics meeting in one stage are refused; use TEXCOORDn then).
+//   counted from 0 in ascending (t, s) order; the table says which registers feed which unit, under the
+//   names the GLSL declares (each its own); each element of a sampler or texture array read is one of its
+//   own, at its own register (SamplerArraySplit.h);
+// - varyings placed by semantic (VaryingLayout.h).
 #include <cstddef>
 #include <string>
 
@@ -38,7 +36,8 @@ public:
     // How many translations have run rather than been remembered, since the program started (for tests).
     static size_t TranslationsRun();
 
-    // Location of a varying by its semantic ("TEXCOORD3" -> 3); -1 for system values ("SV_...").
+    // The location a varying of this semantic takes when no varying declared before it took it
+    // (VaryingLayout::PreferredLocation).
     static int VaryingLocation(const std::string& semantic);
 
 private:

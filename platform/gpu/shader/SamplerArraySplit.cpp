@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +25,8 @@ constexpr uint32_t VersionWord = 1;
 constexpr uint32_t BoundWord = 3;
 // From this version on an entry point lists every global variable its code reaches.
 constexpr uint32_t InterfaceOfAllGlobals = 0x00010400;
+// OpTypeImage's "Sampled" operand of an image written through an unordered-access view.
+constexpr uint32_t StorageImage = 2;
 
 struct Instruction
 {
@@ -60,13 +63,20 @@ void Emit(uint32_t opcode, const std::vector<uint32_t>& operands, std::vector<ui
     out->insert(out->end(), operands.begin(), operands.end());
 }
 
-// One array of samplers the code reads.
+enum class ArrayKind
+{
+    Samplers,
+    Textures,
+};
+
+// One array of samplers or textures the code reads.
 struct SamplerArray
 {
+    ArrayKind kind = ArrayKind::Samplers;
     std::string name;  // as the source names it, or its id
     uint64_t length = 0;
-    uint32_t elementPointer = 0;            // the type of a pointer to one of its samplers
-    std::map<uint64_t, uint32_t> elements;  // place in the array -> its own sampler's id
+    uint32_t elementPointer = 0;            // the type of a pointer to one of its elements
+    std::map<uint64_t, uint32_t> elements;  // place in the array -> the id of the element made single
 };
 
 class Splitter
@@ -85,13 +95,14 @@ private:
 
     std::vector<Instruction> instructions_;
     std::unordered_set<uint32_t> samplers_;
+    std::unordered_set<uint32_t> textures_;  // images read through a view, with or without a sampler
     std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> arrayTypes_;  // id -> element, length
     std::unordered_map<uint32_t, uint64_t> constants_;
     std::unordered_map<uint32_t, uint32_t> pointees_;
     std::unordered_map<uint32_t, std::string> names_;
     std::map<uint32_t, SamplerArray> arrays_;                            // by variable
     std::unordered_map<uint32_t, std::pair<uint32_t, uint64_t>> reads_;  // element pointer -> array, place
-    std::unordered_map<uint32_t, uint32_t> replaced_;                    // element pointer -> its sampler
+    std::unordered_map<uint32_t, uint32_t> replaced_;                    // element pointer -> the element
 };
 
 void Splitter::ReadDeclaration(const Instruction& instruction)
@@ -107,6 +118,12 @@ void Splitter::ReadDeclaration(const Instruction& instruction)
             break;
         case SpvOpTypeSampler:
             samplers_.insert(w[1]);
+            break;
+        case SpvOpTypeImage:
+            if (w.size() >= 9 && w[7] != StorageImage)
+            {
+                textures_.insert(w[1]);
+            }
             break;
         case SpvOpTypeArray:
             arrayTypes_[w[1]] = {w[2], w[3]};
@@ -128,14 +145,25 @@ void Splitter::ReadDeclaration(const Instruction& instruction)
             const auto pointee = pointees_.find(w[1]);
             const auto type =
                 pointee != pointees_.end() ? arrayTypes_.find(pointee->second) : arrayTypes_.end();
-            if (type != arrayTypes_.end() && samplers_.contains(type->second.first))
+            const bool samplers = type != arrayTypes_.end() && samplers_.contains(type->second.first);
+            if (samplers || (type != arrayTypes_.end() && textures_.contains(type->second.first)))
             {
                 SamplerArray array;
+                array.kind = samplers ? ArrayKind::Samplers : ArrayKind::Textures;
                 const auto length = constants_.find(type->second.second);
                 array.length = length != constants_.end() ? length->second : 0;
                 const auto name = names_.find(w[2]);
-                array.name =
-                    name != names_.end() && !name->second.empty() ? name->second : "%" + std::to_string(w[2]);
+                if (name != names_.end() && !name->second.empty())
+                {
+                    array.name = name->second;
+                }
+                else
+                {
+                    // Appended, not prefixed: GCC 12 at -O3 takes an insert at the front for an overlapping
+                    // copy.
+                    array.name = "%";
+                    array.name += std::to_string(w[2]);
+                }
                 arrays_[w[2]] = std::move(array);
             }
             break;
@@ -149,25 +177,30 @@ bool Splitter::ReadUse(const Instruction& instruction, uint32_t variable, std::s
 {
     SamplerArray& array = arrays_.at(variable);
     const std::vector<uint32_t>& w = instruction.words;
+    const bool samplers = array.kind == ArrayKind::Samplers;
+    const std::string what = (samplers ? "sampler array " : "texture array ") + array.name;
     if (!IsAccessChain(instruction.opcode) || w.size() != 5 || w[3] != variable)
     {
-        *error = "sampler array " + array.name +
-                 " is used other than by reading one of its samplers, which is not supported";
+        *error = what + " is used other than by reading one of its " + (samplers ? "samplers" : "textures") +
+                 ", which is not supported";
         return false;
     }
     const auto index = constants_.find(w[4]);
     if (index == constants_.end())
     {
-        *error = "sampler array " + array.name +
-                 " is read at an index that is no constant; shader model 5 chooses a sampler by a constant "
-                 "index";
+        *error =
+            what +
+            " is read at an index that is no constant, also with every call inlined and every loop around "
+            "the read of at most " +
+            std::to_string(SamplerArraySplit::MaxUnrolledIterations) +
+            " iterations unrolled; shader model 5 chooses " + (samplers ? "a sampler" : "a texture") +
+            " by a constant index";
         return false;
     }
     const uint64_t place = index->second;
     if (place >= array.length)
     {
-        *error =
-            "sampler array " + array.name + " is read at index " + std::to_string(place) + ", past its end";
+        *error = what + " is read at index " + std::to_string(place) + ", past its end";
         return false;
     }
     array.elementPointer = w[1];
@@ -215,7 +248,7 @@ bool Splitter::Write(const std::vector<uint32_t>& header, std::vector<uint32_t>*
     }
     if (bound > UINT32_MAX)
     {
-        *error = "the SPIR-V module has no ids left for the samplers of its sampler arrays";
+        *error = "the SPIR-V module has no ids left for the elements of its sampler and texture arrays";
         return false;
     }
     for (const auto& [pointer, element] : reads_)
@@ -264,7 +297,7 @@ bool Splitter::Write(const std::vector<uint32_t>& header, std::vector<uint32_t>*
         {
             continue;
         }
-        // Each sampler is named and decorated as its array, at the array's binding plus its place.
+        // Each element is named and decorated as its array, at the array's binding plus its place.
         for (const auto& [place, id] : array->second.elements)
         {
             std::vector<uint32_t> operands = {id};
@@ -280,7 +313,9 @@ bool Splitter::Write(const std::vector<uint32_t>& header, std::vector<uint32_t>*
                 {
                     if (uint64_t{w[3]} + place > UINT32_MAX)
                     {
-                        *error = "sampler array " + array->second.name + " is bound past the last register";
+                        *error = (array->second.kind == ArrayKind::Samplers ? "sampler array "
+                                                                            : "texture array ") +
+                                 array->second.name + " is bound past the last register";
                         return false;
                     }
                     operands[2] = static_cast<uint32_t>(w[3] + place);
@@ -294,22 +329,26 @@ bool Splitter::Write(const std::vector<uint32_t>& header, std::vector<uint32_t>*
 
 }  // namespace
 
-bool SamplerArraySplit::Apply(const std::vector<uint32_t>& spirv, std::vector<uint32_t>* split,
-                              std::string* error)
+namespace
 {
-    split->clear();
-    // Most modules hold no array of samplers: they are not parsed.
-    std::unordered_set<uint32_t> samplers;
+
+// The module's instructions, read when it has an array of samplers or textures (most modules hold none and
+// are not parsed); false with the reason when it cannot be read.
+bool ReadWhenItHasSamplerArrays(const std::vector<uint32_t>& spirv, std::optional<Splitter>* splitter,
+                                std::string* error)
+{
+    std::unordered_set<uint32_t> opaque;  // samplers and textures
     bool any = false;
     for (size_t pos = HeaderWords; pos < spirv.size() && (spirv[pos] >> 16) != 0 && !any;
          pos += spirv[pos] >> 16)
     {
         const uint32_t opcode = spirv[pos] & 0xFFFF;
-        if (opcode == SpvOpTypeSampler && pos + 1 < spirv.size())
+        if ((opcode == SpvOpTypeSampler && pos + 1 < spirv.size()) ||
+            (opcode == SpvOpTypeImage && pos + 7 < spirv.size() && spirv[pos + 7] != StorageImage))
         {
-            samplers.insert(spirv[pos + 1]);
+            opaque.insert(spirv[pos + 1]);
         }
-        any = opcode == SpvOpTypeArray && pos + 2 < spirv.size() && samplers.contains(spirv[pos + 2]);
+        any = opcode == SpvOpTypeArray && pos + 2 < spirv.size() && opaque.contains(spirv[pos + 2]);
     }
     if (!any)
     {
@@ -324,17 +363,33 @@ bool SamplerArraySplit::Apply(const std::vector<uint32_t>& spirv, std::vector<ui
         *error = "the SPIR-V code cannot be read";
         return false;
     }
-    Splitter splitter(std::move(instructions));
-    if (!splitter.Find(error))
+    splitter->emplace(std::move(instructions));
+    return (*splitter)->Find(error);
+}
+
+}  // namespace
+
+bool SamplerArraySplit::Check(const std::vector<uint32_t>& spirv, std::string* error)
+{
+    std::optional<Splitter> splitter;
+    return ReadWhenItHasSamplerArrays(spirv, &splitter, error);
+}
+
+bool SamplerArraySplit::Apply(const std::vector<uint32_t>& spirv, std::vector<uint32_t>* split,
+                              std::string* error)
+{
+    split->clear();
+    std::optional<Splitter> splitter;
+    if (!ReadWhenItHasSamplerArrays(spirv, &splitter, error))
     {
         return false;
     }
-    if (splitter.Empty())
+    if (!splitter || splitter->Empty())
     {
         return true;
     }
     const std::vector<uint32_t> header(spirv.begin(), spirv.begin() + HeaderWords);
-    return splitter.Write(header, split, error);
+    return splitter->Write(header, split, error);
 }
 
 }  // namespace Kiv::GpuShader

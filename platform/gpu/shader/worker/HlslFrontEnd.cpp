@@ -10,6 +10,7 @@
 #include "platform/gpu/shader/HlslDiagnostics.h"
 #include "platform/gpu/shader/RegisterNumberCheck.h"
 #include "platform/gpu/shader/worker/ImplicitRegisterMarks.h"
+#include "platform/gpu/shader/worker/SamplerArrayUnroll.h"
 #include "platform/gpu/shader/worker/SourceConstantTables.h"
 
 namespace Kiv::GpuShader
@@ -149,6 +150,10 @@ FrontEndResult HlslFrontEnd::Compile(std::string_view source, const std::string&
     result.ok = !result.shader.spirv.empty();
     if (result.ok)
     {
+        if (std::optional<std::vector<uint32_t>> unrolled = SamplerArrayUnroll::Apply(result.shader.spirv))
+        {
+            result.shader.spirv = std::move(*unrolled);
+        }
         result.tables = SourceConstantTables::Read(program, language);
     }
     return result;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numeric>
 
 #include "EglContext.h"
 #include "TestShaders.h"
@@ -218,7 +219,7 @@ class ShaderDraw : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(context_.Ok()) << context_.Error();
+        ASSERT_TRUE(Context().Ok()) << Context().Error();
         registers_ = std::make_unique<Registers>();
         // b1: World as rows of a row-vector matrix (scale 0.5, then move by (0.5, 0.25)).
         registers_->Set(1, 0, {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.25f, 0, 1});
@@ -337,7 +338,15 @@ protected:
         }
     }
 
-    EglContext context_;
+    // One context for every test: llvmpipe under the sanitizers spends more on a context than most tests
+    // spend drawing. Each test makes its own objects and deletes them, which unbinds them, and binds all it
+    // draws with.
+    static EglContext& Context()
+    {
+        static EglContext context;
+        return context;
+    }
+
     std::unique_ptr<Registers> registers_;
 };
 
@@ -419,6 +428,231 @@ float4 main(float4 p : SV_Position) : SV_Target
     // (0.6); u = -0.125 wraps to 0.875, in the right texel.
     ExpectColor(At(pixels[0], 24, 10), {0.1f * 0.25f + 0.6f * 0.75f, 0.6f, 0.0f, 1.0f},
                 "s[0] at s0 (linear, wrap) and s[15] at s15 (point, wrap)");
+}
+
+// Direct3D's compiler takes a sampler array read in a loop of constant bounds, or by a function it is handed
+// to, and unrolls it: each read goes through the sampler at its own register. Each of s0-s4 gives t2 another
+// pair of values at u = -0.125 and u = 0.625: s0 linear and wrapping, s1 linear with a black border, s2
+// linear clamped, s3 nearest clamped, s4 nearest and wrapping.
+TEST_F(ShaderDraw, EachUnrolledReadOfASamplerArraySamplesThroughItsOwnRegister)
+{
+    struct Case
+    {
+        const char* what;
+        const char* code;
+        Color outside;  // the reads at u = -0.125, one by each sampler in turn
+        Color inside;   // at u = 0.625
+    };
+    constexpr float Linear = 0.1f * 0.25f + 0.6f * 0.75f;  // three quarters of the way to the right texel
+    const Case cases[] = {
+        {"a loop over s[0] to s[3]",
+         R"(
+Targets main(float4 p : SV_Position)
+{
+    Targets targets;
+    for (int i = 0; i < 4; ++i)
+    {
+        targets.outside[i] = Pair.Sample(s[i], float2(-0.125, 0.5)).r;
+        targets.inside[i] = Pair.Sample(s[i], float2(0.625, 0.5)).r;
+    }
+    return targets;
+})",
+         {Linear, 0.1f * 0.25f, 0.1f, 0.1f},
+         {Linear, Linear, Linear, 0.6f}},
+        {"a function handed the array, reading s[1] to s[4] in a loop",
+         R"(
+Targets Read(SamplerState samplers[5], int first)
+{
+    Targets targets;
+    [unroll] for (int i = first; i < first + 4; ++i)
+    {
+        targets.outside[i - first] = Pair.Sample(samplers[i], float2(-0.125, 0.5)).r;
+        targets.inside[i - first] = Pair.Sample(samplers[i], float2(0.625, 0.5)).r;
+    }
+    return targets;
+}
+Targets main(float4 p : SV_Position)
+{
+    return Read(s, 1);
+})",
+         {0.1f * 0.25f, 0.1f, 0.1f, 0.6f},
+         {Linear, Linear, 0.6f, 0.6f}},
+    };
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    for (const Case& c : cases)
+    {
+        const std::string source = std::string(
+                                       "Texture2D Pair : register(t2);\nSamplerState s[5] : register(s0);\n"
+                                       "struct Targets\n{\n    float4 outside : SV_Target0;\n    float4 "
+                                       "inside : SV_Target1;\n};\n") +
+                                   c.code;
+        StageProgram ps(GL_FRAGMENT_SHADER,
+                        GlslTranslator::Translate(ShaderTest::Compile(source, HlslStage::Pixel)), PixelUnits,
+                        PixelBlocks);
+        ASSERT_TRUE(ps.Glsl().ok) << c.what << ": " << ps.Glsl().error;
+        ASSERT_EQ(ps.Glsl().bindings.textures.size(), 4u) << c.what;
+        const auto pixels = Draw(vs, nullptr, ps);
+        ExpectColor(At(pixels[0], 24, 10), c.outside, c.what);
+        ExpectColor(At(pixels[1], 24, 10), c.inside, c.what);
+    }
+}
+
+// "Texture2D Pair[2] : register(t1)" holds t1 and t2 for Direct3D: Pair[0] reads t1's 2x2 texels, Pair[1]
+// t2's two, each through the sampler it is read with (s3, nearest), also in a loop.
+TEST_F(ShaderDraw, EachTextureOfATextureArrayIsReadAtItsOwnRegister)
+{
+    struct Case
+    {
+        const char* what;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"read at constant places",
+         "return float4(Pair[0].Sample(s, float2(0.625, 0.25)).rg, Pair[1].Sample(s, float2(0.125, "
+         "0.5)).rg);"},
+        {"read in a loop",
+         "float4 c = 0; for (int i = 0; i < 2; ++i) c[i] = Pair[i].Sample(s, float2(0.625, 0.25)).r;"
+         " return float4(c.r, 0.20, c.g, 0.2);"},
+    };
+    const Color expected[] = {{0.35f, 0.20f, 0.1f, 0.2f}, {0.35f, 0.20f, 0.6f, 0.2f}};
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::string source = std::string(
+                                       "Texture2D Pair[2] : register(t1);\nSamplerState s : register(s3);\n"
+                                       "float4 main(float4 p : SV_Position) : SV_Target\n{\n    ") +
+                                   cases[i].code + "\n}\n";
+        StageProgram ps(GL_FRAGMENT_SHADER,
+                        GlslTranslator::Translate(ShaderTest::Compile(source, HlslStage::Pixel)), PixelUnits,
+                        PixelBlocks);
+        ASSERT_TRUE(ps.Glsl().ok) << cases[i].what << ": " << ps.Glsl().error;
+        const auto pixels = Draw(vs, nullptr, ps);
+        ExpectColor(At(pixels[0], 24, 10), expected[i], cases[i].what);
+    }
+}
+
+// Direct3D's compiler takes these shaders and binds by register: each texture reads through its own
+// sampler. Here their texture-sampler pairs would be named alike when named by joining the two names; each
+// read must still go through its own sampler: s0 filters the two texels of t2 linearly, s3 takes the
+// nearest, and t1's 2x2 texels tell the two apart as well.
+TEST_F(ShaderDraw, TextureSamplerPairsWhoseJoinedNamesMeetReadEachThroughItsOwnSampler)
+{
+    struct Case
+    {
+        const char* what;
+        const char* source;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"texture t_s with sampler x (t2, s0) and texture t with sampler s_x (t1, s3)",
+         R"(
+Texture2D t_s : register(t2);
+Texture2D t : register(t1);
+SamplerState x : register(s0);
+SamplerState s_x : register(s3);
+float4 main(float4 p : SV_Position) : SV_Target
+{
+    return float4(t_s.Sample(x, float2(0.625, 0.5)).r, t.Sample(s_x, float2(0.625, 0.25)).r, 0, 1);
+}
+)",
+         // Linear: three quarters of the way from t2's left texel (0.1) to its right one (0.6); nearest: t1's
+         // top right texel.
+         {0.1f * 0.25f + 0.6f * 0.75f, 0.35f, 0.0f, 1.0f}},
+        {"element s[0] of a sampler array at s3 and a sampler s_0 at s0",
+         R"(
+Texture2D t : register(t2);
+SamplerState s[2] : register(s3);
+SamplerState s_0 : register(s0);
+float4 main(float4 p : SV_Position) : SV_Target
+{
+    return float4(t.Sample(s[0], float2(0.625, 0.5)).r, t.Sample(s_0, float2(0.625, 0.5)).r, 0, 1);
+}
+)",
+         {0.6f, 0.1f * 0.25f + 0.6f * 0.75f, 0.0f, 1.0f}},
+    };
+    StageProgram vs(GL_VERTEX_SHADER, LoadStage("LayerTest_VS"), VertexUnits, VertexBlocks);
+    for (const Case& c : cases)
+    {
+        StageProgram ps(GL_FRAGMENT_SHADER,
+                        GlslTranslator::Translate(ShaderTest::Compile(c.source, HlslStage::Pixel)),
+                        PixelUnits, PixelBlocks);
+        ASSERT_TRUE(ps.Glsl().ok) << ps.Glsl().error;
+        const auto pixels = Draw(vs, nullptr, ps);
+        ExpectColor(At(pixels[0], 24, 10), c.expected, c.what);
+    }
+}
+
+// Direct3D's compiler takes a vertex shader that writes these and a pixel shader that reads them, and each
+// value arrives where it was written: TEXCOORD0-16, TEXCOORD24 and COLOR0 as float4s (19 registers), and
+// forty floats in TEXCOORD0-39 with a float2 in COLOR0 (packed into eleven). Here TEXCOORD16 and TEXCOORD24
+// take locations 16 and 24, COLOR0, whose location TEXCOORD16 took, moves alike in both stages, and the
+// floats past the 32 locations share them alike.
+TEST_F(ShaderDraw, ValuesPassedThroughTheUpperTexcoordsArriveWhereTheyWereWritten)
+{
+    struct Case
+    {
+        const char* what;
+        const char* type;
+        std::vector<int> texcoords;
+        const char* colourType;
+        const char* colour;
+    };
+    std::vector<int> forty(40);
+    std::iota(forty.begin(), forty.end(), 0);
+    const Case cases[] = {
+        {"float4s",
+         "float4",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24},
+         "float4",
+         "float4(0.125, 0.375, 0.625, 0.875)"},
+        {"forty floats and a float2", "float", forty, "float2", "float2(0.125, 0.375)"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string fields = "struct Varyings\n{\n    float4 position : SV_Position;\n";
+        std::string writes;
+        std::string errors = "0";
+        for (const int n : c.texcoords)
+        {
+            const std::string field = "t" + std::to_string(n);
+            fields += "    " + std::string(c.type) + " " + field + " : TEXCOORD" + std::to_string(n) + ";\n";
+            // Values below 1: interpolating equal values rounds each by far less than the tolerance, also
+            // summed over forty.
+            const std::string x = std::to_string(n) + ".0 / 64";
+            const std::string written =
+                std::string(c.type) == "float" ? x : std::string(c.type) + "(" + x + ", 0.25, 0.5, 0.75)";
+            writes += "    v." + field + " = " + written + ";\n";
+            errors += " + abs(v." + field + " - " + written + ")";
+        }
+        fields += "    " + std::string(c.colourType) + " colour : COLOR0;\n};\n";
+        const std::string last = "t" + std::to_string(c.texcoords.back());
+        const CompiledShader vertex =
+            ShaderTest::Compile(fields + "Varyings main(float3 position : POSITION)\n{\n    Varyings v;\n" +
+                                    "    v.position = float4(position, 1);\n" + writes +
+                                    "    v.colour = " + c.colour + ";\n    return v;\n}\n",
+                                HlslStage::Vertex);
+        const CompiledShader pixel = ShaderTest::Compile(
+            fields +
+                "struct Targets\n{\n    float4 upper : SV_Target0;\n    float4 colour : SV_Target1;\n"
+                "    float4 errors : SV_Target2;\n};\nTargets main(Varyings v)\n{\n    Targets targets;\n"
+                "    targets.upper = float4(v." +
+                last + ".x, v.t16.x, v.t15.x, v.t0.x);\n    targets.colour = float4(v.colour.xy, 0, 1);\n" +
+                "    targets.errors = " + errors + ";\n    return targets;\n}\n",
+            HlslStage::Pixel);
+        StageProgram vs(GL_VERTEX_SHADER, GlslTranslator::Translate(vertex), VertexUnits, VertexBlocks);
+        StageProgram ps(GL_FRAGMENT_SHADER, GlslTranslator::Translate(pixel), PixelUnits, PixelBlocks);
+        ASSERT_TRUE(vs.Glsl().ok) << c.what << ": " << vs.Glsl().error;
+        ASSERT_TRUE(ps.Glsl().ok) << c.what << ": " << ps.Glsl().error;
+        const auto pixels = Draw(vs, nullptr, ps);
+        const Color upper = {static_cast<float>(c.texcoords.back()) / 64.0f, 16.0f / 64.0f, 15.0f / 64.0f,
+                             0.0f};
+        for (const auto& [x, y] : {std::pair(2, 3), std::pair(16, 16), std::pair(30, 29)})
+        {
+            ExpectColor(At(pixels[0], x, y), upper, c.what);
+            ExpectColor(At(pixels[1], x, y), {0.125f, 0.375f, 0.0f, 1.0f}, c.what);
+            ExpectColor(At(pixels[2], x, y), {0.0f, 0.0f, 0.0f, 0.0f}, c.what);
+        }
+    }
 }
 
 // An array of arrays in a constant buffer reads on the GPU what the CPU wrote where reflection and std140
