@@ -324,7 +324,7 @@ TEST(ShaderLimits, CompilesBeyondTheDeviceAreRefusedNamingTheSourceTheMemberAndT
          "sampler b (slot s3) and sampler a (slot s3) both take slot s3; a slot holds one resource"},
         {{"a texture among a texture array's slots",
           PixelShader("Texture2D tx[2] : register(t0); Texture2D b : register(t1);",
-                      "return tx[i].Load(int3(i, j, 0)) + b.Load(int3(j, i, 0));")},
+                      "return tx[1].Load(int3(i, j, 0)) + b.Load(int3(j, i, 0));")},
          "texture b (slot t1) and texture tx (slots t0 to t1) both take slot t1; a slot holds one resource"},
         {{"a RW texture among a RW texture array's slots",
           "RWTexture2D<float4> U[2] : register(u0); RWTexture2D<float4> Single : register(u1);\n"
@@ -479,7 +479,8 @@ TEST(ShaderLimits, ShadersAtTheLimitsAndOrdinaryArraysCompile)
         {"128 shader resources",
          PixelShader("Texture2D Textures[126] : register(t0); tbuffer Extra : register(t126) { float4 e; }\n"
                      "Buffer<float4> Last : register(t127); Texture2D Unread : register(t300);",
-                     "return Textures[i].Load(int3(i, j, 0)) + e + Last[j];")},
+                     "return Textures[0].Load(int3(i, j, 0)) + Textures[125].Load(int3(j, i, 0)) + e + "
+                     "Last[j];")},
         {"16 samplers",
          PixelShader("Texture2D t : register(t0);\n" + Repeat("SamplerState s# : register(s#);", 16) +
                          "\nSamplerState Unread : register(s40);",
@@ -504,7 +505,7 @@ TEST(ShaderLimits, ShadersAtTheLimitsAndOrdinaryArraysCompile)
              "return t.Sample(a, p.xy);")},
         {"a texture in a texture array's slots, unread",
          PixelShader("Texture2D tx[2] : register(t0); Texture2D b : register(t1);",
-                     "return tx[i].Load(int3(i, j, 0));")},
+                     "return tx[0].Load(int3(i, j, 0)) + tx[1].Load(int3(j, i, 0));")},
         // One texture read with a comparison sampler and without takes one slot.
         {"a texture read with and without a comparison sampler",
          PixelShader("Texture2D t : register(t3); SamplerState s : register(s0); SamplerComparisonState c : "
@@ -680,7 +681,7 @@ TEST(ShaderLimits, ResourcesWithoutARegisterTakeTheSlotsDirect3DGivesThem)
         "{\n"
         "    int i = (int)p.x;\n"
         "    Output[int2(i, i)] = p;\n"
-        "    return a + f + Loose + b + Explicit.Sample(Point, p.xy) + Pair[i].Sample(Linear, p.xy) +\n"
+        "    return a + f + Loose + b + Explicit.Sample(Point, p.xy) + Pair[1].Sample(Linear, p.xy) +\n"
         "           Single.SampleCmp(Shadow, p.xy, 0.5) + Single.Sample(Linear, p.yx) + Far.Load(int3(i, i, "
         "0)) +\n"
         "           Last.Load(int3(i, 0, 0));\n"
@@ -732,6 +733,14 @@ TEST(ShaderLimits, ResourcesWithoutARegisterTakeTheSlotsDirect3DGivesThem)
         blocks.push_back(block.reg);
     }
     EXPECT_EQ(blocks, (std::vector<uint32_t>{0, 1, 2, 3}));
+    // Pair[1], read through Linear: the texture at Pair's second slot with the sampler at s0.
+    std::set<std::pair<uint32_t, uint32_t>> pairs;
+    for (const TextureUnitBinding& texture : glsl.bindings.textures)
+    {
+        pairs.emplace(texture.textureReg, texture.samplerReg);
+    }
+    EXPECT_EQ(pairs.count({2u, 0u}), 1u);
+    EXPECT_EQ(pairs.count({1u, 0u}), 0u);
     ASSERT_EQ(glsl.bindings.images.size(), 1u);
     EXPECT_EQ(glsl.bindings.images[0].uniformName, "Output");
     EXPECT_EQ(glsl.bindings.images[0].reg, 1u);  // after the one render target
