@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
@@ -21,6 +22,7 @@
 #include "game/Game.h"
 #include "game/InterfaceProperty.h"
 #include "game/RivePassiveHandler.h"
+#include "game/gameplay/InterfacePanels.h"
 #include "platform/vui/ArtboardInstance.h"
 #include "platform/vui/PropertyInstance.h"
 
@@ -111,6 +113,12 @@ void Game::InitializeRive()
     splashScene->SetInputEnabled(false);
     interfaceScene = std::make_unique<Kiv::RiveScene>();
     interfaceScene->Load("Rive/qz_interface.riv");
+    // Where the interface's panels cover the picture, for what frames something for the player.
+    Kiv::ServiceRegistry::Register(
+        std::make_unique<InterfacePanels>(interfaceScene->GetArtboard() != nullptr
+                                              ? InterfacePanels::Of(*interfaceScene->GetArtboard())
+                                              : InterfacePanels{}),
+        true);
     SDL_ShowCursor(SDL_DISABLE);
     splashShowing = true;
     ignoreAnyKey = true;
