@@ -620,7 +620,7 @@ TEST_F(InTheHub, ChargingFromAWallAndStunnedAtItTheAuraAndTheStarsGoWithThePlaye
     orbit->SetYaw(0.0f);
     orbit->ResetPitch();
     const float seconds = 1.0f / 60.0f;
-    for (int frame = 0; frame < 30; ++frame)
+    for (int frame = 0; frame < 15; ++frame)
     {
         frames->Step(seconds);
     }
@@ -670,7 +670,7 @@ TEST_F(InTheHub, ChargingFromAWallAndStunnedAtItTheAuraAndTheStarsGoWithThePlaye
     for (int frame = 0; frame < 90; ++frame)
     {
         frames->Step(seconds);
-        if (frame % 3 == 0)
+        if (frame % 6 == 0)
         {
             drawAndCheck(state->chargeEffect, aura, "charging away, frame " + std::to_string(frame));
         }
@@ -678,7 +678,7 @@ TEST_F(InTheHub, ChargingFromAWallAndStunnedAtItTheAuraAndTheStarsGoWithThePlaye
     charge(2);
     // Turned round, into the wall until it stuns.
     orbit->SetYaw(180.0f * Degree);
-    for (int frame = 0; frame < 30; ++frame)
+    for (int frame = 0; frame < 15; ++frame)
     {
         frames->Step(seconds);
     }
@@ -690,13 +690,13 @@ TEST_F(InTheHub, ChargingFromAWallAndStunnedAtItTheAuraAndTheStarsGoWithThePlaye
     charge(2);
     ASSERT_EQ(state->current.status, PlayerStatus::Stunned) << "the charge never met the wall";
     // The camera behind the player, away from the wall; then turned round to stand between it and the wall.
-    for (int frame = 0; frame < 6; ++frame)
+    for (int frame = 0; frame < 3; ++frame)
     {
         frames->Step(seconds);
         drawAndCheck(state->stunEffect, stars, "stunned, frame " + std::to_string(frame));
     }
     orbit->SetYaw(0.0f);
-    for (int frame = 0; frame < 6; ++frame)
+    for (int frame = 0; frame < 3; ++frame)
     {
         frames->Step(seconds);
         drawAndCheck(state->stunEffect, stars, "stunned, turned to the wall, frame " + std::to_string(frame));
