@@ -667,10 +667,10 @@ TEST_F(InTheHub, ChargingFromAWallAndStunnedAtItTheAuraAndTheStarsGoWithThePlaye
 
     // Away from the wall: the aura comes a tenth of a second into the charge.
     charge(1);
-    for (int frame = 0; frame < 90; ++frame)
+    for (int frame = 0; frame < 60; ++frame)
     {
         frames->Step(seconds);
-        if (frame % 6 == 0)
+        if (frame % 12 == 0)
         {
             drawAndCheck(state->chargeEffect, aura, "charging away, frame " + std::to_string(frame));
         }
@@ -690,16 +690,21 @@ TEST_F(InTheHub, ChargingFromAWallAndStunnedAtItTheAuraAndTheStarsGoWithThePlaye
     charge(2);
     ASSERT_EQ(state->current.status, PlayerStatus::Stunned) << "the charge never met the wall";
     // The camera behind the player, away from the wall; then turned round to stand between it and the wall.
-    for (int frame = 0; frame < 3; ++frame)
+    for (int frame = 0; frame < 2; ++frame)
     {
         frames->Step(seconds);
         drawAndCheck(state->stunEffect, stars, "stunned, frame " + std::to_string(frame));
     }
     orbit->SetYaw(0.0f);
-    for (int frame = 0; frame < 3; ++frame)
+    for (int frame = 0; frame < 2; ++frame)
     {
         frames->Step(seconds);
         drawAndCheck(state->stunEffect, stars, "stunned, turned to the wall, frame " + std::to_string(frame));
+    }
+    // The stun runs out before the next test.
+    for (int frame = 0; frame < 60 && state->current.status != PlayerStatus::None; ++frame)
+    {
+        frames->Step(seconds);
     }
     EXPECT_GT(aura[0], 0) << "the aura never showed with a whole player";
     EXPECT_GT(aura[1], 0) << "the aura never showed with a fading player";

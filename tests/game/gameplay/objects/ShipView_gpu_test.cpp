@@ -284,9 +284,10 @@ TEST(ShipView, WhileTheShipSpeaksAllOfItStandsInThePictureAboveThePanel)
             frames.Stand(approach.from, approach.heading);
             orbit->SetYaw(approach.heading * HeadingDegree);
             orbit->ResetPitch();
-            for (int frame = 0; frame < 60; ++frame)
+            // A second for the camera to settle behind the player, in frames of 15 a second.
+            for (int frame = 0; frame < 15; ++frame)
             {
-                frames.Step(1.0f / 60.0f);
+                frames.Step(1.0f / 15.0f);
             }
             ASSERT_EQ(controller->GetMode(), CameraMode::Orbit);
             GameFrames::Move(0.0f, 1.0f);
