@@ -113,12 +113,6 @@ void Game::InitializeRive()
     splashScene->SetInputEnabled(false);
     interfaceScene = std::make_unique<Kiv::RiveScene>();
     interfaceScene->Load("Rive/qz_interface.riv");
-    // Where the interface's panels cover the picture, for what frames something for the player.
-    Kiv::ServiceRegistry::Register(
-        std::make_unique<InterfacePanels>(interfaceScene->GetArtboard() != nullptr
-                                              ? InterfacePanels::Of(*interfaceScene->GetArtboard())
-                                              : InterfacePanels{}),
-        true);
     SDL_ShowCursor(SDL_DISABLE);
     splashShowing = true;
     ignoreAnyKey = true;
@@ -354,6 +348,13 @@ void Game::InitializeRive()
     PassiveHandler::RivePassiveHandler::Initialize(*interfaceScene);
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::DebugTextManager>());
     Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>()->Initialize("Rive/debugtext.riv", "text");
+    // Where the interface's panels cover the picture, for what frames something for the player (the ship
+    // while it speaks); this game's interface replaces any other's.
+    Kiv::ServiceRegistry::Register(
+        std::make_unique<InterfacePanels>(interfaceScene->GetArtboard() != nullptr
+                                              ? InterfacePanels::Of(*interfaceScene->GetArtboard())
+                                              : InterfacePanels{}),
+        true);
 }
 
 void Game::LogHudIfChanged()
