@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceRegistry.h"
@@ -21,6 +22,7 @@
 #include "game/Game.h"
 #include "game/InterfaceProperty.h"
 #include "game/RivePassiveHandler.h"
+#include "game/gameplay/InterfacePanels.h"
 #include "platform/vui/ArtboardInstance.h"
 #include "platform/vui/PropertyInstance.h"
 
@@ -343,6 +345,13 @@ void Game::InitializeRive()
     PassiveHandler::RivePassiveHandler::Initialize(*interfaceScene);
     Kiv::ServiceRegistry::Register(std::make_unique<Kiv::DebugTextManager>());
     Kiv::ServiceRegistry::Get<Kiv::DebugTextManager>()->Initialize("Rive/debugtext.riv", "text");
+    // Where the interface's panels cover the picture, for what frames something for the player (the ship
+    // while it speaks); this game's interface replaces any other's.
+    Kiv::ServiceRegistry::Register(
+        std::make_unique<InterfacePanels>(interfaceScene->GetArtboard() != nullptr
+                                              ? InterfacePanels::Of(*interfaceScene->GetArtboard())
+                                              : InterfacePanels{}),
+        true);
 }
 
 void Game::LogHudIfChanged()

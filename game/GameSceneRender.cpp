@@ -98,7 +98,8 @@ void Game::AppendEffects(RenderList& list)
     {
         return;
     }
-    // What the player carries (its thruster, the glide's ribbons) goes with its body: left out while the
+    // What the player carries (every effect that keeps to its body or a socket of it: the thruster, the
+    // glide's ribbons, the charge's aura, the stun's stars, ...) goes with its body: left out while the
     // camera's fade leaves out any of the player, which no screen door can do for an effect's particles.
     const PlayerStateComponent* carrier = nullptr;
     if (const auto* collision =

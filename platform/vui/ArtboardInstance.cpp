@@ -201,6 +201,11 @@ const NodeAttributes& ArtboardInstance::NodeAt(std::size_t node) const
     return content->Attributes(node);
 }
 
+Transform2D ArtboardInstance::NodeWorldTransform(std::size_t node) const
+{
+    return content->WorldTransform(node);
+}
+
 std::int32_t ArtboardInstance::HitTest(float x, float y)
 {
     return content->HitTest(x, y);

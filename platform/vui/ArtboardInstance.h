@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/vui/FileModel.h"
+#include "platform/vui/Transform2D.h"
 
 namespace Kiv::Vui
 {
@@ -57,6 +58,8 @@ public:
     // Node look-up by name (-1 when absent) and the node's current attributes.
     std::int32_t FindNode(std::string_view name) const;
     const NodeAttributes& NodeAt(std::size_t node) const;
+    // The node's current transform to artboard units: its own, then its parents' out to the artboard.
+    Transform2D NodeWorldTransform(std::size_t node) const;
     std::int32_t HitTest(float x, float y);
     ArtboardContent& Content() { return *content; }
     const std::shared_ptr<ArtboardContent>& SharedContent() const { return content; }

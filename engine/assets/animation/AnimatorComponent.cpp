@@ -381,4 +381,10 @@ const Matrix4x4<float>& AnimatorComponent::GetSocketTransform(std::string_view n
     }
     return it->second;
 }
+
+bool AnimatorComponent::IsSocketTransform(const Matrix4x4<float>* transform) const
+{
+    return std::any_of(socketTransforms.begin(), socketTransforms.end(),
+                       [transform](const auto& socket) { return &socket.second == transform; });
+}
 }  // namespace Kiv

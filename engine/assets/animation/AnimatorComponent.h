@@ -64,6 +64,8 @@ public:
     // The world transform of the socket "{name}_socket"; throws std::out_of_range ("invalid
     // unordered_map<K, T> key") for a socket the skeleton does not have.
     const CommonUtilities::Matrix4x4<float>& GetSocketTransform(std::string_view name) const;
+    // Whether the transform is one of this animator's socket transforms (one GetSocketTransform hands out).
+    bool IsSocketTransform(const CommonUtilities::Matrix4x4<float>* transform) const;
 
     bool IsLoaded() const { return loaded; }
     // Null before the first successful load.

@@ -80,6 +80,11 @@ public:
     float GetElapsed() const { return elapsed; }
     bool IsLooping() const { return isLooping; }
     bool IsFollowing() const { return following; }
+    // The transform a following effect keeps to (null when it does not follow one).
+    const CommonUtilities::Matrix4x4<float>* GetFollowTarget() const
+    {
+        return following ? followTarget : nullptr;
+    }
     bool GetInheritRotation() const { return inheritRotation; }
     const CommonUtilities::Vector3<float>& GetVelocity() const { return velocity; }
     std::int32_t GetFinishedMode() const { return finishedMode; }

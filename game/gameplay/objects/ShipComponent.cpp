@@ -1,6 +1,5 @@
 #include "game/gameplay/objects/ShipComponent.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,19 +8,19 @@
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshVertex.h"
 #include "engine/world/Actor.h"
 #include "engine/world/CollisionInfo.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneProvider.h"
 #include "engine/world/components/CameraComponent.h"
-#include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
+#include "game/gameplay/InterfacePanels.h"
 #include "game/gameplay/LookAtMatrix.h"
 #include "game/gameplay/camera/CameraKeyframe.h"
 #include "game/gameplay/dialogue/DialogueController.h"
 #include "game/gameplay/dialogue/DialogueTable.h"
+#include "game/gameplay/objects/DrawnShape.h"
+#include "game/gameplay/objects/ShipFraming.h"
 #include "game/progress/CollectibleManager.h"
 #include "game/progress/CrewmateManager.h"
 
@@ -39,72 +38,6 @@ const std::vector<Actor*>* ShipActors()
     return provider != nullptr && provider->scene != nullptr ? provider->scene->FindTagList(ShipTag)
                                                              : nullptr;
 }
-
-// What actors draw, gathered over their meshes' vertices in the world (a model's own bounds always hold its
-// origin, which for a ship piece is the point the mended ship turns about, metres above the wreck it draws;
-// an actor that draws nothing counts by its position): their box, and how they spread across the ground.
-class DrawnShape
-{
-public:
-    void Add(Actor& actor)
-    {
-        const auto* mesh = actor.GetComponent<MeshComponent>();
-        if (mesh == nullptr || mesh->GetMesh() == nullptr || mesh->GetMesh()->vertices.empty())
-        {
-            Add(actor.transform.GetPosition());
-            return;
-        }
-        for (const MeshVertex& vertex : mesh->GetMesh()->vertices)
-        {
-            Add(actor.transform.TransformPoint({vertex.position[0], vertex.position[1], vertex.position[2]}));
-        }
-    }
-
-    bool Empty() const { return count == 0; }
-    Vec3 Middle() const { return (lowest + highest) * 0.5f; }
-    // Half the box's diagonal.
-    float HalfSize() const { return 0.5f * (highest - lowest).Length(); }
-    const std::vector<Vec3>& Points() const { return points; }
-
-    // The way across the ground along which the points spread least: square to the way a hull lies along.
-    Vec3 Across() const
-    {
-        const double n = static_cast<double>(count);
-        const double xx = sumXX / n - (sumX / n) * (sumX / n);
-        const double zz = sumZZ / n - (sumZ / n) * (sumZ / n);
-        const double xz = sumXZ / n - (sumX / n) * (sumZ / n);
-        // The principal axis of the spread (the eigenvector of the larger eigenvalue) lies at this angle.
-        const double along = 0.5 * std::atan2(2.0 * xz, xx - zz);
-        return {static_cast<float>(-std::sin(along)), 0.0f, static_cast<float>(std::cos(along))};
-    }
-
-private:
-    void Add(const Vec3& p)
-    {
-        points.push_back(p);
-        lowest =
-            count == 0 ? p : Vec3{std::min(lowest.x, p.x), std::min(lowest.y, p.y), std::min(lowest.z, p.z)};
-        highest = count == 0
-                      ? p
-                      : Vec3{std::max(highest.x, p.x), std::max(highest.y, p.y), std::max(highest.z, p.z)};
-        ++count;
-        sumX += p.x;
-        sumZ += p.z;
-        sumXX += static_cast<double>(p.x) * p.x;
-        sumXZ += static_cast<double>(p.x) * p.z;
-        sumZZ += static_cast<double>(p.z) * p.z;
-    }
-
-    std::vector<Vec3> points;
-    Vec3 lowest;
-    Vec3 highest;
-    std::size_t count = 0;
-    double sumX = 0.0;
-    double sumZ = 0.0;
-    double sumXX = 0.0;
-    double sumXZ = 0.0;
-    double sumZZ = 0.0;
-};
 
 bool HasStaticBody(Actor& actor)
 {
@@ -128,83 +61,6 @@ DrawnShape HullShape()
     }
     return hull;
 }
-
-// The camera's pose while the ship speaks: broadside, from the side the camera is on, FramingElevation up,
-// and no further out than it takes for everything the ship draws to stand in the picture above the
-// dialogue's panel, with a rim to spare, its middle a little above the picture's middle (the panel takes
-// the lower part). Seen end on, a hull close enough to fill the picture would leave its wings out of it.
-class Framing
-{
-public:
-    // The picture's half width and half height at unit depth, as the camera's projection has them.
-    Framing(const DrawnShape& hull, float tanHalfWidth, float tanHalfHeight)
-        : hull(hull), tanHalfWidth(tanHalfWidth), tanHalfHeight(tanHalfHeight)
-    {
-    }
-
-    Mat PoseFrom(const Vec3& eye) const
-    {
-        const Vec3 middle = hull.Middle();
-        Vec3 away = hull.Across();
-        if (away.Dot(eye - middle) < 0.0f)
-        {
-            away = away * -1.0f;
-        }
-        const Vec3 back = away * std::cos(ShipComponent::FramingElevation) +
-                          Vec3{0.0f, std::sin(ShipComponent::FramingElevation), 0.0f};
-        // The view turned down from the middle so that the middle stands at MiddleHeight of the picture.
-        const float below = std::atan((1.0f - 2.0f * ShipComponent::MiddleHeight) * tanHalfHeight);
-        const float pitch = ShipComponent::FramingElevation + below;
-        const Vec3 forward = away * -std::cos(pitch) + Vec3{0.0f, -std::sin(pitch), 0.0f};
-        // From the least distance that could hold the ship (its box round the camera's eye otherwise) out to
-        // where it fits; halved until the step is below a unit.
-        float in = hull.HalfSize();
-        float out = 2.0f * in;
-        for (int doubling = 0; doubling < 16 && !Fits(middle + back * out, forward); ++doubling)
-        {
-            in = out;
-            out *= 2.0f;
-        }
-        while (out - in > 1.0f)
-        {
-            const float half = 0.5f * (in + out);
-            (Fits(middle + back * half, forward) ? out : in) = half;
-        }
-        const Vec3 place = middle + back * out;
-        return LookAtMatrix(place, place + forward, {0.0f, 1.0f, 0.0f});
-    }
-
-private:
-    // Every point the ship draws lies in front of the camera and, in the picture, within the rim of its
-    // sides and top and above the panel.
-    bool Fits(const Vec3& eye, const Vec3& forward) const
-    {
-        const Vec3 right = Vec3{0.0f, 1.0f, 0.0f}.Cross(forward).GetNormalized();
-        const Vec3 up = forward.Cross(right);
-        const float rim = ShipComponent::FramingRim;
-        const float lowest = 1.0f - 2.0f * ShipComponent::PictureAbovePanel + rim;
-        for (const Vec3& point : hull.Points())
-        {
-            const Vec3 to = point - eye;
-            const float depth = to.Dot(forward);
-            if (depth <= 0.0f)
-            {
-                return false;
-            }
-            const float x = to.Dot(right) / (depth * tanHalfWidth);
-            const float y = to.Dot(up) / (depth * tanHalfHeight);
-            if (std::fabs(x) > 1.0f - rim || y > 1.0f - rim || y < lowest)
-            {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    const DrawnShape& hull;
-    float tanHalfWidth;
-    float tanHalfHeight;
-};
 
 Mat Rotation(float c, float s, int axis)
 {
@@ -370,8 +226,12 @@ void ShipComponent::PlayLaunchSequence()
     if (const DrawnShape hull = HullShape(); !hull.Empty())
     {
         const Mat& projection = view != nullptr ? view->GetProjection().GetProjection() : Mat{};
+        // Without an interface, nothing covers the picture.
+        const auto* panels = Kiv::ServiceRegistry::Get<InterfacePanels>();
         pose = view != nullptr && hull.HalfSize() > 0.0f && projection(0, 0) > 0.0f && projection(1, 1) > 0.0f
-                   ? Framing(hull, 1.0f / projection(0, 0), 1.0f / projection(1, 1)).PoseFrom(eye)
+                   ? ShipFraming(hull, 1.0f / projection(0, 0), 1.0f / projection(1, 1),
+                                 panels != nullptr ? *panels : InterfacePanels{})
+                         .PoseFrom(eye)
                    : LookAtMatrix(eye, hull.Middle(), {0.0f, 1.0f, 0.0f});
     }
     else if (rescued >= 1 && waiting != nullptr)

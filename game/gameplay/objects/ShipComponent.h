@@ -17,23 +17,16 @@ struct PlayDialogue;
 }  // namespace GameEvent
 
 // The crashed ship in the hub. Once the player has been more than 2000 away, touching it brings the camera
-// over to show the ship's hull and plays a dialogue on the rescue's progress. With every
-// crewmate rescued and half the game's collectibles gathered that is the launch dialogue, whose end wins the
-// game; from then on the wreck's pieces stand turned and lowered.
+// over to show the whole ship (ShipFraming: above the dialogue's panel, clear of the HUD's) and plays a
+// dialogue on the rescue's progress. With every crewmate rescued and half the game's collectibles gathered
+// that is the launch dialogue, whose end wins the game; from then on the wreck's pieces stand turned and
+// lowered.
 class ShipComponent : public Component, public Kiv::SafeListener
 {
 public:
     using Component::Init;  // the record overload stays callable beside the one below
     static constexpr float ArmDistance = 2000.0f;
     static constexpr float SinkDepth = 1450.0f;
-    // While the ship speaks, the camera looks at it broadside, from this far up (radians, 26 degrees): high
-    // enough to see its wings; and just far enough out for all of it to stand in the picture above the
-    // dialogue's panel (which covers the picture below this share of its height), within a rim of this
-    // share of the picture's half width and height, its middle this far down the picture.
-    static constexpr float FramingElevation = 0.45f;
-    static constexpr float PictureAbovePanel = 320.0f / 450.0f;
-    static constexpr float FramingRim = 0.04f;
-    static constexpr float MiddleHeight = 0.4f;
 
     explicit ShipComponent(Actor* owner);
     ~ShipComponent() override;

@@ -123,6 +123,17 @@ void PlayerStateComponent::SetKnockback(const Vec3& direction)
     current.knockbackDirection = direction.GetNormalized();
 }
 
+bool PlayerStateComponent::Carries(const Kiv::VFXActor* effect) const
+{
+    const CommonUtilities::Matrix4x4<float>* target = effect != nullptr ? effect->GetFollowTarget() : nullptr;
+    if (target == nullptr)
+    {
+        return false;
+    }
+    const auto* animator = owner->GetComponent<Kiv::AnimatorComponent>();
+    return target == &owner->transform || (animator != nullptr && animator->IsSocketTransform(target));
+}
+
 bool PlayerStateComponent::HasActiveAbility(AbilityKind kind) const
 {
     return Has(current.activeKinds, kind);

@@ -88,11 +88,9 @@ public:
     bool HasJustLeftGround() const { return current.airborne && !previous.airborne; }
     bool IsAirborne() const { return current.airborne; }
     bool HasActiveAbility(AbilityKind kind) const;
-    // The effect rides on the player as part of it: its thruster or one of the glide's ribbons.
-    bool Carries(const Kiv::VFXActor* effect) const
-    {
-        return effect != nullptr && (effect == thruster || effect == leftRibbon || effect == rightRibbon);
-    }
+    // The effect rides on the player as part of it: it keeps to the player's transform or to a socket of its
+    // animator (the thruster, the glide's ribbons, the charge's aura, the stun's stars, the flame, ...).
+    bool Carries(const Kiv::VFXActor* effect) const;
     bool IsInvulnerable() const { return invulnerable; }
 
     PlayerStateRecord current;

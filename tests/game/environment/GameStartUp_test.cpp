@@ -24,6 +24,7 @@
 #include "engine/world/physics/GeometryLibrary.h"
 #include "game/AnimationEventHandler.h"
 #include "game/Game.h"
+#include "game/gameplay/InterfacePanels.h"
 #include "game/gameplay/dialogue/DialogueController.h"
 #include "game/progress/CheckpointManager.h"
 #include "game/progress/CollectibleManager.h"
@@ -55,6 +56,7 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
                                                   order.end());
     // The engine's services come first (the video service among them).
     EXPECT_TRUE(Kiv::ServiceRegistry::Has<Kiv::VideoManager>());
+    // Last, once the interface is loaded: where its panels cover the picture.
     const std::vector<std::type_index> expected = {
         typeid(Kiv::VFXManager),         typeid(Kiv::NodeScriptManager),
         typeid(DialogueController),      typeid(PassiveHandler::AnimationEventHandler),
@@ -62,6 +64,7 @@ TEST(GameStartUp, RegistersTheGameServicesInOrderAndSetsUpTheFirstLevel)
         typeid(Kiv::TagRegistry),        typeid(Kiv::TagQueryService),
         typeid(Kiv::CollectibleManager), typeid(Kiv::CheckpointManager),
         typeid(Kiv::CrewmateManager),    typeid(Kiv::DebugTextManager),
+        typeid(InterfacePanels),
     };
     EXPECT_EQ(registered, expected);
     // The effect pools of "Configuration/VFXManager.json" are built.

@@ -23,6 +23,7 @@ namespace
 {
 using Kind = AIRequestKind;
 using State = AIRequestState;
+using Vec3 = EnemyWorld::Vec3;
 
 class EnemyComponents : public EnemyWorld
 {

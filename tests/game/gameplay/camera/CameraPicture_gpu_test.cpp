@@ -607,6 +607,111 @@ TEST_F(InTheHub, GlidingAwayFromAWallWhatThePlayerCarriesGoesWithIt)
     EXPECT_GT(carriedDrawn, 0) << "no frame of the glide showed the player whole";
 }
 
+// What the player's charge and stun put on it: the charge's aura at its chest and the stars over its head.
+// Charging away from the ledge's wall (the camera in at the wall, the player faded, then whole once out),
+// back into the wall until it stuns the player, and the camera turned round to the wall while the stars
+// show: each is in the frame's render list with a whole player and left out with a fading one, each seen
+// both ways.
+TEST_F(InTheHub, ChargingFromAWallAndStunnedAtItTheAuraAndTheStarsGoWithThePlayer)
+{
+    Vec3 foot;
+    ASSERT_TRUE(FootInFrontOf(*frames->Named("Ledge"), {}, 0.0f, PlayerRadius + 50.0f, foot));
+    frames->Stand(foot, 0.0f);
+    orbit->SetYaw(0.0f);
+    orbit->ResetPitch();
+    const float seconds = 1.0f / 60.0f;
+    for (int frame = 0; frame < 15; ++frame)
+    {
+        frames->Step(seconds);
+    }
+    auto* state = frames->Player().GetComponent<PlayerStateComponent>();
+    const auto charge = [](std::uint8_t pressed)
+    {
+        GameInputEvent::ActionCharge event;
+        event.value.state = pressed;
+        Kiv::Event::Dispatch(event);
+    };
+    // The frame drawn: the effect's particle systems in its render list, or none of them; and with which
+    // player. [whole, fading] frames each way, per effect.
+    int aura[2] = {0, 0};
+    int stars[2] = {0, 0};
+    const auto drawAndCheck = [&](const Kiv::VFXActor* effect, int(&seen)[2], const std::string& at)
+    {
+        frames->Draw();
+        if (effect == nullptr)
+        {
+            return;
+        }
+        const float opacity = collision->SeeThroughOpacity(&frames->Player());
+        const std::vector<EmitterOwner*>& drawnSystems =
+            frames->GetGame().GetFrameRenderList().particleSystems;
+        for (const auto& particles : effect->GetParticleSystems())
+        {
+            if (particles == nullptr || particles->component == nullptr)
+            {
+                continue;
+            }
+            const bool drawn = std::find(drawnSystems.begin(), drawnSystems.end(),
+                                         particles->component.get()) != drawnSystems.end();
+            if (opacity < 1.0f)
+            {
+                EXPECT_FALSE(drawn) << "drawn while the player fades (at " << opacity << "), " << at;
+            }
+            else
+            {
+                EXPECT_TRUE(drawn) << "not drawn with a whole player, " << at;
+            }
+            ++seen[opacity < 1.0f ? 1 : 0];
+        }
+    };
+
+    // Away from the wall: the aura comes a tenth of a second into the charge.
+    charge(1);
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        frames->Step(seconds);
+        if (frame % 12 == 0)
+        {
+            drawAndCheck(state->chargeEffect, aura, "charging away, frame " + std::to_string(frame));
+        }
+    }
+    charge(2);
+    // Turned round, into the wall until it stuns.
+    orbit->SetYaw(180.0f * Degree);
+    for (int frame = 0; frame < 15; ++frame)
+    {
+        frames->Step(seconds);
+    }
+    charge(1);
+    for (int frame = 0; frame < 180 && state->current.status != PlayerStatus::Stunned; ++frame)
+    {
+        frames->Step(seconds);
+    }
+    charge(2);
+    ASSERT_EQ(state->current.status, PlayerStatus::Stunned) << "the charge never met the wall";
+    // The camera behind the player, away from the wall; then turned round to stand between it and the wall.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        frames->Step(seconds);
+        drawAndCheck(state->stunEffect, stars, "stunned, frame " + std::to_string(frame));
+    }
+    orbit->SetYaw(0.0f);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        frames->Step(seconds);
+        drawAndCheck(state->stunEffect, stars, "stunned, turned to the wall, frame " + std::to_string(frame));
+    }
+    // The stun runs out before the next test.
+    for (int frame = 0; frame < 60 && state->current.status != PlayerStatus::None; ++frame)
+    {
+        frames->Step(seconds);
+    }
+    EXPECT_GT(aura[0], 0) << "the aura never showed with a whole player";
+    EXPECT_GT(aura[1], 0) << "the aura never showed with a fading player";
+    EXPECT_GT(stars[0], 0) << "the stars never showed with a whole player";
+    EXPECT_GT(stars[1], 0) << "the stars never showed with a fading player";
+}
+
 // At the hub's start, nothing near: at every pitch the mouse allows, the player standing is drawn whole.
 TEST_F(InTheHub, ThePlayerInTheOpenIsDrawnWholeAtEveryPitch)
 {

@@ -101,11 +101,20 @@ Actor& GameFrames::Camera() const
 
 namespace
 {
-std::vector<ActorRecord> CurrentLevelRecords()
+// The current level's records, read once per level file: the staged files do not change while the tests run,
+// and the picture tests ask for a record or two in each of their many cases.
+const std::vector<ActorRecord>& CurrentLevelRecords()
 {
+    static std::string readPath;
+    static std::vector<ActorRecord> records;
     const std::string level = Kiv::ServiceRegistry::Get<Kiv::LevelManager>()->GetCurrentLevelName();
     const std::string path = ResolveAssetPath("Levels/" + level + "/" + level + "_Level.json").string();
-    return LevelLoader::Get().LoadLevelFile(path, nullptr, false);
+    if (path != readPath)
+    {
+        records = LevelLoader::Get().LoadLevelFile(path, nullptr, false);
+        readPath = path;
+    }
+    return records;
 }
 
 // The first record of the name, or the records' end.
@@ -122,7 +131,7 @@ Actor* GameFrames::Named(const std::string& levelName) const
     // Actors carry no names: the record of that name in the level's file gives where its actor stands, and
     // among the records at that place (a ship's pieces share one), which one it is; the level spawns its
     // actors in the order of their records.
-    const std::vector<ActorRecord> records = CurrentLevelRecords();
+    const std::vector<ActorRecord>& records = CurrentLevelRecords();
     const auto named = FindNamed(records, levelName);
     if (named == records.end())
     {
@@ -146,7 +155,7 @@ Actor* GameFrames::Named(const std::string& levelName) const
 
 bool GameFrames::PlaceOf(const std::string& levelName, Vec3& at) const
 {
-    const std::vector<ActorRecord> records = CurrentLevelRecords();
+    const std::vector<ActorRecord>& records = CurrentLevelRecords();
     const auto named = FindNamed(records, levelName);
     if (named == records.end())
     {

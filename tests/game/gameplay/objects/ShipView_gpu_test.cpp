@@ -1,12 +1,17 @@
 // What the player sees while the hub's ship speaks: the real game in-process, drawn on headless GL, the
 // picture read back from the G-buffer's object ids, so that the ship's own pixels are counted as a player
-// sees them, above the dialogue's panel.
+// sees them, above the dialogue's panel and clear of the HUD's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
@@ -32,8 +37,72 @@ namespace
 using GameTest::GameFrames;
 using Vec3 = GameFrames::Vec3;
 constexpr float HeadingDegree = 0.017453292f;
-// The dialogue's panel covers the interface's artboard (800 x 450, scaled to the window) from 320 down.
-constexpr float PanelTop = 320.0f / 450.0f;
+// The interface's panels, read from the staged interface file: its artboard is stretched over the window, as
+// the picture is.
+struct Panel
+{
+    float left = 1.0f;
+    float top = 1.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    // Whether the pixel (its whole square, the picture width x height) shares any point with the panel.
+    bool Covers(std::uint32_t column, std::uint32_t row, std::uint32_t width, std::uint32_t height) const
+    {
+        return static_cast<float>(column + 1) > left * static_cast<float>(width) &&
+               static_cast<float>(column) < right * static_cast<float>(width) &&
+               static_cast<float>(row + 1) > top * static_cast<float>(height) &&
+               static_cast<float>(row) < bottom * static_cast<float>(height);
+    }
+    bool Holds(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// The node's rectangle (a stroke's outer half with it), moved by its groups, over the artboard's size; false
+// when the node is not under `nodes`. The sample file moves its groups only, never scales or turns them.
+bool FindPanel(const rapidjson::Value& nodes, const std::string& name, float x, float y, float width,
+               float height, Panel& panel)
+{
+    for (const rapidjson::Value& node : nodes.GetArray())
+    {
+        EXPECT_FALSE(node.HasMember("scaleX") || node.HasMember("scaleY") || node.HasMember("rotation"));
+        const float nodeX = x + (node.HasMember("x") ? node["x"].GetFloat() : 0.0f);
+        const float nodeY = y + (node.HasMember("y") ? node["y"].GetFloat() : 0.0f);
+        if (node["name"].GetString() == name)
+        {
+            const float rim = node.HasMember("stroke") ? 0.5f * node["strokeWidth"].GetFloat() : 0.0f;
+            panel = {(nodeX - rim) / width, (nodeY - rim) / height,
+                     (nodeX + node["width"].GetFloat() + rim) / width,
+                     (nodeY + node["height"].GetFloat() + rim) / height};
+            return true;
+        }
+        if (node.HasMember("children") &&
+            FindPanel(node["children"], name, nodeX, nodeY, width, height, panel))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+::testing::AssertionResult ReadPanels(Panel& hud, Panel& dialogue)
+{
+    std::ifstream in(std::filesystem::path(KIV_ASSET_DIR) / "Rive/qz_interface.riv");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    rapidjson::Document file;
+    file.Parse(text.c_str());
+    if (file.HasParseError() || !file.IsObject() || !file.HasMember("artboards"))
+    {
+        return ::testing::AssertionFailure() << "the interface file does not read";
+    }
+    const rapidjson::Value& artboard = file["artboards"][0];
+    const float width = artboard["width"].GetFloat();
+    const float height = artboard["height"].GetFloat();
+    if (!FindPanel(artboard["nodes"], "hudPanel", 0.0f, 0.0f, width, height, hud) ||
+        !FindPanel(artboard["nodes"], "dialoguePanel", 0.0f, 0.0f, width, height, dialogue))
+    {
+        return ::testing::AssertionFailure() << "the interface file has no HUD or dialogue panel";
+    }
+    return ::testing::AssertionSuccess();
+}
 // The ship's middle stands in the middle third of the picture.
 constexpr float ThirdLow = 1.0f / 3.0f;
 constexpr float ThirdHigh = 2.0f / 3.0f;
@@ -41,7 +110,8 @@ constexpr float ThirdHigh = 2.0f / 3.0f;
 constexpr float WalkFrom = 500.0f;
 
 // Where the ship's pieces show in the picture: the rectangle round their pixels (as shares of the picture's
-// width and height, from its top left), and their pixels on the picture's edges or under the panel's top.
+// width and height, from its top left), their pixels on the picture's edges or under the dialogue panel's
+// top, and those that share a point with the HUD's panel.
 struct ShipInPicture
 {
     std::size_t pixels = 0;
@@ -51,13 +121,15 @@ struct ShipInPicture
     float bottom = 0.0f;
     std::size_t onTheEdge = 0;
     std::size_t underThePanel = 0;
+    std::size_t underTheHud = 0;
 };
 
-ShipInPicture MeasureShip(const GameFrames& frames, const std::vector<Actor*>& pieces)
+ShipInPicture MeasureShip(const GameFrames& frames, const std::vector<Actor*>& pieces, const Panel& hud,
+                          const Panel& dialogue)
 {
     const std::uint32_t width = frames.PictureWidth();
     const std::uint32_t height = frames.PictureHeight();
-    const auto panel = static_cast<std::uint32_t>(std::lround(PanelTop * static_cast<float>(height)));
+    const auto panel = static_cast<std::uint32_t>(std::floor(dialogue.top * static_cast<float>(height)));
     ShipInPicture ship;
     for (std::uint32_t row = 0; row < height; ++row)
     {
@@ -74,6 +146,7 @@ ShipInPicture MeasureShip(const GameFrames& frames, const std::vector<Actor*>& p
                 ++ship.underThePanel;
                 continue;
             }
+            ship.underTheHud += hud.Covers(column, row, width, height) ? 1 : 0;
             ++ship.pixels;
             ship.onTheEdge += row == 0 || column == 0 || column + 1 == width ? 1 : 0;
             ship.left = std::min(ship.left, static_cast<float>(column) / static_cast<float>(width));
@@ -85,8 +158,10 @@ ShipInPicture MeasureShip(const GameFrames& frames, const std::vector<Actor*>& p
     return ship;
 }
 
-// How many of the pieces' vertices the camera's projection puts outside the picture above the panel.
-std::size_t VerticesOutOfThePicture(const GameFrames& frames, const std::vector<Actor*>& pieces)
+// How many of the pieces' vertices the camera's projection puts outside the picture above the dialogue's
+// panel, or into the HUD's panel.
+std::size_t VerticesOutOfThePicture(const GameFrames& frames, const std::vector<Actor*>& pieces,
+                                    const Panel& hud, const Panel& dialogue)
 {
     Actor& camera = frames.Camera();
     const PerspectiveProjection& projection = camera.GetComponent<CameraComponent>()->GetProjection();
@@ -103,8 +178,10 @@ std::size_t VerticesOutOfThePicture(const GameFrames& frames, const std::vector<
                 piece->transform * toClip;
             const float x = clip.x / clip.w * 0.5f + 0.5f;
             const float y = 0.5f - clip.y / clip.w * 0.5f;
-            outside +=
-                clip.w <= projection.GetNear() || x < 0.0f || x > 1.0f || y < 0.0f || y > PanelTop ? 1 : 0;
+            outside += clip.w <= projection.GetNear() || x < 0.0f || x > 1.0f || y < 0.0f ||
+                               y > dialogue.top || hud.Holds(x, y)
+                           ? 1
+                           : 0;
         }
     }
     return outside;
@@ -112,10 +189,14 @@ std::size_t VerticesOutOfThePicture(const GameFrames& frames, const std::vector<
 
 // Walked up to from every side and corner and walked onto the pad from its south edge, with nobody rescued,
 // with a crewmate back, and with the ship ready to launch: once the camera has come over to the ship, every
-// piece it draws (hull, wings, engines) stands in the picture above the dialogue's panel, none cut by the
-// picture's edges, and the ship's middle stands in the middle third; the camera stands in no body.
+// piece it draws (hull, wings, engines) stands in the picture above the dialogue's panel and clear of the
+// HUD's (scrap and crew, at the top left), none cut by the picture's edges, and the ship's middle stands in
+// the middle third; the camera stands in no body.
 TEST(ShipView, WhileTheShipSpeaksAllOfItStandsInThePictureAboveThePanel)
 {
+    Panel hud;
+    Panel dialogue;
+    ASSERT_TRUE(ReadPanels(hud, dialogue));
     GameFrames frames;
     ASSERT_TRUE(frames.Enter("lvhub"));
     auto* controller = frames.Camera().GetComponent<CameraControllerComponent>();
@@ -203,9 +284,10 @@ TEST(ShipView, WhileTheShipSpeaksAllOfItStandsInThePictureAboveThePanel)
             frames.Stand(approach.from, approach.heading);
             orbit->SetYaw(approach.heading * HeadingDegree);
             orbit->ResetPitch();
-            for (int frame = 0; frame < 60; ++frame)
+            // A second for the camera to settle behind the player, in frames of 15 a second.
+            for (int frame = 0; frame < 15; ++frame)
             {
-                frames.Step(1.0f / 60.0f);
+                frames.Step(1.0f / 15.0f);
             }
             ASSERT_EQ(controller->GetMode(), CameraMode::Orbit);
             GameFrames::Move(0.0f, 1.0f);
@@ -224,11 +306,13 @@ TEST(ShipView, WhileTheShipSpeaksAllOfItStandsInThePictureAboveThePanel)
             frames.Draw();
             EXPECT_FALSE(GameTest::CameraView::InsideAStaticBody(frames.Camera()))
                 << "the camera is in a body";
-            const ShipInPicture ship = MeasureShip(frames, pieces);
-            EXPECT_EQ(VerticesOutOfThePicture(frames, pieces), 0u) << "the ship reaches out of the picture";
+            const ShipInPicture ship = MeasureShip(frames, pieces, hud, dialogue);
+            EXPECT_EQ(VerticesOutOfThePicture(frames, pieces, hud, dialogue), 0u)
+                << "the ship reaches out of the picture or into the HUD's panel";
             EXPECT_GT(ship.pixels, 0u) << "the ship is not in the picture";
             EXPECT_EQ(ship.onTheEdge, 0u) << "the picture's edge cuts the ship";
-            EXPECT_EQ(ship.underThePanel, 0u) << "the panel hides part of the ship";
+            EXPECT_EQ(ship.underThePanel, 0u) << "the dialogue's panel hides part of the ship";
+            EXPECT_EQ(ship.underTheHud, 0u) << "the HUD's panel hides part of the ship";
             const float x = 0.5f * (ship.left + ship.right);
             const float y = 0.5f * (ship.top + ship.bottom);
             EXPECT_TRUE(x >= ThirdLow && x <= ThirdHigh && y >= ThirdLow && y <= ThirdHigh)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/ServiceRegistry.h"
 #include "engine/core/event/Event.h"
 #include "engine/core/events/GameEvents.h"
 #include "engine/render/Mesh.h"
@@ -17,10 +19,12 @@
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/components/RigidBodyComponent.h"
+#include "game/gameplay/InterfacePanels.h"
 #include "game/gameplay/camera/CameraKeyframe.h"
 #include "game/gameplay/dialogue/DialogueTable.h"
 #include "game/gameplay/objects/CrewmateShipComponent.h"
 #include "game/gameplay/objects/ShipComponent.h"
+#include "game/gameplay/objects/ShipFraming.h"
 #include "tests/game/gameplay/objects/LevelObjectsWorld.h"
 #include "tests/support/EstimateBounds.h"
 
@@ -33,6 +37,60 @@ using LevelObjectsTest::Vec3;
 const Vec3 WreckAt{3000.0f, 0.0f, 0.0f};
 const Vec3 WaitingAt{2500.0f, 0.0f, 800.0f};
 const Vec3 CameraAt{0.0f, 500.0f, -1500.0f};
+
+// The interface's panels as the sample interface has them (800 x 450 units): the HUD's at the top left, the
+// dialogue's along the bottom.
+InterfacePanels SamplePanels()
+{
+    InterfacePanels panels;
+    panels.hud = {16.0f / 800.0f, 16.0f / 450.0f, 236.0f / 800.0f, 108.0f / 450.0f};
+    panels.dialogue = {100.0f / 800.0f, 320.0f / 450.0f, 700.0f / 800.0f, 430.0f / 450.0f};
+    return panels;
+}
+
+// Whether the triangle's corners (places in the picture) and the rectangle share a point: a corner of one
+// inside the other, or an edge of one crossing an edge of the other.
+bool TriangleMeetsRectangle(const std::array<std::pair<float, float>, 3>& t,
+                            const InterfacePanels::Rectangle& r)
+{
+    using Point = std::pair<float, float>;
+    const auto cross = [](const Point& o, const Point& a, const Point& b)
+    { return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first); };
+    const std::array<Point, 4> corners = {Point{r.left, r.top}, Point{r.right, r.top},
+                                          Point{r.right, r.bottom}, Point{r.left, r.bottom}};
+    for (const Point& p : t)
+    {
+        if (p.first >= r.left && p.first <= r.right && p.second >= r.top && p.second <= r.bottom)
+        {
+            return true;
+        }
+    }
+    for (const Point& c : corners)
+    {
+        const float a = cross(t[0], t[1], c);
+        const float b = cross(t[1], t[2], c);
+        const float d = cross(t[2], t[0], c);
+        if ((a >= 0.0f && b >= 0.0f && d >= 0.0f) || (a <= 0.0f && b <= 0.0f && d <= 0.0f))
+        {
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const Point& p = t[i];
+            const Point& q = t[(i + 1) % 3];
+            const Point& u = corners[j];
+            const Point& v = corners[(j + 1) % 4];
+            if (cross(p, q, u) * cross(p, q, v) <= 0.0f && cross(u, v, p) * cross(u, v, q) <= 0.0f)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 class Ship : public LevelObjectsWorld
 {
@@ -65,6 +123,121 @@ protected:
 
     void WalkInto() { MovePlayer({3000.0f, 0.0f, -600.0f}); }
     void WalkAway() { MovePlayer({0.0f, 0.0f, 0.0f}); }
+
+    // The wreck draws a model of these points (from the wreck's place) and triangles; its own bounds hold
+    // its origin, far from what it draws, as a ship piece's do. The camera as the orbit leaves it, 60 degrees
+    // across a 16:9 picture.
+    void GiveTheWreck(const std::vector<Vec3>& points, std::vector<std::uint32_t> indices)
+    {
+        std::vector<MeshVertex> vertices(points.size());
+        Mesh::Bounds withOrigin;
+        for (std::size_t i = 0; i < points.size(); ++i)
+        {
+            vertices[i].position[0] = points[i].x;
+            vertices[i].position[1] = points[i].y;
+            vertices[i].position[2] = points[i].z;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                withOrigin.max[axis] = std::max(withOrigin.max[axis], vertices[i].position[axis]);
+            }
+        }
+        std::vector<Submesh> submeshes(1);
+        submeshes[0].VertexCount = static_cast<std::uint32_t>(vertices.size());
+        submeshes[0].IndexCount = static_cast<std::uint32_t>(indices.size());
+        model = std::make_shared<Mesh>();
+        model->InitWithBounds("hull", submeshes, vertices, indices, withOrigin);
+        wreck->EmplaceComponent<MeshComponent>(model);
+        const auto& projection = camera->EmplaceComponent<CameraComponent>(60.0f, 1.0f, 350000.0f, 640u, 360u)
+                                     ->GetProjection()
+                                     .GetProjection();
+        // The picture's half width and height at unit depth.
+        tanHalfWidth = 1.0f / projection(0, 0);
+        tanHalfHeight = 1.0f / projection(1, 1);
+    }
+
+    // Where the pose puts a point in the picture, as shares of its width and height from its top left.
+    std::pair<float, float> InPicture(const CommonUtilities::Matrix4x4<float>& pose, const Vec3& point) const
+    {
+        const Vec3 to = point - pose.GetPosition();
+        const float depth = to.Dot(pose.GetForward().GetNormalized());
+        return {0.5f + 0.5f * to.Dot(pose.GetRight().GetNormalized()) / (depth * tanHalfWidth),
+                0.5f - 0.5f * to.Dot(pose.GetUp().GetNormalized()) / (depth * tanHalfHeight)};
+    }
+
+    // Seen from the pose, every vertex of the model stands inside the picture's rim and above the dialogue's
+    // panel by the rim, and no triangle reaches into the HUD's panel or its rim (of the panels given).
+    bool Fits(const CommonUtilities::Matrix4x4<float>& pose, const InterfacePanels& panels) const
+    {
+        const float rim = 0.5f * ShipFraming::Rim;
+        const float lowest = panels.dialogue.Empty() ? 1.0f : panels.dialogue.top;
+        bool all = !model->vertices.empty();
+        std::vector<std::pair<float, float>> places;
+        for (const MeshVertex& vertex : model->vertices)
+        {
+            const auto [x, y] =
+                InPicture(pose, WreckAt + Vec3{vertex.position[0], vertex.position[1], vertex.position[2]});
+            places.emplace_back(x, y);
+            all = all && x >= rim - SamePlace && x <= 1.0f - rim + SamePlace && y >= rim - SamePlace &&
+                  y <= lowest - rim + SamePlace;
+        }
+        if (!panels.hud.Empty())
+        {
+            const InterfacePanels::Rectangle hud{
+                panels.hud.left - rim + SamePlace, panels.hud.top - rim + SamePlace,
+                panels.hud.right + rim - SamePlace, panels.hud.bottom + rim - SamePlace};
+            for (std::size_t i = 0; i + 3 <= model->indices.size(); i += 3)
+            {
+                all =
+                    all && !TriangleMeetsRectangle({places[model->indices[i]], places[model->indices[i + 1]],
+                                                    places[model->indices[i + 2]]},
+                                                   hud);
+            }
+        }
+        return all;
+    }
+
+    // From either side of the model (the camera off its middle): broadside on the camera's side, Elevation
+    // up from the middle of what the model draws, that middle in the middle across and MiddleHeight down;
+    // the model fits, and 2% closer it does not.
+    void ExpectFramed(const Vec3& drawnMiddle, const Vec3& along, const Vec3& across,
+                      const InterfacePanels& panels)
+    {
+        const Vec3 middle = WreckAt + drawnMiddle;
+        for (const float side : {1.0f, -1.0f})
+        {
+            SCOPED_TRACE(side > 0.0f ? "camera on the across side" : "camera on the other side");
+            camera->transform.SetPosition(middle + across * (side * 2000.0f) + along * 700.0f +
+                                          Vec3{0.0f, 400.0f, 0.0f});
+            Recorded<GameEvent::CameraEvent> shots;
+            ship->PlayLaunchSequence();
+            ASSERT_EQ(shots.seen.size(), 1u);
+            const CameraKeyframe& shown = shots.seen[0].myKeyframes[1];
+            EXPECT_TRUE(shown.myUsePosition);
+            EXPECT_EQ(shown.myPosition, shown.myRotation.GetPosition());
+            const Vec3 out = shown.myPosition - middle;
+            const Vec3 flat = Vec3{out.x, 0.0f, out.z}.GetNormalized();
+            EXPECT_NEAR(flat.Dot(across * side), 1.0f,
+                        2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
+            EXPECT_NEAR(std::atan2(out.y, Vec3{out.x, 0.0f, out.z}.Length()), ShipFraming::Elevation,
+                        SamePlace);
+            const auto [middleX, middleY] = InPicture(shown.myRotation, middle);
+            EXPECT_NEAR(middleX, 0.5f, SamePlace);
+            EXPECT_NEAR(middleY, ShipFraming::MiddleHeight, SamePlace);
+            EXPECT_TRUE(Fits(shown.myRotation, panels))
+                << "the model stands in the picture, clear of the panels";
+            CommonUtilities::Matrix4x4<float> closer = shown.myRotation;
+            closer.SetPosition(middle + out * 0.98f);
+            EXPECT_FALSE(Fits(closer, panels)) << "the camera stands no further out than it needs";
+            EXPECT_TRUE(shown.myPauseHere);
+        }
+    }
+
+    // The camera's distance is found to within a unit of some 1,500 out: a point of the picture moves by
+    // less than a thousandth of it for that (and far less for float roundings of the pose).
+    static constexpr float SamePlace = 1e-3f;
+    std::shared_ptr<Mesh> model;
+    float tanHalfWidth = 0.0f;
+    float tanHalfHeight = 0.0f;
 
     Actor* wreck = nullptr;
     Actor* touch = nullptr;
@@ -195,103 +368,64 @@ TEST_F(Ship, SequenceChoosesItsDialogueByTheProgress)
     }
 }
 
-// A wreck that draws a model: the camera comes over to it broadside, on the side it stands, FramingElevation
-// up from the middle of what the model draws (the model's own bounds hold its origin, far from the wreck it
+// The hull (400 long, 100 wide and 80 high) lies at 30 degrees across the ground, its model's middle far
+// from the wreck's place.
+const float Lies = 30.0f * std::numbers::pi_v<float> / 180.0f;
+const Vec3 Along{std::sin(Lies), 0.0f, std::cos(Lies)};
+const Vec3 Across{std::cos(Lies), 0.0f, -std::sin(Lies)};
+const Vec3 DrawnMiddle{600.0f, 300.0f, 200.0f};
+
+std::vector<Vec3> HullCorners()
+{
+    std::vector<Vec3> corners;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        corners.push_back(DrawnMiddle + Along * ((corner & 1) != 0 ? 200.0f : -200.0f) +
+                          Across * ((corner & 2) != 0 ? 50.0f : -50.0f) +
+                          Vec3{0.0f, (corner & 4) != 0 ? 40.0f : -40.0f, 0.0f});
+    }
+    return corners;
+}
+
+// A wreck that draws a model: the camera comes over to it broadside, on the side it stands, Elevation up
+// from the middle of what the model draws (the model's own bounds hold its origin, far from the wreck it
 // draws), and just far enough out for the whole model to stand in its picture (its field of view is left as
-// it is) above the dialogue's panel, its middle at MiddleHeight of the picture. The hull is 400 long, 100
-// wide and 80 high, lies at 30 degrees across the ground, and is seen from either side, the camera off its
-// middle.
+// it is) above the dialogue's panel, its middle at MiddleHeight of the picture; without an interface, down
+// to the picture's rim.
 TEST_F(Ship, TheCameraComesOverToShowTheHull)
 {
     BuildHub(2, 10);
-    const float lies = 30.0f * std::numbers::pi_v<float> / 180.0f;
-    const Vec3 along{std::sin(lies), 0.0f, std::cos(lies)};
-    const Vec3 across{std::cos(lies), 0.0f, -std::sin(lies)};
-    const Vec3 drawnMiddle{600.0f, 300.0f, 200.0f};
-    std::vector<MeshVertex> vertices(8);
-    Mesh::Bounds withOrigin;
-    for (int corner = 0; corner < 8; ++corner)
+    GiveTheWreck(HullCorners(), {0, 1, 2});
     {
-        const Vec3 p = drawnMiddle + along * ((corner & 1) != 0 ? 200.0f : -200.0f) +
-                       across * ((corner & 2) != 0 ? 50.0f : -50.0f) +
-                       Vec3{0.0f, (corner & 4) != 0 ? 40.0f : -40.0f, 0.0f};
-        vertices[static_cast<std::size_t>(corner)].position[0] = p.x;
-        vertices[static_cast<std::size_t>(corner)].position[1] = p.y;
-        vertices[static_cast<std::size_t>(corner)].position[2] = p.z;
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            withOrigin.max[axis] =
-                std::max(withOrigin.max[axis], vertices[static_cast<std::size_t>(corner)].position[axis]);
-        }
+        SCOPED_TRACE("without an interface");
+        ExpectFramed(DrawnMiddle, Along, Across, InterfacePanels{});
     }
-    const Vec3 middle = WreckAt + drawnMiddle;
-    std::vector<Submesh> submeshes(1);
-    std::vector<std::uint32_t> indices = {0, 1, 2};
-    auto mesh = std::make_shared<Mesh>();
-    mesh->InitWithBounds("hull", submeshes, vertices, indices, withOrigin);
-    wreck->EmplaceComponent<MeshComponent>(mesh);
+    InterfacePanels dialogueOnly = SamplePanels();
+    dialogueOnly.hud = {};
+    Kiv::ServiceRegistry::Register(std::make_unique<InterfacePanels>(dialogueOnly), true);
+    SCOPED_TRACE("with the dialogue's panel");
+    ExpectFramed(DrawnMiddle, Along, Across, dialogueOnly);
+}
 
-    // The camera as the orbit leaves it, 60 degrees across a 16:9 picture: the picture's half width and
-    // height at unit depth.
-    const auto& projection = camera->EmplaceComponent<CameraComponent>(60.0f, 1.0f, 350000.0f, 640u, 360u)
-                                 ->GetProjection()
-                                 .GetProjection();
-    const float tanHalfWidth = 1.0f / projection(0, 0);
-    const float tanHalfHeight = 1.0f / projection(1, 1);
-    // Where the pose puts a point in the picture, as shares of its width and height from its top left.
-    const auto inPicture = [&](const CommonUtilities::Matrix4x4<float>& pose, const Vec3& point)
+// A ship with two fins on its hull, each rising from the hull's end to a point over its middle third: framed
+// by its vertices alone, the fin's edge from the hull's end up to its tip would cross the HUD's panel at the
+// picture's top left. From either side, no triangle reaches into the HUD's panel or its rim, and 2% closer
+// one would.
+TEST_F(Ship, TheWholeShipStandsClearOfTheHudPanel)
+{
+    BuildHub(2, 10);
+    std::vector<Vec3> points = HullCorners();
+    const Vec3 top{0.0f, 40.0f, 0.0f};
+    for (const float end : {-1.0f, 1.0f})
     {
-        const Vec3 to = point - pose.GetPosition();
-        const float depth = to.Dot(pose.GetForward().GetNormalized());
-        return std::pair{0.5f + 0.5f * to.Dot(pose.GetRight().GetNormalized()) / (depth * tanHalfWidth),
-                         0.5f - 0.5f * to.Dot(pose.GetUp().GetNormalized()) / (depth * tanHalfHeight)};
-    };
-    const float rimAcross = 0.5f * ShipComponent::FramingRim;
-    // The camera's distance is found to within a unit of some 1,500 out: a point of the picture moves by less
-    // than a thousandth of it for that (and far less for float roundings of the pose).
-    constexpr float SamePlace = 1e-3f;
-    for (const float side : {1.0f, -1.0f})
-    {
-        SCOPED_TRACE(side > 0.0f ? "camera on the across side" : "camera on the other side");
-        camera->transform.SetPosition(middle + across * (side * 2000.0f) + along * 700.0f +
-                                      Vec3{0.0f, 400.0f, 0.0f});
-        Recorded<GameEvent::CameraEvent> shots;
-        ship->PlayLaunchSequence();
-        ASSERT_EQ(shots.seen.size(), 1u);
-        const CameraKeyframe& shown = shots.seen[0].myKeyframes[1];
-        EXPECT_TRUE(shown.myUsePosition);
-        EXPECT_EQ(shown.myPosition, shown.myRotation.GetPosition());
-        // Broadside on the camera's side, FramingElevation up.
-        const Vec3 out = shown.myPosition - middle;
-        const Vec3 flat = Vec3{out.x, 0.0f, out.z}.GetNormalized();
-        EXPECT_NEAR(flat.Dot(across * side), 1.0f,
-                    2.0f * EstimateBounds::kNormalised + 4.0f * EstimateBounds::kRounding);
-        EXPECT_NEAR(std::atan2(out.y, Vec3{out.x, 0.0f, out.z}.Length()), ShipComponent::FramingElevation,
-                    SamePlace);
-        // The middle in the middle across, MiddleHeight down; every corner inside the rim and above the
-        // panel; 2% closer, some corner leaves that.
-        const auto [middleX, middleY] = inPicture(shown.myRotation, middle);
-        EXPECT_NEAR(middleX, 0.5f, SamePlace);
-        EXPECT_NEAR(middleY, ShipComponent::MiddleHeight, SamePlace);
-        const auto fits = [&](const CommonUtilities::Matrix4x4<float>& pose)
-        {
-            bool all = !mesh->vertices.empty();
-            for (const MeshVertex& vertex : mesh->vertices)
-            {
-                const auto [x, y] = inPicture(
-                    pose, WreckAt + Vec3{vertex.position[0], vertex.position[1], vertex.position[2]});
-                all = all && x >= rimAcross - SamePlace && x <= 1.0f - rimAcross + SamePlace &&
-                      y >= rimAcross - SamePlace &&
-                      y <= ShipComponent::PictureAbovePanel - rimAcross + SamePlace;
-            }
-            return all;
-        };
-        EXPECT_TRUE(fits(shown.myRotation)) << "the hull stands in the picture above the panel";
-        CommonUtilities::Matrix4x4<float> closer = shown.myRotation;
-        closer.SetPosition(middle + out * 0.98f);
-        EXPECT_FALSE(fits(closer)) << "the camera stands no further out than it needs";
-        EXPECT_TRUE(shown.myPauseHere);
+        points.push_back(DrawnMiddle + Along * (200.0f * end) + top);
+        points.push_back(DrawnMiddle + top);
+        points.push_back(DrawnMiddle + Along * (100.0f * end) + Vec3{0.0f, 150.0f, 0.0f});
     }
+    GiveTheWreck(points, {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6, 8, 9, 10, 11, 12, 13});
+    Kiv::ServiceRegistry::Register(std::make_unique<InterfacePanels>(SamplePanels()), true);
+    // The middle of the box round the hull and the fins.
+    ExpectFramed(DrawnMiddle + Vec3{0.0f, 55.0f, 0.0f}, Along, Across, SamplePanels());
 }
 
 // The end of the launch dialogue wins the game, once; a resume while another dialogue shows does not.
