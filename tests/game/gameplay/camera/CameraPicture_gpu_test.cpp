@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -103,14 +104,23 @@ void PrintTo(const Place& place, std::ostream* out)
 class CameraPicture : public testing::Test
 {
 protected:
-    // One game for a suite, in its level: its start-up and the level's load take most of a test's time.
+    // One game for every suite here, each suite in its level loaded afresh: the game's start-up takes far
+    // longer than a level's load, and a level already loaded once loads again in a fraction of that. A
+    // suite of another file may start a game of its own, and only one runs at a time: the game here ends
+    // before such a suite starts (SharedGame below), and the next suite here starts another.
     static void Begin(const char* level)
     {
-        frames = std::make_unique<GameFrames>();
+        if (frames == nullptr)
+        {
+            frames = std::make_unique<GameFrames>();
+        }
         inLevel = frames->Enter(level);
     }
-    static void TearDownTestSuite() { frames.reset(); }
 
+public:
+    static void End() { frames.reset(); }
+
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(inLevel);
@@ -376,6 +386,25 @@ protected:
 std::unique_ptr<GameFrames> CameraPicture::frames;
 ::testing::AssertionResult CameraPicture::inLevel = ::testing::AssertionFailure();
 
+// Ends the game the suites here share before a suite of another file starts, and at the end of the run.
+class SharedGame : public testing::EmptyTestEventListener
+{
+    void OnTestSuiteStart(const testing::TestSuite& suite) override
+    {
+        if (suite.total_test_count() > 0 && std::string_view(suite.GetTestInfo(0)->file()) != __FILE__)
+        {
+            CameraPicture::End();
+        }
+    }
+    void OnTestProgramEnd(const testing::UnitTest&) override { CameraPicture::End(); }
+};
+
+const bool sharedGameListened = []
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new SharedGame);
+    return true;
+}();
+
 const float FrameRates[] = {60.0f, 30.0f, 15.0f, 8.0f};
 
 std::string PlaceAndRate(const testing::TestParamInfo<std::tuple<Place, float>>& info)
@@ -600,7 +629,8 @@ class BesideWhatStandsLow : public CameraPicture,
 protected:
     // The player at the place, the view at the turn's start; then a brisk turn of the mouse to each heading
     // on the way to the turn's end, and a pause there while the camera settles. In every frame the view is
-    // the mouse's; the frame that reaches a heading and the last of its pause are measured.
+    // the mouse's; the frame that reaches a heading (the camera on its way, what came between only starting
+    // to fade) and the last of its pause are measured.
     void TurnThroughTheHeadings(const Beside& beside, float fps)
     {
         Vec3 foot;
@@ -638,7 +668,10 @@ protected:
                 at = ViewedFrame(seconds, way * std::min(perFrame, left), 0.0f,
                                  "turning, frame " + std::to_string(frame));
             }
-            MeasureBeside(at);
+            if (heading > 0)
+            {
+                MeasureBeside(at);  // the turn's start was settled at before, and is measured settled
+            }
             Vec3 eye = frames->Camera().transform.GetPosition();
             for (int frame = 0; frame < static_cast<int>(std::ceil(LongestPause * fps)) && !HasFailure();
                  ++frame)
@@ -677,9 +710,19 @@ protected:
         // between the body and where the camera would stand at the orbit's distance.
         between +=
             StandsBetween(collision->GetPivot() + orbit->GetWantedBack() * orbit->myMaxDistance) ? 1 : 0;
+        // A player too faint to keep a pixel shows none, with the thing or without it; where the rectangles
+        // round the body's and the thing's meshes, as the frame places them, do not meet, the thing hides
+        // none of the body. Neither frame is drawn then.
+        const GameFrames::Bound bound = frames->BoundOf(frames->Player());
+        if (collision->SeeThroughOpacity(&frames->Player()) < LeastKept ||
+            (bound.whole &&
+             std::none_of(thing.begin(), thing.end(),
+                          [&bound](const Actor* piece) { return MayCover(frames->BoundOf(*piece), bound); })))
+        {
+            return;
+        }
         frames->Draw();
         const float shows = frames->SilhouetteOf(frames->Player());
-        const GameFrames::Bound bound = frames->BoundOf(frames->Player());
         float without = bound.whole ? bound.cellShare : 1.0f;
         if (shows < LeastShown * without)
         {
@@ -699,6 +742,15 @@ protected:
             << "the body shows over " << shows << " of the picture where the same frame without the "
             << record << " shows " << without << ", the camera " << distance
             << " from the point it looks at, " << at;
+    }
+
+    // The piece, inside its rectangle, may cover a pixel of the body, inside its own (each with a pixel's
+    // rim).
+    static bool MayCover(const GameFrames::Bound& piece, const GameFrames::Bound& body)
+    {
+        return !piece.whole ||
+               (piece.left - 1.0f <= body.right + 1.0f && body.left - 1.0f <= piece.right + 1.0f &&
+                piece.top - 1.0f <= body.bottom + 1.0f && body.top - 1.0f <= piece.bottom + 1.0f);
     }
 
     // Nothing but thin things on the camera's line, from the point it looks at out to just past the camera.
