@@ -71,7 +71,10 @@ bool Game::AppendMeshEntry(RenderEntry* table, RenderList& list, Actor& actor, M
     }
     if (seeThrough != nullptr)
     {
+        // What the camera sees through keeps the other end of the pattern from the player's fade, so that a
+        // fading player behind it still shows.
         entry->screenDoorOpacity = seeThrough->SeeThroughOpacity(&actor);
+        entry->screenDoorReversed = entry->screenDoorOpacity < 1.0f && &actor != seeThrough->myTarget;
     }
     // An animated actor is drawn with its animator's palette, which stays put until the frame is recorded.
     if (const Kiv::AnimatorComponent* animator = actor.GetComponent<Kiv::AnimatorComponent>())

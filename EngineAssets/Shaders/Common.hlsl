@@ -145,7 +145,7 @@ cbuffer ColorBuffer : register(b10)  // 32 bytes
     float4 TintColor;         // 0
     int TintEnabled;          // 16
     float ScreenDoorOpacity;  // 20: the share of a deferred draw's pixels kept (1: all)
-    int ColorPad1;
+    int ScreenDoorReversed;   // 24: 1 keeps the pixels of the highest thresholds instead of the lowest
     int ColorPad2;
 };
 

@@ -1,7 +1,9 @@
 // The G-buffer pass of deferred materials: albedo with tint, normal mapping, ambient occlusion,
 // roughness and metalness, emissive light, world position and object id (layout in GBuffer.hlsl).
 // Dithered materials draw their alpha as a screen-door pattern, and so does an item seen through (a thin
-// thing between the camera and the player) its screen-door opacity; items whose effect is active dissolve.
+// thing between the camera and the player) its screen-door opacity, from the pattern's other end where it
+// is reversed (so that a fading player behind it keeps the pixels it leaves); items whose effect is active
+// dissolve.
 // Compiled with KIV_PLAIN_SURFACE (DeferredPlain_PS) it does neither and never discards, for the draws that
 // need neither: the software rasteriser then tests depth before it shades, and it would run the dither and
 // the dissolve for every pixel otherwise, whatever the material's values.
@@ -23,7 +25,8 @@ GBufferOutput main(MeshVertexOutput input)
     const float4 albedo = AlbedoTexture.Sample(TrilinearWrap, input.UV) * Tint;
 #ifndef KIV_PLAIN_SURFACE
     const float opacity = ScreenDoorOpacity * (ShouldDither != 0 ? albedo.a * Alpha : 1.0);
-    clip(opacity - DitherThreshold(input.Position.xy));
+    const float threshold = DitherThreshold(input.Position.xy);
+    clip(opacity - (ScreenDoorReversed != 0 ? 1.0 - threshold : threshold));
 #endif
     const float edge = ErosionEdge(input.UV);
 

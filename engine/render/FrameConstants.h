@@ -145,12 +145,14 @@ struct ColorRecord
 {
     float tint[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     std::int32_t tintEnabled = 0;
-    float screenDoorOpacity = 1.0f;  // the share of a deferred draw's pixels kept (1: all)
-    std::int32_t reserved[2] = {0, 0};
+    float screenDoorOpacity = 1.0f;       // the share of a deferred draw's pixels kept (1: all)
+    std::int32_t screenDoorReversed = 0;  // 1: the pixels of the highest thresholds are the ones kept
+    std::int32_t reserved = 0;
 };
 static_assert(sizeof(ColorRecord) == 32);
 static_assert(offsetof(ColorRecord, tintEnabled) == 16);
 static_assert(offsetof(ColorRecord, screenDoorOpacity) == 20);
+static_assert(offsetof(ColorRecord, screenDoorReversed) == 24);
 
 // "HealthAndManaBuffer" (slot 11, 16 bytes).
 struct HealthAndManaRecord

@@ -39,6 +39,7 @@ void ResetItem(RenderItem& item)
     item.effectValueB = 1.0f;
     item.objectParameter = 1.0f;
     item.screenDoorOpacity = 1.0f;
+    item.screenDoorReversed = false;
 }
 // What every item takes from its entry: the geometry, where it is drawn, its skinning and its material.
 void PlaceItem(RenderItem& item, const RenderEntry& entry, const Submesh& submesh, Material* material,
@@ -205,6 +206,7 @@ void GraphicsEngine::BuildRenderQueues(const CommonUtilities::Matrix4x4<float>& 
             item.effectValueB = entry.effectValueB;
             item.objectParameter = entry.objectParameter;
             item.screenDoorOpacity = entry.screenDoorOpacity;
+            item.screenDoorReversed = entry.screenDoorReversed;
             if (keyed)
             {
                 (forward ? forwardBatches : deferredBatches).Insert(key, count - 1);
@@ -282,6 +284,7 @@ void GraphicsEngine::DrawRenderItem(const RenderItem& item, GraphicsCommandList&
             colorRecord = ColorRecord();
         }
         colorRecord.screenDoorOpacity = item.screenDoorOpacity;
+        colorRecord.screenDoorReversed = item.screenDoorReversed ? 1 : 0;
         UpdateConstantBuffer(list, ConstantBufferSlot::Color, &colorRecord, sizeof(colorRecord),
                              ConstantBufferSlot::Color, ShaderStageFlags::Pixel);
         for (std::size_t i = 0; i < materialTextures.size(); ++i)

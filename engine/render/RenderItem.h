@@ -33,4 +33,5 @@ struct RenderItem
     float effectValueB = 1.0f;
     float objectParameter = 1.0f;
     float screenDoorOpacity = 1.0f;
+    bool screenDoorReversed = false;
 };

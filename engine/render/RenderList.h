@@ -37,6 +37,10 @@ struct RenderEntry
     // entry is seen through (something between the camera and the player); 1 draws it whole. An entry seen
     // through is never batched with others.
     float screenDoorOpacity = 1.0f;
+    // The pattern from its other end: the pixels of the highest thresholds are kept instead of the lowest,
+    // so that what stands behind with a screen door of its own (the player, fading as the camera nears it)
+    // keeps the pixels this one leaves, as long as the two opacities add up to no more than 1.
+    bool screenDoorReversed = false;
 };
 
 // What the game hands the renderer each frame: the visible entries, the lights and particle systems of

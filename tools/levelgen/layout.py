@@ -143,10 +143,12 @@ class Level:
         return actor
 
     def ground(self, name, x, z, top, material, bottom=-600.0, tags=()):
-        """Flat walkable ground over x = (min, max), z = (min, max) with its top at the given height."""
+        """Flat walkable ground over x = (min, max), z = (min, max) with its top at the given height. It carries
+        the tag "ground" after the given ones: the camera never draws it see-through (its underside, far
+        down, is no sight for a player), and comes in instead where it hides the player."""
         half = ((x[1] - x[0]) / 2.0, (top - bottom) / 2.0, (z[1] - z[0]) / 2.0)
         centre = ((x[0] + x[1]) / 2.0, (top + bottom) / 2.0, (z[0] + z[1]) / 2.0)
-        return self.block(name, centre, half, material, tags)
+        return self.block(name, centre, half, material, list(tags) + ["ground"])
 
     def ramp(self, name, start, end, width, material, thickness=50.0):
         """A slab whose top runs from start to end (engine points at the middle of its two top edges), along

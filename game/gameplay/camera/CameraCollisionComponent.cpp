@@ -7,9 +7,11 @@
 #include "engine/assets/animation/AnimatorComponent.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/world/Actor.h"
+#include "engine/world/TagRegistry.h"
 #include "engine/world/components/CameraComponent.h"
 #include "engine/world/components/MeshComponent.h"
 #include "engine/world/physics/PhysicsObject.h"
+#include "engine/world/physics/RaycastQuery.h"
 #include "engine/world/physics/SceneQueryFilter.h"
 #include "engine/world/physics/SweepQuery.h"
 #include "game/gameplay/camera/CameraControllerComponent.h"
@@ -30,6 +32,13 @@ constexpr float ClearSlack = 1.0f;
 constexpr float ThinReach =
     (CameraCollisionComponent::ThinWidth + 2.0f * CameraCollisionComponent::SweepRadius) / 0.42f;
 
+// The faces of the level's ground that the sight of the chest is taken past, at most: a box's top
+// and sides.
+constexpr int MostGroundFaces = 3;
+// What the player stands on lies within this of its foot, above or below (a foot on a slope, or just
+// leaving the ground).
+constexpr float GroundReach = 30.0f;
+
 // The orbit camera places the camera this update: normal play, not the free or cinematic camera nor the
 // no-clip flight.
 bool OrbitPlacesCamera(Actor& camera)
@@ -40,7 +49,10 @@ bool OrbitPlacesCamera(Actor& camera)
 }
 }  // namespace
 
-CameraCollisionComponent::CameraCollisionComponent(Actor* owner) : Component(owner) {}
+CameraCollisionComponent::CameraCollisionComponent(Actor* owner)
+    : Component(owner), myGroundTag(Kiv::TagRegistry::Get().Register(GroundTag))
+{
+}
 
 CameraCollisionComponent::~CameraCollisionComponent() = default;
 
@@ -88,12 +100,13 @@ void CameraCollisionComponent::Update(float deltaSeconds)
     {
         myPivot = ReachablePivot(*orbit);
         const Vec3 back = orbit->GetWantedBack();
-        const float room = MeasureLine(*orbit, back);
+        const Actor* ground = GroundUnderTheTarget();
+        const float room = KeepTheChestInSight(*orbit, back, MeasureLine(*orbit, back), ground);
         if (OrbitPlacesCamera(*owner))
         {
             owner->transform.SetPosition(myPivot + back * PlaceOnLine(back, orbit->myDistance, room));
             mySeeThrough.Begin();
-            HoldWhatIsInTheWay();
+            HoldWhatIsInTheWay(ground);
             mySeeThrough.End(deltaSeconds);
         }
         else
@@ -154,6 +167,54 @@ float CameraCollisionComponent::MeasureLine(CameraOrbitComponent& orbit, const V
         orbit.ResetDistance();
     }
     return wall <= reach ? wall - HitMargin : reach;
+}
+
+float CameraCollisionComponent::KeepTheChestInSight(CameraOrbitComponent& orbit, const Vec3& back, float room,
+                                                    const Actor* ground)
+{
+    // From where the camera would stand, the sight of the chest; where the level's ground hides it, the
+    // camera comes to the chest's side of the plane of the face that hides it (the ground is a box or a
+    // slab: its faces are planes, and what stands on the chest's side of one sees past it), a margin off it.
+    // A few faces at most stand in the way: a box's top and side.
+    const float wanted = std::min(room, orbit.myMaxDistance);
+    const Vec3 chest = myTarget->transform.GetPosition() + Vec3{0.0f, ChestHeight, 0.0f};
+    float distance = wanted;
+    std::array<QueryHit, MostHits> hits;
+    std::size_t count = 0;
+    for (int face = 0; face < MostGroundFaces && distance > NearestDistance; ++face)
+    {
+        const Vec3 toEye = myPivot + back * distance - chest;
+        Sphere(chest, toEye, toEye.Length(), SightRadius)
+            .SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static);
+        const auto hides = std::find_if(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(count),
+                                        [this, ground](const QueryHit& hit)
+                                        { return hit.actor != ground && IsGround(hit); });
+        if (hides == hits.begin() + static_cast<std::ptrdiff_t>(count) || hides->distance <= 0.0f)
+        {
+            break;  // nothing of the ground on the way, or the chest in it (no face to come past)
+        }
+        // The face's normal points to the chest's side; coming in along the line must cross its plane.
+        const Vec3 normal = hides->normal.GetNormalized();
+        const float crossing = -normal.Dot(back);
+        const float height = normal.Dot(myPivot - hides->position) - HitMargin;
+        if (crossing <= TinyLength || height <= 0.0f)
+        {
+            break;
+        }
+        distance = std::max(std::min(distance, height / crossing), NearestDistance);
+    }
+    if (distance >= wanted)
+    {
+        return room;
+    }
+    orbit.SetCollisionDistance(distance);
+    orbit.LimitDistance(distance);
+    return distance;
+}
+
+bool CameraCollisionComponent::IsGround(const QueryHit& hit) const
+{
+    return hit.actor != nullptr && hit.actor->HasTagNumber(myGroundTag);
 }
 
 float CameraCollisionComponent::PlaceOnLine(const Vec3& back, float distance, float room) const
@@ -265,26 +326,57 @@ float CameraCollisionComponent::PlayerOpacity() const
     return myPlayerOpacity;
 }
 
-void CameraCollisionComponent::HoldWhatIsInTheWay()
+void CameraCollisionComponent::HoldWhatIsInTheWay(const Actor* ground)
 {
-    // The way from the camera to the player's body around the pivot, a body's half wide: what stands beside
-    // the player is not in the way.
     const Vec3 eye = owner->transform.GetPosition();
-    const Vec3 toPivot = myPivot - eye;
-    const float distance = toPivot.Length() - BodyRadius;
-    if (distance <= TinyLength)
-    {
-        return;
-    }
     std::array<QueryHit, MostHits> hits;
     std::size_t count = 0;
-    Sphere(eye, toPivot, distance, SeeThroughRadius)
-        .SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static);
-    for (std::size_t i = 0; i < count; ++i)
+    // The way from the camera to the player's body around the pivot, a body's half wide: what stands beside
+    // the player is not in the way.
+    const Vec3 toPivot = myPivot - eye;
+    const float distance = toPivot.Length() - BodyRadius;
+    if (distance > TinyLength)
     {
-        if (IsThin(hits[i]))
+        Sphere(eye, toPivot, distance, SeeThroughRadius)
+            .SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static);
+        for (std::size_t i = 0; i < count; ++i)
         {
-            mySeeThrough.Hold(hits[i].actor);
+            if (IsThin(hits[i]))
+            {
+                mySeeThrough.Hold(hits[i].actor);
+            }
         }
     }
+    // The body below the pivot, point by point: a ramp's side, a wing or a rock lower than the camera's line
+    // hides the legs and chest without touching the line. The level's ground is never seen through.
+    const Vec3 foot = myTarget->transform.GetPosition();
+    for (const float height : BodyHeights)
+    {
+        const Vec3 toPoint = foot + Vec3{0.0f, height, 0.0f} - eye;
+        const float reach = toPoint.Length() - CapsuleRadius;
+        if (reach <= TinyLength)
+        {
+            continue;
+        }
+        Sphere(eye, toPoint, reach, SightRadius)
+            .SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (hits[i].actor != ground && !IsGround(hits[i]))
+            {
+                mySeeThrough.Hold(hits[i].actor);
+            }
+        }
+    }
+}
+
+const Actor* CameraCollisionComponent::GroundUnderTheTarget() const
+{
+    RaycastQuery down;
+    down.origin = myTarget->transform.GetPosition() + Vec3{0.0f, GroundReach, 0.0f};
+    down.direction = {0.0f, -1.0f, 0.0f};
+    down.maxDistance = 2.0f * GroundReach;
+    down.ignore = myTarget;
+    QueryHit ground;
+    return down.Raycast(ground, Kiv::QueryFlag::Static) ? ground.actor : nullptr;
 }

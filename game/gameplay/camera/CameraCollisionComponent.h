@@ -17,9 +17,12 @@ struct SweepQuery;
 // camera on that line no further out than the room there is: whatever static thing the sweep meets pulls the
 // camera in at once, and it eases out again. Thin things (posts, tree trunks) never pull it in: a camera that
 // would stand in one stands just beyond it instead, and what thin thing stands between the camera and the
-// player is drawn as a screen door. The camera's heading and pitch are always the orbit's, and nothing
-// decided here outlives the update: one place, heading and pitch give one view. The more of the picture the
-// player's body would cover, the less of it is drawn, down to nothing.
+// player is drawn as a screen door. So is whatever else hides the player's body below the line (a ramp's
+// side, a ship's wing, a rock) while the camera stays out; only the level's ground is never seen through:
+// where it hides the body's chest, the camera comes in along its line until the chest is in sight. The
+// camera's heading and pitch are always the orbit's, and nothing decided here outlives the update: one place,
+// heading and pitch give one view. The more of the picture the player's body would cover, the less of it is
+// drawn, down to nothing.
 class CameraCollisionComponent : public Component
 {
 public:
@@ -34,6 +37,23 @@ public:
     // The player's body, around the axis through its foot, out to the shoulders: what stands within this of
     // the way to the pivot stands beside the player, not in the way.
     static constexpr float BodyRadius = 45.0f;
+    // Points up the player's axis from its foot, below the pivot: whatever static thing hides one of them
+    // from the camera (but what the player stands on) is drawn see-through while it does, as thin things are,
+    // so that something lower than the camera's line never hides the legs and chest while the camera stays
+    // out.
+    static constexpr std::array<float, 4> BodyHeights{20.0f, 65.0f, 110.0f, 155.0f};
+    // The sight of each point is a thin line, which stops the capsule's radius short of the axis: the body
+    // itself, and what only touches its side, do not hide it.
+    static constexpr float SightRadius = 2.0f;
+    static constexpr float CapsuleRadius = 20.0f;
+    // The level's ground (the floors and slabs its files tag so, which run far down under their tops) is
+    // never drawn see-through: seen through, it would show what lies under the level. Where it hides the
+    // chest from where the camera would stand, the camera comes in along its line instead, to where the
+    // chest and all above it are in sight: the shoulders, arms, pack and helmet above it cover more of the
+    // picture than the rest of the body below (measured: with the body hidden up to this height, some two
+    // thirds of it still shows, and half at about 140).
+    static constexpr const char* GroundTag = "ground";
+    static constexpr float ChestHeight = 120.0f;
     // The player fades by how much of the picture its body could cover in this frame, for the camera's place
     // and field of view (the rectangle round its posed body, BodyBound): whole while that is a twelfth of the
     // picture or less, which it stays at the orbit's distance at every pitch; nothing from an eighth on, so
@@ -93,9 +113,18 @@ private:
     // or a body to judge by): worked out when first asked after an update, which the frame's drawing does
     // once (the camera updates twice a frame; a frame that is not drawn needs none).
     float PlayerOpacity() const;
-    // Every thin thing on the way from the camera to the player's body around the pivot.
-    void HoldWhatIsInTheWay();
+    // Where the level's ground hides the chest from where the camera would stand, limits the orbit's distance
+    // to where it does not; the room on the line is returned, so limited.
+    float KeepTheChestInSight(CameraOrbitComponent& orbit, const CommonUtilities::Vector3<float>& back,
+                              float room, const Actor* ground);
+    bool IsGround(const QueryHit& hit) const;
+    // Every thin thing on the way from the camera to the player's body around the pivot, and every other
+    // thing that hides a point of the body from the camera, but the ground.
+    void HoldWhatIsInTheWay(const Actor* ground);
+    // What the player stands on, if anything is under its foot.
+    const Actor* GroundUnderTheTarget() const;
 
+    std::uint32_t myGroundTag = 0;
     CameraSeeThrough mySeeThrough;
     mutable BodyBound myBody;
     mutable float myPlayerOpacity = 1.0f;

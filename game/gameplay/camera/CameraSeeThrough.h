@@ -4,9 +4,10 @@
 
 class Actor;
 
-// The thin static things (posts, tree trunks) that stand between the camera and the player: the camera does
-// not come in for them, and they are drawn as a screen door instead, fading to it and back to whole. Holds
-// at most Capacity things at a time; one more stays whole.
+// The static things that stand between the camera and the player without pulling the camera in (posts and
+// tree trunks, and whatever stands lower than the camera's line and hides the body): they are drawn as a
+// screen door instead, fading to it and back to whole. Holds at most Capacity things at a time; one more
+// stays whole.
 class CameraSeeThrough
 {
 public:

@@ -710,8 +710,10 @@ TEST_F(FrameTest, ItemsThatNeitherDitherNorDissolveDrawThePlainShaderToTheSameGB
 
 // An item seen through (a thin thing between the camera and the player) keeps exactly the pixels of the
 // ordered 4 x 4 screen door whose threshold lies below its opacity, with the full shader, whatever its
-// material's dithering; what stands behind it shows in the others. It is drawn on its own, never as an
-// instance of a whole item of the same batch.
+// material's dithering; what stands behind it shows in the others. Reversed, it keeps those whose threshold
+// lies above one less its opacity, and what stands behind it with a screen door of its own (the player,
+// fading) keeps every pixel of that where the two opacities add up to no more than 1. It is drawn on its
+// own, never as an instance of a whole item of the same batch.
 TEST_F(FrameTest, AnItemSeenThroughKeepsAScreenDoorOfItsPixelsAndIsDrawnOnItsOwn)
 {
     constexpr std::size_t ObjectIdTarget = 6;
@@ -761,6 +763,37 @@ TEST_F(FrameTest, AnItemSeenThroughKeepsAScreenDoorOfItsPixelsAndIsDrawnOnItsOwn
     }
     ASSERT_GT(crateWhole, 400u);
     EXPECT_EQ(wrong, 0u) << "of " << crateWhole << " pixels of the crate, " << kept << " kept";
+
+    // Reversed, in front of the plane, which fades with the pattern's first thresholds.
+    constexpr std::int32_t PlaneId = 1;
+    constexpr float PlaneOpacity = 0.6f;
+    RenderEntry& plane = scene.entries[0];
+    ASSERT_EQ(plane.objectId, PlaneId);
+    crate.screenDoorReversed = true;
+    plane.screenDoorOpacity = PlaneOpacity;
+    RenderScene(scene);
+    const std::vector<std::uint8_t> reversedIds = ReadGBuffer()[ObjectIdTarget];
+    std::size_t planeBehind = 0;
+    std::size_t wrongReversed = 0;
+    for (std::size_t pixel = 0; pixel < reversedIds.size() / 4; ++pixel)
+    {
+        if (wholeIds[pixel * 4] != CrateId)
+        {
+            continue;
+        }
+        const std::size_t x = pixel % width;
+        const std::size_t y = pixel / width;
+        const float threshold = static_cast<float>(bayer[(y % 4) * 4 + x % 4] * 2 + 1) / 32.0f;
+        const bool crateKept = threshold > 1.0f - Opacity;
+        const bool planeKept = threshold < PlaneOpacity;
+        planeBehind += !crateKept && planeKept ? 1 : 0;
+        wrongReversed += (reversedIds[pixel * 4] == CrateId) != crateKept ? 1 : 0;
+        wrongReversed += !crateKept && planeKept && reversedIds[pixel * 4] != PlaneId ? 1 : 0;
+    }
+    EXPECT_GT(planeBehind, 100u);
+    EXPECT_EQ(wrongReversed, 0u) << "of " << crateWhole << " pixels of the crate, with the plane behind";
+    crate.screenDoorReversed = false;
+    plane.screenDoorOpacity = 1.0f;
 
     // Two crates of one batch: whole, they are one draw of two instances; one seen through, two draws.
     std::vector<std::uint64_t> keys = {77};

@@ -325,8 +325,9 @@ TEST_F(SceneSubmission, PlayingEffectsAddTheirMeshGroupsAndParticleSystems)
 }
 
 // The orbit camera following a player sees it through a thin post that stands between them: the post's
-// entry carries the screen door the camera draws it with, and the renderer draws it on its own with that
-// opacity; a wide wall beside them, out of the way, stays whole.
+// entry carries the screen door the camera draws it with, from the pattern's other end (which the player's
+// own fade leaves), and the renderer draws it on its own with that opacity; a wide wall beside them, out of
+// the way, stays whole.
 TEST_F(SceneSubmission, ThinThingsBetweenTheCameraAndThePlayerAreDrawnSeeThrough)
 {
     Scene& scene = *game.GetScene();
@@ -358,6 +359,7 @@ TEST_F(SceneSubmission, ThinThingsBetweenTheCameraAndThePlayerAreDrawnSeeThrough
     ASSERT_NE(EntryOf(post), nullptr);
     ASSERT_NE(EntryOf(wall), nullptr);
     EXPECT_FLOAT_EQ(EntryOf(post)->screenDoorOpacity, CameraSeeThrough::Opacity);
+    EXPECT_TRUE(EntryOf(post)->screenDoorReversed);
     EXPECT_EQ(EntryOf(wall)->screenDoorOpacity, 1.0f);
     std::size_t postItems = 0;
     for (const RenderItem& item : GraphicsEngine::GetInstance().GetDeferredQueue())
@@ -366,6 +368,7 @@ TEST_F(SceneSubmission, ThinThingsBetweenTheCameraAndThePlayerAreDrawnSeeThrough
         {
             ++postItems;
             EXPECT_FLOAT_EQ(item.screenDoorOpacity, CameraSeeThrough::Opacity);
+            EXPECT_TRUE(item.screenDoorReversed);
             EXPECT_EQ(item.instanceTransforms.size(), 1u);
         }
     }

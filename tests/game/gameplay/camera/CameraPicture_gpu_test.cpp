@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "engine/world/components/ParticleSystemComponent.h"
 #include "engine/world/physics/RaycastQuery.h"
 #include "engine/world/physics/SceneQueryFilter.h"
+#include "engine/world/physics/SweepQuery.h"
 #include "game/Game.h"
 #include "game/gameplay/camera/CameraCollisionComponent.h"
 #include "game/gameplay/camera/CameraOrbitComponent.h"
@@ -80,7 +84,7 @@ constexpr float GlideRunUp = 700.0f;
 // Where the player stands: its back to the level's thing of that record, the face found by a ray at knee
 // height from the heading toward the thing's middle, the player's axis the capsule's radius and the gap
 // in front of it; or under the thing and those of its tag (gap Under), on the ground where they hang over
-// the player.
+// the player; or on the ground below the aim (gap OnTheGround), facing the heading.
 struct Place
 {
     const char* name;
@@ -90,6 +94,7 @@ struct Place
     Vec3 aim;           // where the ray aims across the ground (x, z), when not at the record's place
 };
 constexpr float Under = -1.0f;
+constexpr float OnTheGround = -2.0f;
 
 void PrintTo(const Place& place, std::ostream* out)
 {
@@ -99,14 +104,23 @@ void PrintTo(const Place& place, std::ostream* out)
 class CameraPicture : public testing::Test
 {
 protected:
-    // One game for a suite, in its level: its start-up and the level's load take most of a test's time.
+    // One game for every suite here, each suite in its level loaded afresh: the game's start-up takes far
+    // longer than a level's load, and a level already loaded once loads again in a fraction of that. A
+    // suite of another file may start a game of its own, and only one runs at a time: the game here ends
+    // before such a suite starts (SharedGame below), and the next suite here starts another.
     static void Begin(const char* level)
     {
-        frames = std::make_unique<GameFrames>();
+        if (frames == nullptr)
+        {
+            frames = std::make_unique<GameFrames>();
+        }
         inLevel = frames->Enter(level);
     }
-    static void TearDownTestSuite() { frames.reset(); }
 
+public:
+    static void End() { frames.reset(); }
+
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(inLevel);
@@ -129,6 +143,10 @@ protected:
         if (thing == nullptr)
         {
             return ::testing::AssertionFailure() << "no " << place.record;
+        }
+        if (place.gap == OnTheGround)
+        {
+            return FootBelow(place.aim, foot) << " (" << place.name << ")";
         }
         if (place.gap == Under)
         {
@@ -167,10 +185,16 @@ protected:
         return degreesPerSecond * Degree * frameSeconds / RadiansPerCount(sensitivity);
     }
 
-    // One frame with the mouse's counts, measured: the camera in no static body, looking where the mouse
-    // says (the pitch moved only by the mouse's tilt, the heading by its turn), and the cells of the picture
-    // in which the player's body shows no more than an eighth of it.
+    // One frame with the mouse's counts, measured: the view the mouse asks for (below), and the cells of the
+    // picture in which the player's body shows no more than an eighth of it.
     void MeasuredFrame(float seconds, float countsX, float countsY, const std::string& label)
+    {
+        MeasureTheBody(ViewedFrame(seconds, countsX, countsY, label));
+    }
+
+    // One frame with the mouse's counts: the camera in no static body, looking where the mouse says (the
+    // pitch moved only by the mouse's tilt, the heading by its turn). Where the camera stands, for messages.
+    std::string ViewedFrame(float seconds, float countsX, float countsY, const std::string& label)
     {
         const float yawBefore = orbit->myYaw;
         const float pitchBefore = orbit->myPitch;
@@ -199,7 +223,7 @@ protected:
                         SameHeading)
                 << "the mouse did not turn the view, " << at.str();
         }
-        MeasureTheBody(at.str());
+        return at.str();
     }
 
     // The frame as the game draws it, unless a bound proves the body small in it: a player drawn so faint
@@ -361,6 +385,25 @@ protected:
 
 std::unique_ptr<GameFrames> CameraPicture::frames;
 ::testing::AssertionResult CameraPicture::inLevel = ::testing::AssertionFailure();
+
+// Ends the game the suites here share before a suite of another file starts, and at the end of the run.
+class SharedGame : public testing::EmptyTestEventListener
+{
+    void OnTestSuiteStart(const testing::TestSuite& suite) override
+    {
+        if (suite.total_test_count() > 0 && std::string_view(suite.GetTestInfo(0)->file()) != __FILE__)
+        {
+            CameraPicture::End();
+        }
+    }
+    void OnTestProgramEnd(const testing::UnitTest&) override { CameraPicture::End(); }
+};
+
+const bool sharedGameListened = []
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new SharedGame);
+    return true;
+}();
 
 const float FrameRates[] = {60.0f, 30.0f, 15.0f, 8.0f};
 
@@ -542,6 +585,269 @@ const Place CrashSitePlaces[] = {
 INSTANTIATE_TEST_SUITE_P(Lv02, AtTheCrashSite,
                          testing::Combine(testing::ValuesIn(CrashSitePlaces), testing::ValuesIn(FrameRates)),
                          PlaceAndRate);
+
+// Beside a thing that stands lower than the camera's line (a ramp's side, a ship's wing or hull), the view
+// turned through the headings at which the thing comes between the camera and the player's body.
+struct Beside
+{
+    Place place;
+    // The headings the view turns through, from the one the player faces: the thing comes between the camera
+    // and the body on the way, and is out of the way again (or pulls the camera in) at both ends.
+    float fromDegrees;
+    float toDegrees;
+    // The mouse's pitch through the turn (the level's start pitch where none is given).
+    float pitchDegrees = 0.0f;
+};
+
+void PrintTo(const Beside& beside, std::ostream* out)
+{
+    *out << beside.place.name;
+}
+
+// The headings the turn stops at, this far apart; the pause at each, longer than anything the camera
+// eases in after a turn, unless it settles sooner; the most it moves a frame once settled.
+constexpr float HeadingStep = 20.0f;
+constexpr float LongestPause = 1.0f;
+constexpr float ShortestPause = 0.25f;
+constexpr float Settled = 1.0f;
+// Where the camera stands out, the body seen past a thing shows at least this share of what the same frame
+// shows without the thing.
+constexpr float LeastShown = 0.5f;
+// Points up the player's axis from its foot: a thing that hides one of them from the camera stands between.
+constexpr float AxisHeights[] = {10.0f, 50.0f, 90.0f, 130.0f, 170.0f};
+const float BesideRates[] = {60.0f, 30.0f, 15.0f};
+
+std::string BesideAndRate(const testing::TestParamInfo<std::tuple<Beside, float>>& info)
+{
+    return "Place" + std::to_string(info.index / std::size(BesideRates)) + "At" +
+           std::to_string(static_cast<int>(std::get<1>(info.param))) + "Fps";
+}
+
+class BesideWhatStandsLow : public CameraPicture,
+                            public testing::WithParamInterface<std::tuple<Beside, float>>
+{
+protected:
+    // The player at the place, the view at the turn's start; then a brisk turn of the mouse to each heading
+    // on the way to the turn's end, and a pause there while the camera settles. In every frame the view is
+    // the mouse's; the frame that reaches a heading (the camera on its way, what came between only starting
+    // to fade) and the last of its pause are measured.
+    void TurnThroughTheHeadings(const Beside& beside, float fps)
+    {
+        Vec3 foot;
+        ASSERT_TRUE(FootAt(beside.place, foot));
+        thing = Overhead(*frames->Named(beside.place.record));
+        record = beside.place.record;
+        frames->Stand(foot, beside.place.awayDegrees);
+        orbit->SetYaw((beside.place.awayDegrees + beside.fromDegrees) * Degree);
+        orbit->ResetPitch();
+        if (beside.pitchDegrees != 0.0f)
+        {
+            orbit->myPitch = beside.pitchDegrees * Degree;
+        }
+        const float seconds = 1.0f / fps;
+        const float settleFps = std::min(fps, SettleFps);
+        for (int frame = 0; frame < static_cast<int>(std::lround(settleFps)); ++frame)
+        {
+            frames->Step(1.0f / settleFps);
+        }
+        startYaw = orbit->myYaw;
+        const float way = beside.toDegrees >= beside.fromDegrees ? 1.0f : -1.0f;
+        const float perFrame = CountsFor(TurnDegreesPerSecond, seconds, orbit->myYawSensitivity);
+        const int headings =
+            static_cast<int>(std::lround(std::fabs(beside.toDegrees - beside.fromDegrees) / HeadingStep));
+        for (int heading = 0; heading <= headings && !HasFailure(); ++heading)
+        {
+            // The last frame of the turn moves the mouse by what is left, so that every frame rate stops at
+            // the same headings.
+            const float goal = static_cast<float>(heading) * HeadingStep * Degree;
+            std::string at = "at the start";
+            for (int frame = 0; way * (orbit->myYaw - startYaw) < goal - SameHeading && frame < 1000; ++frame)
+            {
+                const float left =
+                    (goal - way * (orbit->myYaw - startYaw)) / RadiansPerCount(orbit->myYawSensitivity);
+                at = ViewedFrame(seconds, way * std::min(perFrame, left), 0.0f,
+                                 "turning, frame " + std::to_string(frame));
+            }
+            if (heading > 0)
+            {
+                MeasureBeside(at);  // the turn's start was settled at before, and is measured settled
+            }
+            Vec3 eye = frames->Camera().transform.GetPosition();
+            for (int frame = 0; frame < static_cast<int>(std::ceil(LongestPause * fps)) && !HasFailure();
+                 ++frame)
+            {
+                at = ViewedFrame(seconds, 0.0f, 0.0f, "pausing, frame " + std::to_string(frame));
+                const Vec3 moved = frames->Camera().transform.GetPosition() - eye;
+                eye = frames->Camera().transform.GetPosition();
+                if (static_cast<float>(frame + 1) >= ShortestPause * fps && moved.Length() < Settled)
+                {
+                    break;
+                }
+            }
+            MeasureBeside(at);
+        }
+        EXPECT_LT((frames->Player().transform.GetPosition() - foot).Length(), 2.0f)
+            << "the player stood still";
+        EXPECT_GT(between, 0) << "the " << record
+                              << " never stood between the body and the camera's place with its line clear";
+        RecordProperty("least shown", std::to_string(least));
+        RecordProperty("measured with the thing between", between);
+    }
+
+    // Where the camera stands out (nothing but thin things on its own line): the frame drawn as the game
+    // draws it, in which the player's body shows at least half of what it shows in the same frame drawn
+    // without the thing. No more of the body can show than the screen door's cells round its mesh's
+    // rectangle: where the frame shows half of those, the frame without the thing is not drawn.
+    void MeasureBeside(const std::string& at)
+    {
+        const Vec3 eye = frames->Camera().transform.GetPosition();
+        const float distance = (eye - collision->GetPivot()).Length();
+        if (!LineClear(eye))
+        {
+            return;
+        }
+        // Whatever the camera does about the thing (draws it see-through, or comes in front of it), it stands
+        // between the body and where the camera would stand at the orbit's distance.
+        between +=
+            StandsBetween(collision->GetPivot() + orbit->GetWantedBack() * orbit->myMaxDistance) ? 1 : 0;
+        // A player too faint to keep a pixel shows none, with the thing or without it; where the rectangles
+        // round the body's and the thing's meshes, as the frame places them, do not meet, the thing hides
+        // none of the body. Neither frame is drawn then.
+        const GameFrames::Bound bound = frames->BoundOf(frames->Player());
+        if (collision->SeeThroughOpacity(&frames->Player()) < LeastKept ||
+            (bound.whole &&
+             std::none_of(thing.begin(), thing.end(),
+                          [&bound](const Actor* piece) { return MayCover(frames->BoundOf(*piece), bound); })))
+        {
+            return;
+        }
+        frames->Draw();
+        const float shows = frames->SilhouetteOf(frames->Player());
+        float without = bound.whole ? bound.cellShare : 1.0f;
+        if (shows < LeastShown * without)
+        {
+            for (Actor* piece : thing)
+            {
+                piece->visible = 0;
+            }
+            frames->Draw();
+            for (Actor* piece : thing)
+            {
+                piece->visible = 1;
+            }
+            without = frames->SilhouetteOf(frames->Player());
+        }
+        least = std::min(least, without > 0.0f ? shows / without : 1.0f);
+        EXPECT_GE(shows, LeastShown * without)
+            << "the body shows over " << shows << " of the picture where the same frame without the "
+            << record << " shows " << without << ", the camera " << distance
+            << " from the point it looks at, " << at;
+    }
+
+    // The piece, inside its rectangle, may cover a pixel of the body, inside its own (each with a pixel's
+    // rim).
+    static bool MayCover(const GameFrames::Bound& piece, const GameFrames::Bound& body)
+    {
+        return !piece.whole ||
+               (piece.left - 1.0f <= body.right + 1.0f && body.left - 1.0f <= piece.right + 1.0f &&
+                piece.top - 1.0f <= body.bottom + 1.0f && body.top - 1.0f <= piece.bottom + 1.0f);
+    }
+
+    // Nothing but thin things on the camera's line, from the point it looks at out to just past the camera.
+    bool LineClear(const Vec3& eye) const
+    {
+        const Vec3 out = eye - collision->GetPivot();
+        SweepQuery line;
+        line.origin = collision->GetPivot();
+        line.direction = out;
+        line.distance = out.Length() + CameraCollisionComponent::HitMargin;
+        line.radius = CameraCollisionComponent::SweepRadius;
+        line.ignore = &frames->Player();
+        std::array<QueryHit, 16> hits;
+        std::size_t count = 0;
+        line.SweepMultiple(hits.data(), hits.size(), count, Kiv::QueryFlag::Static);
+        return std::all_of(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(count),
+                           [](const QueryHit& hit) { return CameraCollisionComponent::IsThin(hit); });
+    }
+
+    // Some point of the player's axis is hidden by a piece of the thing from the eye.
+    bool StandsBetween(const Vec3& eye) const
+    {
+        for (const float height : AxisHeights)
+        {
+            const Vec3 point = frames->Player().transform.GetPosition() + Vec3{0.0f, height, 0.0f};
+            RaycastQuery sight;
+            sight.origin = eye;
+            sight.direction = point - eye;
+            sight.maxDistance = (point - eye).Length();
+            sight.ignore = &frames->Player();
+            QueryHit hit;
+            if (sight.Raycast(hit, Kiv::QueryFlag::Static) &&
+                std::find(thing.begin(), thing.end(), hit.actor) != thing.end())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<Actor*> thing;
+    const char* record = "";
+    int between = 0;
+    float least = 1.0f;
+};
+
+class BesideARamp : public BesideWhatStandsLow
+{
+protected:
+    static void SetUpTestSuite() { Begin("lv02"); }
+};
+
+// On the sand against the side of a ramp down from a bridge, the view turned through the headings at which
+// the ramp stands between the camera and the player's body (it pulls the camera in at some): in every
+// frame, at each frame rate, with the camera out, the body shows at least half of what it shows without
+// the ramp.
+TEST_P(BesideARamp, TheBodyShowsWhileTheCameraStandsOut)
+{
+    TurnThroughTheHeadings(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+// The crash site's two stone ramps: the bridge's, from its east side, where the ramp is as high as the
+// camera's line starts; the crossing's from its west side, further down.
+const Beside BesideTheRamps[] = {
+    {{"beside the bridge's ramp", "BridgeRamp", 90.0f, 5.0f, {2250.0f, 0.0f, 8217.0f}}, 40.0f, 160.0f},
+    {{"beside the crossing's ramp", "CrossingRamp", -90.0f, 30.0f, {0.0f, 0.0f, 8300.0f}}, -80.0f, 60.0f},
+    {{"below the meadow's edge", "Meadow", 180.0f, 160.0f, {-1200.0f, 0.0f, 4000.0f}}, -80.0f, 80.0f, 30.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lv02, BesideARamp,
+                         testing::Combine(testing::ValuesIn(BesideTheRamps), testing::ValuesIn(BesideRates)),
+                         BesideAndRate);
+
+class BesideTheShip : public BesideWhatStandsLow
+{
+protected:
+    static void SetUpTestSuite() { Begin("lvhub"); }
+};
+
+// The same beside the wreck: its wing raised over the meadow west of it, and its hull over the pad.
+TEST_P(BesideTheShip, TheBodyShowsWhileTheCameraStandsOut)
+{
+    TurnThroughTheHeadings(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+const Beside BesideTheWreck[] = {
+    {{"west of the wreck, its wing raised", "ShipWings", -90.0f, OnTheGround, {-2050.0f, 100.0f, 2100.0f}},
+     -60.0f,
+     40.0f},
+    {{"on the pad north of the hull", "Ship", 20.0f, OnTheGround, {-1550.0f, 100.0f, 2000.0f}},
+     -80.0f,
+     120.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hub, BesideTheShip,
+                         testing::Combine(testing::ValuesIn(BesideTheWreck), testing::ValuesIn(BesideRates)),
+                         BesideAndRate);
 
 // Off a jump beside the ship, a glide toward its raised side and down beside it, the mouse turning round
 // through the glide, the landing and after it, then looking down and back up, at each frame rate: in every

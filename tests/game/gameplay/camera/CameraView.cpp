@@ -162,6 +162,44 @@ float PitchDegrees(const Actor& camera)
     return ::testing::AssertionSuccess();
 }
 
+namespace
+{
+// The player's capsule, a little wider, from its foot to its top.
+constexpr float Room = 22.0f;
+constexpr float Capsule = 180.0f;
+
+// Nothing static where the body of a player standing at the foot would be.
+bool RoomToStand(const Vec3& foot)
+{
+    SweepQuery body;
+    body.origin = foot + Vec3{0.0f, Room + 2.0f, 0.0f};
+    body.direction = {0.0f, 1.0f, 0.0f};
+    body.distance = Capsule - 2.0f * Room;
+    body.radius = Room;
+    QueryHit touch;
+    return !body.Sweep(touch, Kiv::QueryFlag::Static);
+}
+}  // namespace
+
+::testing::AssertionResult FootBelow(const Vec3& point, Vec3& foot)
+{
+    RaycastQuery down;
+    down.origin = point;
+    down.direction = {0.0f, -1.0f, 0.0f};
+    down.maxDistance = 1000.0f;
+    QueryHit ground;
+    if (!down.Raycast(ground, Kiv::QueryFlag::Static))
+    {
+        return ::testing::AssertionFailure() << "no ground";
+    }
+    foot = ground.position;
+    if (!RoomToStand(foot))
+    {
+        return ::testing::AssertionFailure() << "no room to stand";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult FootUnder(const std::vector<Actor*>& things, float lowest, float highest,
                                      Vec3& foot)
 {
@@ -183,9 +221,6 @@ float PitchDegrees(const Actor& camera)
     { return std::find(things.begin(), things.end(), actor) != things.end(); };
     const Vec3 middle = (low + high) * 0.5f;
     constexpr float Step = 20.0f;
-    // The player's capsule, a little wider, from its foot to its top.
-    constexpr float Room = 22.0f;
-    constexpr float Capsule = 180.0f;
     float nearest = std::numeric_limits<float>::max();
     for (float x = low.x; x <= high.x; x += Step)
     {
@@ -216,14 +251,8 @@ float PitchDegrees(const Actor& camera)
             {
                 continue;
             }
-            SweepQuery body;
-            body.origin = ground->position + Vec3{0.0f, Room + 2.0f, 0.0f};
-            body.direction = {0.0f, 1.0f, 0.0f};
-            body.distance = Capsule - 2.0f * Room;
-            body.radius = Room;
-            QueryHit touch;
             const float off = (Vec3{x, 0.0f, z} - Vec3{middle.x, 0.0f, middle.z}).Length();
-            if (!body.Sweep(touch, Kiv::QueryFlag::Static) && off < nearest)
+            if (RoomToStand(ground->position) && off < nearest)
             {
                 nearest = off;
                 foot = ground->position;

@@ -44,6 +44,10 @@ float PitchDegrees(const Actor& camera);
 // platform, the raised side of a tilted hull and its engine): of the places on a grid under their bounds
 // where the player's body has room and the underside of one of them stands between `lowest` and `highest`
 // over the ground, the one nearest the middle of their bounds across the ground. Fails where there is none.
+// Where a player stands (its foot) on the ground below the point, with room for its body there. Fails where
+// there is no ground, or no room.
+::testing::AssertionResult FootBelow(const CommonUtilities::Vector3<float>& point,
+                                     CommonUtilities::Vector3<float>& foot);
 ::testing::AssertionResult FootUnder(const std::vector<Actor*>& things, float lowest, float highest,
                                      CommonUtilities::Vector3<float>& foot);
 }  // namespace CameraView
