@@ -24,6 +24,7 @@
 #include "ProgramRun.h"
 #include "XwdImage.h"
 #include "tests/engine/render/ReferenceImage.h"
+#include "tests/support/TextCount.h"
 
 namespace
 {
@@ -834,18 +835,6 @@ std::vector<std::string> DamageWhatTheStartReads(const fs::path& folder)
     return lines;
 }
 
-// The number of times the text occurs in the part of the log from `from` to `to`.
-std::size_t Occurrences(const std::string& log, const std::string& text, std::size_t from, std::size_t to)
-{
-    std::size_t count = 0;
-    for (std::size_t at = log.find(text, from); at != std::string::npos && at + text.size() <= to;
-         at = log.find(text, at + 1))
-    {
-        ++count;
-    }
-    return count;
-}
-
 // A new game from the start menu whose hub names a damaged material: the hub cannot be built, the log names
 // the file, and the player is taken from the loading page back to the start menu over the menu level, where
 // the intro video that the new game started does not go on playing (a fixed frame time holds each frame
@@ -897,9 +886,9 @@ TEST(Game, ANewGameWhoseLevelCannotBeBuiltReturnsToTheStartMenu)
     ASSERT_NE(menuLoad, std::string::npos) << log;
     for (const std::string& line : damaged)
     {
-        EXPECT_EQ(Occurrences(log, line, 0, hubLoad), 1u) << "in the start: " << line << log;
+        EXPECT_EQ(KivTest::Occurrences(log, line, 0, hubLoad), 1u) << "in the start: " << line << log;
     }
-    EXPECT_EQ(Occurrences(log, damaged.front(), menuLoad, log.size()), 1u)
+    EXPECT_EQ(KivTest::Occurrences(log, damaged.front(), menuLoad, log.size()), 1u)
         << "in the menu level's later load: " << damaged.front() << log;
     EXPECT_EQ(at("T_NotADds.dds"), std::string::npos) << log;
     EXPECT_EQ(at("T_Empty.dds"), std::string::npos) << log;

@@ -61,6 +61,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PipeSwap.h"
 #include "tests/support/PipeWatch.h"
+#include "tests/support/TextCount.h"
 
 namespace
 {
@@ -105,6 +106,7 @@ public:
 };
 
 using KivTest::LogCapture;
+using KivTest::Occurrences;
 
 // The file between quotes, as the log names it. Appended rather than put together with operator+: from
 // `"\"" + std::string(file)` (an insert at the front of the temporary) GCC 12 at -O3 makes a copy it takes
@@ -115,18 +117,6 @@ std::string Quoted(std::string_view file)
     quoted.reserve(file.size() + 2);
     quoted.append(1, '"').append(file).append(1, '"');
     return quoted;
-}
-
-// The number of times the text occurs in the part of the log from `from` to `to`.
-std::size_t Occurrences(const std::string& log, const std::string& text, std::size_t from, std::size_t to)
-{
-    std::size_t count = 0;
-    for (std::size_t at = log.find(text, from); at != std::string::npos && at + text.size() <= to;
-         at = log.find(text, at + 1))
-    {
-        ++count;
-    }
-    return count;
 }
 
 // Damages.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/gpu/shader/ImplicitRegisters.h"
+#include "platform/gpu/shader/worker/LinkerObjects.h"
 
 namespace Kiv::GpuShader
 {
@@ -50,44 +51,34 @@ private:
 
 std::optional<std::string> ImplicitRegisterMarks::Mark(const glslang::TProgram& program, EShLanguage language)
 {
-    const glslang::TIntermediate* intermediate = program.getIntermediate(language);
-    TIntermNode* tree = intermediate ? intermediate->getTreeRoot() : nullptr;
-    glslang::TIntermAggregate* root = tree ? tree->getAsAggregate() : nullptr;
-    if (root == nullptr)
+    TIntermNode* tree = LinkerObjects::Tree(program, language);
+    if (tree == nullptr || tree->getAsAggregate() == nullptr)
     {
         return std::nullopt;
     }
     std::unordered_set<uint32_t> explicitBindings;
     std::vector<const glslang::TIntermSymbol*> unbound;
-    for (TIntermNode* node : root->getSequence())
-    {
-        glslang::TIntermAggregate* objects = node ? node->getAsAggregate() : nullptr;
-        if (objects == nullptr || objects->getOp() != glslang::EOpLinkerObjects)
-        {
-            continue;
-        }
-        for (TIntermNode* object : objects->getSequence())
-        {
-            const glslang::TIntermSymbol* symbol = object ? object->getAsSymbolNode() : nullptr;
-            if (symbol == nullptr || !IsBound(symbol->getType()))
-            {
-                continue;
-            }
-            if (symbol->getQualifier().hasBinding())
-            {
-                explicitBindings.insert(symbol->getQualifier().layoutBinding);
-            }
-            else if (symbol->getType().getBasicType() == glslang::EbtBlock &&
-                     symbol->getType().getTypeName() == "$Global")
-            {
-                unbound.insert(unbound.begin(), symbol);
-            }
-            else
-            {
-                unbound.push_back(symbol);
-            }
-        }
-    }
+    LinkerObjects::ForEach(tree,
+                           [&](const glslang::TIntermSymbol& symbol)
+                           {
+                               if (!IsBound(symbol.getType()))
+                               {
+                                   return;
+                               }
+                               if (symbol.getQualifier().hasBinding())
+                               {
+                                   explicitBindings.insert(symbol.getQualifier().layoutBinding);
+                               }
+                               else if (symbol.getType().getBasicType() == glslang::EbtBlock &&
+                                        symbol.getType().getTypeName() == "$Global")
+                               {
+                                   unbound.insert(unbound.begin(), &symbol);
+                               }
+                               else
+                               {
+                                   unbound.push_back(&symbol);
+                               }
+                           });
     // Bindings from the top of the 16 bits down, past those the source gives; 0 is what the front end
     // gives anything left unbound. A texture read both with a comparison sampler and without is two
     // variables of one name, one declaration: they share a mark.

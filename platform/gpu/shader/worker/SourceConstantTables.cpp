@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/gpu/shader/worker/LinkerObjects.h"
+
 namespace Kiv::GpuShader
 {
 namespace
@@ -57,40 +59,25 @@ void AppendWords(const glslang::TConstUnion& value, bool doubles, std::vector<ui
 std::vector<ConstantTable> SourceConstantTables::Read(const glslang::TProgram& program, EShLanguage language)
 {
     std::vector<ConstantTable> tables;
-    const glslang::TIntermediate* intermediate = program.getIntermediate(language);
-    glslang::TIntermAggregate* root =
-        intermediate && intermediate->getTreeRoot() ? intermediate->getTreeRoot()->getAsAggregate() : nullptr;
-    if (root == nullptr)
-    {
-        return tables;
-    }
-    for (TIntermNode* node : root->getSequence())
-    {
-        glslang::TIntermAggregate* objects = node ? node->getAsAggregate() : nullptr;
-        if (objects == nullptr || objects->getOp() != glslang::EOpLinkerObjects)
-        {
-            continue;
-        }
-        for (TIntermNode* object : objects->getSequence())
-        {
-            const glslang::TIntermSymbol* symbol = object ? object->getAsSymbolNode() : nullptr;
-            if (symbol == nullptr || symbol->getQualifier().storage != glslang::EvqConst ||
-                !symbol->getType().containsArray() || symbol->getConstArray().size() == 0)
-            {
-                continue;
-            }
-            const glslang::TConstUnionArray& values = symbol->getConstArray();
-            const bool doubles = symbol->getType().containsBasicType(glslang::EbtDouble);
-            std::vector<uint32_t> words;
-            words.reserve(static_cast<size_t>(values.size()));
-            for (int i = 0; i < values.size(); ++i)
-            {
-                AppendWords(values[i], doubles, &words);
-            }
-            tables.push_back(
-                {symbol->getName().c_str(), words.size(), ConstantTable::Digest(ConstantTable::Seed, words)});
-        }
-    }
+    LinkerObjects::ForEach(LinkerObjects::Tree(program, language),
+                           [&tables](const glslang::TIntermSymbol& symbol)
+                           {
+                               if (symbol.getQualifier().storage != glslang::EvqConst ||
+                                   !symbol.getType().containsArray() || symbol.getConstArray().size() == 0)
+                               {
+                                   return;
+                               }
+                               const glslang::TConstUnionArray& values = symbol.getConstArray();
+                               const bool doubles = symbol.getType().containsBasicType(glslang::EbtDouble);
+                               std::vector<uint32_t> words;
+                               words.reserve(static_cast<size_t>(values.size()));
+                               for (int i = 0; i < values.size(); ++i)
+                               {
+                                   AppendWords(values[i], doubles, &words);
+                               }
+                               tables.push_back({symbol.getName().c_str(), words.size(),
+                                                 ConstantTable::Digest(ConstantTable::Seed, words)});
+                           });
     return tables;
 }
 

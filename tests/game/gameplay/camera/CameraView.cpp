@@ -41,6 +41,21 @@ PictureSpread SpreadOf(Actor& camera)
     const float horizontal = std::tan(fov * Degree * 0.5f);
     return {horizontal, horizontal * WindowHeight / WindowWidth};
 }
+// The first static thing straight down from the point, within 10 m.
+bool GroundBelow(const Vec3& point, Vec3& ground)
+{
+    RaycastQuery down;
+    down.origin = point;
+    down.direction = {0.0f, -1.0f, 0.0f};
+    down.maxDistance = 1000.0f;
+    QueryHit hit;
+    if (!down.Raycast(hit, Kiv::QueryFlag::Static))
+    {
+        return false;
+    }
+    ground = hit.position;
+    return true;
+}
 }  // namespace
 
 bool InView(Actor& camera, const Vec3& point)
@@ -126,16 +141,12 @@ float PitchDegrees(const Actor& camera)
     constexpr float Knee = 50.0f;
     const auto groundBelow = [](const Vec3& point, float& height)
     {
-        RaycastQuery down;
-        down.origin = point;
-        down.direction = {0.0f, -1.0f, 0.0f};
-        down.maxDistance = 1000.0f;
-        QueryHit ground;
-        if (!down.Raycast(ground, Kiv::QueryFlag::Static))
+        Vec3 ground;
+        if (!GroundBelow(point, ground))
         {
             return false;
         }
-        height = ground.position.y;
+        height = ground.y;
         return true;
     };
     // The ground off the thing, where there is any (past a level's edge, the height of its floor, 0).
@@ -183,16 +194,10 @@ bool RoomToStand(const Vec3& foot)
 
 ::testing::AssertionResult FootBelow(const Vec3& point, Vec3& foot)
 {
-    RaycastQuery down;
-    down.origin = point;
-    down.direction = {0.0f, -1.0f, 0.0f};
-    down.maxDistance = 1000.0f;
-    QueryHit ground;
-    if (!down.Raycast(ground, Kiv::QueryFlag::Static))
+    if (!GroundBelow(point, foot))
     {
         return ::testing::AssertionFailure() << "no ground";
     }
-    foot = ground.position;
     if (!RoomToStand(foot))
     {
         return ::testing::AssertionFailure() << "no room to stand";
